@@ -1,0 +1,205 @@
+#include "settingsclass.h"
+
+#include "localization.h"
+#include "platform/casedict.h"
+#include "platform/numbers.h"
+#include "platform/seams.h"
+#include "platform/atomicfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+QString &folderOverride()
+{
+    static QString f;
+    return f;
+}
+} // namespace
+
+QString settingsClass::getBoo(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool settingsClass::setBoo(const QString &s)
+{
+    return s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool settingsClass::showOrder() const
+{
+    return showOrderMark ? showOrderMark() : m_showOrder;
+}
+
+void settingsClass::putShowOrder(bool b)
+{
+    m_showOrder = b;
+    if (setShowOrderMark)
+        setShowOrderMark(b);
+}
+
+void settingsClass::setFolderOverride(const QString &folder)
+{
+    folderOverride() = folder;
+}
+
+QString settingsClass::filePath()
+{
+    QString folder = folderOverride();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(folder).filePath(QString::fromLatin1(fileName()));
+}
+
+QString settingsClass::versionText()
+{
+    return QString::number(ZENTAR_VERSION_MAJOR) + QString::number(ZENTAR_VERSION_MINOR)
+           + QString::number(ZENTAR_VERSION_FIX);
+}
+
+void settingsClass::setDefaultSettings()
+{
+    compareCode = true;
+    snap = QStringLiteral("right");
+    compareCodeShowCode = false;
+    dimObjectsVal = 50;
+    dimObjectsColor = QColor(255, 255, 255);
+    safariSavvy = true;
+    alwaysCreateDefault = true;
+    defaultEncoding = QStringLiteral("iso-8859-1");
+    alwaysConvertEntities = false;
+    autoAddLink = true;
+    trimCode = 0;
+    newXhtml = false;
+    imgSizeWarning = true;
+    nameChangedWarning = true;
+    trimIndent = 2;
+    caseTagsUppercase = true;
+    caseAttrsUppercase = true;
+    caseScriptKeep = true;
+    checkForUpdatesAtStartup = seams::system().hasLocalNetworkAddress();
+    putShowOrder(false);
+}
+
+void settingsClass::readSettings()
+{
+    setDefaultSettings();
+    const QString path = filePath();
+    QFileInfo info(path);
+    if (!info.exists()) {
+        if (onFirstStart)
+            onFirstStart();
+        return;
+    }
+    QFile f(path);
+    if (!info.isReadable() || !f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    applyText(QString::fromUtf8(bytes));
+}
+
+void settingsClass::applyText(const QString &text)
+{
+    CaseDict table;
+    const QStringList lines = text.split(localizationModule::lineEnd());
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) {
+            table.setValue(line, QString());
+            continue;
+        }
+        const QString key = line.left(eq);
+        const qsizetype eq2 = line.indexOf(u'=', eq + 1);
+        const QString value = eq2 < 0 ? line.mid(eq + 1) : line.mid(eq + 1, eq2 - eq - 1);
+        table.setValue(key, value);
+    }
+
+    struct BoolKey { const char *key; bool settingsClass::*field; };
+    static const BoolKey boolKeys[] = {
+        {"comparecode", &settingsClass::compareCode},
+        {"comparecodeshowcode", &settingsClass::compareCodeShowCode},
+        {"checkforupdate", &settingsClass::checkForUpdatesAtStartup},
+        {"safarisavvy", &settingsClass::safariSavvy},
+        {"alwaysconvertentities", &settingsClass::alwaysConvertEntities},
+        {"alwayscreatedefaulttag", &settingsClass::alwaysCreateDefault},
+        {"autoaddlink", &settingsClass::autoAddLink},
+        {"casetagsuppercase", &settingsClass::caseTagsUppercase},
+        {"caseattrsuppercase", &settingsClass::caseAttrsUppercase},
+        {"casescriptkeep", &settingsClass::caseScriptKeep},
+        {"imgsizewarning", &settingsClass::imgSizeWarning},
+        {"namechangedwarning", &settingsClass::nameChangedWarning},
+        {"newxhtml", &settingsClass::newXhtml},
+    };
+    for (const auto &b : boolKeys) {
+        const QString k = QString::fromLatin1(b.key);
+        if (table.hasKey(k))
+            this->*(b.field) = setBoo(table.value(k));
+    }
+    auto has = [&](const char *k) { return table.hasKey(QString::fromLatin1(k)); };
+    auto val = [&](const char *k) { return table.value(QString::fromLatin1(k)); };
+    auto number = [&](const char *k) { return num::saturate(num::leadingNumber(val(k))); };
+
+    if (has("showobjectorder"))
+        putShowOrder(setBoo(val("showobjectorder")));
+    if (has("attributeswindowsnap"))
+        snap = val("attributeswindowsnap").compare(QStringLiteral("bottom"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("bottom")
+                   : QStringLiteral("right");
+    if (has("objecttransparency"))
+        dimObjectsVal = number("objecttransparency");
+    if (has("trimcode") && num::leadingNumber(val("trimcode")) < 3)
+        trimCode = number("trimcode");
+    if (has("trimindent") && num::leadingNumber(val("trimindent")) < 7)
+        trimIndent = number("trimindent");
+    if (has("defaultencoding"))
+        defaultEncoding = val("defaultencoding");
+    if (has("objectcolorred") && has("objectcolorgreen") && has("objectcolorblue")) {
+        auto comp = [&](const char *k) { return qBound(0, number(k), 255); };
+        dimObjectsColor = QColor(comp("objectcolorred"), comp("objectcolorgreen"), comp("objectcolorblue"));
+    }
+}
+
+QString settingsClass::settingsText() const
+{
+    const QString le = localizationModule::lineEnd();
+    QString t;
+    auto line = [&](const char *key, const QString &value) {
+        t += QString::fromLatin1(key) + u'=' + value + le;
+    };
+    line("version", versionText());
+    line("comparecode", getBoo(compareCode));
+    line("comparecodeshowcode", getBoo(compareCodeShowCode));
+    line("attributeswindowsnap", snap);
+    line("objecttransparency", QString::number(dimObjectsVal));
+    line("objectcolorred", QString::number(dimObjectsColor.red()));
+    line("objectcolorgreen", QString::number(dimObjectsColor.green()));
+    line("objectcolorblue", QString::number(dimObjectsColor.blue()));
+    line("checkforupdate", getBoo(checkForUpdatesAtStartup));
+    line("showobjectorder", getBoo(showOrder()));
+    line("safarisavvy", getBoo(safariSavvy));
+    line("defaultencoding", defaultEncoding);
+    line("alwaysconvertentities", getBoo(alwaysConvertEntities));
+    line("alwayscreatedefaulttag", getBoo(alwaysCreateDefault));
+    line("autoaddlink", getBoo(autoAddLink));
+    line("trimcode", QString::number(trimCode));
+    line("trimindent", QString::number(trimIndent));
+    line("casetagsuppercase", getBoo(caseTagsUppercase));
+    line("caseattrsuppercase", getBoo(caseAttrsUppercase));
+    line("casescriptkeep", getBoo(caseScriptKeep));
+    line("newxhtml", getBoo(newXhtml));
+    line("imgsizewarning", getBoo(imgSizeWarning));
+    line("namechangedwarning", getBoo(nameChangedWarning));
+    return t;
+}
+
+void settingsClass::writeSettings()
+{
+    const QString path = filePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Failures are silent: the preferences of this run are lost.
+    atomicfile::write(path, settingsText().toUtf8());
+}

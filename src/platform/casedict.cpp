@@ -1,0 +1,57 @@
+#include "casedict.h"
+
+CaseDict::CaseDict(std::initializer_list<Entry> init)
+{
+    for (const auto &e : init)
+        setValue(e.first, e.second);
+}
+
+int CaseDict::indexOf(QStringView key) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (QStringView(m_entries[i].first).compare(key, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QString CaseDict::value(QStringView key, const QString &fallback) const
+{
+    const int i = indexOf(key);
+    return i < 0 ? fallback : m_entries[size_t(i)].second;
+}
+
+void CaseDict::setValue(const QString &key, const QString &value)
+{
+    const int i = indexOf(key);
+    if (i < 0)
+        m_entries.emplace_back(key, value);
+    else
+        m_entries[size_t(i)].second = value;
+}
+
+bool CaseDict::remove(QStringView key)
+{
+    const int i = indexOf(key);
+    if (i < 0)
+        return false;
+    m_entries.erase(m_entries.begin() + i);
+    return true;
+}
+
+QStringList CaseDict::keys() const
+{
+    QStringList r;
+    r.reserve(qsizetype(m_entries.size()));
+    for (const auto &e : m_entries)
+        r << e.first;
+    return r;
+}
+
+QStringList CaseDict::values() const
+{
+    QStringList r;
+    r.reserve(qsizetype(m_entries.size()));
+    for (const auto &e : m_entries)
+        r << e.second;
+    return r;
+}

@@ -1,0 +1,167 @@
+#include "charset.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
+
+namespace {
+
+UConverter *openConverter(const QString &icuName)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *c = ucnv_open(icuName.toLatin1().constData(), &err);
+    if (U_FAILURE(err)) {
+        if (c)
+            ucnv_close(c);
+        return nullptr;
+    }
+    return c;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter *c) const { if (c) ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+} // namespace
+
+Charset Charset::forName(const QString &name)
+{
+    Charset cs;
+    cs.m_name = name;
+    const QString trimmed = name.trimmed();
+    if (!trimmed.isEmpty() && trimmed.size() < 64) {
+        ConverterPtr c(openConverter(trimmed));
+        if (c) {
+            cs.m_known = true;
+            cs.m_icuName = trimmed;
+        }
+    }
+    if (!cs.m_known)
+        cs.m_icuName = QStringLiteral("ISO-8859-1");
+    return cs;
+}
+
+QString Charset::canonicalName() const
+{
+    ConverterPtr c(openConverter(m_icuName));
+    if (!c)
+        return m_icuName;
+    UErrorCode err = U_ZERO_ERROR;
+    const char *n = ucnv_getName(c.get(), &err);
+    return U_SUCCESS(err) ? QString::fromLatin1(n) : m_icuName;
+}
+
+QString Charset::decode(const QByteArray &bytes, std::vector<qint64> *offsets) const
+{
+    QString out;
+    Decoder d(*this);
+    d.decode(bytes.constData(), bytes.size(), 0, true, out, offsets);
+    return out;
+}
+
+QByteArray Charset::encode(const QString &text) const
+{
+    ConverterPtr c(openConverter(m_icuName));
+    if (!c)
+        return text.toLatin1();
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC,
+                          nullptr, nullptr, &err);
+    // Worst case: every UTF-16 unit becomes "&#1114111;" (10 bytes).
+    QByteArray out;
+    const UChar *src = reinterpret_cast<const UChar *>(text.utf16());
+    const UChar *srcEnd = src + text.size();
+    out.resize(qsizetype(text.size()) * 4 + 16);
+    char *dst = out.data();
+    char *dstBegin = out.data();
+    for (;;) {
+        err = U_ZERO_ERROR;
+        char *dstEnd = out.data() + out.size();
+        ucnv_fromUnicode(c.get(), &dst, dstEnd, &src, srcEnd, nullptr, true, &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            const qsizetype used = dst - dstBegin;
+            out.resize(out.size() * 2);
+            dstBegin = out.data();
+            dst = dstBegin + used;
+            continue;
+        }
+        break;
+    }
+    out.resize(dst - dstBegin);
+    return out;
+}
+
+bool Charset::canEncode(const QString &text) const
+{
+    ConverterPtr c(openConverter(m_icuName));
+    if (!c)
+        return false;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    err = U_ZERO_ERROR;
+    const int32_t need = ucnv_fromUChars(c.get(), nullptr, 0,
+                                         reinterpret_cast<const UChar *>(text.utf16()),
+                                         int32_t(text.size()), &err);
+    Q_UNUSED(need);
+    return err == U_BUFFER_OVERFLOW_ERROR || err == U_STRING_NOT_TERMINATED_WARNING
+           || U_SUCCESS(err);
+}
+
+Charset::Decoder::Decoder(const Charset &cs)
+    : m_conv(openConverter(cs.m_icuName))
+{
+    if (!m_conv)
+        m_conv = openConverter(QStringLiteral("ISO-8859-1"));
+}
+
+Charset::Decoder::~Decoder()
+{
+    if (m_conv)
+        ucnv_close(m_conv);
+}
+
+void Charset::Decoder::reset()
+{
+    if (m_conv)
+        ucnv_resetToUnicode(m_conv);
+    m_pendingStart = 0;
+}
+
+void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset, bool flush,
+                              QString &out, std::vector<qint64> *offsets)
+{
+    if (!m_conv)
+        return;
+    const char *src = data;
+    const char *srcEnd = data + len;
+    std::vector<int32_t> offs;
+    // A byte gives at most two UTF-16 units (plus what a previous block left over).
+    const qsizetype chunk = 64 * 1024;
+    std::vector<UChar> buf(size_t(chunk) + 8);
+    if (offsets)
+        offs.resize(buf.size());
+    for (;;) {
+        UErrorCode err = U_ZERO_ERROR;
+        UChar *dst = buf.data();
+        const char *srcBefore = src;
+        ucnv_toUnicode(m_conv, &dst, buf.data() + buf.size(), &src, srcEnd,
+                       offsets ? offs.data() : nullptr, flush, &err);
+        const qsizetype produced = dst - buf.data();
+        out.append(reinterpret_cast<const QChar *>(buf.data()), produced);
+        if (offsets) {
+            const qint64 chunkBase = baseOffset + (srcBefore - data);
+            for (qsizetype i = 0; i < produced; ++i) {
+                // -1 marks units from bytes held over from an earlier block.
+                const int32_t o = offs[size_t(i)];
+                offsets->push_back(o < 0 ? m_pendingStart : chunkBase + o);
+            }
+        }
+        if (err == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        break;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t pending = ucnv_toUCountPending(m_conv, &err);
+    m_pendingStart = baseOffset + len - (U_SUCCESS(err) && pending > 0 ? pending : 0);
+}

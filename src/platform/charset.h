@@ -1,0 +1,63 @@
+#pragma once
+// Text encodings by Internet charset name, through ICU.
+//
+// An unknown name reads and writes as ISO-8859-1 but keeps its name, so a page
+// that names an odd charset keeps that name in what we write back.
+// Encoding never loses text: characters the charset lacks become numeric
+// character references ("&#8364;").
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct UConverter;
+
+class Charset {
+public:
+    // A charset by its Internet name ("utf-8", "windows-1252", "shift_jis", ...).
+    static Charset forName(const QString &name);
+    static Charset utf8() { return forName(QStringLiteral("utf-8")); }
+    static Charset latin1() { return forName(QStringLiteral("iso-8859-1")); }
+
+    // The name as given.
+    const QString &name() const { return m_name; }
+    // Whether ICU knows the name; false means the ISO-8859-1 stand-in is used.
+    bool isKnown() const { return m_known; }
+    // The canonical converter name that does the work.
+    QString canonicalName() const;
+
+    // Decodes bytes in one piece. When offsets is given it receives, for each
+    // UTF-16 unit of the result, the byte offset in bytes where its character
+    // starts. Malformed bytes decode to U+FFFD.
+    QString decode(const QByteArray &bytes, std::vector<qint64> *offsets = nullptr) const;
+
+    // Encodes text; characters the charset lacks become "&#N;".
+    QByteArray encode(const QString &text) const;
+    // Whether every character of text has a code in this charset.
+    bool canEncode(const QString &text) const;
+
+    // Incremental decoding of a byte stream read in blocks: multi-byte
+    // characters split between blocks come out whole.
+    class Decoder {
+    public:
+        explicit Decoder(const Charset &cs);
+        ~Decoder();
+        Decoder(const Decoder &) = delete;
+        Decoder &operator=(const Decoder &) = delete;
+        // Appends the text of the next block to out. baseOffset is the byte
+        // offset of data[0] in the whole stream; offsets (when given) grows by
+        // one entry per UTF-16 unit appended. Set flush on the last block.
+        void decode(const char *data, qsizetype len, qint64 baseOffset, bool flush,
+                    QString &out, std::vector<qint64> *offsets);
+        void reset();
+    private:
+        UConverter *m_conv = nullptr;
+        qint64 m_pendingStart = 0; // where bytes held over from the last block began
+    };
+
+private:
+    QString m_name;
+    QString m_icuName;
+    bool m_known = false;
+};

@@ -1,0 +1,89 @@
+#include "numbers.h"
+
+#include <cmath>
+#include <limits>
+
+namespace num {
+
+double leadingNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    bool anyDigit = i > digitsStart;
+    if (i < n && text[i] == u'.') {
+        qsizetype j = i + 1;
+        while (j < n && text[j] >= u'0' && text[j] <= u'9')
+            ++j;
+        if (j > i + 1) {
+            anyDigit = true;
+            i = j;
+        }
+    }
+    if (!anyDigit)
+        return 0.0;
+    bool ok = false;
+    const double v = text.mid(start, i - start).toString().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString numberText(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("0");
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    QString s = QString::number(v, 'f', 10);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    if (s == u"-0")
+        s = QStringLiteral("0");
+    return s;
+}
+
+double roundHalfAway(double v)
+{
+    return std::round(v); // std::round already rounds halves away from zero
+}
+
+int32_t saturate(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (v <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
+}
+
+int32_t roundInt(double v)
+{
+    return saturate(roundHalfAway(v));
+}
+
+int32_t addSat(int32_t a, int32_t b)
+{
+    return saturate(double(a) + double(b));
+}
+
+int32_t subSat(int32_t a, int32_t b)
+{
+    return saturate(double(a) - double(b));
+}
+
+int32_t mulSat(int32_t a, int32_t b)
+{
+    return saturate(double(a) * double(b));
+}
+
+} // namespace num

@@ -1,0 +1,171 @@
+#include "seams.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+
+#include "filetypes.h"
+
+namespace seams {
+namespace {
+
+class QtAlerts : public Alerts {
+public:
+    int show(const Alert &a) override
+    {
+        QMessageBox box(a.parent);
+        if (a.parent)
+            box.setWindowModality(Qt::WindowModal);
+        switch (a.icon) {
+        case AlertIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case AlertIcon::Note: box.setIcon(QMessageBox::Information); break;
+        case AlertIcon::Caution: box.setIcon(QMessageBox::Warning); break;
+        case AlertIcon::Stop: box.setIcon(QMessageBox::Critical); break;
+        }
+        // The first paragraph is the headline, the rest the explanation.
+        const qsizetype split = a.text.indexOf(QStringLiteral("\n\n"));
+        if (split >= 0) {
+            box.setText(a.text.left(split));
+            box.setInformativeText(a.text.mid(split + 2));
+        } else {
+            box.setText(a.text);
+        }
+        QStringList captions = a.buttons;
+        if (captions.isEmpty())
+            captions << QStringLiteral("OK");
+        QList<QPushButton *> buttons;
+        for (int i = 0; i < captions.size(); ++i)
+            buttons << box.addButton(captions[i], QMessageBox::ActionRole);
+        if (a.defaultButton >= 0 && a.defaultButton < buttons.size())
+            box.setDefaultButton(buttons[a.defaultButton]);
+        if (a.cancelButton >= 0 && a.cancelButton < buttons.size())
+            box.setEscapeButton(buttons[a.cancelButton]);
+        box.exec();
+        const int i = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+        if (i < 0)
+            return a.cancelButton;
+        return i;
+    }
+};
+
+class QtFiles : public FileChooser {
+public:
+    QString openFile(const FileRequest &r) override
+    {
+        QFileDialog d(r.parent, r.title, r.startFolder, filetypes::nameFilter(r.fileTypes));
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        d.setFileMode(QFileDialog::ExistingFile);
+        if (!r.buttonCaption.isEmpty())
+            d.setLabelText(QFileDialog::Accept, r.buttonCaption);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return QString();
+        return d.selectedFiles().first();
+    }
+    QString saveFile(const FileRequest &r) override
+    {
+        QFileDialog d(r.parent, r.title, r.startFolder, filetypes::nameFilter(r.fileTypes));
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setFileMode(QFileDialog::AnyFile);
+        if (!r.suggestedName.isEmpty())
+            d.selectFile(r.suggestedName);
+        if (!r.buttonCaption.isEmpty())
+            d.setLabelText(QFileDialog::Accept, r.buttonCaption);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return QString();
+        return d.selectedFiles().first();
+    }
+};
+
+class QtClipboard : public Clipboard {
+public:
+    QString text() const override
+    {
+        return QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
+    }
+    void setText(const QString &t) override
+    {
+        if (QGuiApplication::clipboard())
+            QGuiApplication::clipboard()->setText(t);
+    }
+};
+
+class QtSystem : public System {
+public:
+    QtSystem() { m_timer.start(); }
+    void beep() override { QApplication::beep(); }
+    Qt::KeyboardModifiers modifiers() const override { return QGuiApplication::queryKeyboardModifiers(); }
+    QRect screenRect(const QPoint &near) const override
+    {
+        QScreen *s = QGuiApplication::screenAt(near);
+        if (!s)
+            s = QGuiApplication::primaryScreen();
+        return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    }
+    int screenDepth() const override
+    {
+        QScreen *s = QGuiApplication::primaryScreen();
+        return s ? s->depth() : 32;
+    }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    int64_t ticks() const override { return m_timer.elapsed() * 60 / 1000; }
+    int random(int lo, int hi) override
+    {
+        if (hi <= lo)
+            return lo;
+        return int(QRandomGenerator::global()->bounded(qint64(lo), qint64(hi) + 1));
+    }
+    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    int32_t systemVersion() const override { return 0x1040; }
+    bool hasLocalNetworkAddress() const override
+    {
+        const auto addrs = QNetworkInterface::allAddresses();
+        for (const auto &a : addrs)
+            if (!a.isLoopback() && !a.isNull())
+                return true;
+        return false;
+    }
+private:
+    QElapsedTimer m_timer;
+};
+
+Alerts *g_alerts = nullptr;
+FileChooser *g_files = nullptr;
+Clipboard *g_clipboard = nullptr;
+System *g_system = nullptr;
+
+} // namespace
+
+Alerts &defaultAlerts() { static QtAlerts a; return a; }
+FileChooser &defaultFiles() { static QtFiles f; return f; }
+Clipboard &defaultClipboard() { static QtClipboard c; return c; }
+System &defaultSystem() { static QtSystem s; return s; }
+
+Alerts &alerts() { return g_alerts ? *g_alerts : defaultAlerts(); }
+FileChooser &files() { return g_files ? *g_files : defaultFiles(); }
+Clipboard &clipboard() { return g_clipboard ? *g_clipboard : defaultClipboard(); }
+System &system() { return g_system ? *g_system : defaultSystem(); }
+
+Alerts *setAlerts(Alerts *a) { Alerts *o = g_alerts; g_alerts = a; return o; }
+FileChooser *setFiles(FileChooser *f) { FileChooser *o = g_files; g_files = f; return o; }
+Clipboard *setClipboard(Clipboard *c) { Clipboard *o = g_clipboard; g_clipboard = c; return o; }
+System *setSystem(System *s) { System *o = g_system; g_system = s; return o; }
+
+void alert(const QString &text, AlertIcon icon, QWidget *parent)
+{
+    Alert a;
+    a.text = text;
+    a.icon = icon;
+    a.parent = parent;
+    alerts().show(a);
+}
+
+} // namespace seams
