@@ -6,15 +6,15 @@ CaseDict::CaseDict(std::initializer_list<Entry> init)
         setValue(e.first, e.second);
 }
 
-int CaseDict::indexOf(QStringView key) const
+int CaseDict::indexOf(QAnyStringView key) const
 {
     for (size_t i = 0; i < m_entries.size(); ++i)
-        if (QStringView(m_entries[i].first).compare(key, Qt::CaseInsensitive) == 0)
+        if (QAnyStringView::compare(m_entries[i].first, key, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
 
-QString CaseDict::value(QStringView key, const QString &fallback) const
+QString CaseDict::value(QAnyStringView key, const QString &fallback) const
 {
     const int i = indexOf(key);
     return i < 0 ? fallback : m_entries[size_t(i)].second;
@@ -29,7 +29,7 @@ void CaseDict::setValue(const QString &key, const QString &value)
         m_entries[size_t(i)].second = value;
 }
 
-bool CaseDict::remove(QStringView key)
+bool CaseDict::remove(QAnyStringView key)
 {
     const int i = indexOf(key);
     if (i < 0)

@@ -3,6 +3,7 @@
 // match without regard to letter case. The first spelling of a key is kept.
 // Area records, default attributes, tag tokens and map records use it.
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -15,13 +16,13 @@ public:
     CaseDict() = default;
     CaseDict(std::initializer_list<Entry> init);
 
-    bool hasKey(QStringView key) const { return indexOf(key) >= 0; }
+    bool hasKey(QAnyStringView key) const { return indexOf(key) >= 0; }
     // The value under key, or fallback when there is none.
-    QString value(QStringView key, const QString &fallback = QString()) const;
+    QString value(QAnyStringView key, const QString &fallback = QString()) const;
     // Sets the value; a new key goes to the end, an existing one keeps its place and spelling.
     void setValue(const QString &key, const QString &value);
     // Removes the key; true when it was there.
-    bool remove(QStringView key);
+    bool remove(QAnyStringView key);
     void clear() { m_entries.clear(); }
 
     int count() const { return int(m_entries.size()); }
@@ -33,7 +34,7 @@ public:
     const QString &valueAt(int i) const { return m_entries[size_t(i)].second; }
     const std::vector<Entry> &entries() const { return m_entries; }
     // Position of the key in insertion order, -1 when absent.
-    int indexOf(QStringView key) const;
+    int indexOf(QAnyStringView key) const;
 
     bool operator==(const CaseDict &o) const { return m_entries == o.m_entries; }
 

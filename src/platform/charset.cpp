@@ -126,6 +126,7 @@ void Charset::Decoder::reset()
     if (m_conv)
         ucnv_resetToUnicode(m_conv);
     m_pendingStart = 0;
+    m_pendingCount = 0;
 }
 
 void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset, bool flush,
@@ -136,11 +137,15 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
     const char *src = data;
     const char *srcEnd = data + len;
     std::vector<int32_t> offs;
-    // A byte gives at most two UTF-16 units (plus what a previous block left over).
     const qsizetype chunk = 64 * 1024;
     std::vector<UChar> buf(size_t(chunk) + 8);
     if (offsets)
         offs.resize(buf.size());
+    // Bytes held over from the last block: ICU reports the characters they
+    // start either as -1, or (its UTF-8 path) counts the held-over bytes as
+    // if they stood in front of this block. The first unit tells which.
+    qint64 heldOver = m_pendingCount;
+    bool first = true;
     for (;;) {
         UErrorCode err = U_ZERO_ERROR;
         UChar *dst = buf.data();
@@ -149,10 +154,12 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
                        offsets ? offs.data() : nullptr, flush, &err);
         const qsizetype produced = dst - buf.data();
         out.append(reinterpret_cast<const QChar *>(buf.data()), produced);
-        if (offsets) {
-            const qint64 chunkBase = baseOffset + (srcBefore - data);
+        if (offsets && produced > 0) {
+            qint64 chunkBase = baseOffset + (srcBefore - data);
+            if (first && heldOver > 0 && offs[0] >= 0)
+                chunkBase -= heldOver;
+            first = false;
             for (qsizetype i = 0; i < produced; ++i) {
-                // -1 marks units from bytes held over from an earlier block.
                 const int32_t o = offs[size_t(i)];
                 offsets->push_back(o < 0 ? m_pendingStart : chunkBase + o);
             }
@@ -163,5 +170,6 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
     }
     UErrorCode err = U_ZERO_ERROR;
     const int32_t pending = ucnv_toUCountPending(m_conv, &err);
-    m_pendingStart = baseOffset + len - (U_SUCCESS(err) && pending > 0 ? pending : 0);
+    m_pendingCount = U_SUCCESS(err) && pending > 0 ? pending : 0;
+    m_pendingStart = baseOffset + len - m_pendingCount;
 }

@@ -54,6 +54,7 @@ public:
     private:
         UConverter *m_conv = nullptr;
         qint64 m_pendingStart = 0; // where bytes held over from the last block began
+        qint64 m_pendingCount = 0; // how many bytes were held over
     };
 
 private:

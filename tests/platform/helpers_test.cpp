@@ -1,0 +1,120 @@
+#include "platform/atomicfile.h"
+#include "platform/casedict.h"
+#include "platform/charset.h"
+#include "platform/numbers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+TEST(CaseDict, KeysMatchWithoutCaseAndKeepFirstSpellingAndOrder)
+{
+    CaseDict d;
+    d.setValue("HREF", "a.html");
+    d.setValue("alt", "x");
+    d.setValue("href", "b.html");
+    EXPECT_EQ(d.count(), 2);
+    EXPECT_EQ(d.keys(), QStringList({"HREF", "alt"}));
+    EXPECT_EQ(d.value("Href"), "b.html");
+    EXPECT_TRUE(d.remove("ALT"));
+    EXPECT_FALSE(d.hasKey("alt"));
+    EXPECT_EQ(d.value("missing", "fallback"), "fallback");
+}
+
+TEST(Numbers, LeadingNumber)
+{
+    struct Case { const char *text; double value; };
+    const Case cases[] = {
+        {"12", 12}, {"12.5px", 12.5}, {"-3", -3}, {"+4", 4}, {".5", 0.5}, {"abc", 0},
+        {"", 0}, {"-", 0}, {"7=8", 7}, {" 9", 9}, {"3.", 3}, {"1e5", 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(num::leadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(Numbers, TextRoundingAndSaturation)
+{
+    EXPECT_EQ(num::numberText(3.0), "3");
+    EXPECT_EQ(num::numberText(-2.5), "-2.5");
+    EXPECT_EQ(num::numberText(0.125), "0.125");
+    EXPECT_EQ(num::numberText(1e20), "100000000000000000000");
+    EXPECT_EQ(num::roundHalfAway(2.5), 3);
+    EXPECT_EQ(num::roundHalfAway(-2.5), -3);
+    EXPECT_EQ(num::roundHalfAway(2.4999), 2);
+    EXPECT_EQ(num::saturate(std::nan("")), 0);
+    EXPECT_EQ(num::saturate(1e300), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(num::saturate(-1e300), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(num::roundInt(-0.5), -1);
+    EXPECT_EQ(num::addSat(std::numeric_limits<int32_t>::max(), 1), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(num::mulSat(-70000, 70000), std::numeric_limits<int32_t>::min());
+}
+
+TEST(Charset, UnknownNameReadsAsLatin1AndKeepsName)
+{
+    const Charset cs = Charset::forName("x-no-such-charset");
+    EXPECT_FALSE(cs.isKnown());
+    EXPECT_EQ(cs.name(), "x-no-such-charset");
+    EXPECT_EQ(cs.decode(QByteArray("caf\xe9")), QString::fromUtf8("café"));
+}
+
+TEST(Charset, EncodeWritesMissingCharactersAsReferences)
+{
+    const Charset latin1 = Charset::latin1();
+    EXPECT_EQ(latin1.encode(QString::fromUtf8("é€")), QByteArray("\xe9&#8364;"));
+    EXPECT_FALSE(latin1.canEncode(QString::fromUtf8("€")));
+    EXPECT_TRUE(Charset::forName("windows-1252").canEncode(QString::fromUtf8("€")));
+    // A character outside the BMP is one reference, not two.
+    EXPECT_EQ(latin1.encode(QString::fromUtf8("😀")), QByteArray("&#128512;"));
+}
+
+TEST(Charset, DecoderReportsByteOffsetsAcrossBlocks)
+{
+    const QByteArray bytes = QString::fromUtf8("aé€b").toUtf8(); // 1 + 2 + 3 + 1 bytes
+    Charset::Decoder dec(Charset::utf8());
+    QString out;
+    std::vector<qint64> offsets;
+    // Split inside the euro sign.
+    dec.decode(bytes.constData(), 4, 0, false, out, &offsets);
+    dec.decode(bytes.constData() + 4, bytes.size() - 4, 4, true, out, &offsets);
+    EXPECT_EQ(out, QString::fromUtf8("aé€b"));
+    EXPECT_EQ(offsets, (std::vector<qint64>{0, 1, 3, 6}));
+
+    // Multi-byte charsets whose converter reports held-over characters apart.
+    struct Case { const char *charset; QByteArray bytes; int split; std::vector<qint64> want; };
+    const Case cases[] = {
+        {"shift_jis", QByteArray("a\x82\xa0\x82\xa2" "b"), 2, {0, 1, 3, 5}},
+        {"euc-jp", QByteArray("a\xa4\xa2\xa4\xa4" "b"), 2, {0, 1, 3, 5}},
+        {"gb18030", QByteArray("a\x81\x30\x81\x30" "b"), 3, {0, 1, 5}},
+    };
+    for (const auto &c : cases) {
+        Charset::Decoder d(Charset::forName(c.charset));
+        QString text;
+        std::vector<qint64> offs;
+        d.decode(c.bytes.constData(), c.split, 0, false, text, &offs);
+        d.decode(c.bytes.constData() + c.split, c.bytes.size() - c.split, c.split, true, text, &offs);
+        EXPECT_EQ(offs, c.want) << c.charset;
+    }
+}
+
+TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    ASSERT_TRUE(atomicfile::write(path, "old"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_TRUE(atomicfile::write(path, "new content"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "new content");
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
+              QFile::ReadGroup);
+}
+
+TEST(AtomicFile, FailureLeavesTargetAndReportsReason)
+{
+    QString error;
+    EXPECT_FALSE(atomicfile::write("/nonexistent-folder/x/page.html", "data", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
