@@ -1,0 +1,131 @@
+// Coordinate text: single values between picture pixels and their text, and
+// the normalized text of each shape.
+
+#include "coordfields.h"
+#include "mapdocument.h"
+
+#include "platform/numbers.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// The picture side a percentage at position n refers to. A document whose
+// picture has not been opened yet has sizes of 0; its percentages are taken
+// of 1 pixel rather than dividing by zero.
+double percentBase(int imageW, int imageH, int n)
+{
+    int base;
+    if (n == 0)
+        base = std::min(imageW, imageH);
+    else if (n % 2 == 0)
+        base = imageH;
+    else
+        base = imageW;
+    return double(std::max(base, 1));
+}
+
+// The number text of a field's leading number, with its "%" kept.
+QString cleanValue(const QString &field)
+{
+    QString t = num::numberText(num::leadingNumber(field));
+    if (coordfields::isPercent(field))
+        t += u'%';
+    return t;
+}
+
+// The fields of coords, or of coords with its blanks read as commas when
+// that gives exactly `count` fields where the commas give fewer.
+QStringList sourceFields(const QString &coords, int count)
+{
+    QStringList fields = coordfields::split(coords);
+    if (fields.size() < count) {
+        QString spaced = coords;
+        spaced.replace(u' ', u',');
+        QStringList alt = coordfields::split(spaced);
+        if (alt.size() == count)
+            return alt;
+    }
+    return fields;
+}
+
+} // namespace
+
+int MapDocument::getHTMLVal(const QString &value, int n) const
+{
+    const double v = num::leadingNumber(value);
+    if (coordfields::isPercent(value))
+        return num::roundInt(percentBase(imageW, imageH, n) * (v / 100.0));
+    return num::saturate(v);
+}
+
+QString MapDocument::setHTMLVal(const QString &oldValue, int n, int pixels) const
+{
+    if (coordfields::isPercent(oldValue)) {
+        const int pct = num::roundInt(double(pixels) / percentBase(imageW, imageH, n) * 100.0);
+        return num::numberText(pct) + u'%';
+    }
+    return num::numberText(pixels);
+}
+
+QString MapDocument::getHTMLCoords(const QString &coords, const QString &shape) const
+{
+    if (shape.compare(u"rect", Qt::CaseInsensitive) == 0) {
+        std::array<QString, 4> text = {QStringLiteral("1"), QStringLiteral("1"),
+                                       QStringLiteral("2"), QStringLiteral("2")};
+        std::array<int, 4> px = {1, 1, 2, 2};
+        const QStringList src = sourceFields(coords, 4);
+        for (int i = 1; i <= 4 && i <= src.size(); ++i) {
+            text[size_t(i - 1)] = cleanValue(src[i - 1]);
+            px[size_t(i - 1)] = getHTMLVal(src[i - 1], i);
+        }
+        // Put the sides in order by their pixel positions; each text keeps its form.
+        if (px[2] < px[0])
+            std::swap(text[0], text[2]);
+        if (px[3] < px[1])
+            std::swap(text[1], text[3]);
+        // Equal texts would make an empty rectangle: widen it by one.
+        for (size_t lo : {size_t(0), size_t(1)}) {
+            QString &hi = text[lo + 2];
+            if (text[lo] == hi) {
+                const bool pct = coordfields::isPercent(hi);
+                hi = num::numberText(num::leadingNumber(hi) + 1);
+                if (pct)
+                    hi += u'%';
+            }
+        }
+        return QStringList(text.begin(), text.end()).join(u',');
+    }
+
+    if (shape.compare(u"circle", Qt::CaseInsensitive) == 0) {
+        std::array<QString, 3> text = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")};
+        const QStringList src = sourceFields(coords, 3);
+        for (int i = 1; i <= 3 && i <= src.size(); ++i) {
+            const QString &f = src[i - 1];
+            QString t = num::numberText(num::leadingNumber(f));
+            if (i == 3 && t == u"0")
+                t = QStringLiteral("1");
+            if (coordfields::isPercent(f))
+                t += u'%';
+            text[size_t(i - 1)] = t;
+        }
+        return QStringList(text.begin(), text.end()).join(u',');
+    }
+
+    if (shape.compare(u"poly", Qt::CaseInsensitive) == 0) {
+        const QStringList src = coordfields::split(coords);
+        QStringList values;
+        values.reserve(src.size());
+        for (const QString &f : src)
+            values << cleanValue(f);
+        if (values.size() % 2 != 0)
+            values.removeLast();
+        if (values.size() < 3)
+            return QStringLiteral("1,1");
+        return values.join(u',');
+    }
+
+    return coords;
+}

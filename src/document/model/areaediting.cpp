@@ -1,0 +1,122 @@
+// Editing the geometry of areas: moving by an offset and Set Bounds.
+
+#include "coordfields.h"
+#include "mapdocument.h"
+
+#include "platform/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isShape(const QString &shape, const char16_t *name)
+{
+    return shape.compare(QStringView(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void MapDocument::moveObjects(int dx, int dy, const QList<int> &items)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    // Value i moved by its axis's offset, written back in its own form.
+    auto moved = [&](const QString &value, int i) {
+        const int d = (i % 2 != 0) ? dx : dy;
+        return setHTMLVal(value, i, num::addSat(getHTMLVal(value, i), d));
+    };
+    for (int index : items) {
+        if (index < 0 || index >= attributes.size())
+            continue;
+        CaseDict &rec = attributes[index];
+        const QString shape = rec.value(u"SHAPE");
+        const QStringList f = coordfields::split(rec.value(u"COORDS"));
+        QStringList out;
+        if (isShape(shape, u"rect")) {
+            for (int i = 1; i <= 4; ++i)
+                out << moved(coordfields::at(f, i), i);
+        } else if (isShape(shape, u"circle")) {
+            out << moved(coordfields::at(f, 1), 1) << moved(coordfields::at(f, 2), 2)
+                << coordfields::at(f, 3);
+        } else if (isShape(shape, u"poly")) {
+            out.reserve(f.size());
+            for (int i = 1; i <= f.size(); ++i)
+                out << moved(f[i - 1], i);
+        } else {
+            continue;
+        }
+        rec.setValue(QStringLiteral("COORDS"), out.join(u','));
+    }
+    setModified(true);
+}
+
+void MapDocument::setBounds(int w, int h)
+{
+    // A size below 0 means nothing sensible; it keeps its dimension like 0.
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (w == 0 && h == 0)
+        return;
+    winUC.dump(true, QStringLiteral("Set Bounds"));
+
+    // The selection as it stands now; moving areas does not change it.
+    const QList<int> items = selectedItems;
+    for (int index : items) {
+        if (index < 0 || index >= attributes.size())
+            continue;
+        const QString shape = attributes[index].value(u"SHAPE");
+        QStringList values = attributes[index].value(u"COORDS").split(u',');
+        auto value = [&](int i) { return coordfields::at(values, i); };
+        auto setValue = [&](int i, const QString &text) {
+            while (values.size() < i)
+                values << QString();
+            values[i - 1] = text;
+        };
+        const int cx = getRectPoint(index, 5, false);
+        const int cy = getRectPoint(index, 6, false);
+
+        if (isShape(shape, u"rect")) {
+            // The new edges about the centre; an odd size puts the extra
+            // pixel on the right (bottom), which the re-centring below takes back.
+            if (w > 0) {
+                setValue(1, setHTMLVal(value(1), 1, num::saturate(double(cx) - std::floor(w / 2.0))));
+                setValue(3, setHTMLVal(value(3), 3, num::saturate(double(cx) + std::ceil(w / 2.0))));
+            }
+            if (h > 0) {
+                setValue(2, setHTMLVal(value(2), 2, num::saturate(double(cy) - std::floor(h / 2.0))));
+                setValue(4, setHTMLVal(value(4), 4, num::saturate(double(cy) + std::ceil(h / 2.0))));
+            }
+        } else if (isShape(shape, u"circle")) {
+            const int size = (w > 0 && h > 0) ? std::min(w, h) : std::max(w, h);
+            setValue(3, setHTMLVal(value(3), 0, num::roundInt(size / 2.0)));
+        } else if (isShape(shape, u"poly")) {
+            // Every vertex is scaled about the picture's origin; the
+            // re-centring below moves the polygon back. A polygon without
+            // width (height) keeps that dimension: there is nothing to scale.
+            const double bw = double(getRectPoint(index, 3, false)) - getRectPoint(index, 1, false);
+            const double bh = double(getRectPoint(index, 4, false)) - getRectPoint(index, 2, false);
+            for (int p = 1; p + 1 <= values.size(); p += 2) {
+                if (w > 0 && bw != 0)
+                    setValue(p, setHTMLVal(value(p), p,
+                                           num::roundInt(getHTMLVal(value(p), p) / bw * w)));
+                if (h > 0 && bh != 0)
+                    setValue(p + 1, setHTMLVal(value(p + 1), p + 1,
+                                               num::roundInt(getHTMLVal(value(p + 1), p + 1) / bh * h)));
+            }
+        }
+        attributes[index].setValue(QStringLiteral("COORDS"), getHTMLCoords(values.join(u','), shape));
+
+        const int ncx = getRectPoint(index, 5, false);
+        const int ncy = getRectPoint(index, 6, false);
+        moveObjects(num::subSat(cx, ncx), num::subSat(cy, ncy), {index});
+    }
+
+    if (refreshWindowHook)
+        refreshWindowHook();
+    if (paintShapesHook)
+        paintShapesHook();
+    setModified(true);
+    if (setInfoHook)
+        setInfoHook();
+}
