@@ -48,6 +48,7 @@ void oldOSWin::PushButton1_Action()
 
 void oldOSWin::reject()
 {
+    QDialog::reject();
     PushButton1_Action();
 }
 

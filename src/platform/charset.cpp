@@ -146,6 +146,7 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
     // if they stood in front of this block. The first unit tells which.
     qint64 heldOver = m_pendingCount;
     bool first = true;
+    bool afterOverflow = false;
     for (;;) {
         UErrorCode err = U_ZERO_ERROR;
         UChar *dst = buf.data();
@@ -159,13 +160,25 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
             if (first && heldOver > 0 && offs[0] >= 0)
                 chunkBase -= heldOver;
             first = false;
+            const size_t at = offsets->size();
+            offsets->resize(at + size_t(produced));
+            qint64 *o = offsets->data() + at;
             for (qsizetype i = 0; i < produced; ++i) {
-                const int32_t o = offs[size_t(i)];
-                offsets->push_back(o < 0 ? m_pendingStart : chunkBase + o);
+                const int32_t off = offs[size_t(i)];
+                if (off >= 0)
+                    o[i] = chunkBase + off;
+                else if (afterOverflow && at + size_t(i) > 0)
+                    // Units that did not fit the buffer last round (the second
+                    // half of a surrogate pair): the character the unit before began.
+                    o[i] = (*offsets)[at + size_t(i) - 1];
+                else
+                    o[i] = m_pendingStart;
             }
         }
-        if (err == U_BUFFER_OVERFLOW_ERROR)
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            afterOverflow = true;
             continue;
+        }
         break;
     }
     UErrorCode err = U_ZERO_ERROR;

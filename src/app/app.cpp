@@ -1,0 +1,201 @@
+#include "app.h"
+
+#include "app/hmenu.h"
+#include "app/menubar.h"
+#include "app/settings/settingsclass.h"
+#include "document/mainwin.h"
+#include "info/oldoswin.h"
+#include "info/welcomewin.h"
+#include "mapcode/relpath.h"
+#include "platform/filetypes.h"
+#include "platform/menumodel.h"
+#include "platform/seams.h"
+#include "platform/windowregister.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTimer>
+
+namespace {
+App *g_app = nullptr;
+}
+
+App &app()
+{
+    Q_ASSERT(g_app);
+    return *g_app;
+}
+
+App::App()
+{
+    g_app = this;
+}
+
+App::~App()
+{
+    if (m_appWindow)
+        delete m_appWindow.data();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void App::InitFileTypes()
+{
+    filetypes::initialize();
+}
+
+void App::ApplicationAddMenuHandlers(MenuModel &bar)
+{
+    bar.addApplicationHandler(QStringLiteral("FileOpenMap"), std::function<bool()>([this] { return FileOpenMap_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("AppleAboutzentar"), std::function<bool()>([this] { return AppleAboutzentar_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("FilePreferences"), std::function<bool()>([this] { return FilePreferences_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("FileCheckforUpdates"), std::function<bool()>([this] { return FileCheckforUpdates_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("WindowTips"), std::function<bool()>([this] { return WindowTips_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
+    bar.setApplicationEnabler([this] { Event_EnableMenuItems(); }, this);
+}
+
+void App::start(const QStringList &documents)
+{
+    QTimer::singleShot(0, this, [this, documents] {
+        Event_Open();
+        if (m_oldSystem)
+            return;
+        for (const QString &d : documents)
+            Event_OpenDocument(d);
+    });
+}
+
+void App::Event_Open()
+{
+    // The system version is binary-coded decimal; below 10.2 only the notice shows.
+    const int32_t version = seams::system().systemVersion();
+    if (version < kLowestSystemVersion) {
+        m_oldSystem = true;
+        oldOSWinInstance()->show();
+        return;
+    }
+
+    isCheckingUpdate = false;
+    attributes = nullptr;
+    inWork = false;
+    numOfNews = 0;
+
+    MenuModel &bar = MenuModel::applicationMenuBar() ? *MenuModel::applicationMenuBar()
+                                                     : static_cast<MenuModel &>(defaultMenubar::instance());
+    // The small window that carries the menu bar while no document is
+    // visible; it comes first so that the welcome window opens in front of it.
+    m_appWindow = new ApplicationMenuWindow(bar);
+    m_appWindow->refresh();
+
+    settings = std::make_unique<settingsClass>();
+    settings->showOrderMark = [] {
+        MenuItem *i = ObjectShowObjectOrder();
+        return i && i->checked();
+    };
+    settings->setShowOrderMark = [](bool on) {
+        if (MenuItem *i = ObjectShowObjectOrder())
+            i->setChecked(on);
+    };
+    settings->onFirstStart = [] { welcomeWinInstance()->show(); };
+    settings->readSettings();
+
+    HMenu = std::make_unique<::HMenu>();
+
+    // The update check comes with the information windows.
+
+    initMenus(bar);
+
+    // The theme's focus brush is not available here: the highlight colour serves.
+    focusHiliteColor = QGuiApplication::palette().color(QPalette::Highlight);
+
+    bar.enableMenuItems();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            Event_Activate();
+    });
+}
+
+void App::Event_Activate()
+{
+    if (!previewFile.isEmpty() && QFile::exists(previewFile))
+        QFile::remove(previewFile);
+}
+
+void App::Event_Close()
+{
+    if (!previewFile.isEmpty() && QFile::exists(previewFile))
+        QFile::remove(previewFile);
+    if (settings)
+        settings->writeSettings();
+}
+
+App::DocumentKind App::documentKindFor(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const QString ext = name.section(u'.', -1).toLower();
+    if (ext == u"htm" || ext == u"html")
+        return DocumentKind::Page;
+    static const QStringList pictures = {"jpg", "jpeg", "jpe", "jfif", "png", "gif"};
+    if (pictures.contains(ext))
+        return DocumentKind::Picture;
+    return DocumentKind::None;
+}
+
+void App::Event_OpenDocument(const QString &path)
+{
+    switch (documentKindFor(path)) {
+    case DocumentKind::None:
+        return;
+    case DocumentKind::Page:
+        // Pages open with the document files.
+        return;
+    case DocumentKind::Picture: {
+        auto *w = new mainWin();
+        inWork = true;
+        w->doc().graphicSrc = QFileInfo(path).absoluteFilePath();
+        if (w->openImage(nullptr))
+            w->finalOpen();
+        inWork = false;
+        return;
+    }
+    }
+}
+
+void App::Event_EnableMenuItems()
+{
+    if (MenuItem *i = FileCheckforUpdates())
+        i->setEnabled(!isCheckingUpdate);
+    // A hidden document window still counts.
+    if (WindowRegister::instance().windows(WindowRegister::Kind::Document).isEmpty()) {
+        for (MenuItem *i : {EditMenu(), ObjectMenu(), FileImport(), FileExport(), mapsMenu()})
+            if (i)
+                i->setEnabled(false);
+    }
+}
+
+bool App::FileOpenMap_Action() { return false; }
+bool App::AppleAboutzentar_Action() { return false; }
+bool App::FileNewMapfromGraphic_Action() { return false; }
+bool App::FilePreferences_Action() { return false; }
+bool App::FileCheckforUpdates_Action() { return false; }
+bool App::WindowTips_Action() { return false; }
+
+bool App::FileQuit_Action()
+{
+    abortQuit = false;
+    isQuitting = true;
+    // Unsaved documents are asked about once the document windows exist.
+    isQuitting = false;
+    return abortQuit;
+}
+
+QString App::getRelPath(const QString &target, const QString &base)
+{
+    return ::getRelPath(target, base);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The application object: start-up, the application's own menu commands,
+// the files handed to the program, and shut-down. There is one, reached
+// through app().
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class attrWin;
+class mainWin;
+class HMenu;
+class MenuModel;
+class ApplicationMenuWindow;
+class settingsClass;
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+
+    // Properties.
+    attrWin *attributes = nullptr;       // the attributes palette while it is open
+    bool inWork = false;                 // a document is being opened
+    mainWin *activeMainWin = nullptr;
+    int numOfNews = 0;                   // maps made from pictures so far
+    std::unique_ptr<settingsClass> settings;
+    bool isCheckingUpdate = false;
+    QColor focusHiliteColor = QColor(0, 0, 0);
+    QString previewFile;                 // the preview page written last, if any
+    bool abortQuit = false;
+    bool rwIsOpen = false;
+    bool isQuitting = false;
+    std::unique_ptr<::HMenu> HMenu;
+
+    // Events.
+    void Event_Open();
+    void Event_Activate();
+    void Event_Close();
+    void Event_OpenDocument(const QString &path);
+    void Event_EnableMenuItems();
+
+    // Application menu commands; each answers whether it handled the command.
+    bool FileOpenMap_Action();
+    bool AppleAboutzentar_Action();
+    bool FileNewMapfromGraphic_Action();
+    bool FilePreferences_Action();
+    bool FileCheckforUpdates_Action();
+    bool WindowTips_Action();
+    bool FileQuit_Action();
+
+    // The relative "/" path from the page base to the file target.
+    static QString getRelPath(const QString &target, const QString &base);
+    // Whether v is among values.
+    template <typename Container>
+    static bool isInArray(const Container *values, int v)
+    {
+        if (!values)
+            return false;
+        for (const auto &x : *values)
+            if (x == v)
+                return true;
+        return false;
+    }
+
+    // Whether the start-up stopped at the old-system notice.
+    bool stoppedAtOldSystem() const { return m_oldSystem; }
+
+    // What a file handed to the program opens as, by its last extension.
+    enum class DocumentKind { None, Page, Picture };
+    static DocumentKind documentKindFor(const QString &fileName);
+
+    // Start-up steps before the event loop: file types, menu bar, handlers.
+    static void InitFileTypes();
+    void ApplicationAddMenuHandlers(MenuModel &bar);
+
+    // Queues App.Event_Open and then one open-document event per path, to
+    // run once the event loop starts.
+    void start(const QStringList &documents);
+
+private:
+    bool m_oldSystem = false;
+    QPointer<ApplicationMenuWindow> m_appWindow;
+};
+
+// The one application object.
+App &app();

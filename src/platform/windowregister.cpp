@@ -1,0 +1,153 @@
+#include "windowregister.h"
+
+#include <QEvent>
+#include <QWidget>
+
+WindowRegister::WindowRegister(QObject *parent) : QObject(parent) {}
+
+WindowRegister &WindowRegister::instance()
+{
+    static WindowRegister *reg = new WindowRegister; // lives until exit
+    return *reg;
+}
+
+void WindowRegister::prune() const
+{
+    m_entries.removeIf([](const Entry &e) { return e.window.isNull(); });
+}
+
+void WindowRegister::add(QWidget *window, Kind kind)
+{
+    if (!window)
+        return;
+    prune();
+    for (Entry &e : m_entries) {
+        if (e.window == window) {
+            e.kind = kind;
+            Q_EMIT changed();
+            return;
+        }
+    }
+    m_entries.prepend({window, kind});
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this, [this] {
+        prune();
+        Q_EMIT changed();
+    });
+    Q_EMIT changed();
+}
+
+void WindowRegister::remove(QWidget *window)
+{
+    prune();
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].window == window) {
+            m_entries.removeAt(i);
+            window->removeEventFilter(this);
+            disconnect(window, nullptr, this, nullptr);
+            Q_EMIT changed();
+            return;
+        }
+    }
+}
+
+bool WindowRegister::contains(const QWidget *window) const
+{
+    prune();
+    for (const Entry &e : m_entries)
+        if (e.window == window)
+            return true;
+    return false;
+}
+
+int WindowRegister::count() const
+{
+    prune();
+    return int(m_entries.size());
+}
+
+QWidget *WindowRegister::windowAt(int i) const
+{
+    prune();
+    return i >= 0 && i < m_entries.size() ? m_entries[i].window.data() : nullptr;
+}
+
+WindowRegister::Kind WindowRegister::kindAt(int i) const
+{
+    prune();
+    return i >= 0 && i < m_entries.size() ? m_entries[i].kind : Kind::Dialog;
+}
+
+WindowRegister::Kind WindowRegister::kindOf(const QWidget *window) const
+{
+    prune();
+    for (const Entry &e : m_entries)
+        if (e.window == window)
+            return e.kind;
+    return Kind::Dialog;
+}
+
+QList<QWidget *> WindowRegister::windows() const
+{
+    prune();
+    QList<QWidget *> out;
+    for (const Entry &e : m_entries)
+        out << e.window.data();
+    return out;
+}
+
+QList<QWidget *> WindowRegister::windows(Kind kind) const
+{
+    prune();
+    QList<QWidget *> out;
+    for (const Entry &e : m_entries)
+        if (e.kind == kind)
+            out << e.window.data();
+    return out;
+}
+
+QWidget *WindowRegister::frontmost(Kind kind, bool visibleOnly) const
+{
+    prune();
+    for (const Entry &e : m_entries)
+        if (e.kind == kind && (!visibleOnly || e.window->isVisible()))
+            return e.window.data();
+    return nullptr;
+}
+
+bool WindowRegister::anyVisible(Kind kind) const
+{
+    return frontmost(kind, true) != nullptr;
+}
+
+void WindowRegister::bringToFront(QWidget *window)
+{
+    prune();
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].window == window) {
+            if (i != 0) {
+                m_entries.move(i, 0);
+                Q_EMIT changed();
+            }
+            return;
+        }
+    }
+}
+
+bool WindowRegister::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (auto *w = qobject_cast<QWidget *>(watched))
+            bringToFront(w);
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            Q_EMIT changed();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
