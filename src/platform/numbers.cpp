@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -29,8 +30,30 @@ double leadingNumber(QStringView text)
     }
     if (!anyDigit)
         return 0.0;
+    // The span is plain ASCII; parse it without building a string.
+    const qsizetype len = i - start;
+    char buf[128];
+    if (len < qsizetype(sizeof buf)) {
+        const QChar *p = text.data() + start;
+        qsizetype k = 0;
+        if (p[0] == u'+')
+            ++k; // from_chars takes no plus sign
+        qsizetype n = 0;
+        for (; k < len; ++k)
+            buf[n++] = char(p[k].unicode());
+        double v = 0.0;
+        const auto r = std::from_chars(buf, buf + n, v);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too large gives infinity (which saturates later), too small zero.
+            const bool huge = (digitsStart < n && i - digitsStart > 300);
+            return huge ? (buf[0] == '-' ? -HUGE_VAL : HUGE_VAL) : 0.0;
+        }
+        return r.ec == std::errc() ? v : 0.0;
+    }
     bool ok = false;
-    const double v = text.mid(start, i - start).toString().toDouble(&ok);
+    const double v = text.mid(start, len).toString().toDouble(&ok);
+    if (!ok && i - digitsStart > 300)
+        return text[start] == u'-' ? -HUGE_VAL : HUGE_VAL;
     return ok ? v : 0.0;
 }
 

@@ -44,6 +44,8 @@ TEST(Numbers, TextRoundingAndSaturation)
     EXPECT_EQ(num::roundHalfAway(-2.5), -3);
     EXPECT_EQ(num::roundHalfAway(2.4999), 2);
     EXPECT_EQ(num::saturate(std::nan("")), 0);
+    EXPECT_EQ(num::saturate(num::leadingNumber(QString(400, u'9'))), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(num::saturate(num::leadingNumber(QStringLiteral("-") + QString(400, u'9'))), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(num::saturate(1e300), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(num::saturate(-1e300), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(num::roundInt(-0.5), -1);

@@ -1,0 +1,496 @@
+#include "codegen.h"
+
+#include "htmltext.h"
+#include "relpath.h"
+
+#include "app/settings/localization.h"
+#include "app/settings/settingsclass.h"
+#include "document/model/mapdocument.h"
+#include "platform/numbers.h"
+#include "platform/seams.h"
+
+#include <QVarLengthArray>
+#include <algorithm>
+#include <vector>
+
+namespace mapcode {
+
+namespace {
+
+const QString &lineEnd()
+{
+    return localizationModule::lineEnd();
+}
+
+bool isKey(const QString &key, QLatin1StringView name)
+{
+    return key.size() == name.size() && key.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool isTab(const QString &value)
+{
+    return value.size() == 1 && value.at(0) == u'\t';
+}
+
+// The code style of one generation, read from the preferences once.
+struct Style {
+    bool xhtml = false;
+    int trimCode = 0;
+    bool tagsUpper = true;
+    bool attrsUpper = true;
+    bool scriptKeep = true;
+    QString indent; // line end and blanks before an attribute name; empty unless trimCode is 2
+
+    Style(const settingsClass &s, bool isXhtml)
+        : xhtml(isXhtml), trimCode(s.trimCodeClamped()), tagsUpper(s.caseTagsUppercase),
+          attrsUpper(s.caseAttrsUppercase), scriptKeep(s.caseScriptKeep)
+    {
+        if (trimCode == 2)
+            indent = lineEnd() + QString(s.trimIndentClamped(), u' ');
+    }
+
+    QString codeCase(const QString &text, int kind) const
+    {
+        const QString t = (kind == AttrName && !indent.isEmpty()) ? indent + text : text;
+        if (xhtml)
+            return t.toLower();
+        if (kind == TagText)
+            return tagsUpper ? t.toUpper() : t.toLower();
+        if (kind == AttrName) {
+            const QString upper = t.toUpper();
+            const QString lower = t.toLower();
+            const bool mixed = t != upper && t != lower;
+            if (mixed && scriptKeep)
+                return t;
+            return attrsUpper ? upper : lower;
+        }
+        return t;
+    }
+
+    QString eol() const { return trimCode > 0 ? lineEnd() : QString(); }
+
+    // Appends codeCase(name, AttrName). Names of ASCII characters, nearly
+    // all of them, are cased while they are copied; others take the general
+    // path.
+    void appendAttrName(QString &out, const QString &name) const
+    {
+        bool hasLower = false, hasUpper = false;
+        for (QChar c : name) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                out += codeCase(name, AttrName);
+                return;
+            }
+            hasLower |= (u >= u'a' && u <= u'z');
+            hasUpper |= (u >= u'A' && u <= u'Z');
+        }
+        out += indent;
+        const bool keep = !xhtml && hasLower && hasUpper && scriptKeep;
+        const bool upper = !xhtml && attrsUpper;
+        if (keep || (upper && !hasLower) || (!upper && !hasUpper)) {
+            out += name;
+            return;
+        }
+        const qsizetype at = out.size();
+        out += name;
+        QChar *p = out.data() + at;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t u = p[i].unicode();
+            if (upper && u >= u'a' && u <= u'z')
+                p[i] = QChar(char16_t(u - 32));
+            else if (!upper && u >= u'A' && u <= u'Z')
+                p[i] = QChar(char16_t(u + 32));
+        }
+    }
+};
+
+// A coordinate value that is a plain whole number (an optional minus sign
+// and up to nine digits, nothing else), read directly; such a value is its
+// own pixel position. Anything else is left to the document's reading.
+bool plainWholeNumber(QStringView v, int &out)
+{
+    qsizetype i = 0;
+    const bool negative = !v.isEmpty() && v.front() == u'-';
+    if (negative)
+        ++i;
+    if (i == v.size() || v.size() - i > 9)
+        return false;
+    int n = 0;
+    for (; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c - u'0');
+    }
+    out = negative ? -n : n;
+    return true;
+}
+
+class Generator {
+public:
+    Generator(const MapDocument &doc, const settingsClass &settings, bool xhtml, bool strict)
+        : m_doc(doc), m_settings(settings), m_style(settings, xhtml), m_strict(strict)
+    {
+    }
+
+    // The code, or false after a strict failure (its alert shown).
+    bool run(bool includeAreas, bool includeImg, bool includeMapTags, bool selectedOnly,
+             QString &out)
+    {
+        QString name = m_doc.mapName;
+        if (name.isEmpty()) {
+            if (m_strict && includeMapTags) {
+                const QString &le = lineEnd();
+                seams::alert(localizationModule::lookup(QStringLiteral("Could not save")) + le + le
+                             + localizationModule::lookup(QStringLiteral(
+                                 "You must set the name of the map. Deselect all items and set "
+                                 "the name in the Default Attributes window.")));
+                return false;
+            }
+            if (!m_strict)
+                name = QStringLiteral("untitled");
+        }
+
+        out.clear();
+        if (includeAreas) {
+            if (!writeMap(name, includeMapTags, selectedOnly, out))
+                return false;
+            if (m_doc.mapEncoding.isEmpty() || m_settings.alwaysConvertEntities)
+                out = htmlModule::convertEntities(out, QStringLiteral("textToHtml"));
+        }
+        if (includeAreas && includeImg && !selectedOnly)
+            out += lineEnd();
+        if (includeImg)
+            writeImg(name, out);
+        return true;
+    }
+
+private:
+    QString cc(const QString &text, int kind) const { return m_style.codeCase(text, kind); }
+    QString hx(const QString &html, const QString &xhtml) const
+    {
+        return m_style.xhtml ? xhtml : html;
+    }
+
+    // " NOHREF", or in XHTML ' nohref="nohref"'.
+    void writeNoLink(QString &out) const
+    {
+        writeValueless(QStringLiteral("NOHREF"), out);
+    }
+
+    // One attribute; false after a strict quote conflict.
+    bool writeAttribute(const QString &key, const QString &value, bool inArea, QString &out) const
+    {
+        using L = QLatin1StringView;
+        if (inArea
+            && (key.isEmpty() || isKey(key, L("SHAPE")) || isKey(key, L("COORDS"))
+                || isKey(key, L("NOHREF"))))
+            return true;
+        if (value.isEmpty() && isKey(key, L("HREF"))) {
+            writeValueless(QStringLiteral("NOHREF"), out);
+            return true;
+        }
+        if (value.isEmpty() && (isKey(key, L("TABINDEX")) || isKey(key, L("ACCESSKEY"))))
+            return true;
+        if (isTab(value)) {
+            writeValueless(key, out);
+            return true;
+        }
+        // The quote character; a value with a double quote may need the
+        // apostrophe, or its double quotes turned into apostrophes.
+        QString v = value;
+        QChar quote = u'"';
+        if (v.contains(u'"')) {
+            const QString q = htmlModule::getNestingChar(v, m_strict);
+            if (q.size() != 1)
+                return false; // "error": the alert has been shown
+            quote = q.at(0);
+        }
+        out += u' ';
+        m_style.appendAttrName(out, key);
+        out += u'=';
+        out += quote;
+        out += v;
+        out += quote;
+        return true;
+    }
+
+    // A value-less attribute: the bare name, or in XHTML the name as its
+    // own value.
+    void writeValueless(const QString &key, QString &out) const
+    {
+        out += u' ';
+        m_style.appendAttrName(out, key);
+        if (m_style.xhtml) {
+            out += u"=\"";
+            out += key.toLower();
+            out += u'"';
+        }
+    }
+
+    bool writeMap(const QString &name, bool includeMapTags, bool selectedOnly, QString &out) const
+    {
+        const QString qm = htmlModule::qm();
+        const QString eol = m_style.eol();
+        const QString areaClose = hx(QStringLiteral(">"), QStringLiteral(" />"));
+        const QString areaTag = cc(QStringLiteral("<AREA "), TagText);
+        const QString shapeName = cc(QStringLiteral("SHAPE="), AttrName);
+        const QString coordsName = cc(QStringLiteral("COORDS="), AttrName);
+
+        out.reserve(qsizetype(m_doc.attributes.size()) * 160 + 256);
+        if (includeMapTags) {
+            out += cc(QStringLiteral("<MAP "), TagText);
+            out += cc(QStringLiteral("NAME="), AttrName);
+            out += qm + name + qm;
+            if (m_style.xhtml) {
+                out += u' ';
+                out += cc(QStringLiteral("id="), AttrName);
+                out += qm + name + qm;
+            }
+            out += m_doc.mapCode;
+            out += u'>';
+            out += eol;
+        }
+
+        std::vector<char> selected;
+        if (selectedOnly) {
+            selected.assign(size_t(m_doc.attributes.size()), 0);
+            for (int i : m_doc.selectedItems) {
+                if (i >= 0 && i < m_doc.attributes.size())
+                    selected[size_t(i)] = 1;
+            }
+        }
+
+        for (qsizetype i = 0; i < m_doc.attributes.size(); ++i) {
+            if (selectedOnly && !selected[size_t(i)])
+                continue;
+            const CaseDict &area = m_doc.attributes.at(i);
+            const QString *shape = nullptr;
+            const QString *coords = nullptr;
+            bool hasLink = false;
+            for (const CaseDict::Entry &e : area.entries()) {
+                if (!shape && isKey(e.first, QLatin1StringView("SHAPE")))
+                    shape = &e.second;
+                else if (!coords && isKey(e.first, QLatin1StringView("COORDS")))
+                    coords = &e.second;
+                else if (isKey(e.first, QLatin1StringView("HREF")))
+                    hasLink = true;
+            }
+            if (!shape || !coords || isOutsidePicture(*shape, *coords))
+                continue;
+
+            out += areaTag;
+            out += shapeName;
+            out += u'"';
+            out += *shape;
+            out += u"\" ";
+            out += coordsName;
+            out += u'"';
+            out += *coords;
+            out += u'"';
+            if (!hasLink)
+                writeNoLink(out);
+            for (const CaseDict::Entry &e : area.entries()) {
+                if (!writeAttribute(e.first, e.second, true, out))
+                    return false;
+            }
+            out += areaClose;
+            out += eol;
+        }
+
+        if (!selectedOnly && wantsDefaultArea()) {
+            const CaseDict &defaults = m_doc.defaultAttributes;
+            out += areaTag;
+            out += shapeName;
+            out += qm + QStringLiteral("default") + qm;
+            if (m_settings.safariSavvy) {
+                out += u' ';
+                out += coordsName;
+                out += qm + QStringLiteral("0,0,") + QString::number(m_doc.imageW) + u','
+                       + QString::number(m_doc.imageH) + qm;
+            }
+            if (!defaults.hasKey(u"HREF"))
+                writeNoLink(out);
+            for (const CaseDict::Entry &e : defaults.entries()) {
+                if (!writeAttribute(e.first, e.second, false, out))
+                    return false;
+            }
+            out += areaClose;
+            out += eol;
+        }
+
+        if (includeMapTags)
+            out += cc(QStringLiteral("</MAP>"), TagText);
+        return true;
+    }
+
+    // The area's bounding box lies wholly outside the picture; one that
+    // touches an edge is inside. The box is the one the document's geometry
+    // gives (getRectPoint), read here in one pass over the coordinate text,
+    // as this runs for every area of the map.
+    bool isOutsidePicture(const QString &shape, const QString &coords) const
+    {
+        QVarLengthArray<QStringView, 16> f;
+        if (!coords.isEmpty()) {
+            for (QStringView v : QStringView(coords).tokenize(u','))
+                f.append(v);
+        }
+        auto val = [&](qsizetype i, int n) {
+            const QStringView v = i < f.size() ? f[i] : QStringView();
+            int plain = 0;
+            if (plainWholeNumber(v, plain))
+                return plain;
+            return m_doc.getHTMLVal(QString::fromRawData(v.data(), v.size()), n);
+        };
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (shape.compare(QLatin1String("rect"), Qt::CaseInsensitive) == 0) {
+            left = val(0, 1);
+            top = val(1, 2);
+            right = val(2, 3);
+            bottom = val(3, 4);
+        } else if (shape.compare(QLatin1String("circle"), Qt::CaseInsensitive) == 0) {
+            const int x = val(0, 1), y = val(1, 2), r = val(2, 0);
+            left = num::subSat(x, r);
+            top = num::subSat(y, r);
+            right = num::addSat(x, r);
+            bottom = num::addSat(y, r);
+        } else if (shape.compare(QLatin1String("poly"), Qt::CaseInsensitive) == 0) {
+            left = right = val(0, 1);
+            top = bottom = val(1, 2);
+            const qsizetype count = f.size() - f.size() % 2;
+            for (qsizetype i = 2; i < count; ++i) {
+                const int pos = int(i + 1);
+                const int v = val(i, pos);
+                int &lo = pos % 2 ? left : top;
+                int &hi = pos % 2 ? right : bottom;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        return left > m_doc.imageW || right < 0 || top > m_doc.imageH || bottom < 0;
+    }
+
+    // The default area is written when the preference asks for it or when
+    // the default attributes hold anything but one empty link.
+    bool wantsDefaultArea() const
+    {
+        const CaseDict &d = m_doc.defaultAttributes;
+        if (m_settings.alwaysCreateDefault || d.count() >= 2)
+            return true;
+        return d.count() == 1
+               && !(isKey(d.keyAt(0), QLatin1StringView("HREF")) && d.valueAt(0).isEmpty());
+    }
+
+    QString imageSource() const
+    {
+        QString src;
+        if (!m_doc.graphicUrl.isEmpty())
+            src = m_doc.graphicUrl;
+        else if (!m_doc.codeSrc.isEmpty())
+            src = getRelPath(m_doc.graphicSrc, m_doc.codeSrc);
+        else
+            src = m_doc.graphicSrc.section(u'/', -1);
+        // A double quote would end the attribute early; in an address it
+        // is written in its escaped form.
+        src.replace(u'"', QStringLiteral("%22"));
+        return src;
+    }
+
+    void writeImg(const QString &name, QString &out) const
+    {
+        const QString qm = htmlModule::qm();
+        out += cc(QStringLiteral("<IMG "), TagText);
+        out += cc(QStringLiteral("SRC="), AttrName);
+        out += qm + imageSource() + qm;
+        out += u' ';
+        out += cc(QStringLiteral("WIDTH="), AttrName);
+        out += qm + QString::number(m_doc.imageW) + qm;
+        out += u' ';
+        out += cc(QStringLiteral("HEIGHT="), AttrName);
+        out += qm + QString::number(m_doc.imageH) + qm;
+        out += u' ';
+        out += cc(QStringLiteral("USEMAP="), AttrName);
+        out += qm + u'#' + name + qm;
+        if (m_style.xhtml) {
+            out += QStringLiteral(" />");
+        } else {
+            out += u' ';
+            out += cc(QStringLiteral("BORDER="), AttrName);
+            out += qm + u'0' + qm;
+            out += u'>';
+        }
+    }
+
+    const MapDocument &m_doc;
+    const settingsClass &m_settings;
+    Style m_style;
+    bool m_strict;
+};
+
+QString generate(const MapDocument &doc, const settingsClass &settings, bool xhtml,
+                 bool includeAreas, bool includeImg, bool includeMapTags, bool strict,
+                 bool selectedOnly, bool visible, bool *ok)
+{
+    *ok = true;
+    if (!visible)
+        return QString();
+    Generator g(doc, settings, xhtml, strict);
+    QString out;
+    if (!g.run(includeAreas, includeImg, includeMapTags, selectedOnly, out)) {
+        *ok = false;
+        return QStringLiteral("error");
+    }
+    return out;
+}
+
+} // namespace
+
+QString codeCase(const MapDocument &doc, const settingsClass &settings, const QString &text,
+                 int kind)
+{
+    return Style(settings, doc.isXHTML).codeCase(text, kind);
+}
+
+QString htmlXhtml(const MapDocument &doc, const QString &htmlForm, const QString &xhtmlForm)
+{
+    return doc.isXHTML ? xhtmlForm : htmlForm;
+}
+
+QString getHTML(const MapDocument &doc, const settingsClass &settings, bool includeAreas,
+                bool includeImg, bool includeMapTags, bool strict, bool selectedOnly,
+                bool visible)
+{
+    bool ok = true;
+    return generate(doc, settings, doc.isXHTML, includeAreas, includeImg, includeMapTags, strict,
+                    selectedOnly, visible, &ok);
+}
+
+Charset getMapEncoding(const MapDocument &doc)
+{
+    return doc.mapEncoding.isEmpty() ? Charset::latin1() : Charset::forName(doc.mapEncoding);
+}
+
+QString getNamedTag(const MapDocument &doc, int index, const QString &key)
+{
+    if (index < 0 || index >= doc.attributes.size())
+        return QString();
+    return doc.attributes.at(index).value(key);
+}
+
+bool copyCode(const MapDocument &doc, const settingsClass &settings, bool withImage, bool visible)
+{
+    // The copy takes the form of new maps; the document keeps its own.
+    bool ok = true;
+    const QString code = generate(doc, settings, settings.newXhtml, true, withImage, true, true,
+                                  false, visible, &ok);
+    if (!ok)
+        return false;
+    // What the map's page can hold: characters its charset lacks become
+    // numeric character references. A charset we do not know leaves the
+    // code as it is.
+    const Charset cs = getMapEncoding(doc);
+    seams::clipboard().setText(cs.isKnown() ? cs.decode(cs.encode(code)) : code);
+    return true;
+}
+
+} // namespace mapcode

@@ -1,0 +1,38 @@
+#pragma once
+// Small text helpers shared by everything that reads or writes map code:
+// the quote and TAB characters, attribute-value cleaning, the choice of the
+// quote character for a value, and the named HTML character entities.
+
+#include <QString>
+
+namespace htmlModule {
+
+// The double-quote character.
+QString qm();
+// The TAB character: the stored value of a value-less attribute.
+QString tab();
+
+// Cleans one attribute value for the attribute attr (any letter case), or an
+// attribute name when attr is empty: LF and TAB become blanks, CR goes, runs
+// of blanks collapse, the ends are trimmed (a value of white space alone
+// becomes one blank), a value with both quote characters gets its double
+// quotes turned into two apostrophes each; then the attribute's own rule:
+// TABINDEX keeps digits, ACCESSKEY its first character, NAME, ID and TARGET
+// (other than "_blank", "_self", "_parent", "_top") become a name token.
+QString trimHtml(const QString &value, const QString &attr);
+
+// The quote character to write around value: the double quote unless value
+// holds one, else the apostrophe unless it holds one too. With both:
+// reportConflict false turns the double quotes of value into apostrophes and
+// gives the double quote; reportConflict true shows the "Could not save"
+// alert and gives "error", leaving value alone.
+QString getNestingChar(QString &value, bool reportConflict);
+
+// Converts between characters and the named entities of our entity table.
+// direction "textToHtml" writes entities, "htmlToText" reads them back
+// (letter case of the direction ignored); any other direction changes
+// nothing. Only the table's names are touched: "&amp;", "&lt;", numeric
+// references and the markup characters themselves pass unchanged.
+QString convertEntities(const QString &text, const QString &direction);
+
+} // namespace htmlModule

@@ -1,0 +1,191 @@
+// The code text helpers: value cleaning, quote choice, entities, relative paths.
+
+#include "common/fakeseams.h"
+#include "mapcode/htmltext.h"
+#include "mapcode/relpath.h"
+
+#include <gtest/gtest.h>
+
+using namespace htmlModule;
+
+namespace {
+
+struct TrimCase {
+    const char16_t *value;
+    const char *attr;
+    const char16_t *expected;
+};
+
+class TrimHtml : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimHtml, CleansValueForItsAttribute)
+{
+    const TrimCase &c = GetParam();
+    EXPECT_EQ(trimHtml(QString::fromUtf16(c.value), QString::fromLatin1(c.attr)),
+              QString::fromUtf16(c.expected))
+        << "attr " << c.attr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TrimHtml,
+    ::testing::Values(
+        // White space.
+        TrimCase{u"  a \r\n  b  ", "", u"a b"},
+        TrimCase{u" \t \n", "ALT", u" "},
+        TrimCase{u"", "ALT", u""},
+        TrimCase{u"a\r\nb", "", u"a b"},
+        TrimCase{u"a\rb", "", u"ab"},
+        TrimCase{u"x\t\ty", "TITLE", u"x y"},
+        // Both quote characters: the double quotes become two apostrophes each.
+        TrimCase{u"it's \"big\"", "TITLE", u"it's ''big''"},
+        TrimCase{u"say \"hi\"", "TITLE", u"say \"hi\""},
+        // Name tokens.
+        TrimCase{u"", "NAME", u""},
+        TrimCase{u" ", "NAME", u""},
+        TrimCase{u"2nd map", "name", u"ndmap"},
+        TrimCase{u"my-map.1:x_y", "ID", u"my-map.1:x_y"},
+        TrimCase{u"map#1 (old)", "Id", u"map1old"},
+        TrimCase{u"Caf\u00e9 noir", "NAME", u"Cafnoir"},
+        TrimCase{u"_new", "TARGET", u"new"},
+        TrimCase{u"_Blank", "target", u"_Blank"},
+        TrimCase{u"_top", "TARGET", u"_top"},
+        TrimCase{u"_PARENT", "TARGET", u"_PARENT"},
+        TrimCase{u"  _self ", "TARGET", u"_self"},
+        // Tab index and access key.
+        TrimCase{u"12 3", "TABINDEX", u"123"},
+        TrimCase{u"-1", "tabindex", u"1"},
+        TrimCase{u"abc", "TABINDEX", u""},
+        TrimCase{u"xyz", "ACCESSKEY", u"x"},
+        TrimCase{u" ", "ACCESSKEY", u" "},
+        TrimCase{u"", "ACCESSKEY", u""},
+        // A character outside the BMP is kept whole, never cut in half.
+        TrimCase{u"\U0001F600z", "ACCESSKEY", u"\U0001F600"},
+        // Other attributes: white space and quotes only.
+        TrimCase{u"_new", "HREF", u"_new"},
+        TrimCase{u"2nd map", "", u"2nd map"}));
+
+TEST(TrimHtmlQuotes, CleanedValueNeverNeedsTheQuoteConflict)
+{
+    ScopedAlerts alerts;
+    QString v = trimHtml(QStringLiteral("a \"b\" 'c'"), QStringLiteral("ALT"));
+    EXPECT_EQ(getNestingChar(v, true), QStringLiteral("\""));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
+TEST(QuoteCharacters, QmAndTab)
+{
+    EXPECT_EQ(qm(), QStringLiteral("\""));
+    EXPECT_EQ(tab(), QStringLiteral("\t"));
+}
+
+TEST(GetNestingChar, ChoosesQuoteAndResolvesConflicts)
+{
+    ScopedAlerts alerts;
+
+    QString plain = QStringLiteral("it's");
+    EXPECT_EQ(getNestingChar(plain, true), QStringLiteral("\""));
+
+    QString dq = QStringLiteral("say \"hi\"");
+    EXPECT_EQ(getNestingChar(dq, true), QStringLiteral("'"));
+    EXPECT_EQ(dq, QStringLiteral("say \"hi\""));
+
+    QString both = QStringLiteral("it's \"x\"");
+    EXPECT_EQ(getNestingChar(both, false), QStringLiteral("\""));
+    EXPECT_EQ(both, QStringLiteral("it's 'x'"));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+
+    QString strict = QStringLiteral("it's \"x\"");
+    EXPECT_EQ(getNestingChar(strict, true), QStringLiteral("error"));
+    EXPECT_EQ(strict, QStringLiteral("it's \"x\""));
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(),
+              QStringLiteral("Could not save\n\nSome of the values contains both ' and \"."));
+}
+
+QString toHtml(const QString &s) { return convertEntities(s, QStringLiteral("textToHtml")); }
+QString toText(const QString &s) { return convertEntities(s, QStringLiteral("htmlToText")); }
+
+TEST(ConvertEntities, BothDirections)
+{
+    const QString text = QString::fromUtf16(u"Caf\u00e9 \u00b11\u00b0");
+    EXPECT_EQ(toHtml(text), QStringLiteral("Caf&eacute; &plusmn;1&deg;"));
+    EXPECT_EQ(toText(QStringLiteral("Caf&eacute; &plusmn;1&deg;")), text);
+
+    EXPECT_EQ(toText(QStringLiteral("&Eacute;&eacute;&EACUTE;")),
+              QString::fromUtf16(u"\u00c9\u00e9&EACUTE;"));
+    EXPECT_EQ(toHtml(QString::fromUtf16(u"\u20ac\u0152\u0153\u2122\u00a0")),
+              QStringLiteral("&euro;&OElig;&oelig;&trade;&nbsp;"));
+    EXPECT_EQ(toHtml(QString::fromUtf16(u"\u00c6\u00d0\u00de\u00df\u00ff\u00bf\u00a1")),
+              QStringLiteral("&AElig;&ETH;&THORN;&szlig;&yuml;&iquest;&iexcl;"));
+}
+
+TEST(ConvertEntities, TableCoversLatin1LessNineAndFourMore)
+{
+    const QList<char16_t> missing = {0xA6, 0xA7, 0xAD, 0xB2, 0xB3, 0xB9, 0xBC, 0xBD, 0xBE};
+    QList<char16_t> chars;
+    for (char16_t c = 0xA0; c <= 0xFF; ++c) {
+        if (!missing.contains(c))
+            chars << c;
+    }
+    chars << 0x20AC << 0x0152 << 0x0153 << 0x2122;
+    ASSERT_EQ(chars.size(), 91);
+    for (char16_t c : chars) {
+        const QString s(QChar{c});
+        const QString e = toHtml(s);
+        EXPECT_TRUE(e.startsWith(u'&') && e.endsWith(u';') && e.size() > 3)
+            << "U+" << std::hex << int(c);
+        EXPECT_EQ(toText(e), s) << "U+" << std::hex << int(c);
+    }
+    for (char16_t c : missing) {
+        const QString s(QChar{c});
+        EXPECT_EQ(toHtml(s), s) << "U+" << std::hex << int(c);
+    }
+    // HTML 4 names of the characters the table leaves out are not read.
+    const QString names = QStringLiteral("&brvbar;&sect;&shy;&sup2;&sup3;&sup1;&frac14;&frac12;&frac34;");
+    EXPECT_EQ(toText(names), names);
+}
+
+TEST(ConvertEntities, MarkupReferencesAndOtherDirectionsUntouched)
+{
+    const QString markup = QStringLiteral("&amp; &lt; &gt; &quot; &#233; &#xE9; & < > \" ' &eacute &;");
+    EXPECT_EQ(toHtml(markup), markup);
+    EXPECT_EQ(toText(markup), markup);
+
+    // An entity already in the text stays in textToHtml and is read back.
+    EXPECT_EQ(toHtml(QStringLiteral("&copy;")), QStringLiteral("&copy;"));
+    EXPECT_EQ(toText(toHtml(QStringLiteral("&copy;"))), QString(QChar(0xA9)));
+    EXPECT_EQ(toText(QStringLiteral("&&copy;;")), QStringLiteral("&") + QChar(0xA9) + u';');
+
+    const QString e = QString(QChar(0xE9));
+    EXPECT_EQ(convertEntities(e, QStringLiteral("TEXTTOHTML")), QStringLiteral("&eacute;"));
+    EXPECT_EQ(convertEntities(e, QStringLiteral("toHtml")), e);
+    EXPECT_EQ(convertEntities(QStringLiteral("&eacute;"), QString()), QStringLiteral("&eacute;"));
+    for (const char *dir : {"textToHtml", "htmlToText", "other"})
+        EXPECT_EQ(convertEntities(QString(), QString::fromLatin1(dir)), QString());
+}
+
+struct RelCase {
+    const char *base;
+    const char *target;
+    const char *expected;
+};
+
+TEST(GetRelPath, RelativeToThePagesFolder)
+{
+    const RelCase cases[] = {
+        {"/HD/site/index.html", "/HD/site/img/a.gif", "img/a.gif"},
+        {"/HD/site/index.html", "/HD/site/a.gif", "a.gif"},
+        {"/HD/site/pages/index.html", "/HD/site/img/a.gif", "../img/a.gif"},
+        {"/HD/site/index.html", "/Other/pics/a.gif", "../../Other/pics/a.gif"},
+        {"/HD/site/index.html", "/HD/site/index.html", "index.html"},
+        {"/a/b/c/p.html", "/a/x.gif", "../../x.gif"},
+        // Folder names compare exactly.
+        {"/HD/Site/index.html", "/HD/site/img/a.gif", "../site/img/a.gif"},
+    };
+    for (const RelCase &c : cases)
+        EXPECT_EQ(getRelPath(QString::fromUtf8(c.target), QString::fromUtf8(c.base)),
+                  QString::fromUtf8(c.expected))
+            << c.base << " -> " << c.target;
+}
+
+} // namespace
