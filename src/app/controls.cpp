@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include "menubar.h"
 #include "resources.h"
 
 #include <QPainter>
@@ -7,12 +8,20 @@
 extEditField::extEditField(QWidget *parent)
     : QLineEdit(parent)
 {
+    // While the field has the focus it is the first to be asked about menu commands.
+    if (MenuModel *bar = MenuModel::applicationMenuBar()) {
+        bar->addHandler(this, QStringLiteral("EditSelectAll"),
+                        std::function<bool()>([this] { return EditSelectAll_Action(); }));
+        bar->addEnabler(this, [this] { Event_EnableMenuItems(); });
+    }
 }
 
 extEditField::~extEditField() = default;
 
 void extEditField::Event_EnableMenuItems()
 {
+    if (MenuItem *i = EditSelectAll())
+        i->setEnabled(true);
 }
 
 bool extEditField::EditSelectAll_Action()
