@@ -27,10 +27,6 @@ QString welcomeWin::welcomeText()
 {
     const QString le = localizationModule::lineEnd();
     return QStringLiteral("Thank you for downloading Zentar!") + le + le
-           + QStringLiteral("Zentar makes client-side imagemaps for web pages. Draw rectangles, circles and "
-                            "polygons over a picture, give each area its link and other attributes in the "
-                            "Attributes palette, and Zentar writes the HTML code for you.")
-           + le + le
            + QStringLiteral("The program can open existing imagemaps from HTML-documents and create new ones. "
                             "If you want to create a new imagemap, you will need a picture to work with, saved "
                             "as either JPG, GIF or PNG.")
