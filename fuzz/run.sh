@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for a
+# bounded time. Any crash, leak, timeout or undefined behaviour fails the run.
+#   ./fuzz/run.sh [SECONDS]      (default 60 per target)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+secs=${1:-${FUZZ_SECONDS:-60}}
+build=build-fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAR_BUILD_FUZZ=ON -DZENTAR_BUILD_BENCH=OFF \
+  -DZENTAR_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+
+targets=()
+for f in fuzz/fuzz_*.cpp; do
+  targets+=("$(basename "$f" .cpp)")
+done
+cmake --build "$build" --target "${targets[@]}" -j "$(nproc 2>/dev/null || echo 2)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+
+status=0
+pids=()
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus" "$build/artifacts/$t"
+  # Seeds: our own small pages; new inputs go to the build folder only.
+  "$build/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
+    "$corpus" tests/data/pages >"$build/$t.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "fuzz ${targets[$i]}: ok ($(grep -m1 'stat::number_of_executed_units' "$build/${targets[$i]}.log" | awk '{print $2}') runs)"
+  else
+    echo "fuzz ${targets[$i]}: FAILED, see $build/${targets[$i]}.log" >&2
+    tail -n 60 "$build/${targets[$i]}.log" >&2
+    status=1
+  fi
+done
+exit $status

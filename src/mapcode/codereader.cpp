@@ -1,0 +1,158 @@
+#include "codereader.h"
+
+#include "htmltext.h"
+#include "app/settings/settingsclass.h"
+#include "document/model/mapdocument.h"
+#include "platform/numbers.h"
+
+namespace htmlModule {
+
+namespace {
+
+class AreaSink : public TokenSink {
+public:
+    QList<CaseDict> records;
+    void beginPass() override { records.clear(); }
+    void tag(TagToken &&t) override
+    {
+        if (!t.nameIs(QLatin1String("AREA")))
+            return;
+        const QStringList &canon = canonicalAttributeNames();
+        CaseDict rec;
+        for (const auto &[key, value] : t.attrs) {
+            QString name = key;
+            for (const QString &c : canon) {
+                if (c.compare(key, Qt::CaseInsensitive) == 0) {
+                    name = c;
+                    break;
+                }
+            }
+            rec.setValue(name, value);
+        }
+        records.append(std::move(rec));
+    }
+};
+
+} // namespace
+
+const QStringList &canonicalAttributeNames()
+{
+    static const QStringList names = {
+        QStringLiteral("SHAPE"),       QStringLiteral("NAME"),       QStringLiteral("COORDS"),
+        QStringLiteral("HREF"),        QStringLiteral("ALT"),        QStringLiteral("TARGET"),
+        QStringLiteral("TITLE"),       QStringLiteral("ACCESSKEY"),  QStringLiteral("TABINDEX"),
+        QStringLiteral("ID"),          QStringLiteral("onMouseOver"), QStringLiteral("onMouseOut"),
+        QStringLiteral("onMouseMove"), QStringLiteral("onClick"),    QStringLiteral("onDblClick"),
+        QStringLiteral("onFocus"),     QStringLiteral("onBlur"),     QStringLiteral("onKeyPress"),
+        QStringLiteral("onKeyDown"),   QStringLiteral("onKeyUp"),
+    };
+    return names;
+}
+
+QList<CaseDict> getAreasFromText(const QString &code, ScanStatus *status)
+{
+    AreaSink sink;
+    const ScanSummary sum = scanText(code, sink);
+    if (status)
+        *status = sum.status;
+    if (!sum.status.ok())
+        return {};
+    return std::move(sink.records);
+}
+
+} // namespace htmlModule
+
+namespace {
+
+bool isKey(const QString &key, QLatin1String name)
+{
+    return key.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Keys that a stored record never takes over from the tag.
+bool isNeverCopied(const QString &key)
+{
+    return isKey(key, QLatin1String("SHAPE")) || isKey(key, QLatin1String("COORDS"))
+           || isKey(key, QLatin1String("NOHREF")) || key == QLatin1String("/");
+}
+
+QString storedShape(const QString &shape)
+{
+    if (isKey(shape, QLatin1String("circle")) || isKey(shape, QLatin1String("circ")))
+        return QStringLiteral("circle");
+    if (isKey(shape, QLatin1String("poly")) || isKey(shape, QLatin1String("polygon")))
+        return QStringLiteral("poly");
+    return QStringLiteral("rect");
+}
+
+} // namespace
+
+bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
+              const QString &codeA, const QString &codeB, htmlModule::ScanStatus *status)
+{
+    using namespace htmlModule;
+    QString a = codeA;
+    QString b = codeB;
+    if (doc.mapEncoding.isEmpty() || settings.alwaysConvertEntities) {
+        a = convertEntities(a, QStringLiteral("htmlToText"));
+        b = convertEntities(b, QStringLiteral("htmlToText"));
+    }
+    ScanStatus st;
+    QList<CaseDict> records = getAreasFromText(a, &st);
+    if (st.ok())
+        records.append(getAreasFromText(b, &st));
+    if (status)
+        *status = st;
+    if (!st.ok())
+        return false;
+
+    doc.attributes.clear();
+    if (!isImport)
+        doc.defaultAttributes.clear();
+
+    const QString shapeKey = QStringLiteral("SHAPE");
+    const QString coordsKey = QStringLiteral("COORDS");
+    const QString hrefKey = QStringLiteral("HREF");
+    for (CaseDict &rec : records) {
+        if (!rec.hasKey(shapeKey))
+            rec.setValue(shapeKey, QStringLiteral("rect"));
+        const QString shape = rec.value(shapeKey);
+        const bool noLink = rec.hasKey(u"NOHREF") && rec.hasKey(hrefKey);
+
+        if (isKey(shape, QLatin1String("default"))) {
+            if (isImport)
+                continue;
+            for (const auto &[key, value] : rec.entries())
+                if (!isNeverCopied(key))
+                    doc.defaultAttributes.setValue(key, value);
+            if (noLink)
+                doc.defaultAttributes.setValue(hrefKey, QString());
+            continue;
+        }
+        if (!rec.hasKey(coordsKey))
+            continue;
+
+        const QString newShape = storedShape(shape);
+        CaseDict area;
+        area.setValue(shapeKey, newShape);
+        area.setValue(coordsKey, doc.getHTMLCoords(rec.value(coordsKey), newShape));
+        doc.attributes.append(area);
+        const int i = int(doc.attributes.size()) - 1;
+
+        // An area wholly outside the picture comes back to its edge.
+        const int left = doc.getRectPoint(i, 1, false);
+        const int top = doc.getRectPoint(i, 2, false);
+        if (left > doc.imageW || doc.getRectPoint(i, 3, false) < 0)
+            doc.moveObjects(num::subSat(0, left), 0, {i});
+        if (top > doc.imageH || doc.getRectPoint(i, 4, false) < 0)
+            doc.moveObjects(0, num::subSat(0, top), {i});
+
+        CaseDict &stored = doc.attributes[i];
+        for (const auto &[key, value] : rec.entries())
+            if (!isNeverCopied(key))
+                stored.setValue(key, value);
+        if (noLink)
+            stored.setValue(hrefKey, QString());
+    }
+    return true;
+}

@@ -1,0 +1,176 @@
+#include "mapsinpage.h"
+
+#include "htmltext.h"
+
+#include <QHash>
+
+namespace htmlModule {
+
+namespace {
+
+bool isInternal(const QString &key)
+{
+    return key.contains(u' ');
+}
+
+struct ImgInfo {
+    QString src, height, width;
+};
+
+struct OpenMap {
+    QString name;
+    qint64 start = 0;
+    qint64 stop = 0;
+    QString mapcode;
+    QString code;
+};
+
+class MapSink : public TokenSink {
+public:
+    std::vector<OpenMap> maps;
+    // The first IMG tag for each exact USEMAP value.
+    QHash<QString, ImgInfo> imgs;
+
+    void beginPass() override
+    {
+        maps.clear();
+        imgs.clear();
+        m_inside = false;
+        m_open = OpenMap();
+    }
+
+    void tag(TagToken &&t) override
+    {
+        if (t.nameIs(QLatin1String("IMG"))) {
+            if (const QString *use = t.find(u"USEMAP")) {
+                if (!imgs.contains(*use)) {
+                    ImgInfo info;
+                    if (const QString *src = t.find(u"SRC"))
+                        info.src = *src;
+                    const QString *h = t.find(u"HEIGHT");
+                    if (h && !h->contains(u'%'))
+                        info.height = *h;
+                    const QString *w = t.find(u"WIDTH");
+                    if (w && !w->contains(u'%'))
+                        info.width = *w;
+                    imgs.insert(*use, info);
+                }
+            }
+        } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
+            m_open = OpenMap();
+            if (const QString *name = t.find(u"NAME"))
+                m_open.name = *name;
+            if (const QString *id = t.find(u"ID"))
+                m_open.name = *id;
+            m_open.start = t.start;
+            m_open.mapcode = attributeText(t.attrs, true);
+            m_inside = true;
+        } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
+            m_open.code += QLatin1String("<AREA");
+            m_open.code += attributeText(t.attrs, false);
+            m_open.code += u'>';
+        } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
+            m_open.stop = t.stop;
+            maps.push_back(std::move(m_open));
+            m_open = OpenMap();
+            m_inside = false;
+        }
+    }
+
+private:
+    bool m_inside = false;
+    OpenMap m_open;
+};
+
+class BodySink : public TokenSink {
+public:
+    qint64 pos = 0;
+    void beginPass() override { pos = 0; }
+    void tag(TagToken &&t) override
+    {
+        if (t.nameIs(QLatin1String("BODY")))
+            pos = t.stop + 1;
+    }
+};
+
+} // namespace
+
+QString attributeText(const CaseDict &token, bool skipNameAndId)
+{
+    return attributeText(token.entries(), skipNameAndId);
+}
+
+QString attributeText(const std::vector<std::pair<QString, QString>> &attrs, bool skipNameAndId)
+{
+    QString out;
+    qsizetype size = 0;
+    for (const auto &[key, value] : attrs)
+        size += key.size() + value.size() + 4;
+    out.reserve(size);
+    for (const auto &[key, value] : attrs) {
+        if (isInternal(key))
+            continue;
+        if (skipNameAndId
+            && (key.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0
+                || key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0))
+            continue;
+        out += u' ';
+        out += key;
+        if (value == tab())
+            continue;
+        const QChar q = value.contains(u'"') ? QChar(u'\'') : QChar(u'"');
+        out += u'=';
+        out += q;
+        out += value;
+        out += q;
+    }
+    return out;
+}
+
+MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
+{
+    MapSink sink;
+    const ScanSummary sum = scanFile(file, sink, options);
+    MapsResult r;
+    r.status = sum.status;
+    if (!sum.status.ok() && sum.status.error != ScanError::Cancelled)
+        return r;
+    const QString encoding = sum.header.value(u"ztr encoding");
+    const QString lang = sum.header.value(u"ztr lang");
+    r.maps.reserve(qsizetype(sink.maps.size()));
+    for (const OpenMap &m : sink.maps) {
+        // Keys in the order the record has always had them.
+        CaseDict rec;
+        rec.setValue(QStringLiteral("name"), m.name);
+        rec.setValue(QStringLiteral("start"), QString::number(m.start));
+        rec.setValue(QStringLiteral("encoding"), encoding);
+        rec.setValue(QStringLiteral("lang"), lang);
+        rec.setValue(QStringLiteral("mapcode"), m.mapcode);
+        rec.setValue(QStringLiteral("code"), m.code);
+        rec.setValue(QStringLiteral("stop"), QString::number(m.stop));
+        // The map's picture: the first IMG whose USEMAP is exactly "#" and the name.
+        const auto img = sink.imgs.constFind(u'#' + m.name);
+        const bool found = img != sink.imgs.constEnd();
+        rec.setValue(QStringLiteral("src"), found ? img->src : QString());
+        rec.setValue(QStringLiteral("height"), found ? img->height : QString());
+        rec.setValue(QStringLiteral("width"), found ? img->width : QString());
+        r.maps.append(rec);
+    }
+    return r;
+}
+
+BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options)
+{
+    BodySink sink;
+    const ScanSummary sum = scanFile(file, sink, options);
+    BodyRecord r;
+    r.status = sum.status;
+    if (!sum.status.ok() && sum.status.error != ScanError::Cancelled)
+        return r;
+    r.pos = sink.pos;
+    r.encoding = sum.header.value(u"ztr encoding");
+    r.lang = sum.header.value(u"ztr lang");
+    return r;
+}
+
+} // namespace htmlModule

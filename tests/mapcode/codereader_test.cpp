@@ -1,0 +1,230 @@
+// Reading map code back into areas: raw records and the document's areas.
+
+#include "app/settings/settingsclass.h"
+#include "document/model/mapdocument.h"
+#include "mapcode/codegen.h"
+#include "mapcode/codereader.h"
+#include "scan_helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace htmlModule;
+using namespace scantest;
+
+namespace {
+
+QStringList recordLines(const QList<CaseDict> &records)
+{
+    QStringList out;
+    for (const CaseDict &r : records)
+        out << recordText(r);
+    return out;
+}
+
+TEST(GetAreasFromText, Table)
+{
+    struct Case {
+        const char *what;
+        const char16_t *code;
+        QStringList expected;
+    } cases[] = {
+        {"known names take their canonical spelling, in tag order",
+         u"<map name=m><area shape=rect coords=\"1,2,3,4\" href=\"a.html\" onmouseover=\"x()\"></map>",
+         {"SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" onMouseOver=\"x()\""}},
+        {"other names keep their spelling; nohref is no known name",
+         u"<AREA Usemap=a data-x=b nohref>", {"Usemap=\"a\" data-x=\"b\" nohref=\"\t\""}},
+        {"AREA with a blank and nothing else: empty record; AREA> none",
+         u"<AREA ><AREA>", {""}},
+        {"every AREA counts, default and coordless too; IMG and MAP never",
+         u"<IMG SRC=a><AREA SHAPE=default HREF=x><AREA SHAPE=circ>",
+         {"SHAPE=\"default\" HREF=\"x\"", "SHAPE=\"circ\""}},
+        {"no AREA", u"", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lines(recordLines(getAreasFromText(QString::fromUtf16(c.code)))),
+                  lines(c.expected));
+    }
+}
+
+class OpenCode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.setDefaultSettings();
+        doc.imageW = 400;
+        doc.imageH = 300;
+        doc.mapEncoding = QStringLiteral("iso-8859-1");
+    }
+    QStringList areas() const { return recordLines(doc.attributes); }
+
+    settingsClass settings;
+    MapDocument doc;
+};
+
+TEST_F(OpenCode, ShapesCoordsAndLinks)
+{
+    ASSERT_TRUE(openCode(doc, settings, false,
+                         QStringLiteral(
+                             "<AREA SHAPE=circ COORDS=\"10,10,5\" HREF=a>"
+                             "<AREA shape=Polygon coords=\"1,1,5,1,3,4\">"
+                             "<AREA SHAPE=rectangle COORDS=\"1,2,3,4\">"
+                             "<AREA SHAPE COORDS=\"1,2,3,4\">"
+                             "<AREA COORDS=\"1,2,3,4\" HREF=x SHAPE=circle>"
+                             "<AREA SHAPE=rect COORDS=\"1,2,3,4\" NOHREF HREF=y ALT=z />"
+                             "<AREA SHAPE=rect COORDS=\"1,2,3,4\" NOHREF>"
+                             "<AREA SHAPE=rect HREF=nocoords>"),
+                         QString()));
+    const QString circle = doc.getHTMLCoords(QStringLiteral("10,10,5"), QStringLiteral("circle"));
+    const QString rect = doc.getHTMLCoords(QStringLiteral("1,2,3,4"), QStringLiteral("rect"));
+    const QString poly = doc.getHTMLCoords(QStringLiteral("1,1,5,1,3,4"), QStringLiteral("poly"));
+    EXPECT_EQ(lines(areas()),
+              lines({
+                  QStringLiteral("SHAPE=\"circle\" COORDS=\"%1\" HREF=\"a\"").arg(circle),
+                  QStringLiteral("SHAPE=\"poly\" COORDS=\"%1\"").arg(poly),
+                  QStringLiteral("SHAPE=\"rect\" COORDS=\"%1\"").arg(rect),
+                  QStringLiteral("SHAPE=\"rect\" COORDS=\"%1\"").arg(rect),
+                  // SHAPE first even when the tag writes it last
+                  QStringLiteral("SHAPE=\"circle\" COORDS=\"%1\" HREF=\"x\"")
+                      .arg(doc.getHTMLCoords(QStringLiteral("1,2,3,4"), QStringLiteral("circle"))),
+                  // NOHREF with HREF: an empty HREF in its place; no "/" key
+                  QStringLiteral("SHAPE=\"rect\" COORDS=\"%1\" HREF=\"\" ALT=\"z\"").arg(rect),
+                  // NOHREF alone: no HREF at all
+                  QStringLiteral("SHAPE=\"rect\" COORDS=\"%1\"").arg(rect),
+              }));
+}
+
+TEST_F(OpenCode, DefaultAreaOnOpenAndOnImport)
+{
+    doc.defaultAttributes.setValue(QStringLiteral("TARGET"), QStringLiteral("old"));
+    const QString code = QStringLiteral(
+        "<AREA SHAPE=default HREF=a ALT=first COORDS=\"0,0,1,1\"><AREA SHAPE=DEFAULT ALT=second "
+        "NOHREF HREF=b />");
+    ASSERT_TRUE(openCode(doc, settings, false, code, QString()));
+    EXPECT_EQ(recordText(doc.defaultAttributes).toStdString(), "HREF=\"\" ALT=\"second\"");
+    EXPECT_TRUE(doc.attributes.isEmpty());
+
+    doc.defaultAttributes = CaseDict{{"TARGET", "kept"}};
+    ASSERT_TRUE(openCode(doc, settings, true, code, QString()));
+    EXPECT_EQ(recordText(doc.defaultAttributes).toStdString(), "TARGET=\"kept\"");
+
+    ASSERT_TRUE(openCode(doc, settings, false, QString(), QString()));
+    EXPECT_TRUE(doc.defaultAttributes.isEmpty());
+    EXPECT_TRUE(doc.attributes.isEmpty());
+}
+
+TEST_F(OpenCode, AreasWhollyOutsideThePictureComeBack)
+{
+    struct Case {
+        const char *coords;
+        const char *expected;
+        bool moved;
+    } cases[] = {
+        {"500,10,520,20", "0,10,20,20", true},
+        {"-30,10,-10,20", "0,10,20,20", true},
+        {"390,10,420,20", "390,10,420,20", false},
+        {"400,10,420,20", "400,10,420,20", false},  // touching the edge stays
+        {"10,350,20,360", "10,0,20,10", true},
+        {"10,-9,20,-1", "10,0,20,8", true},
+        {"500,350,520,360", "0,0,20,10", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.coords);
+        doc.winModified = false;
+        ASSERT_TRUE(openCode(doc, settings, false,
+                             QStringLiteral("<AREA SHAPE=rect COORDS=\"%1\">").arg(c.coords),
+                             QString()));
+        ASSERT_EQ(doc.attributes.size(), 1);
+        EXPECT_EQ(doc.attributes[0].value(u"COORDS"), QString::fromLatin1(c.expected));
+        EXPECT_EQ(doc.winModified, c.moved);
+    }
+}
+
+TEST_F(OpenCode, EntitiesAreReadOnlyWithoutACharsetOrWhenAsked)
+{
+    const QString code = QStringLiteral("<AREA SHAPE=rect COORDS=\"1,1,2,2\" ALT=\"caf&eacute;\">");
+    ASSERT_TRUE(openCode(doc, settings, false, code, QString()));
+    EXPECT_EQ(doc.attributes[0].value(u"ALT"), QStringLiteral("caf&eacute;"));
+
+    settings.alwaysConvertEntities = true;
+    ASSERT_TRUE(openCode(doc, settings, false, code, QString()));
+    EXPECT_EQ(doc.attributes[0].value(u"ALT"), QStringLiteral("caf\u00e9"));
+
+    settings.alwaysConvertEntities = false;
+    doc.mapEncoding.clear();
+    ASSERT_TRUE(openCode(doc, settings, false, code, QString()));
+    EXPECT_EQ(doc.attributes[0].value(u"ALT"), QStringLiteral("caf\u00e9"));
+}
+
+TEST_F(OpenCode, PastedAreasComeInFrontOfTheDocumentsOwn)
+{
+    ASSERT_TRUE(openCode(doc, settings, false,
+                         QStringLiteral("<AREA SHAPE=rect COORDS=\"1,1,2,2\" ALT=a>"
+                                        "<AREA SHAPE=rect COORDS=\"1,1,2,2\" ALT=b>"
+                                        "<AREA SHAPE=rect COORDS=\"1,1,2,2\" ALT=c>"),
+                         QString()));
+    doc.mapName = QStringLiteral("m");
+    const QString own = mapcode::getHTML(doc, settings, true, false, true, false, false);
+    ASSERT_TRUE(openCode(doc, settings, true,
+                         QStringLiteral("<AREA SHAPE=rect COORDS=\"5,5,6,6\" ALT=new>"), own));
+    QStringList alts;
+    for (const CaseDict &a : doc.attributes)
+        alts << a.value(u"ALT");
+    EXPECT_EQ(alts, (QStringList{"new", "a", "b", "c"}));
+}
+
+TEST_F(OpenCode, RoundTripThroughGeneratedCode)
+{
+    ASSERT_TRUE(openCode(doc, settings, false,
+                         QStringLiteral(
+                             "<AREA SHAPE=rect COORDS=\"10,20,30,40\" HREF=\"a.html\" ALT='say \"hi\"' "
+                             "TARGET=_blank onmouseover=\"go('x')\" data-x=1>"
+                             "<AREA SHAPE=circle COORDS=\"50%,50%,10\" NOHREF ALT=\"caf\u00e9 &amp; more\">"
+                             "<AREA SHAPE=poly COORDS=\"1,1,50,1,25,40\" HREF=b.html>"
+                             "<AREA SHAPE=default HREF=home.html ALT=home>"),
+                         QString()));
+    doc.mapName = QStringLiteral("m");
+    const QList<CaseDict> before = doc.attributes;
+    const CaseDict defaultsBefore = doc.defaultAttributes;
+    ASSERT_EQ(before.size(), 3);
+
+    for (bool xhtml : {false, true}) {
+        for (int trim : {0, 2}) {
+            SCOPED_TRACE(QStringLiteral("xhtml %1 trim %2").arg(xhtml).arg(trim).toStdString());
+            doc.isXHTML = xhtml;
+            settings.trimCode = trim;
+            const QString code = mapcode::getHTML(doc, settings, true, false, true, false, false);
+            MapDocument again;
+            again.imageW = doc.imageW;
+            again.imageH = doc.imageH;
+            again.mapEncoding = doc.mapEncoding;
+            ASSERT_TRUE(openCode(again, settings, false, code, QString()));
+            // Letter case of other attribute names follows the code style.
+            EXPECT_EQ(lines(recordLines(again.attributes).replaceInStrings("DATA-X", "data-x")),
+                      lines(recordLines(before)));
+            EXPECT_EQ(recordText(again.defaultAttributes), recordText(defaultsBefore));
+        }
+    }
+}
+
+TEST_F(OpenCode, UnreadableCodeLeavesTheDocumentAlone)
+{
+    ASSERT_TRUE(openCode(doc, settings, false,
+                         QStringLiteral("<AREA SHAPE=rect COORDS=\"1,1,2,2\">"), QString()));
+    QString huge = QStringLiteral("<AREA ALT=\"") + QString(kMaxTagText + 1, u'x') + u'"' + u'>';
+    ScanStatus st;
+    EXPECT_FALSE(openCode(doc, settings, true, QString(), huge, &st));
+    EXPECT_EQ(st.error, ScanError::TagTooLong);
+    EXPECT_EQ(doc.attributes.size(), 1);
+}
+
+TEST_F(OpenCode, HugeNumbersSaturateInsteadOfOverflowing)
+{
+    ASSERT_TRUE(openCode(doc, settings, false,
+                         QStringLiteral("<AREA SHAPE=rect COORDS=\"99999999999999999999,-99999999999999999999,"
+                                        "1e308,-1e308\"><AREA SHAPE=circle COORDS=\"-2147483648,5,1\">"),
+                         QString()));
+    EXPECT_EQ(doc.attributes.size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// Maps in a page and the place after its BODY tag.
+
+#include "mapcode/mapsinpage.h"
+#include "scan_helpers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace htmlModule;
+using namespace scantest;
+
+namespace {
+
+QStringList recordsOf(const QByteArray &page)
+{
+    TempPage p(page);
+    const MapsResult r = getMapsFromFile(p.path());
+    EXPECT_TRUE(r.status.ok());
+    QStringList out;
+    for (const CaseDict &m : r.maps)
+        out << recordText(m);
+    return out;
+}
+
+TEST(GetMapsFromFile, SmallestMapGivesByteRangeAndEmptyCode)
+{
+    EXPECT_EQ(lines(recordsOf("<MAP NAME=\"a\"></MAP>")),
+              lines({"name=\"a\" start=\"1\" encoding=\"\" lang=\"html\" mapcode=\"\" code=\"\" "
+                     "stop=\"20\" src=\"\" height=\"\" width=\"\""}));
+}
+
+TEST(GetMapsFromFile, RecordsTable)
+{
+    struct Case {
+        const char *what;
+        QByteArray page;
+        // Only the keys of interest: name, mapcode, code, src, width, height.
+        QStringList expected;
+    } cases[] = {
+        {"ID wins over NAME; other MAP attributes become mapcode in their case",
+         "<map class=x name=\"n\" id=\"i\" Title='a \"b\"'></map><img src=p.gif usemap=\"#i\">",
+         {"i| class=\"x\" Title='a \"b\"'||p.gif||"}},
+        {"no name: only USEMAP \"#\" matches",
+         "<MAP X=1></MAP><IMG SRC=a USEMAP=\"#x\"><IMG SRC=b USEMAP=#>", {"| X=\"1\"||b||"}},
+        {"areas in lower case, value-less, XHTML close, no blanks between",
+         "<map name=m><area shape=rect nohref coords=\"1,2,3,4\"><area alt='say \"hi\"' /></map>",
+         {"m||<AREA shape=\"rect\" nohref coords=\"1,2,3,4\"><AREA alt='say \"hi\"' />|||"}},
+        {"IMG after or before the map; the first IMG of two wins; case of USEMAP counts",
+         "<IMG SRC=one USEMAP=#M WIDTH=10 HEIGHT=5><MAP NAME=m></MAP><MAP NAME=M></MAP>"
+         "<IMG SRC=two USEMAP=#M>",
+         {"m|||||", "M|||one|10|5"}},
+        {"percent sizes are dropped; value-less size gives TAB",
+         "<MAP NAME=p></MAP><IMG SRC=s USEMAP=#p WIDTH=50% HEIGHT>", {"p|||s||\t"}},
+        {"USEMAP with a page address does not match",
+         "<MAP NAME=p></MAP><IMG SRC=s USEMAP=page.html#p>", {"p|||||"}},
+        {"a map without </MAP> is dropped; a second MAP inside joins the first",
+         "<MAP NAME=a><AREA A=1><MAP NAME=b><AREA B=2></MAP><AREA C=3></MAP><MAP NAME=c><AREA D=4>",
+         {"a||<AREA A=\"1\"><AREA B=\"2\">|||"}},
+        {"a bare MAP start tag and an end tag with a blank are not seen",
+         "<MAP><AREA A=1></MAP ><MAP NAME=z><AREA Z=1></MAP>", {"z||<AREA Z=\"1\">|||"}},
+        {"a NAME cleaned of blanks no longer matches its USEMAP",
+         "<MAP NAME=\"my map\"></MAP><IMG SRC=s USEMAP=\"#my map\">", {"mymap|||||"}},
+        {"two maps of one name share the first IMG",
+         "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
+        {"no maps at all", "<html><body><p>nothing</p></body></html>", {}},
+        {"empty page", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPage p(c.page);
+        const MapsResult r = getMapsFromFile(p.path());
+        ASSERT_TRUE(r.status.ok());
+        QStringList got;
+        for (const CaseDict &m : r.maps) {
+            EXPECT_EQ(m.keys(), (QStringList{"name", "start", "encoding", "lang", "mapcode", "code",
+                                             "stop", "src", "height", "width"}));
+            got << QStringList{m.value(u"name"), m.value(u"mapcode"), m.value(u"code"),
+                               m.value(u"src"), m.value(u"width"), m.value(u"height")}
+                       .join(u'|');
+        }
+        EXPECT_EQ(lines(got), lines(c.expected));
+    }
+}
+
+TEST(GetMapsFromFile, FixturePagesGiveByteRangesThatHoldTheMapCode)
+{
+    struct Case {
+        const char *file;
+        const char *encoding;
+        const char *lang;
+        const char *code;
+        const char *src;
+    } cases[] = {
+        {"latin1-meta.html", "iso-8859-1", "html",
+         "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" alt=\"caf\u00e9\">", "pic.gif"},
+        {"win1252-meta.html", "windows-1252", "html",
+         "<AREA SHAPE=\"rect\" COORDS=\"0,0,9,9\" ALT=\"\u20ac 5\">", "p.gif"},
+        {"utf8-meta-charset.html", "utf-8", "html",
+         "<AREA shape=\"circle\" coords=\"10,10,5\" alt=\"Gr\u00fc\u00dfe\">", "x.png"},
+        {"xhtml-decl.html", "UTF-8", "xhtml",
+         "<AREA shape=\"rect\" coords=\"0,0,10,10\" href=\"\u00e9.html\" alt=\"\u00e9t\u00e9\" />",
+         "x.gif"},
+        {"crlf.html", "", "html",
+         "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" alt=\"two lines\">", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = pagePath(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const MapsResult r = getMapsFromFile(path);
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_EQ(r.maps.size(), 1);
+        const CaseDict &m = r.maps[0];
+        EXPECT_EQ(m.value(u"encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(m.value(u"lang"), QString::fromLatin1(c.lang));
+        EXPECT_EQ(m.value(u"code").toStdString(), std::string(c.code));
+        EXPECT_EQ(m.value(u"src"), QString::fromLatin1(c.src));
+        // What Save will cut out: exactly "<map ...>...</map>" in the file's bytes.
+        const qint64 start = m.value(u"start").toLongLong();
+        const qint64 stop = m.value(u"stop").toLongLong();
+        const QByteArray cut = bytes.mid(start - 1, stop - start + 1);
+        EXPECT_TRUE(cut.toLower().startsWith("<map ")) << cut.constData();
+        EXPECT_TRUE(cut.toLower().endsWith("</map>")) << cut.constData();
+    }
+}
+
+TEST(GetMapsFromFile, UnreadableFileIsATypedError)
+{
+    QTemporaryDir dir;
+    const MapsResult r = getMapsFromFile(dir.filePath(QStringLiteral("gone.html")));
+    EXPECT_EQ(r.status.error, ScanError::CannotOpen);
+    EXPECT_TRUE(r.maps.isEmpty());
+}
+
+TEST(FindBodyTagInFile, Table)
+{
+    struct Case {
+        const char *what;
+        QByteArray page;
+        qint64 pos;
+        const char *encoding;
+        const char *lang;
+    } cases[] = {
+        {"bare BODY at the start", "<BODY>", 7, "", "html"},
+        {"the last of two", "<BODY><body class=\"a\">x", 23, "", "html"},
+        {"> inside a quoted value", "<body onload=\"a>b\">", 20, "", "html"},
+        {"BODY broken by a CR LF line end is found", "<BODY\r\nBGCOLOR=white>", 22, "", "html"},
+        {"no BODY start tag: 0, and still the charset",
+         "<meta charset=\"utf-8\"></BODY>", 0, "utf-8", "html"},
+        {"bytes, not characters", "<meta charset=\"utf-8\">\xc3\xa9\xc3\xa9<BODY>", 33, "utf-8",
+         "html"},
+        {"XHTML restart: positions of the last reading",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><p>\xc3\xa9</p><body>", 54, "utf-8", "xhtml"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPage p(c.page);
+        const BodyRecord b = findBodyTagInFile(p.path());
+        ASSERT_TRUE(b.status.ok());
+        EXPECT_EQ(b.pos, c.pos);
+        EXPECT_EQ(b.encoding, QString::fromLatin1(c.encoding));
+        EXPECT_EQ(b.lang, QString::fromLatin1(c.lang));
+    }
+    QTemporaryDir dir;
+    EXPECT_EQ(findBodyTagInFile(dir.filePath(QStringLiteral("gone.html"))).status.error,
+              ScanError::CannotOpen);
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// The tag scanner: tokens, attributes and positions in string mode; byte
+// positions, charsets, restarts and failures in file mode.
+
+#include "mapcode/scanner.h"
+#include "platform/charset.h"
+#include "scan_helpers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace htmlModule;
+using namespace scantest;
+
+namespace {
+
+QStringList scanString(const QString &source)
+{
+    const ScanResult r = renderHtml(QString(), source);
+    EXPECT_TRUE(r.status.ok());
+    EXPECT_EQ(r.tokens.value(0).value(u"ztr encoding"), QString());
+    EXPECT_EQ(r.tokens.value(0).value(u"ztr lang"), QStringLiteral("html"));
+    return tagLines(r.tokens);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// 1-based byte position of the first occurrence of what at or after from.
+qint64 bytePos(const QByteArray &bytes, const char *what, qsizetype from = 0)
+{
+    const qsizetype i = bytes.indexOf(what, from);
+    return i < 0 ? -1 : qint64(i) + 1;
+}
+
+struct StringCase {
+    const char *what;
+    const char16_t *source;
+    QStringList expected;
+};
+
+class ScannerStringMode : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(ScannerStringMode, Tokens)
+{
+    const StringCase &c = GetParam();
+    EXPECT_EQ(lines(scanString(QString::fromUtf16(c.source))), lines(c.expected)) << c.what;
+}
+
+const StringCase kStringCases[] = {
+    {"value-less attribute", u"<AREA NOHREF>", {"AREA@1-13 NOHREF"}},
+    {"letter case kept", u"<map name=\"m\">", {"map@1-14 name=\"m\""}},
+    {"quotes and > inside the other quote",
+     u"<AREA ALT=\"it's > ok\" TITLE='say \"hi\"'>",
+     {"AREA@1-39 ALT=\"it's > ok\" TITLE=\"say \"hi\"\""}},
+    {"unquoted values end at a blank or >; = then > gives empty",
+     u"<AREA HREF=a.html ALT=x TITLE=>",
+     {"AREA@1-31 HREF=\"a.html\" ALT=\"x\" TITLE=\"\""}},
+    {"both quote characters: double quotes become two apostrophes",
+     u"<AREA ALT=it's\"x\">", {"AREA@1-18 ALT=\"it's''x''\""}},
+    {"blank before = makes the name value-less and drops the value",
+     u"<MAP NAME = \"x\"><MAP NAME= \"y\">", {"MAP@1-16 NAME", "MAP@17-31 NAME=\"y\""}},
+    {"no blank needed after a closing quote", u"<AREA ALT=\"a\"HREF=\"b\">",
+     {"AREA@1-22 ALT=\"a\" HREF=\"b\""}},
+    {"attribute twice: first place, last value",
+     u"<AREA ALT=a HREF=b alt=c>", {"AREA@1-25 ALT=\"c\" HREF=\"b\""}},
+    {"XHTML close leaves a value-less /", u"<AREA SHAPE=\"rect\" /><AREA SHAPE=\"rect\"/>",
+     {"AREA@1-21 SHAPE=\"rect\" /", "AREA@22-41 SHAPE=\"rect\" /"}},
+    {"short tags: only /MAP and BODY", u"<MAP><AREA><IMG></MAP><BODY></BODY></MAP >",
+     {"/MAP@17-22", "BODY@23-28"}},
+    {"BODY with attributes, > inside a quoted value", u"<body onload=\"a>b\">",
+     {"body@1-19 onload=\"a>b\""}},
+    {"blanks after < are skipped", u"<  AREA  ALT=x >", {"AREA@1-16 ALT=\"x\""}},
+    {"CR counts as a blank", u"<AREA\r\nSHAPE=rect\rCOORDS=1>",
+     {"AREA@1-27 SHAPE=\"rect\" COORDS=\"1\""}},
+    {"cleaning of names and values", u"<AREA ALT=\"  a\tb\r\n c  \" TABINDEX=\"x1y2\">",
+     {"AREA@1-40 ALT=\"a b c\" TABINDEX=\"12\""}},
+    {"a lone = stores nothing", u"<AREA =x ALT=y>", {"AREA@1-15 ALT=\"y\""}},
+    {"unterminated tag and unterminated quote give nothing",
+     u"<AREA ALT=x><AREA HREF=\"x> <MAP NAME=y>", {"AREA@1-12 ALT=\"x\""}},
+    {"tag at the very end without >", u"<AREA ALT=x", {}},
+    {"other tags are read past with their quotes",
+     u"<a title=\"<AREA X=1>\"><AREA Y=2>", {"AREA@23-32 Y=\"2\""}},
+    {"comment ends at its first > outside quotes",
+     u"<!-- <AREA X=1> --><!--<AREA X=2>--><!-- <b> <AREA X=3> -->",
+     {"AREA@46-55 X=\"3\""}},
+    {"META, ?xml and HTML are never returned and change nothing in string mode",
+     u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+     u"<meta charset=\"utf-8\"><AREA A=1>",
+     {"AREA@104-113 A=\"1\""}},
+    {"empty text", u"", {}},
+    {"text without tags", u"just text > and = and \"", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ScannerStringMode, ::testing::ValuesIn(kStringCases));
+
+TEST(ScannerStringModeMore, PositionsCountUtf16UnitsAndHeaderIsFirst)
+{
+    const ScanResult r = renderHtml(QString(), QStringLiteral("\u00e9\u00e9<BODY>"));
+    ASSERT_EQ(r.tokens.size(), 2);
+    EXPECT_EQ(r.tokens[0].keys(), (QStringList{"ztr encoding", "ztr lang"}));
+    EXPECT_EQ(r.tokens[1].keys(), (QStringList{"ztr start", "ztr name", "ztr stop"}));
+    EXPECT_EQ(tokenText(r.tokens[1]), QStringLiteral("BODY@3-8"));
+}
+
+TEST(ScannerStringModeMore, HugeValueIsATypedErrorNotAGrowingToken)
+{
+    QString big = QStringLiteral("<AREA ALT=\"");
+    big += QString(kMaxTagText + 10, u'x');
+    big += QStringLiteral("\">");
+    const ScanResult r = renderHtml(QString(), big);
+    EXPECT_EQ(r.status.error, ScanError::TagTooLong);
+    EXPECT_FALSE(r.status.message.isEmpty());
+    EXPECT_EQ(r.tokens.size(), 1);  // the header only
+
+    // The same length in a tag nobody wants costs nothing and is no error.
+    QString other = big;
+    other.replace(1, 4, QStringLiteral("SPAN"));
+    EXPECT_TRUE(renderHtml(QString(), other).status.ok());
+}
+
+TEST(ScannerStringModeMore, CancelStopsEarly)
+{
+    ScanOptions o;
+    o.cancelRequested = [] { return true; };
+    const ScanResult r = renderHtml(QString(), QStringLiteral("<BODY>"), o);
+    EXPECT_EQ(r.status.error, ScanError::Cancelled);
+    EXPECT_EQ(r.tokens.size(), 1);
+}
+
+// --- getMyEncoding ---------------------------------------------------------
+
+CaseDict meta(std::initializer_list<CaseDict::Entry> attrs, const char *name = "META")
+{
+    CaseDict t;
+    t.setValue(QStringLiteral("ztr start"), QStringLiteral("1"));
+    t.setValue(QStringLiteral("ztr name"), QString::fromLatin1(name));
+    for (const auto &e : attrs)
+        t.setValue(e.first, e.second);
+    t.setValue(QStringLiteral("ztr stop"), QStringLiteral("9"));
+    return t;
+}
+
+TEST(GetMyEncoding, Table)
+{
+    const QString ct = QStringLiteral("Content-Type");
+    struct Case {
+        CaseDict token;
+        const char *expected;
+    } cases[] = {
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=iso-8859-1"}}), "iso-8859-1"},
+        {meta({{"http-equiv", "content-type"}, {"content", "text/html;CHARSET = UTF-8"}}), "UTF-8"},
+        {meta({{"HTTP-EQUIV", "Content-Language"}, {"CONTENT", "text/html; charset=x"}}), ""},
+        {meta({{"CONTENT", "text/html; charset=x"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}}), ""},
+        {meta({{"CHARSET", "utf-8"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset="}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=a=b"}}), "a"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=first; charset=second"}}), "first"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r'"}}), "'koi8-r'"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=x"}}, "BODY"), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(getMyEncoding(c.token), QString::fromLatin1(c.expected))
+            << recordText(c.token).toStdString();
+}
+
+// --- file mode -------------------------------------------------------------
+
+struct PageExpect {
+    const char *file;
+    const char *encoding;
+    const char *lang;
+    int passes;
+};
+
+class ScannerPages : public ::testing::TestWithParam<PageExpect> {};
+
+TEST_P(ScannerPages, HeaderAndPasses)
+{
+    const PageExpect &e = GetParam();
+    const ScanResult r = renderHtml(pagePath(e.file), QString());
+    ASSERT_TRUE(r.status.ok()) << r.status.message.toStdString();
+    EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(e.encoding)) << e.file;
+    EXPECT_EQ(r.tokens[0].value(u"ztr lang"), QString::fromLatin1(e.lang)) << e.file;
+    EXPECT_EQ(r.passes, e.passes) << e.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ScannerPages,
+    ::testing::Values(
+        PageExpect{"latin1-meta.html", "iso-8859-1", "html", 2},
+        PageExpect{"win1252-meta.html", "windows-1252", "html", 2},
+        PageExpect{"utf8-meta-charset.html", "utf-8", "html", 2},
+        // The declaration restarts in UTF-8; the later META is not consulted.
+        PageExpect{"xhtml-decl.html", "UTF-8", "xhtml", 2},
+        // The namespace alone means UTF-8; the later META is not consulted.
+        PageExpect{"xhtml-ns.html", "UTF-8", "xhtml", 2},
+        // A declaration of the charset already read restarts nothing.
+        PageExpect{"xml-decl-latin1.html", "", "xhtml", 1},
+        PageExpect{"crlf.html", "", "html", 1},
+        // The byte-order mark outranks the declaration.
+        PageExpect{"bom-utf8.html", "UTF-8", "xhtml", 1}));
+
+TEST(ScannerFileMode, PositionsAreBytesAndTextIsDecoded)
+{
+    struct Case {
+        const char *file;
+        const char *mapTag;    // where the MAP tag begins in the bytes
+        const char *altValue;  // the decoded ALT of the first AREA
+    } cases[] = {
+        {"latin1-meta.html", "<map", "caf\u00e9"},
+        {"win1252-meta.html", "<MAP", "\u20ac 5"},
+        {"utf8-meta-charset.html", "<map", "Gr\u00fc\u00dfe"},
+        {"xhtml-decl.html", "<map", "\u00e9t\u00e9"},
+        {"xhtml-ns.html", "<map", "\u00fc"},
+        {"xml-decl-latin1.html", "<map", "\u00e9"},
+        {"bom-utf8.html", "<map", "\u00fc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = pagePath(c.file);
+        const QByteArray bytes = fileBytes(path);
+        const ScanResult r = renderHtml(path, QString());
+        ASSERT_TRUE(r.status.ok());
+        const CaseDict *map = nullptr;
+        const CaseDict *area = nullptr;
+        const CaseDict *end = nullptr;
+        for (const CaseDict &t : r.tokens) {
+            const QString n = t.value(u"ztr name").toUpper();
+            if (n == u"MAP" && !map)
+                map = &t;
+            if (n == u"AREA" && !area)
+                area = &t;
+            if (n == u"/MAP" && !end)
+                end = &t;
+        }
+        ASSERT_TRUE(map && area && end);
+        const qint64 mapStart = bytePos(bytes, c.mapTag);
+        EXPECT_EQ(map->value(u"ztr start").toLongLong(), mapStart);
+        EXPECT_EQ(map->value(u"ztr stop").toLongLong(), bytePos(bytes, ">", mapStart));
+        EXPECT_EQ(area->value(u"ztr start").toLongLong(), bytePos(bytes, "<", mapStart + 1));
+        EXPECT_EQ(end->value(u"ztr stop").toLongLong(), bytePos(bytes, "</", mapStart) + 5);
+        EXPECT_EQ(area->value(u"ALT"), QString::fromUtf8(c.altValue));
+    }
+}
+
+TEST(ScannerFileMode, CrLfPageKeepsTagsBrokenAcrossLines)
+{
+    const QString path = pagePath("crlf.html");
+    const QByteArray bytes = fileBytes(path);
+    const ScanResult r = renderHtml(path, QString());
+    const qint64 body = bytePos(bytes, "<body");
+    const qint64 area = bytePos(bytes, "<area");
+    const qint64 map = bytePos(bytes, "<map");
+    const qint64 end = bytePos(bytes, "</map>");
+    EXPECT_EQ(lines(tagLines(r.tokens)),
+              lines(QStringList{
+                  QStringLiteral("body@%1-%2 bgcolor=\"white\"").arg(body).arg(bytePos(bytes, ">", body)),
+                  QStringLiteral("map@%1-%2 name=\"c\"").arg(map).arg(bytePos(bytes, ">", map)),
+                  QStringLiteral("area@%1-%2 shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" "
+                                 "alt=\"two lines\"").arg(area).arg(bytePos(bytes, ">", area)),
+                  QStringLiteral("/MAP@%1-%2").arg(end).arg(end + 5).replace("/MAP", "/map"),
+              }));
+}
+
+TEST(ScannerFileMode, SmallPages)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QStringList tags;
+        const char *encoding;
+        const char *lang;
+    } cases[] = {
+        {"empty file", "", {}, "", "html"},
+        {"a tag left open at the end", "<BODY><AREA ALT=\"x>", {"BODY@1-6"}, "", "html"},
+        {"unquoted META CONTENT still declares the charset",
+         "<META HTTP-EQUIV=Content-Type CONTENT=text/html;charset=utf-8><AREA ALT=\xc3\xa9>",
+         {"AREA@63-75 ALT=\"\xc3\xa9\""}, "utf-8", "html"},
+        {"unquoted meta charset", "<meta charset=UTF-8 ><BODY>", {"BODY@22-27"}, "UTF-8", "html"},
+        {"a second META changes nothing",
+         "<meta charset=\"utf-8\"><meta charset=\"koi8-r\"><AREA ALT=\xc3\xa9>",
+         {"AREA@46-58 ALT=\"\xc3\xa9\""}, "utf-8", "html"},
+        {"unknown charset reads as Latin-1 and keeps its name",
+         "<meta charset=\"x-no-such\"><AREA ALT=\xe9>", {"AREA@27-38 ALT=\"\xc3\xa9\""}, "x-no-such",
+         "html"},
+        {"value-less encoding in a declaration restarts nothing",
+         "<?xml encoding ?><AREA X=1>", {"AREA@18-27 X=\"1\""}, "", "xhtml"},
+        {"binary bytes and NULs", QByteArray("\x00\xff<\x00" "AREA X=1>\xfe<BODY>", 20),
+         {"BODY@15-20"}, "", "html"},
+        {"positions count bytes, not characters",
+         "<meta charset=\"utf-8\">\xe2\x82\xac\xe2\x82\xac<BODY>", {"BODY@29-34"}, "utf-8", "html"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPage page(c.bytes);
+        const ScanResult r = renderHtml(page.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(lines(tagLines(r.tokens)), lines(c.tags));
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(r.tokens[0].value(u"ztr lang"), QString::fromLatin1(c.lang));
+    }
+}
+
+TEST(ScannerFileMode, ShiftJisIsDecodedInRunsNotBytes)
+{
+    // "日本" in Shift_JIS: the second byte of each character is not ASCII
+    // markup, and a per-byte decoding would give four wrong characters.
+    const QByteArray page = QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                       "charset=Shift_JIS\"><AREA ALT=\"")
+                            + QByteArray("\x93\xfa\x96\x7b") + QByteArray("\">");
+    TempPage p(page);
+    const ScanResult r = renderHtml(p.path(), QString());
+    ASSERT_EQ(r.tokens.size(), 2);
+    EXPECT_EQ(r.tokens[1].value(u"ALT"), QStringLiteral("\u65e5\u672c"));
+    EXPECT_EQ(r.tokens[1].value(u"ztr stop").toLongLong(), page.size());
+}
+
+TEST(ScannerFileMode, PositionsHoldAcrossReadBlocks)
+{
+    // Multi-byte characters fill the page well past one read block, so some
+    // of them straddle a block boundary; every tag must still be where its
+    // bytes are.
+    QByteArray page("<meta charset=\"utf-8\">");
+    QList<qint64> starts;
+    for (int i = 0; i < 40000; ++i) {
+        page += "\xe2\x82\xac\xf0\x9f\x98\x80 ";
+        if (i % 1000 == 999) {
+            starts << page.size() + 1;
+            page += "<BODY>";
+        }
+    }
+    TempPage p(page);
+    const ScanResult r = renderHtml(p.path(), QString());
+    ASSERT_EQ(r.tokens.size(), starts.size() + 1);
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(r.tokens[i + 1].value(u"ztr start").toLongLong(), starts[i]);
+}
+
+TEST(ScannerFileMode, UnreadableInputIsATypedError)
+{
+    QTemporaryDir dir;
+    const ScanResult missing = renderHtml(dir.filePath(QStringLiteral("none.html")), QString());
+    EXPECT_EQ(missing.status.error, ScanError::CannotOpen);
+    EXPECT_FALSE(missing.status.message.isEmpty());
+    ASSERT_EQ(missing.tokens.size(), 1);
+
+    EXPECT_NE(renderHtml(dir.path(), QString()).status.error, ScanError::None);
+    // A device never ends: refused, not read forever.
+    EXPECT_EQ(renderHtml(QStringLiteral("/dev/zero"), QString()).status.error,
+              ScanError::CannotOpen);
+}
+
+TEST(CharsetDecoder, SurrogatePairSplitByTheOutputBufferKeepsItsOffset)
+{
+    // The decoder works through a 64 Ki-unit buffer; a four-byte character
+    // whose two UTF-16 units fall on both sides of it must report one offset.
+    for (int lead : {65535, 65543, 65544}) {
+        QByteArray bytes(lead, 'a');
+        bytes += "\xf0\x9f\x98\x80<";
+        std::vector<qint64> offs;
+        const QString text = Charset::utf8().decode(bytes, &offs);
+        ASSERT_EQ(text.size(), lead + 3);
+        EXPECT_EQ(offs[size_t(lead)], lead);
+        EXPECT_EQ(offs[size_t(lead) + 1], lead) << lead;
+        EXPECT_EQ(offs[size_t(lead) + 2], lead + 4);
+    }
+}
+
+} // namespace
