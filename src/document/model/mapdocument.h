@@ -68,6 +68,74 @@ public:
     // the undo snapshot.
     void setModified(bool modified);
 
+    // Hit testing, in view pixels at the last applied zoom. An area covers
+    // a point where its tint fills the pixel (the fills of areafill.h, no
+    // anti-aliasing); points outside the canvas (z(imageW) by z(imageH))
+    // cover nothing.
+
+    // all true: every area under (x, y), front-most first. all false: one
+    // element, the front-most selected area under the point, else the
+    // front-most area under it, else -1.
+    QList<int> findSelShape(int x, int y, bool all) const;
+    // The selection handles under (x, y): corners of selected rectangles and
+    // circles, vertices of selected polygons, hit within 2 pixels on both
+    // axes. Sorts selectedItems and refills editObjects, editX, editY.
+    // optionWasPressed (set by the caller) anchors a corner drag at the
+    // centre, or removes a pressed vertex of a polygon of four or more;
+    // shiftDown inserts a vertex at the press before the pressed one.
+    // 0: no handle. 1: a drag follows ("Resize" snapshot taken, document
+    // modified, handles hidden). 2: a vertex was removed, nothing follows.
+    // doRepaint is set for 1 and 2.
+    int findResizeShape(int x, int y, bool shiftDown);
+    // The same with Shift as the keyboard holds it now.
+    int findResizeShape(int x, int y);
+
+    // Object commands. Each takes its own undo snapshot, labelled with the
+    // English caption of its menu item.
+
+    // Lines up the selected areas: 1 left edges, 2 top edges, 3 right
+    // edges, 4 bottom edges (to the least or greatest among them), 5 and 6
+    // horizontal and vertical centres (to the middle of their range).
+    // Marks the document modified only when an area moved.
+    void alignObjects(int index);
+    static QString alignCaption(int index);
+    // Stacking order: 1 Move Forward, 2 Move to Front, 3 Move Backward,
+    // 4 Move to Back. The selection follows its areas. Nothing at all (and
+    // false) when no area or every area is selected.
+    bool orderMove(int index);
+    static QString orderMoveCaption(int index);
+
+    // Edit commands.
+
+    // Removes the selected areas ("Delete" snapshot). Does nothing with an
+    // empty selection or while a polygon is being drawn.
+    void deleteSelectedObjects();
+    // Selects every area, front to back.
+    void selectAll();
+    // After new areas were put in front of the records: selects them (all
+    // areas beyond the previousUbound + 1 there were), moves them 5 right
+    // and 5 down when offset, ends polygon mode, shows the handles, repaints,
+    // marks the document modified. The caller has taken the snapshot.
+    void finalOpenImport(int previousUbound, bool offset);
+
+    // Tools and keys.
+
+    // Makes tool t (0 Move, 1 Rectangle, 2 Circle, 3 Polygon) current;
+    // choosing the current drawing tool again toggles its lock. Refused
+    // (false, nothing changes) while a polygon is being drawn.
+    bool setTool(int t);
+    // Moves the selection one step for an arrow key (keyboard.h codes 28
+    // left, 29 right, 30 up, 31 down): 1 pixel, or a whole hundredth of the
+    // picture when a selected area uses percentages; ten steps with Shift.
+    // startsRun takes the "Move" snapshot (the first nudge of a run).
+    // False, and nothing changes, when no area is selected.
+    bool nudge(int code, bool shift, bool startsRun);
+    // Ends the polygon being drawn: drops its rubber-band point and leaves
+    // polygon mode (the Polygon tool current, edit lists emptied, handles
+    // shown). The caller then asks for the menu pass, returns to the Move
+    // tool unless toolLocked, refreshes the palette and repaints.
+    void endPolyByKey();
+
     // What the window does for the model; each hook may stay empty.
     std::function<void()> paintShapesHook;          // rebuild the canvas picture (a full paint)
     std::function<void()> refreshWindowHook;        // redraw the whole window, background erased

@@ -1,0 +1,688 @@
+#include "mainwin.h"
+
+#include "app/app.h"
+#include "app/mapsmenuitem.h"
+#include "app/menubar.h"
+#include "app/resources.h"
+#include "app/settings/localization.h"
+#include "app/settings/settingsclass.h"
+#include "document/canvasdraw.h"
+#include "document/viewmath.h"
+#include "platform/menumodel.h"
+#include "platform/seams.h"
+#include "platform/windowregister.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
+
+using localizationModule::lookup;
+
+namespace {
+
+// The window's content below the tool bar; its size hint is the content
+// size the zoom code asks for.
+class ContentArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize hint{411, 325};
+    QSize sizeHint() const override { return hint; }
+};
+
+bool showOrderMarkNow()
+{
+    MenuItem *i = ObjectShowObjectOrder();
+    return i && i->checked();
+}
+
+canvasdraw::Look currentLook(const settingsClass &s)
+{
+    canvasdraw::Look look;
+    look.dimObjectsVal = s.opacityClamped();
+    look.dimObjectsColor = s.dimObjectsColor;
+    look.focusColor = app().focusHiliteColor;
+    return look;
+}
+
+} // namespace
+
+imageCanvas::imageCanvas(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void imageCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    const QRect r = event->rect();
+    p.fillRect(r, Qt::white);
+    if (!backdrop.isNull())
+        p.drawImage(r.topLeft(), backdrop, r);
+    if (paintHook)
+        paintHook(p);
+}
+
+void imageCanvas::wheelEvent(QWheelEvent *event)
+{
+    // Pixels where the device gives them, else 40 pixels per wheel step;
+    // a positive delta moves further into the picture.
+    QPoint d = event->pixelDelta();
+    if (d.isNull())
+        d = event->angleDelta() / 3;
+    const QPoint pos = event->position().toPoint();
+    if (wheelHook)
+        wheelHook(pos.x(), pos.y(), -d.x(), -d.y());
+    event->ignore();
+}
+
+const settingsClass &mainWin::settings()
+{
+    static const settingsClass defaults = [] {
+        settingsClass s;
+        s.setDefaultSettings();
+        return s;
+    }();
+    return app().settings ? *app().settings : defaults;
+}
+
+MenuModel &mainWin::menus()
+{
+    if (MenuModel *bar = MenuModel::applicationMenuBar())
+        return *bar;
+    return defaultMenubar::instance();
+}
+
+mainWin::mainWin(QWidget *parent)
+    : QMainWindow(parent)
+    , m(settings(), showOrderMarkNow())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Untitled[*]"));
+    setMenuBar(menus().createMenuBar(this));
+
+    auto *area = new ContentArea(this);
+    content = area;
+    content->setMinimumSize(viewmath::kMinWindowW, viewmath::kMinWindowH);
+    content->setMaximumSize(32000, 32000);
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(bg())));
+    content->setPalette(pal);
+    setCentralWidget(content);
+    content->resize(411, 325);
+
+    imageLayer = new imageCanvas(content);
+    imageLayer->setGeometry(0, 0, 396, 311);
+    imageLayer->paintHook = [this](QPainter &p) { imageLayer_Paint(p); };
+    imageLayer->wheelHook = [this](int x, int y, int dx, int dy) { imageLayer_MouseWheel(x, y, dx, dy); };
+
+    buildToolBar();
+
+    hScroll = new QScrollBar(Qt::Horizontal, content);
+    vScroll = new QScrollBar(Qt::Vertical, content);
+    for (QScrollBar *s : {hScroll, vScroll}) {
+        s->setRange(0, 0);
+        s->setSingleStep(1);
+        s->setPageStep(20);
+        s->setTracking(true);
+        s->setFocusPolicy(Qt::StrongFocus);
+    }
+    connect(hScroll, &QScrollBar::valueChanged, this, [this] { hScroll_ValueChanged(); });
+    connect(vScroll, &QScrollBar::valueChanged, this, [this] { vScroll_ValueChanged(); });
+
+    moveTimer = new QTimer(this);
+    moveTimer->setInterval(500);
+    moveTimer->setSingleShot(true);
+    connect(moveTimer, &QTimer::timeout, this, [this] { moveTimer_Action(); });
+
+    zoomVal = new QLineEdit(QStringLiteral("100%"), content);
+    zoomVal->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d{0,3}%?)")), zoomVal));
+    zoomVal->setReadOnly(true);
+    zoomVal->setFrame(false);
+    zoomVal->setAlignment(Qt::AlignLeft);
+    QFont f = zoomVal->font();
+    f.setPointSize(10);
+    zoomVal->setFont(f);
+    QPalette zp = zoomVal->palette();
+    zp.setColor(QPalette::Base, Qt::white);
+    zp.setColor(QPalette::Text, Qt::black);
+    zoomVal->setPalette(zp);
+    zoomVal->setAttribute(Qt::WA_MacShowFocusRect, false);
+    zoomVal->installEventFilter(this);
+    content->installEventFilter(this);
+    Event_Resized();
+
+    m.paintShapesHook = [this] { paintShapes(true); };
+    m.refreshWindowHook = [this] {
+        imageLayer->update();
+        update();
+    };
+    m.windowModifiedHook = [this](bool on) { setWindowModified(on); };
+    m.setWinTitleHook = [this] { setWinTitle(); };
+
+    MenuModel &bar = menus();
+    bar.addHandler(this, QStringLiteral("FileClose"), std::function<bool()>([this] { return FileClose_Action(); }));
+    bar.addHandler(this, QStringLiteral("WindowsMinimizewindow"), std::function<bool()>([this] { return WindowsMinimizewindow_Action(); }));
+    bar.addHandler(this, QStringLiteral("WindowsShowTagswindow"), std::function<bool()>([this] { return WindowsShowTagswindow_Action(); }));
+    bar.addHandler(this, QStringLiteral("WindowsBringAlltoFront"), std::function<bool()>([this] { return WindowsBringAlltoFront_Action(); }));
+    bar.addHandler(this, QStringLiteral("WindowZoomIn"), std::function<bool()>([this] { return WindowZoomIn_Action(); }));
+    bar.addHandler(this, QStringLiteral("WindowZoomOut"), std::function<bool()>([this] { return WindowZoomOut_Action(); }));
+    bar.addHandler(this, QStringLiteral("WindowActualSize"), std::function<bool()>([this] { return WindowActualSize_Action(); }));
+    bar.addEnabler(this, [this] { Event_EnableMenuItems(); });
+
+    WindowRegister::instance().add(this, WindowRegister::Kind::Document);
+}
+
+mainWin::~mainWin()
+{
+    if (app().activeMainWin == this)
+        app().activeMainWin = nullptr;
+}
+
+void mainWin::buildToolBar()
+{
+    struct ToolText {
+        const char *caption;
+        const char *help;
+    };
+    static const ToolText texts[4] = {
+        {"Move tool", "Move tool*Use this tool to select, move and resize areas."},
+        {"Rectangle", "Rectangle tool*Click this tool to select it, then click and drag the mouse over the image to create a new rectangle. Option-drag to create the rectangle from its center. Click the tool twice to create more rectangles."},
+        {"Circle", "Circle tool*Click this tool to select it, then click and drag the mouse over the image to create a new circle. Option-drag to create a circle from its center. Click the tool twice to create more circles."},
+        {"Polygon", "Polygon tool*Click this tool to select it, then click the image to create a new polygon. Click again for each new corner of the polygon. Click the tool twice to create more polygons."},
+    };
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("tools"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(32, 32));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    for (int i = 0; i < 4; ++i) {
+        QString help = lookup(QString::fromUtf8(texts[i].help));
+        const qsizetype le = help.indexOf(localizationModule::lineEnd());
+        if (le >= 0)
+            help.replace(le, localizationModule::lineEnd().size(),
+                         QStringLiteral(" (%1)").arg(i + 1) + localizationModule::lineEnd());
+        tool[i] = new QAction(QIcon(QPixmap::fromImage(getToolIcon(i, i == 0, false))),
+                              lookup(QString::fromUtf8(texts[i].caption)), this);
+        tool[i]->setToolTip(help);
+        toolBar->addAction(tool[i]);
+        if (i == 0)
+            toolBar->addSeparator();
+        connect(tool[i], &QAction::triggered, this, [this, i] { tool_Action(i); });
+    }
+}
+
+QImage mainWin::getToolIcon(int index, bool selected, bool locked)
+{
+    return canvasdraw::toolIcon(index, selected, locked);
+}
+
+void mainWin::tool_Action(int index)
+{
+    setTool(index);
+}
+
+void mainWin::setTool(int index)
+{
+    if (m.isMakingPoly || index < 0 || index > 3)
+        return;
+    m.toolLocked = index == m.currTool && index != 0 && !m.toolLocked;
+    for (int i = 0; i < 4; ++i)
+        tool[i]->setIcon(QIcon(QPixmap::fromImage(getToolIcon(i, i == index, m.toolLocked && i == index))));
+    m.currTool = index;
+    if (index == 0) {
+        imageLayer->unsetCursor();
+        unsetCursor();
+    }
+}
+
+// ---- Opening
+
+bool mainWin::openImage(const CaseDict *map)
+{
+    m.imageW = -1;
+    m.imageH = -1;
+    QString file;
+    seams::FileRequest req;
+    req.parent = this;
+    if (!m.graphicSrc.isEmpty()) {
+        file = m.graphicSrc;
+    } else if (!map) {
+        ++app().numOfNews;
+        if (app().numOfNews > 1)
+            m.newNum = QLatin1Char(' ') + QString::number(app().numOfNews);
+        req.title = lookup(QStringLiteral("New Map from Graphic…"));
+        req.prompt = lookup(QStringLiteral("Please choose a graphic file to open"));
+    } else {
+        // Pictures named by a page come with the page opening.
+        close();
+        return false;
+    }
+    if (file.isEmpty()) {
+        req.buttonCaption = lookup(QStringLiteral("Open"));
+        req.fileTypes = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/gif")};
+        file = seams::files().openFile(req);
+    }
+    if (!file.isEmpty() && !QFileInfo(file).isReadable()) {
+        seams::alert(lookup(QStringLiteral("Can't open the file")) + localizationModule::lineEnd()
+                         + localizationModule::lineEnd()
+                         + lookup(QStringLiteral("It may be locked, or you don't have reading priveleges"))
+                         + QLatin1Char('.'),
+                     seams::AlertIcon::Caution, this);
+        close();
+        return false;
+    }
+    m.graphicSrc = file;
+    QImage picture;
+    if (!file.isEmpty())
+        picture.load(file);
+    if (picture.isNull()) {
+        if (!file.isEmpty())
+            seams::alert(lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry.")),
+                         seams::AlertIcon::Caution, this);
+        close();
+        return false;
+    }
+    if (!map) {
+        m.mapName = viewmath::mapNameFromFile(QFileInfo(file).fileName());
+        m.originalMapName = m.mapName;
+    }
+    if (m.imageW < 1)
+        m.imageW = picture.width();
+    if (m.imageH < 1)
+        m.imageH = picture.height();
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (picture.size() != QSize(m.imageW, m.imageH))
+        picture = picture.scaled(m.imageW, m.imageH, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    graphicImage = picture;
+    if (!setZoom()) {
+        // Not even the canvas at 100% can be made.
+        seams::alert(lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry.")),
+                     seams::AlertIcon::Caution, this);
+        close();
+        return false;
+    }
+    return true;
+}
+
+void mainWin::finalOpen()
+{
+    const bool wasVisible = isVisible();
+    m.selectedItems.clear();
+    m.isMakingPoly = false;
+    m.showSelSpots = true;
+    setWinTitle();
+    if (wasVisible) {
+        if (m.setInfoHook)
+            m.setInfoHook();
+        return;
+    }
+    addMeToMenu();
+    bool placed = false;
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
+        if (w != this && w->isVisible()) {
+            move(w->pos() + QPoint(20, 20));
+            placed = true;
+            break;
+        }
+    }
+    show();
+    if (!placed || app().attributes)
+        showAttributes();
+}
+
+// ---- Drawing, zoom and scrolling
+
+void mainWin::paintShapes(bool full)
+{
+    if (full) {
+        QImage backdrop = canvasdraw::composeBackdrop(m, graphicImage, imageLayer->size(), currentLook(settings()));
+        if (!backdrop.isNull())
+            imageLayer->backdrop = backdrop;
+    }
+    imageLayer->update();
+}
+
+void mainWin::imageLayer_Paint(QPainter &g)
+{
+    canvasdraw::paintLiveLayer(g, m, currentLook(settings()));
+}
+
+QSize mainWin::chromeSize() const
+{
+    if (isVisible())
+        return size() - content->size();
+    return sizeHint() - content->sizeHint();
+}
+
+bool mainWin::setZoom()
+{
+    const int zoom = std::clamp(viewmath::zoomOfText(zoomVal->text()), viewmath::kMinZoom, viewmath::kMaxZoom);
+    const int old = m.lastZoomVal;
+    m.lastZoomVal = zoom;
+    const QSize canvas(m.z(m.imageW), m.z(m.imageH));
+    QImage backdrop = canvasdraw::composeBackdrop(m, graphicImage, canvas, currentLook(settings()));
+    if (backdrop.isNull()) {
+        m.lastZoomVal = old;
+        zoomVal->setText(viewmath::zoomText(old > 0 ? old : 100));
+        return false;
+    }
+    imageLayer->resize(canvas);
+    imageLayer->backdrop = backdrop;
+    imageLayer->update();
+
+    const QPoint topLeft = content->mapToGlobal(QPoint(0, 0));
+    const viewmath::WindowFit fit = viewmath::fitWindow(canvas, topLeft, seams::system().screenRect(topLeft));
+    const QSize chrome = chromeSize();
+    static_cast<ContentArea *>(content)->hint = fit.size;
+    content->setMaximumSize(fit.maximum);
+    setMaximumSize(fit.maximum + chrome);
+    resize(fit.size + chrome);
+    content->resize(fit.size);
+    fixScroll();
+    return true;
+}
+
+void mainWin::fixScroll()
+{
+    const int zoom = m.lastZoomVal > 0 ? m.lastZoomVal : 100;
+    const viewmath::ScrollSetup s = viewmath::scrollSetup(imageLayer->size(), content->size(), zoom);
+    hScroll->setMaximum(s.hMax);
+    vScroll->setMaximum(s.vMax);
+    for (QScrollBar *b : {hScroll, vScroll}) {
+        b->setSingleStep(s.lineStep);
+        b->setPageStep(s.pageStep);
+    }
+}
+
+void mainWin::autoScroll(int x, int y)
+{
+    const QPoint v = viewmath::autoScroll(QPoint(x, y), QPoint(hScroll->value(), vScroll->value()),
+                                          QPoint(hScroll->maximum(), vScroll->maximum()), content->size());
+    if (v.x() != hScroll->value())
+        hScroll->setValue(v.x());
+    if (v.y() != vScroll->value())
+        vScroll->setValue(v.y());
+}
+
+void mainWin::hScroll_ValueChanged()
+{
+    imageLayer->move(-hScroll->value(), imageLayer->y());
+}
+
+void mainWin::vScroll_ValueChanged()
+{
+    imageLayer->move(imageLayer->x(), -vScroll->value());
+}
+
+bool mainWin::imageLayer_MouseWheel(int, int, int deltaX, int deltaY)
+{
+    hScroll->setValue(hScroll->value() + deltaX);
+    vScroll->setValue(vScroll->value() + deltaY);
+    return false;
+}
+
+void mainWin::moveTimer_Action()
+{
+    moveTimer->stop();
+    paintShapes(true);
+    if (m.setInfoHook)
+        m.setInfoHook();
+}
+
+// ---- Zoom field and commands
+
+void mainWin::zoomVal_MouseEnter()
+{
+    zoomVal->setReadOnly(false);
+}
+
+void mainWin::zoomVal_GotFocus()
+{
+    if (zoomVal->isReadOnly()) {
+        zoomVal->deselect();
+        if (QWidget *f = QApplication::focusWidget(); f && f->window() == this)
+            f->clearFocus();
+        if (m.setInfoHook && app().attributes)
+            m.setInfoHook();
+        return;
+    }
+    m.lastZoomVal = viewmath::zoomOfText(zoomVal->text());
+}
+
+void mainWin::zoomVal_LostFocus()
+{
+    zoomVal->setText(viewmath::zoomText(m.lastZoomVal > 0 ? m.lastZoomVal : 100));
+    zoomVal->deselect();
+    zoomVal->setReadOnly(true);
+}
+
+bool mainWin::zoomVal_KeyDown(int key)
+{
+    if (key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Enter && key != Qt::Key_Return)
+        return false;
+    commitZoomField();
+    return true;
+}
+
+void mainWin::commitZoomField()
+{
+    const int last = m.lastZoomVal > 0 ? m.lastZoomVal : 100;
+    if (viewmath::zoomOfText(zoomVal->text()) < viewmath::kMinZoom)
+        zoomVal->setText(viewmath::zoomText(last));
+    const int v = std::min(viewmath::zoomOfText(zoomVal->text()), viewmath::kMaxZoom);
+    zoomVal->setText(viewmath::zoomText(v));
+    if (v != m.lastZoomVal)
+        setZoom();
+    zoomVal->setReadOnly(true);
+    zoomVal->clearFocus();
+    zoomVal_LostFocus();
+}
+
+bool mainWin::WindowZoomIn_Action()
+{
+    zoomVal->setText(viewmath::zoomText(viewmath::zoomInValue(m.lastZoomVal > 0 ? m.lastZoomVal : 100)));
+    setZoom();
+    return false;
+}
+
+bool mainWin::WindowZoomOut_Action()
+{
+    if (auto w = viewmath::zoomOutValue(m.lastZoomVal > 0 ? m.lastZoomVal : 100)) {
+        zoomVal->setText(viewmath::zoomText(*w));
+        setZoom();
+    }
+    return false;
+}
+
+bool mainWin::WindowActualSize_Action()
+{
+    if (zoomVal->text() != QStringLiteral("100%")) {
+        zoomVal->setText(QStringLiteral("100%"));
+        setZoom();
+    }
+    return false;
+}
+
+// ---- Title and Window > Maps
+
+void mainWin::setWinTitle()
+{
+    m_title = viewmath::windowTitle(m.mapName, m.newNum, m.codeSrc, lookup(QStringLiteral("untitled")));
+    QString shown = m_title;
+    shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(shown + QStringLiteral("[*]"));
+    if (menuRef)
+        menuRef->setText(m_title);
+}
+
+void mainWin::addMeToMenu()
+{
+    MenuItem *maps = mapsMenu();
+    if (!maps || menuRef)
+        return;
+    auto entry = std::make_unique<mapsMenuItem>(this);
+    menuRef = entry.get();
+    menuRef->setChecked(true);
+    for (int i = 0; i < maps->count(); ++i)
+        maps->child(i)->setChecked(mapsMenuItem::windowOf(maps->child(i)) == this);
+    maps->append(std::move(entry));
+}
+
+// ---- Window events
+
+void mainWin::closeEvent(QCloseEvent *event)
+{
+    if (Event_CancelClose(false)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Event_Close();
+}
+
+bool mainWin::Event_CancelClose(bool)
+{
+    if (!m.winModified)
+        hide();
+    if (app().inWork || !isVisible())
+        return false;
+    // The save-changes question comes with the document files; until then
+    // a modified document closes like any other.
+    hide();
+    return false;
+}
+
+void mainWin::Event_Close()
+{
+    moveTimer->stop();
+    menus().requestEnableMenuItems();
+}
+
+void mainWin::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Event_Activate();
+}
+
+void mainWin::Event_Activate()
+{
+    if (app().activeMainWin == this)
+        return;
+    if (isVisible() && !app().inWork) {
+        if (MenuItem *maps = mapsMenu())
+            for (int i = 0; i < maps->count(); ++i)
+                maps->child(i)->setChecked(mapsMenuItem::windowOf(maps->child(i)) == this);
+    }
+    if (MenuItem *order = ObjectShowObjectOrder())
+        order->setChecked(m.showObjectOrder);
+    app().activeMainWin = this;
+}
+
+void mainWin::Event_Resized()
+{
+    const viewmath::Layout l = viewmath::layoutFor(content->size());
+    hScroll->setGeometry(l.hScroll);
+    vScroll->setGeometry(l.vScroll);
+    zoomVal->setGeometry(l.zoomVal);
+    fixScroll();
+}
+
+void mainWin::Event_EnableMenuItems()
+{
+    const int z = m.lastZoomVal > 0 ? m.lastZoomVal : 100;
+    if (MenuItem *i = WindowsShowTagswindow())
+        i->setChecked(app().attributes != nullptr);
+    if (MenuItem *i = WindowZoomIn())
+        i->setEnabled(z < viewmath::kMaxZoom);
+    if (MenuItem *i = WindowZoomOut())
+        i->setEnabled(z > viewmath::kMinZoom);
+    if (MenuItem *i = menus().item(QStringLiteral("WindowActualSize")))
+        i->setEnabled(z != 100);
+}
+
+bool mainWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == content && event->type() == QEvent::Resize) {
+        Event_Resized();
+    } else if (watched == zoomVal) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            zoomVal_MouseEnter();
+            break;
+        case QEvent::FocusIn:
+            zoomVal_GotFocus();
+            break;
+        case QEvent::FocusOut:
+            zoomVal_LostFocus();
+            break;
+        case QEvent::KeyPress:
+            if (zoomVal_KeyDown(static_cast<QKeyEvent *>(event)->key()))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Window commands
+
+bool mainWin::FileClose_Action()
+{
+    close();
+    return false;
+}
+
+bool mainWin::WindowsMinimizewindow_Action()
+{
+    showMinimized();
+    return false;
+}
+
+bool mainWin::WindowsShowTagswindow_Action()
+{
+    if (!app().attributes)
+        showAttributes();
+    // Closing the open palette comes with the inspector.
+    return false;
+}
+
+bool mainWin::WindowsBringAlltoFront_Action()
+{
+    WindowRegister &reg = WindowRegister::instance();
+    // Each window comes to the front once, backmost first, so their order
+    // among themselves stays; hidden windows stay hidden.
+    const QList<QWidget *> backToFront = [&] {
+        QList<QWidget *> l = reg.windows();
+        std::reverse(l.begin(), l.end());
+        return l;
+    }();
+    for (QWidget *w : backToFront) {
+        if (w && w->isVisible()) {
+            w->raise();
+            reg.bringToFront(w);
+        }
+    }
+    raise();
+    activateWindow();
+    reg.bringToFront(this);
+    return false;
+}

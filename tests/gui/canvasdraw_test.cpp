@@ -1,0 +1,217 @@
+#include "app/resources.h"
+#include "document/canvasdraw.h"
+#include "document/model/mapdocument.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+CaseDict area(const char *shape, const char *coords)
+{
+    CaseDict d;
+    d.setValue(QStringLiteral("SHAPE"), QString::fromLatin1(shape));
+    d.setValue(QStringLiteral("COORDS"), QString::fromLatin1(coords));
+    return d;
+}
+
+QImage solid(int w, int h, QColor c)
+{
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+struct Canvas : ::testing::Test {
+    MapDocument doc;
+    QImage picture = solid(100, 100, QColor(0, 0, 255));
+    canvasdraw::Look look; // default tint: 50, white
+
+    void SetUp() override
+    {
+        doc.imageW = 100;
+        doc.imageH = 100;
+        doc.lastZoomVal = 100;
+    }
+    QImage backdrop() const
+    {
+        return canvasdraw::composeBackdrop(doc, picture, QSize(doc.z(100), doc.z(100)), look);
+    }
+    QImage live(const QImage &under) const
+    {
+        QImage out = under.convertToFormat(QImage::Format_RGB32);
+        QPainter p(&out);
+        canvasdraw::paintLiveLayer(p, doc, look);
+        return out;
+    }
+};
+
+// White at opacity (255 - 50) / 255 over blue.
+const QColor kTintedBlue(205, 205, 255);
+
+bool near(QColor a, QColor b, int tol = 2)
+{
+    return std::abs(a.red() - b.red()) <= tol && std::abs(a.green() - b.green()) <= tol
+           && std::abs(a.blue() - b.blue()) <= tol;
+}
+
+} // namespace
+
+TEST_F(Canvas, BackdropWithoutAreasIsThePictureAtTheZoom)
+{
+    doc.lastZoomVal = 200;
+    QImage pic(100, 100, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    pic.setPixelColor(0, 0, Qt::green);
+    picture = pic;
+    const QImage b = backdrop();
+    ASSERT_EQ(b.size(), QSize(200, 200));
+    // One picture pixel becomes a 2 x 2 block, unsmoothed.
+    EXPECT_EQ(b.pixelColor(1, 1), QColor(Qt::green));
+    EXPECT_EQ(b.pixelColor(2, 2), QColor(Qt::red));
+}
+
+TEST_F(Canvas, AreasAreTintedAndOutlined)
+{
+    doc.attributes << area("rect", "10,10,50,50") << area("CIRCLE", "80,80,10") << area("Poly", "0,60,30,60,0,90");
+    const QImage b = backdrop();
+    EXPECT_TRUE(near(b.pixelColor(30, 30), kTintedBlue));       // rect interior
+    EXPECT_EQ(b.pixelColor(10, 30), QColor(Qt::black));         // its left edge
+    EXPECT_EQ(b.pixelColor(49, 30), QColor(Qt::black));         // its right edge, inside the box
+    EXPECT_EQ(b.pixelColor(9, 30), QColor(0, 0, 255));          // outside
+    EXPECT_EQ(b.pixelColor(50, 30), QColor(0, 0, 255));
+    EXPECT_TRUE(near(b.pixelColor(80, 80), kTintedBlue));       // circle, any letter case
+    EXPECT_EQ(b.pixelColor(70, 70), QColor(0, 0, 255));         // bounding box corner, outside the circle
+    EXPECT_TRUE(near(b.pixelColor(5, 70), kTintedBlue));        // polygon
+    EXPECT_EQ(b.pixelColor(25, 85), QColor(0, 0, 255));
+}
+
+TEST_F(Canvas, TintOpacityFollowsTheSetting)
+{
+    doc.attributes << area("rect", "10,10,50,50");
+    struct Case {
+        int dim;
+        QColor inside;
+    };
+    const Case cases[] = {
+        {0, QColor(255, 255, 255)},       // opaque tint
+        {50, kTintedBlue},
+        {255, QColor(0, 0, 255)},         // no tint at all
+    };
+    for (const Case &c : cases) {
+        look.dimObjectsVal = c.dim;
+        const QImage b = backdrop();
+        EXPECT_TRUE(near(b.pixelColor(30, 30), c.inside)) << c.dim;
+        EXPECT_EQ(b.pixelColor(10, 30), QColor(Qt::black)) << c.dim;
+    }
+    // Without anti-aliasing the outline is exact.
+    look.dimObjectsVal = 255;
+    const QImage b = backdrop();
+    EXPECT_EQ(b.pixelColor(10, 10), QColor(Qt::black));
+    EXPECT_EQ(b.pixelColor(11, 11), QColor(0, 0, 255));
+}
+
+TEST_F(Canvas, FrontAreaIsDrawnLastAndTintsAccumulate)
+{
+    // Index 0 in front: its tint covers the back area's outline.
+    doc.attributes << area("rect", "20,20,60,60") << area("rect", "10,10,40,40");
+    look.dimObjectsVal = 0;
+    look.dimObjectsColor = QColor(0, 255, 0);
+    const QImage b = backdrop();
+    EXPECT_EQ(b.pixelColor(39, 30), QColor(0, 255, 0)); // back outline under the front tint
+    EXPECT_EQ(b.pixelColor(20, 30), QColor(Qt::black)); // front outline
+    look.dimObjectsVal = 128;
+    const QImage half = backdrop();
+    // Where both cover, two layers of tint: greener than where one does.
+    EXPECT_GT(half.pixelColor(30, 30).green(), half.pixelColor(15, 15).green());
+}
+
+TEST_F(Canvas, OrderNumbersOnlyWhenShown)
+{
+    doc.attributes << area("rect", "0,0,50,50") << area("rect", "50,50,100,100");
+    look.dimObjectsVal = 255;
+    auto redAround = [](const QImage &b, QPoint c) {
+        int n = 0;
+        for (int y = c.y() - 15; y <= c.y() + 6; ++y)
+            for (int x = c.x() - 12; x <= c.x() + 12; ++x) {
+                const QColor px = b.pixelColor(x, y);
+                n += px.red() > 200 && px.blue() < 100;
+            }
+        return n;
+    };
+    EXPECT_EQ(redAround(backdrop(), {25, 25}), 0);
+    doc.showObjectOrder = true;
+    const QImage b = backdrop();
+    EXPECT_GT(redAround(b, {25, 25}), 0);
+    EXPECT_GT(redAround(b, {75, 75}), 0);
+    // Baseline 5 below the centre: nothing red well below it.
+    for (int x = 0; x < 50; ++x)
+        EXPECT_FALSE(b.pixelColor(x, 33).red() > 200 && b.pixelColor(x, 33).blue() < 100) << x;
+}
+
+TEST_F(Canvas, LiveLayerDrawsSelectionAndHandles)
+{
+    doc.attributes << area("rect", "10,10,50,50") << area("circle", "80,30,10") << area("poly", "5,70,40,70,20,95");
+    const QImage base = solid(100, 100, Qt::white);
+    // Nothing selected: nothing drawn.
+    EXPECT_EQ(live(base), base);
+
+    doc.selectedItems = {0, 1, 2};
+    doc.showSelSpots = false;
+    QImage out = live(base);
+    EXPECT_EQ(out.pixelColor(30, 10), QColor(127, 127, 127));  // grey 3-pixel outline
+    EXPECT_EQ(out.pixelColor(30, 11), QColor(127, 127, 127));
+    EXPECT_EQ(out.pixelColor(8, 8), QColor(Qt::white));        // no handles
+
+    doc.showSelSpots = true;
+    out = live(base);
+    for (QPoint corner : {QPoint(10, 10), QPoint(50, 10), QPoint(10, 50), QPoint(50, 50),
+                          QPoint(70, 20), QPoint(90, 40), // circle: on its bounding box
+                          QPoint(5, 70), QPoint(40, 70), QPoint(20, 95)}) {
+        EXPECT_EQ(out.pixelColor(corner - QPoint(2, 2)), QColor(Qt::black)) << corner.x() << "," << corner.y();
+        EXPECT_EQ(out.pixelColor(corner + QPoint(2, 2)), QColor(Qt::black));
+    }
+    EXPECT_EQ(out.pixelColor(30, 30), QColor(Qt::white));
+}
+
+TEST_F(Canvas, MarqueeUnderTheOutlines)
+{
+    doc.currTool = 4;
+    doc.selRectPts = {0, 20, 20, 40, 30};
+    look.focusColor = QColor(255, 0, 255);
+    const QImage out = live(solid(100, 100, Qt::white));
+    EXPECT_EQ(out.pixelColor(40, 20), QColor(255, 0, 255));
+    EXPECT_EQ(out.pixelColor(60, 35), QColor(255, 0, 255));
+    EXPECT_EQ(out.pixelColor(40, 35), QColor(Qt::white));
+}
+
+TEST_F(Canvas, BackdropTooLargeIsRefused)
+{
+    EXPECT_TRUE(canvasdraw::backdropFits(QSize(4000, 4000)));
+    EXPECT_FALSE(canvasdraw::backdropFits(QSize(60000, 60000)));
+    EXPECT_TRUE(canvasdraw::composeBackdrop(doc, picture, QSize(60000, 60000), look).isNull());
+}
+
+TEST_F(Canvas, FillRuleOfAreasIsEvenOdd)
+{
+    // A self-crossing star: its centre is outside under the even-odd rule.
+    const QPainterPath star = canvasdraw::areaPath(
+        QStringLiteral("poly"), {0, 50, 0, 79, 90, 2, 35, 98, 35, 21, 90});
+    EXPECT_TRUE(star.contains(QPointF(50, 10)));
+    EXPECT_FALSE(star.contains(QPointF(50, 50)));
+}
+
+TEST(ToolIcons, LooksDiffer)
+{
+    const QImage plain = canvasdraw::toolIcon(1, false, false);
+    const QImage current = canvasdraw::toolIcon(1, true, false);
+    const QImage locked = canvasdraw::toolIcon(1, true, true);
+    ASSERT_EQ(plain.size(), QSize(32, 32));
+    EXPECT_EQ(plain, withMask(tools().copy(32, 0, 32, 32), toolsm().copy(32, 0, 32, 32)));
+    EXPECT_NE(plain, current);
+    EXPECT_NE(current, locked);
+    // The badge lies at (20, 16): above it the two current looks agree.
+    EXPECT_EQ(current.copy(0, 0, 32, 16), locked.copy(0, 0, 32, 16));
+    // Locked means nothing for a tool that is not current.
+    EXPECT_EQ(canvasdraw::toolIcon(2, false, true), canvasdraw::toolIcon(2, false, false));
+}

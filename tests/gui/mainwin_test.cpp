@@ -1,0 +1,436 @@
+#include "app/app.h"
+#include "app/mapsmenuitem.h"
+#include "app/menubar.h"
+#include "app/settings/settingsclass.h"
+#include "common/fakeseams.h"
+#include "document/canvasdraw.h"
+#include "document/mainwin.h"
+#include "platform/windowregister.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DocumentWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MenuModel::setApplicationMenuBar(&defaultMenubar::instance());
+        application = std::make_unique<App>();
+        application->settings = std::make_unique<settingsClass>();
+        application->settings->setDefaultSettings();
+        ObjectShowObjectOrder()->setChecked(false);
+        system.fake.screen = QRect(0, 0, 1600, 1200);
+    }
+    void TearDown() override
+    {
+        for (mainWin *w : windows())
+            w->close();
+        flush();
+        application.reset();
+    }
+    static void flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        mainWin::menus().enableMenuItems();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QList<mainWin *> windows()
+    {
+        QList<mainWin *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<mainWin *>(w))
+                out << m;
+        return out;
+    }
+    QString picture(const QString &name, QSize size, QColor colour = Qt::blue)
+    {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    }
+    // Opens a picture as the system would hand it over.
+    mainWin *open(const QString &path)
+    {
+        const QList<mainWin *> before = windows();
+        application->Event_OpenDocument(path);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (mainWin *w : windows())
+            if (!before.contains(w))
+                return w;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    ScopedSystem system;
+    ScopedAlerts alerts;
+    std::unique_ptr<App> application;
+};
+
+} // namespace
+
+TEST_F(DocumentWindow, NewWindowIsHiddenWithItsControls)
+{
+    ObjectShowObjectOrder()->setChecked(true);
+    application->settings->autoAddLink = true;
+    auto *w = new mainWin;
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(WindowRegister::instance().kindOf(w), WindowRegister::Kind::Document);
+    EXPECT_TRUE(w->doc().showObjectOrder);
+    EXPECT_EQ(w->doc().defaultAttributes.keys(), QStringList{QStringLiteral("HREF")});
+    EXPECT_EQ(w->zoomVal->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(w->zoomVal->isReadOnly());
+    EXPECT_EQ(w->doc().lastZoomVal, 0);
+    EXPECT_EQ(w->tool[0]->text(), QStringLiteral("Move tool"));
+    EXPECT_EQ(w->tool[3]->text(), QStringLiteral("Polygon"));
+    EXPECT_EQ(w->tool[0]->toolTip(),
+              QStringLiteral("Move tool (1)\nUse this tool to select, move and resize areas."));
+    EXPECT_TRUE(w->tool[2]->toolTip().startsWith(QStringLiteral("Circle tool (3)\n")));
+    EXPECT_NE(w->menuBar(), nullptr);
+    EXPECT_EQ(w->content->size(), QSize(411, 325));
+    EXPECT_EQ(w->hScroll->geometry(), QRect(50, 310, 346, 16));
+    EXPECT_EQ(w->vScroll->geometry(), QRect(396, 0, 16, 311));
+    EXPECT_EQ(w->moveTimer->interval(), 500);
+    EXPECT_FALSE(w->moveTimer->isActive());
+    w->close();
+}
+
+TEST_F(DocumentWindow, OpensAPictureHandedOver)
+{
+    mainWin *w = open(picture(QStringLiteral("photo.large.png"), {200, 120}));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(application->inWork);
+    EXPECT_FALSE(w->doc().winModified);
+    EXPECT_EQ(w->doc().mapName, QStringLiteral("photo.large"));
+    EXPECT_EQ(w->winTitle(), QStringLiteral("photo.large"));
+    EXPECT_EQ(w->doc().imageW, 200);
+    EXPECT_EQ(w->doc().imageH, 120);
+    EXPECT_EQ(w->doc().lastZoomVal, 100);
+    EXPECT_EQ(w->imageLayer->size(), QSize(200, 120));
+    EXPECT_EQ(w->imageLayer->backdrop.pixelColor(50, 50), QColor(Qt::blue));
+    EXPECT_EQ(w->content->size(), QSize(300, 135));
+    EXPECT_TRUE(w->doc().showSelSpots);
+    EXPECT_EQ(application->numOfNews, 0);
+    // Listed in Window > Maps, checked, with Ctrl+1.
+    MenuItem *maps = mapsMenu();
+    ASSERT_EQ(maps->count(), 1);
+    EXPECT_EQ(maps->child(0)->text(), QStringLiteral("photo.large"));
+    EXPECT_TRUE(maps->child(0)->checked());
+    EXPECT_EQ(maps->child(0)->commandKey(), QStringLiteral("1"));
+
+    // The next one opens 20 pixels right of and below it.
+    mainWin *second = open(picture(QStringLiteral("b.gif.png"), {50, 50}));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->pos(), w->pos() + QPoint(20, 20));
+}
+
+TEST_F(DocumentWindow, PicturesThatCannotBeOpenedLeaveNoWindow)
+{
+    const QString bad = dir.filePath(QStringLiteral("notes.png"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    struct Case {
+        QString path;
+        QString alert;
+    };
+    const Case cases[] = {
+        {bad, QStringLiteral("Could not open the image, and I don't know why. Sorry.")},
+        {dir.filePath(QStringLiteral("missing.jpg")),
+         QStringLiteral("Can't open the file\n\nIt may be locked, or you don't have reading priveleges.")},
+    };
+    for (const Case &c : cases) {
+        alerts.fake.shown.clear();
+        EXPECT_EQ(open(c.path), nullptr);
+        flush();
+        EXPECT_TRUE(windows().isEmpty()) << c.path.toStdString();
+        ASSERT_EQ(alerts.fake.shown.size(), 1);
+        EXPECT_EQ(alerts.fake.lastText(), c.alert);
+        EXPECT_FALSE(application->inWork);
+    }
+    EXPECT_EQ(mapsMenu()->count(), 0);
+}
+
+TEST_F(DocumentWindow, NewMapFromImageAsksAndCountsMaps)
+{
+    ScopedFiles files;
+    const QString path = picture(QStringLiteral("a.png"), {40, 40});
+    files.fake.answers = {QString(), path};
+    auto *first = new mainWin;
+    EXPECT_FALSE(first->openImage(nullptr)); // cancelled: no message
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    ASSERT_EQ(files.fake.requests.size(), 1);
+    EXPECT_EQ(files.fake.requests[0].title, QStringLiteral("New Map from Graphic…"));
+    EXPECT_EQ(files.fake.requests[0].prompt, QStringLiteral("Please choose a graphic file to open"));
+    EXPECT_EQ(files.fake.requests[0].buttonCaption, QStringLiteral("Open"));
+    auto *second = new mainWin;
+    ASSERT_TRUE(second->openImage(nullptr));
+    second->finalOpen();
+    EXPECT_EQ(second->winTitle(), QStringLiteral("a"));
+    second->doc().mapName.clear();
+    second->setWinTitle();
+    EXPECT_EQ(second->winTitle(), QStringLiteral("[untitled 2]"));
+    EXPECT_EQ(mapsMenu()->child(0)->text(), QStringLiteral("[untitled 2]"));
+}
+
+TEST_F(DocumentWindow, ZoomCommandsResizeCanvasAndWindow)
+{
+    mainWin *w = open(picture(QStringLiteral("big.png"), {1000, 800}));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->WindowZoomIn_Action() == false);
+    EXPECT_EQ(w->zoomVal->text(), QStringLiteral("110%"));
+    EXPECT_EQ(w->doc().lastZoomVal, 110);
+    EXPECT_EQ(w->imageLayer->size(), QSize(1100, 880));
+    EXPECT_EQ(w->imageLayer->backdrop.size(), QSize(1100, 880));
+    EXPECT_EQ(w->hScroll->singleStep(), 2);
+    EXPECT_EQ(w->hScroll->pageStep(), 11);
+    EXPECT_EQ(w->hScroll->maximum(), 1100 - w->content->width() + 15);
+
+    w->WindowActualSize_Action();
+    EXPECT_EQ(w->imageLayer->size(), QSize(1000, 800));
+    for (int i = 0; i < 12; ++i)
+        w->WindowZoomOut_Action();
+    EXPECT_EQ(w->zoomVal->text(), QStringLiteral("10%"));
+    EXPECT_EQ(w->imageLayer->size(), QSize(100, 80));
+    EXPECT_EQ(w->content->size(), QSize(300, 100));
+    EXPECT_EQ(w->hScroll->maximum(), 0);
+    EXPECT_EQ(w->vScroll->maximum(), 0);
+
+    // The menu items follow the zoom.
+    mainWin::menus().enableMenuItems();
+    EXPECT_FALSE(WindowZoomOut()->enabled());
+    EXPECT_TRUE(WindowZoomIn()->enabled());
+    EXPECT_TRUE(mainWin::menus().item(QStringLiteral("WindowActualSize"))->enabled());
+}
+
+TEST_F(DocumentWindow, ZoomThatCannotBeDrawnIsRefused)
+{
+    mainWin *w = open(picture(QStringLiteral("p.png"), {100, 100}));
+    ASSERT_NE(w, nullptr);
+    // A coordinate space far larger than the picture itself.
+    w->doc().imageW = 20000;
+    w->doc().imageH = 20000;
+    w->zoomVal->setText(QStringLiteral("300%"));
+    EXPECT_FALSE(w->setZoom());
+    EXPECT_EQ(w->doc().lastZoomVal, 100);
+    EXPECT_EQ(w->zoomVal->text(), QStringLiteral("100%"));
+    EXPECT_EQ(w->imageLayer->size(), QSize(100, 100));
+}
+
+TEST_F(DocumentWindow, ZoomFieldCommitsOnReturnAndRestoresOtherwise)
+{
+    mainWin *w = open(picture(QStringLiteral("p.png"), {400, 300}));
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        QString typed;
+        int key;
+        int zoom;
+    };
+    const Case cases[] = {
+        {QStringLiteral("250"), Qt::Key_Return, 250},
+        {QStringLiteral("5"), Qt::Key_Return, 250},      // below 10: refused
+        {QString(), Qt::Key_Enter, 250},                 // empty: refused
+        {QStringLiteral("050"), Qt::Key_Tab, 50},        // leading zeros dropped
+    };
+    for (const Case &c : cases) {
+        w->zoomVal_MouseEnter();
+        EXPECT_FALSE(w->zoomVal->isReadOnly());
+        w->zoomVal->setText(c.typed);
+        QTest::keyClick(w->zoomVal, Qt::Key(c.key));
+        EXPECT_EQ(w->doc().lastZoomVal, c.zoom) << c.typed.toStdString();
+        EXPECT_EQ(w->zoomVal->text(), QString::number(c.zoom) + QLatin1Char('%'));
+        EXPECT_TRUE(w->zoomVal->isReadOnly());
+    }
+    EXPECT_EQ(w->imageLayer->size(), QSize(200, 150));
+    // Focus leaving without a commit discards the typed value.
+    w->zoomVal_MouseEnter();
+    w->zoomVal->setText(QStringLiteral("300"));
+    w->zoomVal_LostFocus();
+    EXPECT_EQ(w->zoomVal->text(), QStringLiteral("50%"));
+    EXPECT_EQ(w->doc().lastZoomVal, 50);
+}
+
+TEST_F(DocumentWindow, ScrollBarsAndWheelMoveTheCanvas)
+{
+    mainWin *w = open(picture(QStringLiteral("big.png"), {2000, 1500}));
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->hScroll->maximum(), 100);
+    w->hScroll->setValue(40);
+    EXPECT_EQ(w->imageLayer->pos(), QPoint(-40, 0));
+    EXPECT_FALSE(w->imageLayer_MouseWheel(10, 10, 0, 3));
+    EXPECT_EQ(w->vScroll->value(), 3);
+    EXPECT_EQ(w->imageLayer->pos(), QPoint(-40, -3));
+    w->imageLayer_MouseWheel(10, 10, 100000, 0);
+    EXPECT_EQ(w->hScroll->value(), w->hScroll->maximum());
+    EXPECT_EQ(w->imageLayer->x(), -w->hScroll->maximum());
+    // Zooming out below the window size brings the values back in range.
+    for (int i = 0; i < 20; ++i)
+        w->WindowZoomOut_Action();
+    EXPECT_EQ(w->hScroll->value(), w->hScroll->maximum());
+    EXPECT_EQ(w->imageLayer->x(), -w->hScroll->value());
+}
+
+TEST_F(DocumentWindow, ResizingKeepsControlsAtTheEdges)
+{
+    mainWin *w = open(picture(QStringLiteral("big.png"), {2000, 1500}));
+    ASSERT_NE(w, nullptr);
+    const QSize chrome = w->size() - w->content->size();
+    w->resize(QSize(500, 260) + chrome);
+    QApplication::processEvents();
+    ASSERT_EQ(w->content->size(), QSize(500, 260));
+    EXPECT_EQ(w->hScroll->geometry(), QRect(50, 245, 435, 16));
+    EXPECT_EQ(w->vScroll->geometry(), QRect(485, 0, 16, 246));
+    EXPECT_EQ(w->zoomVal->geometry(), QRect(0, 245, 50, 15));
+    EXPECT_EQ(w->hScroll->maximum(), 2000 - 500 + 15);
+    EXPECT_EQ(w->vScroll->maximum(), 1500 - 260 + 15);
+    EXPECT_EQ(w->imageLayer->size(), QSize(2000, 1500));
+}
+
+TEST_F(DocumentWindow, ToolClicksChooseAndLock)
+{
+    auto *w = new mainWin;
+    auto iconOf = [&](int i) {
+        return w->tool[i]->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    auto expected = [](int i, bool selected, bool locked) {
+        return QPixmap::fromImage(canvasdraw::toolIcon(i, selected, locked)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(iconOf(0), expected(0, true, false));
+    EXPECT_EQ(iconOf(1), expected(1, false, false));
+    struct Step {
+        int click, tool;
+        bool locked;
+    };
+    const Step steps[] = {{1, 1, false}, {1, 1, true}, {1, 1, false}, {1, 1, true},
+                          {2, 2, false}, {0, 0, false}, {0, 0, false}};
+    for (const Step &s : steps) {
+        w->tool[s.click]->trigger();
+        EXPECT_EQ(w->doc().currTool, s.tool);
+        EXPECT_EQ(w->doc().toolLocked, s.locked);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(iconOf(i), expected(i, i == s.tool, s.locked && i == s.tool));
+    }
+    w->doc().isMakingPoly = true;
+    w->tool[3]->trigger();
+    EXPECT_EQ(w->doc().currTool, 0);
+    w->close();
+}
+
+TEST_F(DocumentWindow, MapsMenuNumbersEntriesAndDropsClosedOnes)
+{
+    const QString path = picture(QStringLiteral("m.png"), {30, 30});
+    QList<mainWin *> opened;
+    for (int i = 0; i < 10; ++i) {
+        opened << open(path);
+        opened.last()->doc().mapName = QStringLiteral("map%1").arg(i);
+        opened.last()->setWinTitle();
+    }
+    MenuItem *maps = mapsMenu();
+    ASSERT_EQ(maps->count(), 10);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(maps->child(i)->commandKey(), QString::number(i + 1));
+    EXPECT_TRUE(maps->child(9)->commandKey().isEmpty());
+    // Only the newest is checked.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(maps->child(i)->checked(), i == 9);
+
+    opened[1]->FileClose_Action();
+    flush();
+    ASSERT_EQ(maps->count(), 9);
+    EXPECT_EQ(maps->child(1)->text(), QStringLiteral("map2"));
+    EXPECT_EQ(maps->child(1)->commandKey(), QStringLiteral("2"));
+    EXPECT_EQ(maps->child(8)->text(), QStringLiteral("map9"));
+    EXPECT_EQ(maps->child(8)->commandKey(), QStringLiteral("9"));
+
+    // Choosing the entry of a hidden document shows it again.
+    opened[0]->hide();
+    mainWin::menus().dispatch(maps->child(0));
+    EXPECT_TRUE(opened[0]->isVisible());
+}
+
+TEST_F(DocumentWindow, ActivationMovesCheckMarks)
+{
+    const QString path = picture(QStringLiteral("m.png"), {30, 30});
+    mainWin *a = open(path);
+    mainWin *b = open(path);
+    ASSERT_TRUE(a && b);
+    a->doc().showObjectOrder = true;
+    a->Event_Activate();
+    EXPECT_EQ(application->activeMainWin, a);
+    EXPECT_TRUE(ObjectShowObjectOrder()->checked());
+    EXPECT_TRUE(a->menuRef->checked());
+    EXPECT_FALSE(b->menuRef->checked());
+    // Activating the active document again changes nothing.
+    a->menuRef->setChecked(false);
+    a->Event_Activate();
+    EXPECT_FALSE(a->menuRef->checked());
+    // While a document is being opened the Maps marks stay.
+    application->inWork = true;
+    b->Event_Activate();
+    application->inWork = false;
+    EXPECT_EQ(application->activeMainWin, b);
+    EXPECT_FALSE(b->menuRef->checked());
+    EXPECT_FALSE(ObjectShowObjectOrder()->checked());
+    // A closed document is no longer the active one.
+    b->close();
+    flush();
+    EXPECT_TRUE(application->activeMainWin == nullptr || application->activeMainWin == a);
+}
+
+TEST_F(DocumentWindow, ClosingAnUnmodifiedDocumentHidesItFirst)
+{
+    mainWin *w = open(picture(QStringLiteral("m.png"), {30, 30}));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Event_CancelClose(false));
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(DocumentWindow, TitleShowsTheMapNameLiterallyAndTheModifiedMark)
+{
+    mainWin *w = open(picture(QStringLiteral("m.png"), {30, 30}));
+    ASSERT_NE(w, nullptr);
+    w->doc().mapName = QStringLiteral("a[*]b");
+    w->setWinTitle();
+    EXPECT_EQ(w->winTitle(), QStringLiteral("a[*]b"));
+    EXPECT_EQ(w->menuRef->text(), QStringLiteral("a[*]b"));
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("a[*]b"));
+    w->doc().setModified(true);
+    EXPECT_TRUE(w->isWindowModified());
+    w->doc().setModified(false);
+    EXPECT_FALSE(w->isWindowModified());
+}
+
+TEST_F(DocumentWindow, BringAllToFrontKeepsOrderAndHiddenWindows)
+{
+    const QString path = picture(QStringLiteral("m.png"), {30, 30});
+    mainWin *hidden = open(path);
+    mainWin *a = open(path);
+    mainWin *b = open(path);
+    ASSERT_TRUE(hidden && a && b);
+    hidden->hide();
+    WindowRegister &reg = WindowRegister::instance();
+    reg.bringToFront(b);
+    reg.bringToFront(a);
+    a->WindowsBringAlltoFront_Action();
+    const QList<QWidget *> docs = reg.windows(WindowRegister::Kind::Document);
+    EXPECT_EQ(docs.indexOf(a), 0);
+    EXPECT_LT(docs.indexOf(a), docs.indexOf(b));
+    EXPECT_FALSE(hidden->isVisible());
+    b->WindowsBringAlltoFront_Action();
+    EXPECT_EQ(reg.windows(WindowRegister::Kind::Document).indexOf(b), 0);
+}
