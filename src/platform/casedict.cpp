@@ -1,5 +1,8 @@
 #include "casedict.h"
 
+#include <QUtf8StringView>
+#include <type_traits>
+
 CaseDict::CaseDict(std::initializer_list<Entry> init)
 {
     for (const auto &e : init)
@@ -8,9 +11,19 @@ CaseDict::CaseDict(std::initializer_list<Entry> init)
 
 int CaseDict::indexOf(QAnyStringView key) const
 {
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (QAnyStringView::compare(m_entries[i].first, key, Qt::CaseInsensitive) == 0)
+    // Case-blind comparison folds unit by unit, so keys of another length
+    // cannot match; UTF-8 keys count bytes, so only they need the full compare.
+    const bool sameUnits = key.visit([](auto v) {
+        return !std::is_same_v<decltype(v), QUtf8StringView>;
+    });
+    const qsizetype n = key.size();
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const QString &k = m_entries[i].first;
+        if (sameUnits && k.size() != n)
+            continue;
+        if (QAnyStringView::compare(k, key, Qt::CaseInsensitive) == 0)
             return int(i);
+    }
     return -1;
 }
 

@@ -136,11 +136,14 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
         return;
     const char *src = data;
     const char *srcEnd = data + len;
-    std::vector<int32_t> offs;
-    const qsizetype chunk = 64 * 1024;
-    std::vector<UChar> buf(size_t(chunk) + 8);
-    if (offsets)
-        offs.resize(buf.size());
+    // The buffers live with the decoder: a large file is decoded in many calls.
+    const size_t chunk = 64 * 1024 + 8;
+    if (m_buf.size() < chunk)
+        m_buf.resize(chunk);
+    if (offsets && m_offs.size() < chunk)
+        m_offs.resize(chunk);
+    std::vector<UChar> &buf = m_buf;
+    std::vector<int32_t> &offs = m_offs;
     // Bytes held over from the last block: ICU reports the characters they
     // start either as -1, or (its UTF-8 path) counts the held-over bytes as
     // if they stood in front of this block. The first unit tells which.

@@ -55,6 +55,8 @@ public:
         UConverter *m_conv = nullptr;
         qint64 m_pendingStart = 0; // where bytes held over from the last block began
         qint64 m_pendingCount = 0; // how many bytes were held over
+        std::vector<char16_t> m_buf;
+        std::vector<int32_t> m_offs;
     };
 
 private:

@@ -32,7 +32,7 @@ double leadingNumber(QStringView text)
         return 0.0;
     // The span is plain ASCII; parse it without building a string.
     const qsizetype len = i - start;
-    char buf[128];
+    char buf[128] = {};
     if (len < qsizetype(sizeof buf)) {
         const QChar *p = text.data() + start;
         qsizetype k = 0;
