@@ -181,7 +181,17 @@ void App::Event_EnableMenuItems()
 
 bool App::FileOpenMap_Action() { return false; }
 bool App::AppleAboutzentar_Action() { return false; }
-bool App::FileNewMapfromGraphic_Action() { return false; }
+bool App::FileNewMapfromGraphic_Action()
+{
+    auto *w = new mainWin();
+    inWork = true;
+    if (w->openImage(nullptr)) {
+        w->finalOpen();
+        w->doc().setModified(true);
+    }
+    inWork = false;
+    return false;
+}
 bool App::FilePreferences_Action() { return false; }
 bool App::FileCheckforUpdates_Action() { return false; }
 bool App::WindowTips_Action() { return false; }

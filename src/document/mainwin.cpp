@@ -8,6 +8,7 @@
 #include "app/settings/settingsclass.h"
 #include "document/canvasdraw.h"
 #include "document/viewmath.h"
+#include "mapcode/codegen.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
 #include "platform/windowregister.h"
@@ -180,6 +181,8 @@ mainWin::mainWin(QWidget *parent)
     bar.addHandler(this, QStringLiteral("WindowZoomIn"), std::function<bool()>([this] { return WindowZoomIn_Action(); }));
     bar.addHandler(this, QStringLiteral("WindowZoomOut"), std::function<bool()>([this] { return WindowZoomOut_Action(); }));
     bar.addHandler(this, QStringLiteral("WindowActualSize"), std::function<bool()>([this] { return WindowActualSize_Action(); }));
+    bar.addHandler(this, QStringLiteral("FileCopycode"), std::function<bool()>([this] { return FileCopycode_Action(); }));
+    bar.addHandler(this, QStringLiteral("FileCopyWithImage"), std::function<bool()>([this] { return FileCopyWithImage_Action(); }));
     bar.addEnabler(this, [this] { Event_EnableMenuItems(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Document);
@@ -607,8 +610,6 @@ void mainWin::Event_Resized()
 void mainWin::Event_EnableMenuItems()
 {
     const int z = m.lastZoomVal > 0 ? m.lastZoomVal : 100;
-    if (MenuItem *i = WindowsShowTagswindow())
-        i->setChecked(app().attributes != nullptr);
     if (MenuItem *i = WindowZoomIn())
         i->setEnabled(z < viewmath::kMaxZoom);
     if (MenuItem *i = WindowZoomOut())
@@ -661,8 +662,22 @@ bool mainWin::WindowsShowTagswindow_Action()
 {
     if (!app().attributes)
         showAttributes();
-    // Closing the open palette comes with the inspector.
+    // Until the palette is built the command only toggles its check mark.
+    if (MenuItem *i = WindowsShowTagswindow())
+        i->setChecked(!i->checked());
     return false;
+}
+
+bool mainWin::FileCopycode_Action()
+{
+    mapcode::copyCode(m, settings(), false, isVisible());
+    return true;
+}
+
+bool mainWin::FileCopyWithImage_Action()
+{
+    mapcode::copyCode(m, settings(), true, isVisible());
+    return true;
 }
 
 bool mainWin::WindowsBringAlltoFront_Action()

@@ -112,6 +112,8 @@ public:
     bool WindowZoomIn_Action();
     bool WindowZoomOut_Action();
     bool WindowActualSize_Action();
+    bool FileCopycode_Action();
+    bool FileCopyWithImage_Action();
 
     // The menu bar model the program shows.
     static MenuModel &menus();

@@ -434,3 +434,62 @@ TEST_F(DocumentWindow, BringAllToFrontKeepsOrderAndHiddenWindows)
     b->WindowsBringAlltoFront_Action();
     EXPECT_EQ(reg.windows(WindowRegister::Kind::Document).indexOf(b), 0);
 }
+
+TEST_F(DocumentWindow, CopyCodeCommandsReachTheFrontDocument)
+{
+    ScopedClipboard clip;
+    mainWin *w = open(picture(QStringLiteral("photo.png"), {100, 80}));
+    ASSERT_NE(w, nullptr);
+    CaseDict area;
+    area.setValue(QStringLiteral("SHAPE"), QStringLiteral("rect"));
+    area.setValue(QStringLiteral("COORDS"), QStringLiteral("1,2,30,40"));
+    area.setValue(QStringLiteral("HREF"), QStringLiteral("a.html"));
+    w->doc().attributes << area;
+
+    EXPECT_TRUE(mainWin::menus().dispatch(QStringLiteral("FileCopycode")));
+    EXPECT_TRUE(clip.fake.content.contains(QStringLiteral("<MAP NAME=\"photo\">")));
+    EXPECT_TRUE(clip.fake.content.contains(QStringLiteral("COORDS=\"1,2,30,40\"")));
+    EXPECT_FALSE(clip.fake.content.contains(QStringLiteral("<IMG")));
+
+    EXPECT_TRUE(mainWin::menus().dispatch(QStringLiteral("FileCopyWithImage")));
+    EXPECT_TRUE(clip.fake.content.contains(QStringLiteral("<IMG")));
+    EXPECT_TRUE(clip.fake.content.contains(QStringLiteral("photo.png")));
+}
+
+TEST_F(DocumentWindow, ShowAttributesTogglesItsCheckMark)
+{
+    mainWin *w = open(picture(QStringLiteral("photo.png"), {100, 80}));
+    ASSERT_NE(w, nullptr);
+    MenuItem *item = WindowsShowTagswindow();
+    const bool before = item->checked();
+    mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
+    mainWin::menus().enableMenuItems();
+    EXPECT_NE(item->checked(), before);
+    mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
+    EXPECT_EQ(item->checked(), before);
+}
+
+TEST_F(DocumentWindow, NewMapFromImageAsksForAPictureAndIsModified)
+{
+    ScopedFiles files;
+    files.fake.answers.push_back(picture(QStringLiteral("chosen.gif"), {50, 40}));
+    files.fake.answers.push_back(QString()); // the second time the user cancels
+    const QList<mainWin *> before = windows();
+    application->FileNewMapfromGraphic_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows().size(), before.size() + 1);
+    mainWin *w = nullptr;
+    for (mainWin *x : windows())
+        if (!before.contains(x))
+            w = x;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->doc().winModified);
+    EXPECT_FALSE(application->inWork);
+    ASSERT_EQ(files.fake.requests.size(), 1);
+    EXPECT_EQ(files.fake.requests[0].title, QString::fromUtf8("New Map from Graphic…"));
+
+    application->FileNewMapfromGraphic_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windows().size(), before.size() + 1); // the cancelled one is gone
+}
