@@ -99,6 +99,16 @@ public:
     // Marks the document modified only when an area moved.
     void alignObjects(int index);
     static QString alignCaption(int index);
+    // What the Set Bounds dialog is opened with: the least and greatest
+    // width and height of the selected areas' boxes in picture pixels,
+    // whether more than one is selected, and whether the height is asked
+    // (not when only circles are selected).
+    struct BoundsSummary {
+        int minW = 0, minH = 0, maxW = 0, maxH = 0;
+        bool multiple = false;
+        bool askHeight = false;
+    };
+    BoundsSummary boundsSummary() const;
     // Stacking order: 1 Move Forward, 2 Move to Front, 3 Move Backward,
     // 4 Move to Back. The selection follows its areas. Nothing at all (and
     // false) when no area or every area is selected.

@@ -1,0 +1,46 @@
+#pragma once
+// The document's key commands, without a window: which command a key stands
+// for, and what it does to the model. The window turns the outcome into
+// beeps, redraws, the nudge timer and the palette's focus.
+
+#include <QString>
+#include <Qt>
+
+class MapDocument;
+
+namespace keyboard {
+
+// The character codes the key table goes by.
+enum Code {
+    Enter = 3,
+    Backspace = 8,
+    Tab = 9,
+    Return = 13,
+    Left = 28,
+    Right = 29,
+    Up = 30,
+    Down = 31,
+};
+
+// The code of a key press: the special keys above by their Qt key (Shift+Tab
+// is Tab), others by the first character of their text (0 for none).
+int keyCode(int qtKey, const QString &text);
+
+enum class Outcome {
+    NotHandled,   // Command (Ctrl) was held: left to the menu shortcuts, no beep
+    Refused,      // not usable now: the system beep has sounded
+    ToolChosen,   // the tool (and its lock) changed: redraw the tool bar, cursor
+    Nudged,       // the selection moved: (re)start the 500 ms nudge timer, redraw
+    PolygonEnded, // see MapDocument::endPolyByKey for what the window does next
+    Deleted,      // the selection was deleted (repaint and palette done through the hooks)
+    FocusPalette, // give the palette the keyboard focus (its last field with Shift)
+};
+
+// The document's answer to one key. nudgeRunActive: the nudge timer is
+// running, so a nudge joins the run's undo step. paletteOpen: the
+// attributes palette exists. The key was used unless the outcome is
+// NotHandled or Refused.
+Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers,
+                 bool nudgeRunActive, bool paletteOpen);
+
+} // namespace keyboard
