@@ -1,0 +1,117 @@
+#include "docdialog.h"
+
+#include "app/controls.h"
+#include "app/settings/localization.h"
+
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+using localizationModule::lookup;
+
+namespace {
+
+documentDialog::Runner &runnerSlot()
+{
+    static documentDialog::Runner r;
+    return r;
+}
+
+} // namespace
+
+documentDialog::documentDialog(QWidget *parent, int w, int h, const QString &title)
+    : QDialog(parent)
+{
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(w, h);
+    setSizeGripEnabled(false);
+    setWindowTitle(lookup(title));
+    Canvas11 = new iconCanvas(this);
+    Canvas11->setGeometry(24, 15, 64, 64);
+}
+
+documentDialog::~documentDialog() = default;
+
+documentDialog::Runner documentDialog::setRunner(Runner runner)
+{
+    Runner old = std::move(runnerSlot());
+    runnerSlot() = std::move(runner);
+    return old;
+}
+
+void documentDialog::ShowModal()
+{
+    resetAnswer();
+    if (runnerSlot())
+        runnerSlot()(*this);
+    else
+        exec();
+}
+
+QLabel *documentDialog::addText(const QString &text, const QRect &geometry, int pixelSize, bool bold, bool lookUp)
+{
+    auto *l = new QLabel(lookUp ? lookup(text) : text, this);
+    QFont f = l->font();
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    l->setFont(f);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setTextFormat(Qt::PlainText);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QPushButton *documentDialog::addButton(const QString &caption, const QRect &geometry)
+{
+    auto *b = new QPushButton(lookup(caption), this);
+    // Only the default button answers Return, wherever the focus is.
+    b->setAutoDefault(false);
+    b->setGeometry(geometry);
+    return b;
+}
+
+QCheckBox *documentDialog::addCheckBox(const QString &caption, const QRect &geometry, int pixelSize, bool bold)
+{
+    auto *c = new QCheckBox(lookup(caption), this);
+    QFont f = c->font();
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    c->setFont(f);
+    c->setGeometry(geometry);
+    return c;
+}
+
+void documentDialog::setDefaultButton(QPushButton *button)
+{
+    button->setDefault(true);
+}
+
+void documentDialog::setCancelButton(QPushButton *button)
+{
+    auto *s = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    connect(s, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+    });
+}
+
+void documentDialog::cancelAnswer()
+{
+    Close(false);
+}
+
+void documentDialog::Close(bool accepted)
+{
+    done(accepted ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void documentDialog::reject()
+{
+    // Escape and the close box.
+    cancelAnswer();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Finding and loading the picture of a document being opened, without the
+// window: the document window's openImage calls these and then closes
+// itself on a failure, or applies the zoom on success.
+//
+// Every question goes through the seams (file chooser, alerts) and the
+// document dialogs (download dialog, image-size notice), so all of it runs
+// in tests.
+
+#include <QImage>
+#include <QString>
+
+class CaseDict;
+class MapDocument;
+class QWidget;
+class settingsClass;
+
+namespace pictureOpening {
+
+// The file that the "/"-separated relative path names, seen from the folder
+// that holds base; ".." steps to the parent folder, every other field is a
+// name as written (nothing is decoded). Empty when a folder on the way or
+// the file itself does not exist, and for an empty field (a path that begins
+// or ends with "/", or holds "//").
+QString getMixedFolderItem(const QString &base, const QString &path);
+
+// The picture of a map read from a page (the map record's "src", "width",
+// "height"): beside the page (getMixedFolderItem from doc.codeSrc), over
+// HTTP for an "http://" address (the download dialog, which may also leave
+// the choice of a local copy), or asked for in an open dialog. Sets the
+// coded size doc.imageW, doc.imageH (-1 when the record names no picture)
+// and, for an "http://" address, doc.graphicUrl. Answers the file, or an
+// empty text when the user cancelled: the opening then stops without a
+// message.
+QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent);
+
+// Loads file as the document's picture (doc.graphicSrc = file) and answers
+// it at the coordinate space imageW by imageH: a size below 1 is the
+// picture's own; when the coded size differs from the picture's, the
+// image-size notice comes first (unless settings.imgSizeWarning is off) and
+// the picture is stretched to it. The picture lies on white, without alpha.
+// A null image when the opening is to stop: the file is not readable or no
+// picture (after the alert), or there is no file (no message).
+QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &settings, QWidget *parent);
+
+// Both for a page's map: imageW and imageH start at -1, then
+// locatePagePicture and loadPicture. A picture already in doc.graphicSrc
+// is used as it is.
+QImage openPagePicture(MapDocument &doc, const CaseDict &map, settingsClass &settings, QWidget *parent);
+
+// The alert texts of a failed opening.
+QString cantOpenFileText();
+QString notAPictureText();
+
+} // namespace pictureOpening
