@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace htmlModule {
 
 namespace {
@@ -11,6 +13,56 @@ namespace {
 bool isInternal(const QString &key)
 {
     return key.contains(u' ');
+}
+
+bool isTab(const QString &value)
+{
+    return value.size() == 1 && value.front() == u'\t';
+}
+
+bool isNameOrId(const QString &key)
+{
+    return (key.size() == 4 && key.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
+           || (key.size() == 2 && key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0);
+}
+
+// attributeText, appended to out.
+void appendAttributeText(QString &out, const std::vector<std::pair<QString, QString>> &attrs,
+                         bool skipNameAndId)
+{
+    const auto skipped = [skipNameAndId](const QString &key) {
+        return isInternal(key) || (skipNameAndId && isNameOrId(key));
+    };
+    // The exact length first, then the characters straight into place.
+    const qsizetype at = out.size();
+    qsizetype size = at;
+    for (const auto &[key, value] : attrs) {
+        if (!skipped(key))
+            size += 1 + key.size() + (isTab(value) ? 0 : 3 + value.size());
+    }
+    if (size == at)
+        return;
+    if (size > out.capacity())
+        out.reserve(qMax(size, 2 * out.capacity()));
+    out.resize(size);
+    QChar *d = out.data() + at;
+    const auto put = [&d](const QString &s) {
+        std::copy_n(s.constData(), s.size(), d);
+        d += s.size();
+    };
+    for (const auto &[key, value] : attrs) {
+        if (skipped(key))
+            continue;
+        *d++ = u' ';
+        put(key);
+        if (isTab(value))
+            continue;
+        const QChar q = value.contains(u'"') ? QChar(u'\'') : QChar(u'"');
+        *d++ = u'=';
+        *d++ = q;
+        put(value);
+        *d++ = q;
+    }
 }
 
 struct ImgInfo {
@@ -67,7 +119,7 @@ public:
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             m_open.code += QLatin1String("<AREA");
-            m_open.code += attributeText(t.attrs, false);
+            appendAttributeText(m_open.code, t.attrs, false);
             m_open.code += u'>';
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             m_open.stop = t.stop;
@@ -103,27 +155,7 @@ QString attributeText(const CaseDict &token, bool skipNameAndId)
 QString attributeText(const std::vector<std::pair<QString, QString>> &attrs, bool skipNameAndId)
 {
     QString out;
-    qsizetype size = 0;
-    for (const auto &[key, value] : attrs)
-        size += key.size() + value.size() + 4;
-    out.reserve(size);
-    for (const auto &[key, value] : attrs) {
-        if (isInternal(key))
-            continue;
-        if (skipNameAndId
-            && (key.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0
-                || key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0))
-            continue;
-        out += u' ';
-        out += key;
-        if (value == tab())
-            continue;
-        const QChar q = value.contains(u'"') ? QChar(u'\'') : QChar(u'"');
-        out += u'=';
-        out += q;
-        out += value;
-        out += q;
-    }
+    appendAttributeText(out, attrs, skipNameAndId);
     return out;
 }
 

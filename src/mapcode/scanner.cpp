@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QStringView>
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace htmlModule {
@@ -51,6 +56,25 @@ bool nameEquals(const char16_t *name, int len, const char *upperWord)
     return upperWord[i] == 0;
 }
 
+// Whether a and b are equal without regard to letter case, as
+// QString::compare with Qt::CaseInsensitive finds; quick for ASCII.
+bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
+        if (x[i] == y[i])
+            continue;
+        if ((x[i] | y[i]) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (asciiUpper(x[i]) != asciiUpper(y[i]))
+            return false;
+    }
+    return true;
+}
+
 bool blankOnlyTrimmed(const QString &s, QString &out)
 {
     qsizetype b = 0, e = s.size();
@@ -92,26 +116,23 @@ bool alreadyClean(const QString &value, const QString &attr)
                               int(attr.size()), special))
         return false;
     const qsizetype n = value.size();
-    if (n > 1 && (value.front() == u' ' || value.back() == u' '))
+    const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
+    if (n > 1 && (p[0] == u' ' || p[n - 1] == u' '))
         return false;
     bool apostrophe = false, quote = false;
     char16_t prev = 0;
-    for (QChar qc : value) {
-        const char16_t c = qc.unicode();
-        if (c == u'\r' || c == u'\n' || c == u'\t' || (c == u' ' && prev == u' '))
-            return false;
-        apostrophe |= c == u'\'';
-        quote |= c == u'"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        // Every character that matters lies at or below the apostrophe.
+        if (c <= u'\'') {
+            if (c == u'\r' || c == u'\n' || c == u'\t' || (c == u' ' && prev == u' '))
+                return false;
+            apostrophe |= c == u'\'';
+            quote |= c == u'"';
+        }
         prev = c;
     }
     return !(apostrophe && quote);
-}
-
-QString cleaned(const QString &value, const QString &attr, bool copy)
-{
-    if (!alreadyClean(value, attr))
-        return trimHtml(value, attr);
-    return copy ? QString(value.constData(), value.size()) : value;
 }
 
 // A charset value worth switching to: not empty and not the TAB of a
@@ -123,6 +144,160 @@ QString usableCharset(const QString &value)
         return QString();
     return t;
 }
+
+// What the scanner tells apart in a page; everything else is kOther.
+enum Cls : uint8_t { kOther, kOpen, kClose, kEquals, kApos, kQuot, kBlank };
+
+constexpr uint8_t classOf(char16_t c)
+{
+    switch (c) {
+    case u'<': return kOpen;
+    case u'>': return kClose;
+    case u'=': return kEquals;
+    case u'\'': return kApos;
+    case u'"': return kQuot;
+    case u' ': case u'\t': case u'\n': case u'\r': return kBlank;
+    default: return kOther;
+    }
+}
+
+constexpr unsigned bit(uint8_t cls)
+{
+    return 1u << cls;
+}
+
+struct AsciiClasses {
+    uint8_t of[128] = {};
+    constexpr AsciiClasses()
+    {
+        for (int c = 0; c < 128; ++c)
+            of[c] = classOf(char16_t(c));
+    }
+};
+constexpr AsciiClasses kAscii;
+
+// A page in UTF-8 or a single-byte charset is scanned as bytes: every mark
+// the scanner looks for is then one byte, positions are byte positions
+// without a table, and only the names and values of wanted tags are decoded.
+struct ByteForm {
+    bool utf8 = false;
+    // The unit each byte stands for. For UTF-8 the bytes from 0x80 stand for
+    // U+FFFD here: they only ever reach a tag name, which they keep from
+    // matching, as the characters they belong to would.
+    char16_t units[256] = {};
+    uint8_t cls[256] = {};
+    // The one byte that is "<", "'" or '"'; -1 when there are several or none.
+    int open = -1, apos = -1, quot = -1;
+};
+
+bool makeByteForm(const Charset &cs, ByteForm &f)
+{
+    if (cs.isUtf8()) {
+        f.utf8 = true;
+        for (int b = 0; b < 256; ++b)
+            f.units[b] = b < 0x80 ? char16_t(b) : char16_t(0xFFFD);
+    } else if (!cs.singleByteTable(f.units)) {
+        return false;
+    }
+    int opens = 0, apostrophes = 0, quotes = 0;
+    for (int b = 0; b < 256; ++b) {
+        f.cls[b] = classOf(f.units[b]);
+        switch (f.cls[b]) {
+        case kOpen: f.open = b; ++opens; break;
+        case kApos: f.apos = b; ++apostrophes; break;
+        case kQuot: f.quot = b; ++quotes; break;
+        default: break;
+        }
+    }
+    if (opens != 1)
+        f.open = -1;
+    if (apostrophes != 1)
+        f.apos = -1;
+    if (quotes != 1)
+        f.quot = -1;
+    return true;
+}
+
+// Decoded text, positions from an offset table or counted from base.
+struct TextInput {
+    using Unit = char16_t;
+    static constexpr bool kBytes = false;
+    const qint64 *offs;
+    qint64 base;
+
+    qint64 pos(qsizetype i) const { return offs ? offs[i] + 1 : base + qint64(i) + 1; }
+    static uint8_t cls(char16_t c) { return c < 128 ? kAscii.of[c] : uint8_t(kOther); }
+    static char16_t unit(char16_t c) { return c; }
+    static qsizetype findOpen(const char16_t *p, qsizetype n)
+    {
+        return QStringView(p, n).indexOf(u'<');
+    }
+    static qsizetype findQuote(const char16_t *p, qsizetype n, uint8_t quote)
+    {
+        return QStringView(p, n).indexOf(quote == kApos ? u'\'' : u'"');
+    }
+};
+
+// Raw bytes of a page with a ByteForm; base is the file offset of p[0].
+struct ByteInput {
+    using Unit = uchar;
+    static constexpr bool kBytes = true;
+    const ByteForm *form;
+    qint64 base;
+
+    qint64 pos(qsizetype i) const { return base + qint64(i) + 1; }
+    uint8_t cls(uchar c) const { return form->cls[c]; }
+    char16_t unit(uchar c) const { return form->units[c]; }
+    qsizetype find(const uchar *p, qsizetype n, int byte, uint8_t cls) const
+    {
+        if (byte >= 0) {
+            const void *hit = std::memchr(p, byte, size_t(n));
+            return hit ? static_cast<const uchar *>(hit) - p : -1;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            if (form->cls[p[i]] == cls)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype findOpen(const uchar *p, qsizetype n) const { return find(p, n, form->open, kOpen); }
+    qsizetype findQuote(const uchar *p, qsizetype n, uint8_t quote) const
+    {
+        return find(p, n, quote == kApos ? form->apos : form->quot, quote);
+    }
+};
+
+// The bytes of a name or value of a wanted tag in byte mode and, once there
+// are enough of them to matter, how many UTF-16 units they come to.
+struct RawText {
+    std::string bytes;
+    qsizetype counted = 0;  // bytes counted so far
+    qsizetype units = 0;    // the units they gave
+    std::unique_ptr<Charset::Decoder> counter;
+
+    void clear()
+    {
+        bytes.clear();
+        if (counted) {
+            counted = 0;
+            units = 0;
+            counter->reset();
+        }
+    }
+    // The UTF-8 units of bytes; flush at the end of the page, where an
+    // unfinished character still counts as one U+FFFD.
+    qsizetype utf8Units(bool flush)
+    {
+        if (!counter)
+            counter = std::make_unique<Charset::Decoder>(Charset::utf8());
+        QString part;
+        counter->decode(bytes.data() + counted, qsizetype(bytes.size()) - counted, 0, flush, part,
+                        nullptr);
+        counted = qsizetype(bytes.size());
+        units += part.size();
+        return units;
+    }
+};
 
 class Engine {
 public:
@@ -138,15 +313,17 @@ public:
     bool restartRequested = false;
     ScanStatus status;
 
-    void beginPass()
+    // form: the pass reads raw bytes in that form; nullptr: decoded text.
+    void beginPass(const ByteForm *form = nullptr)
     {
+        m_form = form;
         m_state = State::Tag;
         m_kept = false;
         m_nameLen = 0;
         m_nameOverflow = false;
-        m_attrName.resize(0);
-        m_value.resize(0);
-        m_token = TagToken();
+        clearScratch();
+        newToken();
+        m_token.name = QString();
         restartRequested = false;
         m_sink.beginPass();
     }
@@ -161,15 +338,25 @@ public:
 
     // Runs the units u[0..n). Position of unit i: offs ? offs[i] + 1 : base + i + 1.
     // False when the scan is to stop here (a restart or a failure).
-    bool feed(const QChar *u, qsizetype n, const qint64 *offs, qint64 base);
+    bool feed(const QChar *u, qsizetype n, const qint64 *offs, qint64 base)
+    {
+        return run(reinterpret_cast<const char16_t *>(u), n, TextInput{offs, base});
+    }
+    // Byte mode: runs the bytes p[0..n), base being the file offset of p[0].
+    bool feedBytes(const char *p, qsizetype n, qint64 base)
+    {
+        return run(reinterpret_cast<const uchar *>(p), n, ByteInput{m_form, base});
+    }
+    // Byte mode, end of the page: the bytes of an unfinished UTF-8 character
+    // count as one more unit of the name or value they end. False when that
+    // makes it too long.
+    bool endOfBytes();
 
 private:
     enum class State { Tag, Name, Attribute, Value, Single, Double, Space };
 
-    qint64 pos(const qint64 *offs, qint64 base, qsizetype i) const
-    {
-        return offs ? offs[i] + 1 : base + qint64(i) + 1;
-    }
+    template <class In>
+    bool run(const typename In::Unit *u, qsizetype n, const In &in);
 
     bool nameIs(const char *upperWord) const
     {
@@ -181,8 +368,15 @@ private:
     }
     bool keptName() const
     {
-        return nameIs("MAP") || nameIs("AREA") || nameIs("IMG") || nameIs("BODY")
-               || nameIs("META") || nameIs("?XML") || nameIs("HTML");
+        if (m_nameOverflow)
+            return false;
+        switch (m_nameLen) {
+        case 3: return nameIs("MAP") || nameIs("IMG");
+        case 4:
+            return nameIs("AREA") || nameIs("BODY") || nameIs("META") || nameIs("?XML")
+                   || nameIs("HTML");
+        default: return false;
+        }
     }
 
     bool tooLong(qsizetype size)
@@ -194,25 +388,68 @@ private:
                              .arg(nameText());
         return true;
     }
-
-    void storeAttribute(bool valueless)
+    bool tooLong(RawText &raw, bool flush)
     {
-        if (m_attrName.isEmpty())
-            return;
-        // Fresh copies, so the scratch texts keep their buffers for the next attribute.
-        const QString key = cleaned(m_attrName, QString(), true);
-        if (key.isEmpty())
-            return;
-        m_token.set(key, valueless ? m_tab : cleaned(m_value, m_attrName, true));
+        // A UTF-8 character has at least as many bytes as UTF-16 units.
+        const qsizetype size = qsizetype(raw.bytes.size());
+        if (size <= kMaxTagText)
+            return false;
+        return tooLong(m_form->utf8 ? raw.utf8Units(flush) : size);
     }
+
+    // Appends a run of a wanted tag's attribute name or value; false when it
+    // has grown too long.
+    template <class In>
+    bool append(bool value, const typename In::Unit *p, qsizetype n)
+    {
+        if constexpr (In::kBytes) {
+            RawText &raw = value ? m_rawValue : m_rawName;
+            raw.bytes.append(reinterpret_cast<const char *>(p), n);
+            return !tooLong(raw, false);
+        } else {
+            QString &text = value ? m_value : m_attrName;
+            text.append(reinterpret_cast<const QChar *>(p), n);
+            return !tooLong(text.size());
+        }
+    }
+
+    void clearScratch()
+    {
+        if (!m_attrName.isEmpty())
+            m_attrName.resize(0);
+        if (!m_value.isEmpty())
+            m_value.resize(0);
+        m_rawName.clear();
+        m_rawValue.clear();
+    }
+
+    // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
+    void fill(QString &out, const std::string &raw);
+    static void fill(QString &out, const QString &text);
+    void storeAttribute(bool valueless);
+    // Empties m_token for the next tag.
+    void newToken();
+    // known when it is the name in the buffer, else the name as a new text.
+    QString nameLike(const QString &known) const;
 
     void valueComplete()
     {
         if (m_kept)
             storeAttribute(false);
         m_state = State::Attribute;
-        m_attrName.resize(0);
-        m_value.resize(0);
+        clearScratch();
+    }
+
+    void nameComplete()
+    {
+        if (keptName()) {
+            newToken();
+            m_token.start = m_tagStart;
+            m_token.name = nameLike(m_token.name);
+            clearScratch();
+            m_kept = true;
+        }
+        m_state = State::Attribute;
     }
 
     void finishTag(qint64 p);
@@ -230,6 +467,7 @@ private:
 
     TokenSink &m_sink;
     const bool m_fileMode;
+    const ByteForm *m_form = nullptr;
 
     State m_state = State::Tag;
     bool m_kept = false;
@@ -237,11 +475,127 @@ private:
     int m_nameLen = 0;
     bool m_nameOverflow = false;
     qint64 m_tagStart = 0;
+    // The attribute being read: as text, or in byte mode as bytes.
     QString m_attrName;
     QString m_value;
+    RawText m_rawName;
+    RawText m_rawValue;
+    std::unique_ptr<Charset::Decoder> m_utf8;  // for names and values beyond ASCII
     TagToken m_token;
+    std::vector<std::pair<QString, QString>> m_spare;
+    QString m_closeName;  // the name of the last end tag token
     const QString m_tab = tab();
 };
+
+void Engine::fill(QString &out, const std::string &raw)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(raw.data());
+    const qsizetype n = qsizetype(raw.size());
+    qsizetype ascii = 0;
+    if (m_form->utf8) {
+        while (ascii < n && p[ascii] < 0x80)
+            ++ascii;
+        if (ascii < n) {
+            // Whole text between two ASCII marks, so it decodes as it does in the page.
+            if (!m_utf8)
+                m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
+            m_utf8->reset();
+            out.resize(0);
+            m_utf8->decode(raw.data(), n, 0, true, out, nullptr);
+            return;
+        }
+    }
+    out.resize(n);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *units = m_form->units;
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = units[p[i]];
+}
+
+void Engine::fill(QString &out, const QString &text)
+{
+    out.resize(text.size());
+    if (!text.isEmpty())
+        std::memcpy(out.data(), text.constData(), size_t(text.size()) * sizeof(QChar));
+}
+
+void Engine::storeAttribute(bool valueless)
+{
+    if (m_form ? m_rawName.bytes.empty() : m_attrName.isEmpty())
+        return;
+    // The texts go into strings of earlier attributes, whose buffers are
+    // free again unless a sink kept them.
+    std::pair<QString, QString> attr;
+    if (!m_spare.empty()) {
+        attr = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    QString &key = attr.first;
+    m_form ? fill(key, m_rawName.bytes) : fill(key, m_attrName);
+    // The value is cleaned by the name as written.
+    QString written;
+    const bool keyClean = alreadyClean(key, QString());
+    if (!keyClean) {
+        written = key;
+        key = trimHtml(written, QString());
+    }
+    if (key.isEmpty()) {
+        m_spare.push_back(std::move(attr));
+        return;
+    }
+    QString &value = attr.second;
+    if (valueless) {
+        value = m_tab;
+    } else {
+        m_form ? fill(value, m_rawValue.bytes) : fill(value, m_value);
+        const QString &name = keyClean ? key : written;
+        if (!alreadyClean(value, name))
+            value = trimHtml(value, name);
+    }
+    // A name seen before keeps its place and spelling and takes the new value.
+    for (auto &a : m_token.attrs) {
+        if (sameText(a.first, key)) {
+            a.second.swap(value);
+            m_spare.push_back(std::move(attr));
+            return;
+        }
+    }
+    m_token.attrs.push_back(std::move(attr));
+}
+
+void Engine::newToken()
+{
+    // The strings of the last token's attributes are kept for their buffers
+    // (a large one is let go).
+    for (auto &a : m_token.attrs) {
+        if (m_spare.size() < 64 && a.first.capacity() <= 1024 && a.second.capacity() <= 1024)
+            m_spare.push_back(std::move(a));
+    }
+    m_token.attrs.clear();
+    m_token.start = 0;
+    m_token.stop = 0;
+}
+
+QString Engine::nameLike(const QString &known) const
+{
+    if (known.size() == m_nameLen
+        && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
+        return known;
+    return nameText();
+}
+
+bool Engine::endOfBytes()
+{
+    if (!m_kept || !m_form->utf8)
+        return true;
+    switch (m_state) {
+    case State::Attribute: return !tooLong(m_rawName, true);
+    case State::Single:
+    case State::Double:
+    case State::Space: return !tooLong(m_rawValue, true);
+    default: return true;
+    }
+}
 
 void Engine::finishTag(qint64 p)
 {
@@ -259,8 +613,7 @@ void Engine::finishTag(qint64 p)
         storeAttribute(true);
     else if (endState == State::Value || endState == State::Space)
         storeAttribute(false);
-    m_attrName.resize(0);
-    m_value.resize(0);
+    clearScratch();
 
     const bool isXml = nameIs("?XML");
     const bool isHtml = nameIs("HTML");
@@ -296,105 +649,111 @@ void Engine::finishTag(qint64 p)
         return;
     m_token.stop = p;
     m_sink.tag(std::move(m_token));
-    m_token = TagToken();
+    newToken();
 }
 
-bool Engine::feed(const QChar *chars, qsizetype n, const qint64 *offs, qint64 base)
+template <class In>
+bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
 {
-    const char16_t *u = reinterpret_cast<const char16_t *>(chars);
     qsizetype i = 0;
     while (i < n) {
         switch (m_state) {
         case State::Tag: {
             // Text between tags: only the next "<" matters.
-            const qsizetype j = QStringView(u + i, n - i).indexOf(u'<');
+            const qsizetype j = in.findOpen(u + i, n - i);
             if (j < 0)
                 return true;
             i += j;
             m_state = State::Name;
             m_nameLen = 0;
             m_nameOverflow = false;
-            m_tagStart = pos(offs, base, i);
+            m_tagStart = in.pos(i);
             ++i;
             break;
         }
         case State::Name: {
-            const char16_t c = u[i];
-            if (c == u'>') {
-                // A tag closed right after its name.
-                if (nameIs("/MAP") || nameIs("BODY")) {
-                    TagToken t;
-                    t.start = m_tagStart;
-                    t.name = nameText();
-                    t.stop = pos(offs, base, i);
-                    m_sink.tag(std::move(t));
-                }
-                m_state = State::Tag;
-            } else if (blank(c)) {
-                if (m_nameLen > 0 || m_nameOverflow) {
-                    if (keptName()) {
-                        m_token = TagToken();
-                        m_token.start = m_tagStart;
-                        m_token.name = nameText();
-                        m_attrName.resize(0);
-                        m_value.resize(0);
-                        m_kept = true;
+            // Blanks before the name are skipped; it ends at a blank or ">".
+            for (; i < n; ++i) {
+                const auto c = u[i];
+                const uint8_t k = in.cls(c);
+                if (k == kClose) {
+                    // A tag closed right after its name.
+                    if (nameIs("/MAP") || nameIs("BODY")) {
+                        TagToken t;
+                        t.start = m_tagStart;
+                        m_closeName = nameLike(m_closeName);
+                        t.name = m_closeName;
+                        t.stop = in.pos(i);
+                        m_sink.tag(std::move(t));
                     }
-                    m_state = State::Attribute;
+                    m_state = State::Tag;
+                    ++i;
+                    break;
                 }
-            } else if (m_nameLen < kNameBuf) {
-                m_name[m_nameLen++] = c;
-            } else {
-                m_nameOverflow = true;
+                if (k == kBlank) {
+                    if (m_nameLen > 0 || m_nameOverflow) {
+                        nameComplete();
+                        ++i;
+                        break;
+                    }
+                } else if (m_nameLen < kNameBuf) {
+                    m_name[m_nameLen++] = in.unit(c);
+                } else {
+                    m_nameOverflow = true;
+                }
             }
-            ++i;
             break;
         }
         case State::Attribute: {
-            const char16_t c = u[i];
-            if (c == u'>') {
-                finishTag(pos(offs, base, i));
+            if (!m_kept) {
+                // Nothing of an unwanted tag is kept: only its end and the
+                // "=" before a value matter.
+                while (i < n && !(bit(in.cls(u[i])) & (bit(kClose) | bit(kEquals))))
+                    ++i;
+                if (i == n)
+                    return true;
+            }
+            const uint8_t k = in.cls(u[i]);
+            if (k == kClose) {
+                finishTag(in.pos(i));
                 if (restartRequested)
                     return false;
                 ++i;
-            } else if (c == u'=') {
+            } else if (k == kEquals) {
                 m_state = State::Value;
                 ++i;
-            } else if (blank(c)) {
-                if (m_kept)
-                    storeAttribute(true);
+            } else if (k == kBlank) {
+                storeAttribute(true);
                 m_attrName.resize(0);
+                m_rawName.clear();
                 ++i;
             } else {
                 // The rest of the name in one run.
                 qsizetype j = i + 1;
-                while (j < n && u[j] != u'>' && u[j] != u'=' && !blank(u[j]))
+                while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank))))
                     ++j;
-                if (m_kept) {
-                    m_attrName.append(reinterpret_cast<const QChar *>(u + i), j - i);
-                    if (tooLong(m_attrName.size()))
-                        return false;
-                }
+                if (!append<In>(false, u + i, j - i))
+                    return false;
                 i = j;
             }
             break;
         }
         case State::Value: {
-            const char16_t c = u[i];
-            if (c == u'>') {
-                finishTag(pos(offs, base, i));
+            const uint8_t k = in.cls(u[i]);
+            if (k == kClose) {
+                finishTag(in.pos(i));
                 if (restartRequested)
                     return false;
-            } else if (c == u'\'') {
+            } else if (k == kApos) {
                 m_state = State::Single;
-            } else if (c == u'"') {
+            } else if (k == kQuot) {
                 m_state = State::Double;
-            } else if (!blank(c)) {
-                if (m_kept) {
-                    m_value.resize(0);
-                    m_value.append(QChar(c));
-                }
+            } else if (k != kBlank) {
+                // An unquoted value starts here.
+                m_value.resize(0);
+                m_rawValue.clear();
                 m_state = State::Space;
+                break;
             }
             ++i;
             break;
@@ -402,14 +761,11 @@ bool Engine::feed(const QChar *chars, qsizetype n, const qint64 *offs, qint64 ba
         case State::Single:
         case State::Double: {
             // A quoted value runs to its closing quote, across ">" and blanks.
-            const char16_t quote = m_state == State::Single ? u'\'' : u'"';
-            const qsizetype j = QStringView(u + i, n - i).indexOf(QChar(quote));
+            const uint8_t quote = m_state == State::Single ? kApos : kQuot;
+            const qsizetype j = in.findQuote(u + i, n - i, quote);
             const qsizetype runEnd = j < 0 ? n : i + j;
-            if (m_kept) {
-                m_value.append(reinterpret_cast<const QChar *>(u + i), runEnd - i);
-                if (tooLong(m_value.size()))
-                    return false;
-            }
+            if (m_kept && runEnd > i && !append<In>(true, u + i, runEnd - i))
+                return false;
             if (j < 0)
                 return true;
             i = runEnd + 1;
@@ -419,17 +775,14 @@ bool Engine::feed(const QChar *chars, qsizetype n, const qint64 *offs, qint64 ba
         case State::Space: {
             // An unquoted value runs to a blank or to the tag's ">".
             qsizetype j = i;
-            while (j < n && u[j] != u'>' && !blank(u[j]))
+            while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kBlank))))
                 ++j;
-            if (m_kept && j > i) {
-                m_value.append(reinterpret_cast<const QChar *>(u + i), j - i);
-                if (tooLong(m_value.size()))
-                    return false;
-            }
+            if (m_kept && j > i && !append<In>(true, u + i, j - i))
+                return false;
             if (j == n)
                 return true;
-            if (u[j] == u'>') {
-                finishTag(pos(offs, base, j));
+            if (in.cls(u[j]) == kClose) {
+                finishTag(in.pos(j));
                 if (restartRequested)
                     return false;
             } else {
@@ -460,7 +813,7 @@ bool cancelled(const ScanOptions &options)
 const QString *TagToken::find(QStringView key) const
 {
     for (const auto &a : attrs)
-        if (a.first.size() == key.size() && QStringView(a.first).compare(key, Qt::CaseInsensitive) == 0)
+        if (sameText(a.first, key))
             return &a.second;
     return nullptr;
 }
@@ -470,12 +823,29 @@ void TagToken::set(const QString &key, const QString &value)
     // Letter-case folding keeps the length of a text, so only names of the
     // same length can match.
     for (auto &a : attrs) {
-        if (a.first.size() == key.size() && a.first.compare(key, Qt::CaseInsensitive) == 0) {
+        if (sameText(a.first, key)) {
             a.second = value;
             return;
         }
     }
     attrs.emplace_back(key, value);
+}
+
+bool TagToken::nameIs(QLatin1String n) const
+{
+    if (name.size() != n.size())
+        return false;
+    const char16_t *x = reinterpret_cast<const char16_t *>(name.constData());
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        const char16_t y = uchar(n.data()[i]);
+        if (x[i] == y)
+            continue;
+        if ((x[i] | y) >= 0x80)
+            return name.compare(n, Qt::CaseInsensitive) == 0;
+        if (asciiUpper(x[i]) != asciiUpper(y))
+            return false;
+    }
+    return true;
 }
 
 CaseDict TagToken::toCaseDict() const
@@ -554,9 +924,15 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
             block.resize(qsizetype(qBound<qint64>(4096, f.size() + 1, kBlockSize)));
         ++sum.passes;
         engine.mayRestart = sum.passes < kMaxPasses;
-        engine.beginPass();
         const Charset cs = Charset::forName(engine.readingCharset);
-        Charset::Decoder decoder(cs);
+        // UTF-8 and single-byte pages are scanned as bytes; any other charset
+        // is decoded block by block, with the byte offset of every unit.
+        ByteForm form;
+        const bool bytes = makeByteForm(cs, form);
+        engine.beginPass(bytes ? &form : nullptr);
+        std::optional<Charset::Decoder> decoder;
+        if (!bytes)
+            decoder.emplace(cs);
         qint64 base = 0;
         bool stop = false;
         for (;;) {
@@ -574,11 +950,18 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = true;
                 break;
             }
-            text.resize(0);  // keeps the buffer for the next block
-            offsets.clear();
-            decoder.decode(block.constData(), qsizetype(got), base, got == 0, text, &offsets);
+            bool more;
+            if (bytes) {
+                more = got > 0 ? engine.feedBytes(block.constData(), qsizetype(got), base)
+                               : engine.endOfBytes();
+            } else {
+                text.resize(0);  // keeps the buffer for the next block
+                offsets.clear();
+                decoder->decode(block.constData(), qsizetype(got), base, got == 0, text, &offsets);
+                more = engine.feed(text.constData(), text.size(), offsets.data(), 0);
+            }
             base += got;
-            if (!engine.feed(text.constData(), text.size(), offsets.data(), 0)) {
+            if (!more) {
                 stop = !engine.restartRequested;
                 break;
             }

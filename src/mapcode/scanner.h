@@ -6,9 +6,10 @@
 // charset and language.
 //
 // Two modes:
-//  - file mode reads a page from disk in blocks, decodes each block in the
-//    reading charset and reports positions as 1-based byte positions in the
-//    file. When it learns the page's charset (XML declaration, an XHTML
+//  - file mode reads a page from disk in blocks and reports positions as
+//    1-based byte positions in the file. A UTF-8 or single-byte page is
+//    scanned as bytes and only the names and values of wanted tags are
+//    decoded; any other charset is decoded block by block. When it learns the page's charset (XML declaration, an XHTML
 //    namespace, a META charset, a UTF-8 byte-order mark) it reads the page
 //    again from its first byte in that charset; at most three passes.
 //  - string mode reads a piece of code in memory; positions are 1-based
@@ -75,7 +76,7 @@ struct TagToken {
 
     // The value of attribute key (letter case ignored), or nullptr.
     const QString *find(QStringView key) const;
-    bool nameIs(QLatin1String n) const { return name.compare(n, Qt::CaseInsensitive) == 0; }
+    bool nameIs(QLatin1String n) const;
     // Sets an attribute: a new name goes to the end, a known one keeps its
     // place and spelling and takes the new value.
     void set(const QString &key, const QString &value);

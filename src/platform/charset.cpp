@@ -52,6 +52,42 @@ QString Charset::canonicalName() const
     return U_SUCCESS(err) ? QString::fromLatin1(n) : m_icuName;
 }
 
+bool Charset::isUtf8() const
+{
+    ConverterPtr c(openConverter(m_icuName));
+    return c && ucnv_getType(c.get()) == UCNV_UTF8;
+}
+
+bool Charset::singleByteTable(char16_t (&table)[256]) const
+{
+    ConverterPtr c(openConverter(m_icuName));
+    if (!c || ucnv_getMaxCharSize(c.get()) != 1)
+        return false;
+    const UConverterType type = ucnv_getType(c.get());
+    if (type != UCNV_SBCS && type != UCNV_LATIN_1 && type != UCNV_US_ASCII)
+        return false;
+    // All byte values in one run: the table holds only when each of them
+    // gives exactly one unit of its own.
+    char bytes[256];
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    UChar units[512];
+    int32_t offs[512];
+    UChar *dst = units;
+    const char *src = bytes;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_toUnicode(c.get(), &dst, units + 512, &src, bytes + 256, offs, true, &err);
+    if (U_FAILURE(err) || dst - units != 256)
+        return false;
+    for (int b = 0; b < 256; ++b) {
+        if (offs[b] != b)
+            return false;
+    }
+    for (int b = 0; b < 256; ++b)
+        table[b] = units[b];
+    return true;
+}
+
 QString Charset::decode(const QByteArray &bytes, std::vector<qint64> *offsets) const
 {
     QString out;

@@ -32,6 +32,16 @@ public:
     // starts. Malformed bytes decode to U+FFFD.
     QString decode(const QByteArray &bytes, std::vector<qint64> *offsets = nullptr) const;
 
+    // Whether this is UTF-8: every byte below 0x80 then stands for that ASCII
+    // character by itself and is never part of a longer sequence, so readers
+    // that only look for ASCII marks can read the bytes themselves.
+    bool isUtf8() const;
+    // For a charset in which every byte is one character whatever stands
+    // around it (ISO-8859-x, windows-125x, KOI8-R, ...): fills table with the
+    // UTF-16 unit of each byte value, just as decode() gives it, and returns
+    // true. False (table untouched) for any other charset.
+    bool singleByteTable(char16_t (&table)[256]) const;
+
     // Encodes text; characters the charset lacks become "&#N;".
     QByteArray encode(const QString &text) const;
     // Whether every character of text has a code in this charset.

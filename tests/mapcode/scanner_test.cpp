@@ -122,6 +122,26 @@ TEST(ScannerStringModeMore, HugeValueIsATypedErrorNotAGrowingToken)
     EXPECT_TRUE(renderHtml(QString(), other).status.ok());
 }
 
+TEST(ScannerFileMode, LongUtf8ValueCountsUtf16Units)
+{
+    // Twice as many bytes as the limit, but only as many characters; one
+    // more character, or an unfinished one at the end of the page, is too many.
+    const QByteArray head("<meta charset=utf-8><MAP NAME=\"");
+    const QByteArray chars = QByteArray("\xc3\xa9").repeated(kMaxTagText);
+    struct Case { QByteArray tail; ScanError want; };
+    const Case cases[] = {
+        {"\"></MAP>", ScanError::None},
+        {"\xc3\xa9\"></MAP>", ScanError::TagTooLong},
+        {"\xc3", ScanError::TagTooLong},
+    };
+    for (const auto &c : cases) {
+        const TempPage page(head + chars + c.tail);
+        EXPECT_EQ(renderHtml(page.path(), QString()).status.error, c.want) << c.tail.size();
+    }
+    const TempPage shorter(head + chars.left(chars.size() - 2) + "\xc3");
+    EXPECT_TRUE(renderHtml(shorter.path(), QString()).status.ok());
+}
+
 TEST(ScannerStringModeMore, CancelStopsEarly)
 {
     ScanOptions o;

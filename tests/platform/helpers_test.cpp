@@ -100,6 +100,28 @@ TEST(Charset, DecoderReportsByteOffsetsAcrossBlocks)
     }
 }
 
+TEST(Charset, ByteTablesAgreeWithDecoding)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    struct Case { const char *charset; bool utf8; bool singleByte; };
+    const Case cases[] = {
+        {"utf-8", true, false},        {"iso-8859-1", false, true}, {"windows-1252", false, true},
+        {"koi8-r", false, true},       {"us-ascii", false, true},   {"ibm-037", false, true},
+        {"x-no-such-charset", false, true}, {"shift_jis", false, false}, {"utf-16le", false, false},
+    };
+    for (const auto &c : cases) {
+        const Charset cs = Charset::forName(c.charset);
+        EXPECT_EQ(cs.isUtf8(), c.utf8) << c.charset;
+        char16_t table[256] = {};
+        ASSERT_EQ(cs.singleByteTable(table), c.singleByte) << c.charset;
+        if (c.singleByte) {
+            EXPECT_EQ(QString::fromUtf16(table, 256), cs.decode(all)) << c.charset;
+        }
+    }
+}
+
 TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
 {
     QTemporaryDir dir;
