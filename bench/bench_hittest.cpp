@@ -3,6 +3,7 @@
 // whatever the zoom.
 
 #include "document/model/mapdocument.h"
+#include "workload.h"
 
 #include <QGuiApplication>
 
@@ -10,45 +11,7 @@
 
 namespace {
 
-constexpr int kW = 1600;
-constexpr int kH = 1200;
-
-// Rectangles, circles and polygons of 20 to 120 pixels spread over the
-// picture, a tenth of them selected.
-void fill(MapDocument &doc, int areas, int zoom)
-{
-    doc.imageW = kW;
-    doc.imageH = kH;
-    doc.lastZoomVal = zoom;
-    doc.attributes.clear();
-    doc.selectedItems.clear();
-    for (int i = 0; i < areas; ++i) {
-        const int x = (i * 7919) % (kW - 130), y = (i * 104729) % (kH - 130);
-        const int s = 20 + (i * 31) % 100;
-        QString shape, coords;
-        switch (i % 3) {
-        case 0:
-            shape = QStringLiteral("rect");
-            coords = QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(x + s).arg(y + s / 2);
-            break;
-        case 1:
-            shape = QStringLiteral("circle");
-            coords = QStringLiteral("%1,%2,%3").arg(x + s / 2).arg(y + s / 2).arg(s / 2);
-            break;
-        default:
-            shape = QStringLiteral("poly");
-            coords = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
-                         .arg(x).arg(y).arg(x + s).arg(y + s / 3).arg(x + s / 2).arg(y + s)
-                         .arg(x + s / 4).arg(y + s / 2).arg(x + s / 8).arg(y + s / 4);
-            break;
-        }
-        doc.attributes.append(CaseDict{{QStringLiteral("SHAPE"), shape},
-                                       {QStringLiteral("COORDS"), coords},
-                                       {QStringLiteral("HREF"), QStringLiteral("p.html")}});
-        if (i % 10 == 0)
-            doc.selectedItems.append(i);
-    }
-}
+using namespace workload;
 
 // Clicks in view pixels spread over the canvas.
 QList<QPoint> clicks(int zoom)

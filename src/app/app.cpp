@@ -152,9 +152,14 @@ void App::Event_OpenDocument(const QString &path)
     switch (documentKindFor(path)) {
     case DocumentKind::None:
         return;
-    case DocumentKind::Page:
-        // Pages open with the document files.
+    case DocumentKind::Page: {
+        // The window shows itself, or closes itself when the opening fails.
+        auto *w = new mainWin();
+        inWork = true;
+        w->openFromCode(QFileInfo(path).absoluteFilePath());
+        inWork = false;
         return;
+    }
     case DocumentKind::Picture: {
         auto *w = new mainWin();
         inWork = true;
@@ -179,7 +184,14 @@ void App::Event_EnableMenuItems()
     }
 }
 
-bool App::FileOpenMap_Action() { return false; }
+bool App::FileOpenMap_Action()
+{
+    auto *w = new mainWin();
+    inWork = true;
+    w->openFromCode(QString());
+    inWork = false;
+    return false;
+}
 bool App::AppleAboutzentar_Action() { return false; }
 bool App::FileNewMapfromGraphic_Action()
 {

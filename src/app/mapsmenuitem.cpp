@@ -30,7 +30,8 @@ void mapsMenuItem::renumber(MenuItem &maps)
 void mapsMenuItem::Event_EnableMenu()
 {
     MenuItem *maps = parent();
-    if (!wRef)
+    // A closed window may wait a moment for its deletion: gone all the same.
+    if (!wRef || wRef->hasClosed())
         removeFromParent();
     if (maps)
         renumber(*maps);

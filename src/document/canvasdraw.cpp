@@ -1,6 +1,7 @@
 #include "canvasdraw.h"
 
 #include "app/resources.h"
+#include "document/model/areafill.h"
 #include "document/model/mapdocument.h"
 #include "platform/numbers.h"
 
@@ -8,6 +9,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace canvasdraw {
 
@@ -47,24 +51,60 @@ void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool 
     }
 }
 
+// Frames the figure with a 3-pixel line centred on it, in colour. Rectangles
+// and circles are filled as bands and rings, which is much cheaper than
+// stroking them with a wide pen.
+void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour)
+{
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 5) {
+        const int l = fig[1], t = fig[2], w = fig[3], h = fig[4];
+        if (isShape(shape, "rect")) {
+            p.fillRect(l - 1, t - 1, w + 3, 3, colour);
+            p.fillRect(l - 1, t + h - 1, w + 3, 3, colour);
+            p.fillRect(l - 1, t - 1, 3, h + 3, colour);
+            p.fillRect(l + w - 1, t - 1, 3, h + 3, colour);
+        } else {
+            const QRectF r(l, t, w, h);
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addEllipse(r.adjusted(-1.5, -1.5, 1.5, 1.5));
+            if (w > 3 && h > 3)
+                ring.addEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+            p.fillPath(ring, colour);
+        }
+    } else if (isShape(shape, "poly")) {
+        p.save();
+        p.setPen(QPen(colour, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(polygonOf(fig, 0));
+        p.restore();
+    }
+}
+
+// The bounding box of a view figure; empty for a shape that draws nothing.
+QRect figureBounds(const QString &shape, const QList<int> &fig)
+{
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 5)
+        return QRect(fig[1], fig[2], fig[3], fig[4]).normalized();
+    if (isShape(shape, "poly") && fig.size() >= 3) {
+        int l = fig[1], r = fig[1], t = fig[2], b = fig[2];
+        for (int k = 1; 2 * k < fig.size(); ++k) {
+            l = std::min(l, fig[2 * k - 1]);
+            r = std::max(r, fig[2 * k - 1]);
+            t = std::min(t, fig[2 * k]);
+            b = std::max(b, fig[2 * k]);
+        }
+        return QRect(QPoint(l, t), QPoint(r, b));
+    }
+    return QRect();
+}
+
 } // namespace
 
 QPainterPath areaPath(const QString &shape, const QList<int> &fig)
 {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    if (isShape(shape, "rect") && fig.size() >= 5)
-        path.addRect(fig[1], fig[2], fig[3], fig[4]);
-    else if (isShape(shape, "circle") && fig.size() >= 5)
-        path.addEllipse(fig[1], fig[2], fig[3], fig[4]);
-    else if (isShape(shape, "poly")) {
-        const QPolygonF poly = polygonOf(fig, 0);
-        if (!poly.isEmpty()) {
-            path.addPolygon(poly);
-            path.closeSubpath();
-        }
-    }
-    return path;
+    // The same figure a click is tested against.
+    return areafill::path(shape, fig);
 }
 
 bool backdropFits(QSize canvas)
@@ -72,6 +112,155 @@ bool backdropFits(QSize canvas)
     if (canvas.width() <= 0 || canvas.height() <= 0)
         return true;
     return qint64(canvas.width()) * canvas.height() * 4 <= kMaxBackdropBytes;
+}
+
+bool canvasFits(QSize canvas)
+{
+    return canvas.width() <= QWIDGETSIZE_MAX && canvas.height() <= QWIDGETSIZE_MAX;
+}
+
+Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, const Look &look)
+{
+    Scene s;
+    s.picture = picture;
+    s.pictureSize = QSize(doc.imageW, doc.imageH);
+    s.canvas = canvas;
+    s.look = look;
+    const bool tinting = look.dimObjectsVal <= 254;
+    QFont bold = QGuiApplication::font();
+    bold.setBold(true);
+    const QFontMetrics plainMetrics(QGuiApplication::font());
+    const QFontMetrics boldMetrics(bold);
+    s.items.reserve(doc.attributes.size());
+    for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
+        const CaseDict &area = doc.attributes[i];
+        Scene::Item item;
+        item.shape = area.value(QStringLiteral("SHAPE"));
+        item.figure = doc.getTivCoords(area.value(QStringLiteral("COORDS")), item.shape);
+        const QPainterPath path = areaPath(item.shape, item.figure);
+        if (tinting)
+            item.fill = path;
+        const QRect box = figureBounds(item.shape, item.figure);
+        if (!box.isNull())
+            item.bounds = box.adjusted(-2, -2, 2, 2);
+        if (doc.showObjectOrder) {
+            item.label = QString::number(i + 1);
+            const int cx = doc.getRectPoint(int(i), 5, true);
+            const int cy = doc.getRectPoint(int(i), 6, true);
+            const int half = num::roundInt(plainMetrics.horizontalAdvance(item.label) / 2.0);
+            item.labelAt = QPoint(cx - half, cy + 5);
+            item.bounds |= boldMetrics.boundingRect(item.label).translated(item.labelAt).adjusted(-2, -2, 2, 2);
+        }
+        s.items.append(std::move(item));
+    }
+    return s;
+}
+
+void paintScene(QPainter &p, const Scene &s, const QRect &region)
+{
+    const QRect r = region & QRect(QPoint(0, 0), s.canvas);
+    if (r.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (s.picture.isNull() || s.pictureSize.isEmpty())
+        p.fillRect(r, Qt::white);
+    else
+        p.drawImage(QRect(QPoint(0, 0), s.canvas), s.picture, QRect(QPoint(0, 0), s.pictureSize));
+
+    const int dim = s.look.dimObjectsVal;
+    const bool outlineAa = dim != 255;
+    QFont bold = QGuiApplication::font();
+    bold.setBold(true);
+    p.setFont(bold);
+    QColor tint = s.look.dimObjectsColor;
+    tint.setAlpha(255 - std::clamp(dim, 0, 255));
+    QPen outline(Qt::black, 1);
+    outline.setCosmetic(true);
+    const QPen red(QColor(255, 0, 0));
+    p.setBrush(Qt::NoBrush);
+    for (const Scene::Item &item : s.items) {
+        if (!item.bounds.intersects(r))
+            continue;
+        // Tints are filled the way a click tests them: no anti-aliasing.
+        if (!item.fill.isEmpty()) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            if (isShape(item.shape, "rect"))
+                p.fillRect(item.fill.boundingRect(), tint);
+            else
+                p.fillPath(item.fill, tint);
+        }
+        p.setRenderHint(QPainter::Antialiasing, outlineAa);
+        p.setPen(outline);
+        frameFigure(p, item.shape, item.figure, true);
+        if (!item.label.isEmpty()) {
+            p.setPen(red);
+            p.drawText(item.labelAt, item.label);
+        }
+    }
+    p.restore();
+}
+
+void TiledBackdrop::setScene(Scene scene)
+{
+    m_scene = std::move(scene);
+    m_tiles.clear();
+}
+
+const QImage &TiledBackdrop::tile(QPoint index)
+{
+    auto it = m_tiles.find(index);
+    if (it != m_tiles.end())
+        return *it;
+    const QRect rect(index * kTile, QSize(kTile, kTile));
+    QImage img(rect.intersected(QRect(QPoint(0, 0), m_scene.canvas)).size(), QImage::Format_RGB32);
+    if (!img.isNull()) {
+        QPainter p(&img);
+        p.translate(-rect.topLeft());
+        paintScene(p, m_scene, rect);
+    }
+    return *m_tiles.insert(index, img);
+}
+
+void TiledBackdrop::draw(QPainter &p, const QRect &region)
+{
+    const QRect r = region & QRect(QPoint(0, 0), m_scene.canvas);
+    if (r.isEmpty())
+        return;
+    const int x0 = r.left() / kTile, x1 = r.right() / kTile;
+    const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
+    // Make room first: tiles outside this draw go when too many are kept.
+    const qsizetype needed = qsizetype(x1 - x0 + 1) * (y1 - y0 + 1);
+    if (m_tiles.size() + needed > kMaxTiles) {
+        for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+            const QPoint k = it.key();
+            if (k.x() < x0 || k.x() > x1 || k.y() < y0 || k.y() > y1)
+                it = m_tiles.erase(it);
+            else
+                ++it;
+        }
+    }
+    for (int ty = y0; ty <= y1; ++ty) {
+        for (int tx = x0; tx <= x1; ++tx) {
+            const QPoint origin(tx * kTile, ty * kTile);
+            const QImage &img = tile(QPoint(tx, ty));
+            const QRect part = r & QRect(origin, img.size());
+            p.drawImage(part.topLeft(), img, part.translated(-origin));
+        }
+    }
+}
+
+QImage TiledBackdrop::render(const QRect &region)
+{
+    QImage out(region.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.translate(-region.topLeft());
+    draw(p, region);
+    p.end();
+    return out;
 }
 
 QImage composeBackdrop(const MapDocument &doc, const QImage &picture, QSize canvas,
@@ -83,49 +272,13 @@ QImage composeBackdrop(const MapDocument &doc, const QImage &picture, QSize canv
     if (out.isNull())
         return QImage();
     out.fill(Qt::white);
-
     QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (!picture.isNull())
-        p.drawImage(QRect(QPoint(0, 0), canvas), picture,
-                    QRect(0, 0, doc.imageW, doc.imageH));
-
-    const int dim = look.dimObjectsVal;
-    const bool tinting = dim <= 254;
-    p.setRenderHint(QPainter::Antialiasing, dim != 255);
-    QFont bold = QGuiApplication::font();
-    bold.setBold(true);
-    p.setFont(bold);
-    const QFontMetrics plainMetrics(QGuiApplication::font());
-    QColor tint = look.dimObjectsColor;
-    tint.setAlpha(255 - dim);
-
-    for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
-        const CaseDict &area = doc.attributes[i];
-        const QString shape = area.value(QStringLiteral("SHAPE"));
-        const QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
-        if (tinting) {
-            const QPainterPath path = areaPath(shape, fig);
-            if (!path.isEmpty())
-                p.fillPath(path, tint);
-        }
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(Qt::NoBrush);
-        frameFigure(p, shape, fig, true);
-        if (doc.showObjectOrder) {
-            const QString text = QString::number(i + 1);
-            const int cx = doc.getRectPoint(int(i), 5, true);
-            const int cy = doc.getRectPoint(int(i), 6, true);
-            const int half = num::roundInt(plainMetrics.horizontalAdvance(text) / 2.0);
-            p.setPen(QColor(255, 0, 0));
-            p.drawText(QPoint(cx - half, cy + 5), text);
-        }
-    }
+    paintScene(p, makeScene(doc, picture, canvas, look), QRect(QPoint(0, 0), canvas));
     p.end();
     return out;
 }
 
-void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look)
+void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const QRect &visible)
 {
     const QColor grey(127, 127, 127);
     p.save();
@@ -136,15 +289,20 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look)
         p.setPen(QPen(look.focusColor, 3));
         p.drawRect(doc.selRectPts[1], doc.selRectPts[2], doc.selRectPts[3], doc.selRectPts[4]);
     }
-    p.setPen(QPen(grey, 3));
+    QList<bool> selected(doc.attributes.size(), false);
+    for (int i : doc.selectedItems)
+        if (i >= 0 && i < selected.size())
+            selected[i] = true;
     QList<QPoint> handles;
     for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
-        if (!doc.selectedItems.contains(int(i)))
+        if (!selected[i])
             continue;
         const CaseDict &area = doc.attributes[i];
         const QString shape = area.value(QStringLiteral("SHAPE"));
         const QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
-        frameFigure(p, shape, fig, false);
+        if (visible.isValid() && !figureBounds(shape, fig).adjusted(-4, -4, 4, 4).intersects(visible))
+            continue;
+        frameWide(p, shape, fig, grey);
         if (!doc.showSelSpots)
             continue;
         if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 5) {

@@ -8,6 +8,7 @@
 #include "app/settings/settingsclass.h"
 #include "document/canvasdraw.h"
 #include "document/viewmath.h"
+#include "files/picturedownload.h"
 #include "mapcode/codegen.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
@@ -20,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpressionValidator>
@@ -62,17 +65,60 @@ imageCanvas::imageCanvas(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
 }
 
 void imageCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect r = event->rect();
-    p.fillRect(r, Qt::white);
-    if (!backdrop.isNull())
-        p.drawImage(r.topLeft(), backdrop, r);
+    if (!QRect(QPoint(0, 0), backdrop.size()).contains(r))
+        p.fillRect(r, Qt::white);
+    backdrop.draw(p, r);
     if (paintHook)
-        paintHook(p);
+        paintHook(p, r);
+}
+
+void imageCanvas::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_pressClaimed)
+        return;
+    const QPoint pos = event->position().toPoint();
+    m_pressClaimed = mouseDownHook && mouseDownHook(pos.x(), pos.y(), event->button());
+}
+
+void imageCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->buttons() == Qt::NoButton) {
+        if (mouseMoveHook)
+            mouseMoveHook(pos.x(), pos.y());
+    } else if (m_pressClaimed && mouseDragHook) {
+        mouseDragHook(pos.x(), pos.y());
+    }
+}
+
+void imageCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressClaimed || event->buttons() != Qt::NoButton)
+        return;
+    m_pressClaimed = false;
+    const QPoint pos = event->position().toPoint();
+    if (mouseUpHook)
+        mouseUpHook(pos.x(), pos.y());
+}
+
+void imageCanvas::enterEvent(QEnterEvent *)
+{
+    if (mouseEnterHook)
+        mouseEnterHook();
+}
+
+void imageCanvas::leaveEvent(QEvent *)
+{
+    if (mouseExitHook)
+        mouseExitHook();
 }
 
 void imageCanvas::wheelEvent(QWheelEvent *event)
@@ -126,7 +172,10 @@ mainWin::mainWin(QWidget *parent)
 
     imageLayer = new imageCanvas(content);
     imageLayer->setGeometry(0, 0, 396, 311);
-    imageLayer->paintHook = [this](QPainter &p) { imageLayer_Paint(p); };
+    imageLayer->paintHook = [this](QPainter &p, const QRect &r) { imageLayer_Paint(p, r); };
+    imageLayer->mouseEnterHook = [this] { imageLayer_MouseEnter(); };
+    imageLayer->mouseExitHook = [this] { imageLayer_MouseExit(); };
+    imageLayer->mouseMoveHook = [this](int x, int y) { imageLayer_MouseMove(x, y); };
     imageLayer->wheelHook = [this](int x, int y, int dx, int dy) { imageLayer_MouseWheel(x, y, dx, dy); };
 
     buildToolBar();
@@ -183,6 +232,8 @@ mainWin::mainWin(QWidget *parent)
     bar.addHandler(this, QStringLiteral("WindowActualSize"), std::function<bool()>([this] { return WindowActualSize_Action(); }));
     bar.addHandler(this, QStringLiteral("FileCopycode"), std::function<bool()>([this] { return FileCopycode_Action(); }));
     bar.addHandler(this, QStringLiteral("FileCopyWithImage"), std::function<bool()>([this] { return FileCopyWithImage_Action(); }));
+    bar.addHandler(this, QStringLiteral("ImportHTML"), std::function<bool()>([this] { return ImportHTML_Action(); }));
+    installEditing();
     bar.addEnabler(this, [this] { Event_EnableMenuItems(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Document);
@@ -248,10 +299,54 @@ void mainWin::setTool(int index)
     for (int i = 0; i < 4; ++i)
         tool[i]->setIcon(QIcon(QPixmap::fromImage(getToolIcon(i, i == index, m.toolLocked && i == index))));
     m.currTool = index;
-    if (index == 0) {
-        imageLayer->unsetCursor();
-        unsetCursor();
+    if (index == 0)
+        setCursors(QCursor(Qt::ArrowCursor));
+}
+
+void mainWin::setCursors(const QCursor &cursor)
+{
+    imageLayer->setCursor(cursor);
+    setCursor(cursor);
+}
+
+// ---- Hovering over the canvas
+
+void mainWin::imageLayer_MouseEnter()
+{
+    // A drawing tool chosen while the pointer is over the canvas shows its
+    // cursor from the next entry on.
+    switch (m.currTool) {
+    case 1:
+    case 2:
+        setCursors(crossCursor());
+        break;
+    case 3:
+        setCursors(whiteArrowCursor());
+        break;
+    default:
+        break;
     }
+}
+
+void mainWin::imageLayer_MouseExit()
+{
+    setCursors(QCursor(Qt::ArrowCursor));
+}
+
+void mainWin::imageLayer_MouseMove(int x, int y)
+{
+    // Only the rubber-band point of a polygon being drawn follows the pointer.
+    if (!m.isMakingPoly || m.currTool != 3 || m.attributes.isEmpty())
+        return;
+    autoScroll(x, y);
+    CaseDict &polygon = m.attributes[0];
+    QStringList fields = polygon.value(QStringLiteral("COORDS")).split(QLatin1Char(','));
+    if (fields.size() < 2)
+        return;
+    fields[fields.size() - 2] = QString::number(m.unz(x));
+    fields[fields.size() - 1] = QString::number(m.unz(y));
+    polygon.setValue(QStringLiteral("COORDS"), fields.join(QLatin1Char(',')));
+    imageLayer->update();
 }
 
 // ---- Opening
@@ -272,9 +367,7 @@ bool mainWin::openImage(const CaseDict *map)
         req.title = lookup(QStringLiteral("New Map from Graphic…"));
         req.prompt = lookup(QStringLiteral("Please choose a graphic file to open"));
     } else {
-        // Pictures named by a page come with the page opening.
-        close();
-        return false;
+        return openPageImage(*map);
     }
     if (file.isEmpty()) {
         req.buttonCaption = lookup(QStringLiteral("Open"));
@@ -353,17 +446,14 @@ void mainWin::finalOpen()
 
 void mainWin::paintShapes(bool full)
 {
-    if (full) {
-        QImage backdrop = canvasdraw::composeBackdrop(m, graphicImage, imageLayer->size(), currentLook(settings()));
-        if (!backdrop.isNull())
-            imageLayer->backdrop = backdrop;
-    }
+    if (full)
+        imageLayer->backdrop.setScene(canvasdraw::makeScene(m, graphicImage, imageLayer->size(), currentLook(settings())));
     imageLayer->update();
 }
 
-void mainWin::imageLayer_Paint(QPainter &g)
+void mainWin::imageLayer_Paint(QPainter &g, const QRect &exposed)
 {
-    canvasdraw::paintLiveLayer(g, m, currentLook(settings()));
+    canvasdraw::paintLiveLayer(g, m, currentLook(settings()), exposed);
 }
 
 QSize mainWin::chromeSize() const
@@ -379,15 +469,13 @@ bool mainWin::setZoom()
     const int old = m.lastZoomVal;
     m.lastZoomVal = zoom;
     const QSize canvas(m.z(m.imageW), m.z(m.imageH));
-    QImage backdrop = canvasdraw::composeBackdrop(m, graphicImage, canvas, currentLook(settings()));
-    if (backdrop.isNull()) {
+    if (!canvasdraw::canvasFits(canvas)) {
         m.lastZoomVal = old;
         zoomVal->setText(viewmath::zoomText(old > 0 ? old : 100));
         return false;
     }
     imageLayer->resize(canvas);
-    imageLayer->backdrop = backdrop;
-    imageLayer->update();
+    paintShapes(true);
 
     const QPoint topLeft = content->mapToGlobal(QPoint(0, 0));
     const viewmath::WindowFit fit = viewmath::fitWindow(canvas, topLeft, seams::system().screenRect(topLeft));
@@ -573,7 +661,11 @@ bool mainWin::Event_CancelClose(bool)
 
 void mainWin::Event_Close()
 {
+    m_closed = true;
     moveTimer->stop();
+    // The attributes palette closes with the last visible document once it
+    // exists. A picture downloaded for this document goes with it.
+    deleteDownloadedPicture(m);
     menus().requestEnableMenuItems();
 }
 
@@ -589,6 +681,7 @@ void mainWin::Event_Activate()
     if (app().activeMainWin == this)
         return;
     if (isVisible() && !app().inWork) {
+        // The attributes palette follows the active document once it exists.
         if (MenuItem *maps = mapsMenu())
             for (int i = 0; i < maps->count(); ++i)
                 maps->child(i)->setChecked(mapsMenuItem::windowOf(maps->child(i)) == this);
@@ -598,6 +691,19 @@ void mainWin::Event_Activate()
     app().activeMainWin = this;
 }
 
+void mainWin::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    Event_Moved();
+}
+
+void mainWin::Event_Moved()
+{
+    // The attributes palette is re-placed beside its document once it exists.
+    if (isVisible() && !app().inWork)
+        raise();
+}
+
 void mainWin::Event_Resized()
 {
     const viewmath::Layout l = viewmath::layoutFor(content->size());
@@ -605,6 +711,10 @@ void mainWin::Event_Resized()
     vScroll->setGeometry(l.vScroll);
     zoomVal->setGeometry(l.zoomVal);
     fixScroll();
+    // The attributes palette is re-placed beside its document once it
+    // exists; the resized window comes to the front like a moved one.
+    if (isVisible() && !app().inWork)
+        raise();
 }
 
 void mainWin::Event_EnableMenuItems()
@@ -616,6 +726,7 @@ void mainWin::Event_EnableMenuItems()
         i->setEnabled(z > viewmath::kMinZoom);
     if (MenuItem *i = menus().item(QStringLiteral("WindowActualSize")))
         i->setEnabled(z != 100);
+    applyDocumentMenuState();
 }
 
 bool mainWin::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 // zoom field. The map itself and everything computed without a display live
 // in the MapDocument the window owns.
 
+#include "document/canvasdraw.h"
 #include "document/model/mapdocument.h"
 
 #include <QImage>
@@ -20,18 +21,39 @@ class mapsMenuItem;
 class MenuModel;
 class settingsClass;
 
-// The canvas: shows its backdrop picture and lets the window draw the live
-// layer over it on every paint.
+// The canvas: shows its backdrop and lets the window draw the live layer
+// over it on every paint. Its events reach the window through the hooks,
+// in view pixels (canvas coordinates at the current zoom).
 class imageCanvas : public QWidget {
 public:
     explicit imageCanvas(QWidget *parent);
-    QImage backdrop;
-    std::function<void(QPainter &)> paintHook;
+    canvasdraw::TiledBackdrop backdrop;
+
+    // exposed: the part of the canvas being painted.
+    std::function<void(QPainter &, const QRect &exposed)> paintHook;
     std::function<void(int x, int y, int deltaX, int deltaY)> wheelHook;
+    // A press; true claims it, so that the drag and the release of this
+    // press follow (mouseDragHook, mouseUpHook). Any button; the right one
+    // stands for the contextual-menu click.
+    std::function<bool(int x, int y, Qt::MouseButton button)> mouseDownHook;
+    std::function<void(int x, int y)> mouseDragHook;
+    std::function<void(int x, int y)> mouseUpHook;
+    // The pointer moves with no button pressed.
+    std::function<void(int x, int y)> mouseMoveHook;
+    std::function<void()> mouseEnterHook;
+    std::function<void()> mouseExitHook;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    bool m_pressClaimed = false;
 };
 
 class mainWin : public QMainWindow {
@@ -63,6 +85,15 @@ public:
     // window has been closed.
     bool openImage(const CaseDict *map);
     void finalOpen();
+    // A map from an HTML page (src/files/mainwin_open.cpp). file empty asks
+    // for the page; a visible window imports the page's map in front of its
+    // own areas instead of opening it. False when nothing was opened or
+    // imported; a hidden window has then been closed.
+    bool openFromCode(const QString &file);
+    // The picture of a page's map: openImage's half for a map record.
+    bool openPageImage(const CaseDict &map);
+    // Selects the areas an import put in front, repaints, marks modified.
+    void finalOpenImport(int previousUbound, bool offset);
 
     // Drawing: full recomposes the backdrop; otherwise the live layer is
     // redrawn over the present backdrop.
@@ -87,7 +118,10 @@ public:
     void showAttributes() {}
 
     // Canvas and control events.
-    void imageLayer_Paint(QPainter &g);
+    void imageLayer_MouseEnter();
+    void imageLayer_MouseExit();
+    void imageLayer_MouseMove(int x, int y);
+    void imageLayer_Paint(QPainter &g, const QRect &exposed = QRect());
     bool imageLayer_MouseWheel(int x, int y, int deltaX, int deltaY);
     void hScroll_ValueChanged();
     void vScroll_ValueChanged();
@@ -101,6 +135,7 @@ public:
     bool Event_CancelClose(bool appQuitting);
     void Event_Close();
     void Event_Activate();
+    void Event_Moved();
     void Event_Resized();
     void Event_EnableMenuItems();
 
@@ -114,22 +149,61 @@ public:
     bool WindowActualSize_Action();
     bool FileCopycode_Action();
     bool FileCopyWithImage_Action();
+    bool ImportHTML_Action();
+
+    // Editing on the canvas, keys, Edit and Object commands (mainwin_edit.cpp).
+    void installEditing();
+    // contextualClick: the secondary button (the contextual menu).
+    bool imageLayer_MouseDown(int x, int y, bool contextualClick);
+    void imageLayer_MouseDrag(int x, int y);
+    void imageLayer_MouseUp(int x, int y);
+    bool xKeyDown(int code, Qt::KeyboardModifiers modifiers);
+    void endPolyByKey();
+    void showSetBounds();
+    // The document's part of the enable-menu-items pass.
+    void applyDocumentMenuState();
+    bool EditUndo_Action();
+    bool EditCut_Action();
+    bool EditCopy_Action();
+    bool EditPaste_Action();
+    bool EditSelectAll_Action();
+    bool EditDelete_Action();
+    bool EditDuplicate_Action();
+    bool ObjectSetBounds_Action();
+    bool AlignMenu_Action(int index);
+    bool OrderMove_Action(int index);
+    bool ObjectShowObjectOrder_Action();
 
     // The menu bar model the program shows.
     static MenuModel &menus();
+
+    // The window has closed and is only waiting to be deleted.
+    bool hasClosed() const { return m_closed; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     QMenu *createPopupMenu() override { return nullptr; }
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     static const settingsClass &settings();
     void buildToolBar();
     void commitZoomField();
     QSize chromeSize() const;
+    // The same cursor on the canvas and on the window.
+    void setCursors(const QCursor &cursor);
+    // Editing helpers (mainwin_edit.cpp).
+    void showAreaMenu(int x, int y);
+    void dragReshape(int x, int y);
+    void dragMove(int x, int y);
+    void dragMarquee(int x, int y);
+    void finishGesture();
+    void showTool();
 
     MapDocument m;
     QString m_title;
+    bool m_closed = false;
 };

@@ -92,7 +92,9 @@ void getNetWin::myTCP_ReceiveProgress(qint64 received, qint64 total)
     progress->setValue(int(qMin(received, total) / scale));
     QString text = lookup(QStringLiteral("Receiving %1 of %2 bytes"));
     text.replace(QStringLiteral("%1"), byteText(received));
-    text.replace(QStringLiteral("%2"), byteText(total));
+    // The text already ends in the word for bytes: a total of 1024 or less
+    // is only its number, so the unit is not written twice.
+    text.replace(QStringLiteral("%2"), total > 1024 ? byteText(total) : QString::number(total));
     infoTxt[1]->setText(text);
 }
 

@@ -208,6 +208,21 @@ TEST_F(DownloadDialog, ByteCounts)
     EXPECT_EQ(w.infoTxt[1]->text(), QStringLiteral("Receiving 512 bytes of 2 K bytes"));
     EXPECT_EQ(w.progress->maximum(), 2048);
     EXPECT_EQ(w.progress->value(), 512);
+
+    // A total of 1024 or less names its unit once.
+    struct Progress {
+        qint64 received, total;
+        const char *text;
+    } progress[] = {
+        {512, 1024, "Receiving 512 bytes of 1024 bytes"},
+        {0, 0, "Receiving 0 bytes of 0 bytes"},
+        {1024, 1025, "Receiving 1024 bytes of 1 K bytes"},
+        {3072, 4096, "Receiving 3 K of 4 K bytes"},
+    };
+    for (const Progress &p : progress) {
+        w.myTCP_ReceiveProgress(p.received, p.total);
+        EXPECT_EQ(w.infoTxt[1]->text(), QString::fromLatin1(p.text)) << p.total;
+    }
 }
 
 TEST_F(DownloadDialog, FailedDownloadsShowTheirReasonAndStayOpen)

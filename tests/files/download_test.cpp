@@ -183,7 +183,7 @@ TEST_F(Download, ChoosingALocalCopyDuringADownloadEndsItAndRemovesThePartialFile
             EXPECT_EQ(g.infoTxt[1]->text(), QStringLiteral("Connecting…"));
             EXPECT_FALSE(g.infoTxt[2]->isVisible());
             EXPECT_TRUE(g.progress->isVisible());
-            progressShown = waitUntil([&] { return g.infoTxt[1]->text() == QStringLiteral("Receiving 4 bytes of 900 bytes bytes"); });
+            progressShown = waitUntil([&] { return g.infoTxt[1]->text() == QStringLiteral("Receiving 4 bytes of 900 bytes"); });
             EXPECT_EQ(tempFiles(), QStringList{QStringLiteral("ztrTempImage.png")});
             g.localBtn->click();
         });

@@ -215,3 +215,51 @@ TEST(ToolIcons, LooksDiffer)
     // Locked means nothing for a tool that is not current.
     EXPECT_EQ(canvasdraw::toolIcon(2, false, true), canvasdraw::toolIcon(2, false, false));
 }
+
+TEST_F(Canvas, TilesShowTheSameBackdropAsOnePicture)
+{
+    doc.lastZoomVal = 250;
+    QImage pic(100, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            pic.setPixelColor(x, y, QColor(x * 2, y * 2, (x * y) % 256));
+    picture = pic;
+    doc.showObjectOrder = true;
+    doc.attributes << area("rect", "10,10,50,50") << area("circle", "80,80,15") << area("poly", "0,60,99,60,40,99");
+    const QSize canvas(250, 250);
+    const QImage whole = canvasdraw::composeBackdrop(doc, picture, canvas, look);
+    canvasdraw::TiledBackdrop tiles;
+    tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+    // Parts that straddle tile borders, and the whole canvas.
+    for (const QRect &r : {QRect(200, 180, 50, 70), QRect(0, 0, 250, 250), QRect(3, 240, 247, 10)})
+        EXPECT_EQ(tiles.render(r), whole.copy(r)) << r.x() << "," << r.y();
+    // The scene is what the document was at the full paint.
+    doc.attributes.clear();
+    EXPECT_EQ(tiles.render(QRect(0, 0, 250, 250)), whole);
+}
+
+TEST_F(Canvas, TilesKeptStayBoundedAtAnyZoom)
+{
+    // 3000 x 2000 pixels at 999%: a canvas of about 600 million pixels.
+    doc.imageW = 3000;
+    doc.imageH = 2000;
+    doc.lastZoomVal = 999;
+    doc.attributes << area("rect", "0,0,3000,2000");
+    const QSize canvas(doc.z(3000), doc.z(2000));
+    ASSERT_EQ(canvas, QSize(29970, 19980));
+    EXPECT_TRUE(canvasdraw::canvasFits(canvas));
+    EXPECT_FALSE(canvasdraw::canvasFits(QSize(20000000, 10)));
+    canvasdraw::TiledBackdrop tiles;
+    tiles.setScene(canvasdraw::makeScene(doc, solid(3000, 2000, Qt::blue), canvas, look));
+    QImage window(1585, 1185, QImage::Format_RGB32);
+    for (int step = 0; step < 40; ++step) {
+        const QRect visible(QPoint(step * 700, step * 480), window.size());
+        QPainter p(&window);
+        p.translate(-visible.topLeft());
+        tiles.draw(p, visible);
+        p.end();
+        EXPECT_LE(tiles.tilesKept(), canvasdraw::TiledBackdrop::kMaxTiles);
+    }
+    // The last part drawn shows the tinted picture.
+    EXPECT_TRUE(near(window.pixelColor(800, 600), kTintedBlue));
+}

@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/mapsmenuitem.h"
 #include "app/menubar.h"
+#include "app/resources.h"
 #include "app/settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "document/canvasdraw.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -73,6 +75,14 @@ protected:
         return nullptr;
     }
 
+    static CaseDict areaOf(const char *shape, const char *coords)
+    {
+        CaseDict d;
+        d.setValue(QStringLiteral("SHAPE"), QString::fromLatin1(shape));
+        d.setValue(QStringLiteral("COORDS"), QString::fromLatin1(coords));
+        return d;
+    }
+
     QTemporaryDir dir;
     ScopedSystem system;
     ScopedAlerts alerts;
@@ -120,7 +130,7 @@ TEST_F(DocumentWindow, OpensAPictureHandedOver)
     EXPECT_EQ(w->doc().imageH, 120);
     EXPECT_EQ(w->doc().lastZoomVal, 100);
     EXPECT_EQ(w->imageLayer->size(), QSize(200, 120));
-    EXPECT_EQ(w->imageLayer->backdrop.pixelColor(50, 50), QColor(Qt::blue));
+    EXPECT_EQ(w->imageLayer->backdrop.render(QRect(50, 50, 1, 1)).pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(w->content->size(), QSize(300, 135));
     EXPECT_TRUE(w->doc().showSelSpots);
     EXPECT_EQ(application->numOfNews, 0);
@@ -221,8 +231,8 @@ TEST_F(DocumentWindow, ZoomThatCannotBeDrawnIsRefused)
 {
     mainWin *w = open(picture(QStringLiteral("p.png"), {100, 100}));
     ASSERT_NE(w, nullptr);
-    // A coordinate space far larger than the picture itself.
-    w->doc().imageW = 20000;
+    // A coordinate space far larger than any window can show.
+    w->doc().imageW = 10000000;
     w->doc().imageH = 20000;
     w->zoomVal->setText(QStringLiteral("300%"));
     EXPECT_FALSE(w->setZoom());
@@ -492,4 +502,189 @@ TEST_F(DocumentWindow, NewMapFromImageAsksForAPictureAndIsModified)
     application->FileNewMapfromGraphic_Action();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(windows().size(), before.size() + 1); // the cancelled one is gone
+}
+
+namespace {
+
+// The same picture behind two cursors.
+bool sameCursor(const QCursor &a, const QCursor &b)
+{
+    if (a.shape() != b.shape())
+        return false;
+    return a.shape() != Qt::BitmapCursor || a.pixmap().toImage() == b.pixmap().toImage();
+}
+
+// Peak memory of the process so far, in KiB.
+long peakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+TEST_F(DocumentWindow, PointerOverTheCanvasTakesTheToolsCursor)
+{
+    mainWin *w = open(picture(QStringLiteral("p.png"), {400, 300}));
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QPoint outside = w->zoomVal->geometry().center();
+    const QPoint inside(100, 100);
+    struct Case {
+        int tool;
+        QCursor cursor;
+    };
+    const Case cases[] = {
+        {1, crossCursor()},
+        {2, crossCursor()},
+        {3, whiteArrowCursor()},
+        {0, QCursor(Qt::ArrowCursor)}, // keeps the arrow set on leaving
+    };
+    for (const Case &c : cases) {
+        QTest::mouseMove(w->content, outside);
+        QApplication::processEvents();
+        EXPECT_TRUE(sameCursor(w->imageLayer->cursor(), QCursor(Qt::ArrowCursor))) << c.tool;
+        EXPECT_TRUE(sameCursor(w->cursor(), QCursor(Qt::ArrowCursor))) << c.tool;
+        w->tool[c.tool]->trigger();
+        QTest::mouseMove(w->imageLayer, inside);
+        QApplication::processEvents();
+        EXPECT_TRUE(sameCursor(w->imageLayer->cursor(), c.cursor)) << c.tool;
+        EXPECT_TRUE(sameCursor(w->cursor(), c.cursor)) << c.tool;
+    }
+    // Back to the Move tool while over the canvas: the arrow at once.
+    w->tool[1]->trigger();
+    QTest::mouseMove(w->content, outside);
+    QTest::mouseMove(w->imageLayer, inside);
+    QApplication::processEvents();
+    ASSERT_TRUE(sameCursor(w->imageLayer->cursor(), crossCursor()));
+    w->setTool(0);
+    EXPECT_TRUE(sameCursor(w->imageLayer->cursor(), QCursor(Qt::ArrowCursor)));
+    EXPECT_TRUE(sameCursor(w->cursor(), QCursor(Qt::ArrowCursor)));
+}
+
+TEST_F(DocumentWindow, RubberBandPointFollowsThePointerOnlyWhileDrawingAPolygon)
+{
+    mainWin *w = open(picture(QStringLiteral("p.png"), {1000, 800}));
+    ASSERT_NE(w, nullptr);
+    w->zoomVal->setText(QStringLiteral("200%"));
+    ASSERT_TRUE(w->setZoom());
+    w->doc().attributes << areaOf("poly", "10,10,40,10,40,10") << areaOf("rect", "1,2,3,4");
+    w->doc().selectedItems = {0};
+
+    // Not drawing a polygon: nothing changes.
+    w->doc().currTool = 3;
+    QTest::mouseMove(w->imageLayer, QPoint(102, 40));
+    EXPECT_EQ(w->doc().attributes[0].value(QStringLiteral("COORDS")), QStringLiteral("10,10,40,10,40,10"));
+    EXPECT_FALSE(w->doc().winModified);
+
+    w->doc().isMakingPoly = true;
+    QTest::mouseMove(w->imageLayer, QPoint(101, 41));
+    QTest::mouseMove(w->imageLayer, QPoint(102, 40));
+    EXPECT_EQ(w->doc().attributes[0].value(QStringLiteral("COORDS")), QStringLiteral("10,10,40,10,51,20"));
+    EXPECT_EQ(w->doc().attributes[1].value(QStringLiteral("COORDS")), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(w->hScroll->value(), 0);
+    EXPECT_EQ(w->vScroll->value(), 0);
+
+    // Near the right edge of the visible part each move scrolls one step.
+    const int right = w->content->width() - 15 + 3;
+    w->imageLayer_MouseMove(right, 40);
+    EXPECT_EQ(w->hScroll->value(), 5);
+    w->imageLayer_MouseMove(right + 5, 40);
+    EXPECT_EQ(w->hScroll->value(), 10);
+    EXPECT_EQ(w->imageLayer->x(), -10);
+
+    // The polygon tool is not current (a marquee, say): nothing happens.
+    w->doc().currTool = 4;
+    w->imageLayer_MouseMove(20, 20);
+    EXPECT_EQ(w->doc().attributes[0].value(QStringLiteral("COORDS")),
+              QStringLiteral("10,10,40,10,%1,20").arg((right + 5 + 1) / 2));
+}
+
+TEST_F(DocumentWindow, CanvasHandsPressesDragsAndReleasesToItsHooks)
+{
+    mainWin *w = open(picture(QStringLiteral("big.png"), {2000, 1500}));
+    ASSERT_NE(w, nullptr);
+    w->hScroll->setValue(40);
+    QStringList seen;
+    bool claim = true;
+    w->imageLayer->mouseDownHook = [&](int x, int y, Qt::MouseButton b) {
+        seen << QStringLiteral("down %1,%2 %3").arg(x).arg(y).arg(b == Qt::RightButton ? "right" : "left");
+        return claim;
+    };
+    w->imageLayer->mouseDragHook = [&](int x, int y) { seen << QStringLiteral("drag %1,%2").arg(x).arg(y); };
+    w->imageLayer->mouseUpHook = [&](int x, int y) { seen << QStringLiteral("up %1,%2").arg(x).arg(y); };
+    w->imageLayer->mouseMoveHook = [&](int x, int y) { seen << QStringLiteral("move %1,%2").arg(x).arg(y); };
+
+    // Canvas coordinates, whatever the scroll: the canvas sits at -40.
+    const QPoint at = w->imageLayer->mapFrom(w->content, QPoint(60, 30));
+    EXPECT_EQ(at, QPoint(100, 30));
+    QTest::mouseMove(w->imageLayer, at);
+    QTest::mousePress(w->imageLayer, Qt::LeftButton, {}, at);
+    QTest::mouseMove(w->imageLayer, at + QPoint(5, 6));
+    QTest::mouseRelease(w->imageLayer, Qt::LeftButton, {}, at + QPoint(5, 6));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("move 100,30"), QStringLiteral("down 100,30 left"),
+                                 QStringLiteral("drag 105,36"), QStringLiteral("up 105,36")}));
+
+    // A press the hook does not claim brings neither drag nor release.
+    seen.clear();
+    claim = false;
+    QTest::mousePress(w->imageLayer, Qt::RightButton, {}, at);
+    QTest::mouseMove(w->imageLayer, at + QPoint(1, 1));
+    QTest::mouseRelease(w->imageLayer, Qt::RightButton, {}, at + QPoint(1, 1));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("down 100,30 right")});
+}
+
+TEST_F(DocumentWindow, NudgeTimerEndsTheRunWithARepaintAndAPaletteRefresh)
+{
+    mainWin *w = open(picture(QStringLiteral("p.png"), {100, 100}, Qt::blue));
+    ASSERT_NE(w, nullptr);
+    int refills = 0;
+    w->doc().setInfoHook = [&] { ++refills; };
+    w->doc().attributes << areaOf("rect", "10,10,50,50");
+    auto pixel = [&](int x, int y) { return w->imageLayer->backdrop.render(QRect(x, y, 1, 1)).pixelColor(0, 0); };
+    // The backdrop still shows the picture alone until the run ends.
+    EXPECT_EQ(pixel(30, 30), QColor(Qt::blue));
+    w->moveTimer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->moveTimer->isActive(), 2000);
+    EXPECT_EQ(refills, 1);
+    EXPECT_NE(pixel(30, 30), QColor(Qt::blue));
+    EXPECT_EQ(pixel(10, 30), QColor(Qt::black));
+}
+
+TEST_F(DocumentWindow, ClosedWindowLeavesTheMapsMenuBeforeItIsDeleted)
+{
+    const QString path = picture(QStringLiteral("m.png"), {30, 30});
+    mainWin *a = open(path);
+    mainWin *b = open(path);
+    ASSERT_TRUE(a && b);
+    QPointer<mainWin> guard(a);
+    a->close();
+    ASSERT_TRUE(guard); // not deleted yet
+    mainWin::menus().enableMenuItems();
+    ASSERT_EQ(mapsMenu()->count(), 1);
+    EXPECT_EQ(mapsMenuItem::windowOf(mapsMenu()->child(0)), b);
+    EXPECT_EQ(mapsMenu()->child(0)->commandKey(), QStringLiteral("1"));
+}
+
+TEST_F(DocumentWindow, HugeZoomWorksWithinBoundedMemory)
+{
+    mainWin *w = open(picture(QStringLiteral("huge.png"), {3000, 2000}));
+    ASSERT_NE(w, nullptr);
+    const long before = peakKiB();
+    w->zoomVal_MouseEnter();
+    w->zoomVal->setText(QStringLiteral("999"));
+    QTest::keyClick(w->zoomVal, Qt::Key_Return);
+    EXPECT_EQ(w->doc().lastZoomVal, 999);
+    EXPECT_EQ(w->zoomVal->text(), QStringLiteral("999%"));
+    EXPECT_EQ(w->imageLayer->size(), QSize(29970, 19980));
+    // Scroll to the far corner and paint what shows there.
+    w->hScroll->setValue(w->hScroll->maximum());
+    w->vScroll->setValue(w->vScroll->maximum());
+    const QImage shown = w->content->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_LE(w->imageLayer->backdrop.tilesKept(), canvasdraw::TiledBackdrop::kMaxTiles);
+    // A whole backdrop of that canvas would take 2.4 GB.
+    EXPECT_LT(peakKiB() - before, 256 * 1024);
 }

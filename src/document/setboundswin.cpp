@@ -1,0 +1,203 @@
+#include "setboundswin.h"
+
+#include "app/settings/localization.h"
+#include "document/mainwin.h"
+#include "platform/numbers.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+using localizationModule::lookup;
+
+namespace {
+
+constexpr int kWidth = 382;
+constexpr int kHeight = 195;
+constexpr int kHeightWithoutHeightRow = 120;
+// The buttons keep this distance from the bottom edge.
+constexpr int kButtonBottomGap = 20;
+constexpr int kButtonHeight = 20;
+
+QFont smallFont(const QFont &base, bool bold)
+{
+    QFont f = base;
+    f.setPointSize(10);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+setBoundsWin::setBoundsWin(mainWin *parent)
+    : QDialog(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Untitled"));
+    setFixedSize(kWidth, kHeight);
+    setSizeGripEnabled(false);
+
+    const int rowTop[2] = {14, 86};
+    const int textTop[2] = {43, 115};
+    for (int i = 0; i < 2; ++i) {
+        cChk[i] = new QCheckBox(this);
+        cChk[i]->setGeometry(10, rowTop[i], 260, 20);
+        cChk[i]->setFont(smallFont(font(), true));
+        connect(cChk[i], &QCheckBox::clicked, this, [this, i] { cChk_Action(i); });
+
+        cFld[i] = new QLineEdit(this);
+        cFld[i]->setGeometry(275, rowTop[i] + 1, 45, 18);
+        cFld[i]->setFont(smallFont(font(), false));
+        // Up to three digits and nothing else.
+        cFld[i]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), cFld[i]));
+        QPalette p = cFld[i]->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Text, Qt::black);
+        cFld[i]->setPalette(p);
+        cFld[i]->setEnabled(false);
+
+        pLbl[i] = new QLabel(lookup(QStringLiteral("pixels")), this);
+        pLbl[i]->setGeometry(327, rowTop[i], 50, 20);
+        pLbl[i]->setFont(smallFont(font(), true));
+
+        cLbl[i] = new QLabel(this);
+        cLbl[i]->setGeometry(30, textTop[i], 338, 31);
+        cLbl[i]->setFont(smallFont(font(), false));
+        cLbl[i]->setWordWrap(true);
+        cLbl[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    // The height row shows only when an area other than a circle is selected.
+    for (QWidget *w : {static_cast<QWidget *>(cChk[1]), static_cast<QWidget *>(cFld[1]),
+                       static_cast<QWidget *>(pLbl[1]), static_cast<QWidget *>(cLbl[1])})
+        w->setVisible(false);
+
+    cancelBtn = new QPushButton(lookup(QStringLiteral("Cancel")), this);
+    cancelBtn->setAutoDefault(false);
+    connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelBtn_Action(); });
+    okBtn = new QPushButton(lookup(QStringLiteral("Change")), this);
+    okBtn->setDefault(true);
+    okBtn->setEnabled(false);
+    connect(okBtn, &QPushButton::clicked, this, [this] { okBtn_Action(); });
+    const int buttonTop = kHeight - kButtonBottomGap - kButtonHeight;
+    cancelBtn->setGeometry(212, buttonTop, 69, kButtonHeight);
+    okBtn->setGeometry(293, buttonTop, 69, kButtonHeight);
+
+    // The attributes palette is hidden while the dialog is open; it comes
+    // with the inspector.
+}
+
+void setBoundsWin::init(int minW, int minH, int maxW, int maxH, bool multiple)
+{
+    bool heightRow = false;
+    if (wRef) {
+        const MapDocument &d = wRef->doc();
+        for (int i : d.selectedItems) {
+            if (i < 0 || i >= d.attributes.size())
+                continue;
+            if (d.attributes[i].value(u"SHAPE").compare(u"circle", Qt::CaseInsensitive) != 0) {
+                heightRow = true;
+                break;
+            }
+        }
+    }
+    cChk[1]->setVisible(heightRow);
+    cFld[1]->setVisible(heightRow);
+    pLbl[1]->setVisible(heightRow);
+    cLbl[1]->setVisible(heightRow && multiple);
+    if (!heightRow) {
+        setFixedSize(kWidth, kHeightWithoutHeightRow);
+        const int buttonTop = kHeightWithoutHeightRow - kButtonBottomGap - kButtonHeight;
+        cancelBtn->move(cancelBtn->x(), buttonTop);
+        okBtn->move(okBtn->x(), buttonTop);
+    }
+    cLbl[0]->setVisible(multiple);
+
+    if (!multiple) {
+        cChk[0]->setText(lookup(QStringLiteral("Change the width of the selected area to")));
+        cChk[1]->setText(lookup(QStringLiteral("Change the height of the selected area to")));
+    } else {
+        cChk[0]->setText(lookup(QStringLiteral("Change the widths of the selected areas to")));
+        cChk[1]->setText(lookup(QStringLiteral("Change the heights of the selected areas to")));
+        // The placeholders are filled in after the lookup, so a translation
+        // keeps them.
+        auto rangeText = [](const char *varies, const char *same, int least, int greatest) {
+            QString t = lookup(QString::fromUtf8(least == greatest ? same : varies));
+            const qsizetype p1 = t.indexOf(u"%1");
+            if (p1 >= 0)
+                t.replace(p1, 2, QString::number(least));
+            const qsizetype p2 = t.indexOf(u"%2");
+            if (p2 >= 0)
+                t.replace(p2, 2, QString::number(greatest));
+            return t;
+        };
+        cLbl[0]->setText(rangeText("The width of each area currently varies between %1 and %2 pixels.",
+                                   "The width of each area is currently %1 pixels.", minW, maxW));
+        cLbl[1]->setText(rangeText("The heigth of each area currently varies between %1 and %2 pixels.",
+                                   "The heigth of each area is currently %1 pixels.", minH, maxH));
+    }
+    if (minW == maxW)
+        cFld[0]->setText(QString::number(minW));
+    if (minH == maxH)
+        cFld[1]->setText(QString::number(minH));
+}
+
+void setBoundsWin::cChk_Action(int row)
+{
+    const int other = 1 - row;
+    const bool on = cChk[row]->isChecked();
+    cFld[row]->setEnabled(on);
+    if (on) {
+        cFld[row]->selectAll();
+        cFld[row]->setFocus();
+    } else {
+        cFld[row]->deselect();
+        if (cFld[other]->isEnabled()) {
+            cFld[other]->selectAll();
+            cFld[other]->setFocus();
+        }
+    }
+    okBtn->setEnabled(cChk[0]->isChecked() || cChk[1]->isChecked());
+}
+
+void setBoundsWin::okBtn_Action()
+{
+    hide();
+    for (int i = 0; i < 2; ++i)
+        if (!cChk[i]->isChecked())
+            cFld[i]->setText(QStringLiteral("0"));
+    const int w = num::saturate(num::leadingNumber(cFld[0]->text()));
+    const int h = num::saturate(num::leadingNumber(cFld[1]->text()));
+    if (wRef)
+        wRef->doc().setBounds(w, h);
+    close();
+}
+
+void setBoundsWin::cancelBtn_Action()
+{
+    close();
+}
+
+void setBoundsWin::reject()
+{
+    cancelBtn_Action();
+}
+
+void setBoundsWin::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        Event_Close();
+    }
+    event->accept();
+}
+
+void setBoundsWin::Event_Close()
+{
+    hide();
+    // The attributes palette, hidden while the dialog was open, comes back
+    // here once the inspector exists.
+}

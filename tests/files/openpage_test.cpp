@@ -1,0 +1,456 @@
+// Opening a map from an HTML page into a document window (pages handed to
+// the program and "Open Map…"), and "Import from HTML…" into an open
+// document: the document's areas, defaults, name, title, charset, form and
+// picture, the dialogs on the way, and the bad pages and pictures that must
+// leave no window behind.
+
+#include "app/app.h"
+#include "app/menubar.h"
+#include "app/settings/settingsclass.h"
+#include "common/fakeseams.h"
+#include "document/mainwin.h"
+#include "files/getnetwin.h"
+#include "files/imgsizewin.h"
+#include "files/picturedownload.h"
+#include "files/selectmapwin.h"
+#include "files_helpers.h"
+#include "platform/menumodel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPicture = QStringLiteral("img/pic.png");
+const char *const kCantOpen = "Can't open the file\n\nIt may be locked, or you don't have reading priveleges.";
+
+class OpenPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MenuModel::setApplicationMenuBar(&defaultMenubar::instance());
+        application = std::make_unique<App>();
+        application->settings = std::make_unique<settingsClass>();
+        application->settings->setDefaultSettings();
+        ObjectShowObjectOrder()->setChecked(false);
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("site/img")));
+        site = dir.filePath(QStringLiteral("site"));
+        ASSERT_TRUE(savePicture(site + QLatin1Char('/') + kPicture, 200, 100));
+        network.setProxy(QNetworkProxy::NoProxy);
+        PictureDownload::Config c;
+        c.folder = temp.path();
+        c.network = &network;
+        c.maxBytes = 4000;
+        c.stallMs = 300;
+        oldConfig = PictureDownload::setConfig(c);
+    }
+    void TearDown() override
+    {
+        for (mainWin *w : windows())
+            w->close();
+        flush();
+        PictureDownload::setConfig(oldConfig);
+        application.reset();
+    }
+    static void flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QList<mainWin *> windows()
+    {
+        QList<mainWin *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<mainWin *>(w); m && !m->hasClosed())
+                out << m;
+        return out;
+    }
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = site + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // A page with one map "m" on the picture, its areas given as code.
+    static QByteArray onePage(const QByteArray &areas, const QByteArray &src = kPicture.toLatin1(),
+                              const QByteArray &size = "width=\"200\" height=\"100\"")
+    {
+        return "<html><body>\n<img src=\"" + src + "\" " + size + " usemap=\"#m\">\n<map name=\"m\">" + areas
+               + "</map>\n</body></html>\n";
+    }
+    // Hands the page to the program as the system would; the window it
+    // opened, or null when none stayed open.
+    mainWin *open(const QString &path)
+    {
+        const QList<mainWin *> before = windows();
+        application->Event_OpenDocument(path);
+        flush();
+        EXPECT_FALSE(application->inWork);
+        for (mainWin *w : windows())
+            if (!before.contains(w))
+                return w;
+        return nullptr;
+    }
+    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::System); }
+
+    std::unique_ptr<App> application;
+    QTemporaryDir dir;
+    QTemporaryDir temp;
+    QString site;
+    QNetworkAccessManager network;
+    PictureDownload::Config oldConfig;
+    ScopedAlerts alerts;
+    ScopedFiles files;
+    ScopedSystem system;
+};
+
+TEST_F(OpenPage, SeveralMapsAskWhichOneAndTheChosenMapBecomesTheDocument)
+{
+    const QByteArray page =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>\n"
+        "<img src=\"img/pic.png\" width=\"200\" height=\"100\" usemap=\"#first\">\n"
+        "<map name=\"first\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\"></map>\n"
+        "<img src=\"img/pic.png\" width=\"200\" height=\"120\" usemap=\"#zweite\">\n"
+        "<map name=\"zweite\" class=\"nav\"><area shape=\"circle\" coords=\"50,50,10\" href=\"b.html\" "
+        "alt=\"Gr\xc3\xbc\xc3\x9f" "e\"><area shape=\"polygon\" coords=\"1,1,20,1,20,20\" href=\"c.html\" nohref>"
+        "<area shape=\"default\" href=\"home.html\" title=\"Start\"></map>\n</body></html>\n";
+    const QString path = write(QStringLiteral("page.html"), page);
+
+    QStringList rows;
+    bool hiddenAtNotice = false;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        if (auto *s = dynamic_cast<selectMapWin *>(&d)) {
+            EXPECT_EQ(s->windowTitle(), QStringLiteral("Select Map"));
+            for (int i = 0; i < s->mapList->count(); ++i)
+                rows << s->mapList->item(i)->text();
+            EXPECT_EQ(s->mapList->currentRow(), 0);
+            EXPECT_TRUE(s->mapList_KeyDown(QStringLiteral("Z")));
+            s->okBtn->click();
+        } else if (auto *n = dynamic_cast<imgSizeWin *>(&d)) {
+            const QList<mainWin *> open = windows();
+            hiddenAtNotice = open.size() == 1 && !open.first()->isVisible();
+            n->PushButton1->click();
+        } else {
+            ADD_FAILURE() << "unexpected dialog";
+        }
+    });
+    mainWin *w = open(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(runner.shown, 2);
+    EXPECT_EQ(rows, QStringList({QStringLiteral("first"), QStringLiteral("zweite")}));
+    EXPECT_TRUE(hiddenAtNotice);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+
+    const MapDocument &d = w->doc();
+    EXPECT_EQ(d.codeSrc, path);
+    EXPECT_EQ(d.mapName, QStringLiteral("zweite"));
+    EXPECT_EQ(d.originalMapName, QStringLiteral("zweite"));
+    EXPECT_EQ(d.mapEncoding.toLower(), QStringLiteral("utf-8"));
+    EXPECT_FALSE(d.isXHTML);
+    EXPECT_EQ(d.mapCode, QStringLiteral(" class=\"nav\""));
+    const qsizetype start = page.indexOf("<map name=\"zweite\"");
+    const qsizetype stop = page.indexOf("</map>", start) + 5;
+    EXPECT_EQ(d.originalStart, start + 1);
+    EXPECT_EQ(d.originalStop, stop + 1);
+    EXPECT_EQ(d.mapModificationDate, QFileInfo(path).lastModified());
+    EXPECT_TRUE(d.originalCode.startsWith(QStringLiteral("<AREA shape=\"circle\"")));
+
+    ASSERT_EQ(d.attributes.size(), 2);
+    EXPECT_EQ(d.attributes[0].value("SHAPE"), QStringLiteral("circle"));
+    EXPECT_EQ(d.attributes[0].value("COORDS"), QStringLiteral("50,50,10"));
+    EXPECT_EQ(d.attributes[0].value("ALT"), QString::fromUtf8("Grüße"));
+    EXPECT_EQ(d.attributes[1].value("SHAPE"), QStringLiteral("poly"));
+    EXPECT_EQ(d.attributes[1].value("HREF"), QString());
+    EXPECT_FALSE(d.attributes[1].hasKey(QStringLiteral("NOHREF")));
+    EXPECT_EQ(d.defaultAttributes.value("HREF"), QStringLiteral("home.html"));
+    EXPECT_EQ(d.defaultAttributes.value("TITLE"), QStringLiteral("Start"));
+
+    // The coded size wins and the picture is stretched to it.
+    EXPECT_EQ(QSize(d.imageW, d.imageH), QSize(200, 120));
+    EXPECT_EQ(w->graphicImage.size(), QSize(200, 120));
+    EXPECT_EQ(d.graphicSrc, site + QLatin1Char('/') + kPicture);
+    EXPECT_EQ(w->winTitle(), QStringLiteral("zweite (page.html)"));
+    EXPECT_FALSE(d.winModified);
+    EXPECT_TRUE(d.selectedItems.isEmpty());
+
+    // The next page opens beside it.
+    runner.shown = 0;
+    mainWin *second = open(write(QStringLiteral("one.html"), onePage("<area coords=\"1,2,3,4\">")));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(runner.shown, 0);
+    EXPECT_EQ(second->pos(), w->pos() + QPoint(20, 20));
+}
+
+TEST_F(OpenPage, CharsetsAndXhtml)
+{
+    struct Case {
+        const char *name;
+        QByteArray head;
+        QByteArray alt;       // bytes of the ALT value as the page stores them
+        const char *encoding; // the document's charset
+        bool xhtml;
+    } cases[] = {
+        {"latin1-undeclared", "<html>", "Caf\xe9", "", false},
+        {"latin1-meta", "<html><meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">",
+         "Caf\xe9", "iso-8859-1", false},
+        {"utf8-meta", "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", "Caf\xc3\xa9",
+         "utf-8", false},
+        {"xhtml-namespace", "<html xmlns=\"http://www.w3.org/1999/xhtml\">", "Caf\xc3\xa9", "utf-8", true},
+        {"xml-declaration", "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?><html xmlns=\"http://www.w3.org/1999/xhtml\">",
+         "Caf\xe9", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray page = c.head + "<body><img src=\"img/pic.png\" usemap=\"#m\" />"
+                                         "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"5,6,50,60\" alt=\""
+                                + c.alt + "\" href=\"x.html\" /></map></body></html>";
+        mainWin *w = open(write(QString::fromLatin1(c.name) + QStringLiteral(".html"), page));
+        ASSERT_NE(w, nullptr);
+        const MapDocument &d = w->doc();
+        EXPECT_EQ(d.mapEncoding.toLower(), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(d.isXHTML, c.xhtml);
+        ASSERT_EQ(d.attributes.size(), 1);
+        EXPECT_EQ(d.attributes[0].value("ALT"), QString::fromUtf8("Café"));
+        EXPECT_EQ(d.attributes[0].value("COORDS"), QStringLiteral("5,6,50,60"));
+        EXPECT_FALSE(d.attributes[0].hasKey(QStringLiteral("/")));
+        EXPECT_EQ(QSize(d.imageW, d.imageH), QSize(200, 100)); // no size coded: the picture's
+        w->close();
+        flush();
+    }
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
+TEST_F(OpenPage, OpenMapAsksForThePageAndAMissingPictureIsAskedFor)
+{
+    const QString path = write(QStringLiteral("page.html"),
+                               onePage("<area coords=\"1,2,3,4\">", "gone/pic.png", ""));
+    files.fake.answers.push_back(path);
+    files.fake.answers.push_back(site + QLatin1Char('/') + kPicture);
+    application->FileOpenMap_Action();
+    flush();
+    EXPECT_FALSE(application->inWork);
+    ASSERT_EQ(files.fake.requests.size(), 2);
+    const seams::FileRequest &page = files.fake.requests[0];
+    EXPECT_EQ(page.title, QStringLiteral("Open Map…"));
+    EXPECT_EQ(page.prompt, QStringLiteral("Select a HTML-file to read."));
+    EXPECT_EQ(page.buttonCaption, QStringLiteral("Open"));
+    EXPECT_EQ(page.fileTypes, QStringList{QStringLiteral("text/html")});
+    EXPECT_TRUE(page.startFolder.isEmpty());
+    EXPECT_EQ(files.fake.requests[1].title, QStringLiteral("Can't find image pic.png"));
+    EXPECT_EQ(files.fake.requests[1].startFolder, site);
+    const QList<mainWin *> open = windows();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open.first()->isVisible());
+    EXPECT_EQ(open.first()->doc().graphicSrc, site + QLatin1Char('/') + kPicture);
+    EXPECT_EQ(open.first()->doc().attributes.size(), 1);
+}
+
+TEST_F(OpenPage, PictureFromAnHttpAddressIsDownloadedAndGoesWithTheDocument)
+{
+    TestServer server;
+    QByteArray png;
+    {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+    }
+    server.answers["/pics/b.png"] = {TestServer::response("200 OK", png)};
+    const QString url = server.url(QStringLiteral("/pics/b.png"));
+    const QString path = write(QStringLiteral("page.html"), onePage("<area coords=\"1,2,3,4\">", url.toLatin1(), ""));
+
+    QStringList progress;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        auto &g = dynamic_cast<getNetWin &>(d);
+        EXPECT_EQ(g.windowTitle(), QStringLiteral("Connect"));
+        g.connectBtn->click();
+        EXPECT_FALSE(g.connectBtn->isEnabled());
+        waitUntil([&] { return !g.isVisible(); });
+        progress << g.infoTxt[1]->text();
+    });
+    mainWin *w = open(path);
+    ASSERT_NE(w, nullptr);
+    const QString stored = QDir(temp.path()).filePath(QStringLiteral("ztrTempImage.png"));
+    EXPECT_EQ(w->doc().graphicSrc, stored);
+    EXPECT_EQ(w->doc().graphicUrl, url);
+    EXPECT_EQ(QSize(w->doc().imageW, w->doc().imageH), QSize(40, 30));
+    EXPECT_EQ(w->graphicImage.pixel(3, 3), QColor(Qt::red).rgb());
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_TRUE(progress.first().startsWith(QStringLiteral("Receiving "))) << progress.first().toStdString();
+    EXPECT_TRUE(QFile::exists(stored));
+    w->close();
+    flush();
+    EXPECT_FALSE(QFile::exists(stored));
+}
+
+TEST_F(OpenPage, FailedDownloadsShowTheirTextAndCancelLeavesNoWindow)
+{
+    TestServer server;
+    server.answers["/err.png"] = {TestServer::response("500 Internal Server Error", "oops")};
+    server.answers["/big.png"] = {TestServer::response("200 OK", QByteArray(5000, 'x'))};
+    server.answers["/slow.png"] = {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nabc", true};
+    struct Case {
+        const char *path;
+        const char *text;
+    } cases[] = {
+        {"/err.png", "The server returned an error id 500."},
+        {"/big.png", "An error id 1002 occured."},
+        {"/slow.png", "An error id 4 occured."},
+        {"/none.png", "The requested file does not exist (404)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString url = server.url(QString::fromLatin1(c.path));
+        const QString path = write(QStringLiteral("page.html"), onePage("<area coords=\"1,2,3,4\">", url.toLatin1()));
+        QString shown;
+        ScopedDialogRunner runner([&](QDialog &d) {
+            auto &g = dynamic_cast<getNetWin &>(d);
+            g.connectBtn->click();
+            EXPECT_TRUE(waitUntil([&] { return g.infoTxt[2]->isVisible(); }));
+            EXPECT_EQ(g.infoTxt[1]->text(), QStringLiteral("Could not download the image"));
+            shown = g.infoTxt[2]->text();
+            EXPECT_TRUE(g.isVisible());
+            EXPECT_FALSE(g.connectBtn->isEnabled());
+            g.cancelBtn->click();
+        });
+        EXPECT_EQ(open(path), nullptr);
+        EXPECT_EQ(shown, QString::fromLatin1(c.text));
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(u' ').toStdString();
+    }
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
+TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
+{
+    write(QStringLiteral("img/text.png"), "not a picture");
+    ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("folder.html")));
+    struct Case {
+        const char *page;        // file name in the site
+        QByteArray content;      // empty: not written
+        const char *alert;       // "" for none
+        int dialogs;             // document dialogs answered with Cancel
+    } cases[] = {
+        {"missing.html", "", kCantOpen, 0},
+        {"folder.html", "", kCantOpen, 0},
+        {"nomaps.html", "<html><body><img src=\"img/pic.png\"></body></html>", "Couldn't find any imagemaps in the file.", 0},
+        {"notapicture.html", onePage("<area coords=\"1,2,3,4\">", "img/text.png"),
+         "Could not open the image, and I don't know why. Sorry.", 0},
+        {"twomaps.html", "<map name=\"a\"><area coords=\"1,2,3,4\"></map><map name=\"b\"></map>", "", 1},
+        {"unterminated.html", "<map name=\"a\"><area coords=\"1,2,3,4\">", "Couldn't find any imagemaps in the file.", 0},
+        // A tag beyond what the scanner holds is a page that cannot be read.
+        {"toolong.html", "<map name=\"a\"><area coords=\"1,2,3,4\" alt=\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"></map>",
+         kCantOpen, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        alerts.fake.shown.clear();
+        const QString path = site + QLatin1Char('/') + QString::fromLatin1(c.page);
+        if (!c.content.isEmpty())
+            write(QString::fromLatin1(c.page), c.content);
+        ScopedDialogRunner runner([](QDialog &d) { d.reject(); });
+        EXPECT_EQ(open(path), nullptr);
+        EXPECT_TRUE(windows().isEmpty());
+        EXPECT_EQ(runner.shown, c.dialogs);
+        if (*c.alert) {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(), QString::fromUtf8(c.alert));
+        } else {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        }
+    }
+    // "Open Map…" cancelled: no window, no message.
+    alerts.fake.shown.clear();
+    files.fake.answers.push_back(QString());
+    application->FileOpenMap_Action();
+    flush();
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    EXPECT_FALSE(application->inWork);
+}
+
+TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)
+{
+    mainWin *w = open(write(QStringLiteral("page.html"),
+                            onePage("<area coords=\"0,0,10,10\" href=\"1\"><area coords=\"20,20,30,30\" href=\"2\">"
+                                    "<area shape=\"circle\" coords=\"50,50,5\" href=\"3\">"
+                                    "<area shape=\"default\" href=\"home\">")));
+    ASSERT_NE(w, nullptr);
+    MapDocument &d = w->doc();
+    ASSERT_EQ(d.attributes.size(), 3);
+    d.selectedItems = {2};
+    const QList<CaseDict> before = d.attributes;
+
+    const QString other = write(QStringLiteral("other.html"),
+                                "<map name=\"x\"><area coords=\"5,5,15,15\" href=\"i1\">"
+                                "<area shape=\"poly\" coords=\"1,1,9,1,9,9\" href=\"i2\">"
+                                "<area shape=\"default\" href=\"elsewhere\"></map>");
+    files.fake.answers.push_back(other);
+    mainWin::menus().dispatch(QStringLiteral("ImportHTML"));
+    ASSERT_EQ(files.fake.requests.size(), 1);
+    EXPECT_EQ(files.fake.requests.first().title, QStringLiteral("Import"));
+    EXPECT_EQ(files.fake.requests.first().prompt, QStringLiteral("Select a HTML-file to read."));
+    EXPECT_EQ(files.fake.requests.first().fileTypes, QStringList{QStringLiteral("text/html")});
+
+    ASSERT_EQ(d.attributes.size(), 5);
+    EXPECT_EQ(d.attributes[0].value("HREF"), QStringLiteral("i1"));
+    EXPECT_EQ(d.attributes[1].value("HREF"), QStringLiteral("i2"));
+    EXPECT_EQ(d.attributes.mid(2), before);
+    EXPECT_EQ(d.selectedItems, QList<int>({0, 1}));
+    EXPECT_EQ(d.attributes[0].value("COORDS"), QStringLiteral("5,5,15,15")); // not offset
+    EXPECT_EQ(d.defaultAttributes.value("HREF"), QStringLiteral("home"));
+    EXPECT_TRUE(d.winModified);
+    EXPECT_EQ(d.mapName, QStringLiteral("m"));
+    EXPECT_EQ(d.codeSrc, site + QStringLiteral("/page.html"));
+    EXPECT_EQ(d.graphicSrc, site + QLatin1Char('/') + kPicture);
+    EXPECT_TRUE(d.winUC.enabled);
+    EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Import"));
+    d.winUC.undo();
+    EXPECT_EQ(d.attributes, before);
+
+    // Failures change nothing but empty the undo snapshot.
+    const QList<CaseDict> now = d.attributes;
+    const QList<int> selection = d.selectedItems;
+    struct Case {
+        const char *answer;   // "" cancels the file dialog
+        const char *alert;
+    } cases[] = {
+        {"", ""},
+        {"nomaps.html", "Couldn't find any imagemaps in the file."},
+        {"missing.html", kCantOpen},
+        {"two.html", ""},
+    };
+    write(QStringLiteral("nomaps.html"), "<html></html>");
+    write(QStringLiteral("two.html"), "<map name=\"a\"><area coords=\"1,2,3,4\"></map><map name=\"b\"></map>");
+    ScopedDialogRunner runner([](QDialog &dlg) { dynamic_cast<selectMapWin &>(dlg).cBtn->click(); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        alerts.fake.shown.clear();
+        files.fake.answers.push_back(*c.answer ? site + QLatin1Char('/') + QString::fromLatin1(c.answer) : QString());
+        EXPECT_FALSE(w->ImportHTML_Action());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(d.attributes, now);
+        EXPECT_EQ(d.selectedItems, selection);
+        EXPECT_FALSE(d.winUC.enabled);
+        EXPECT_EQ(alerts.fake.shown.size(), *c.alert ? 1 : 0);
+        if (*c.alert) {
+            EXPECT_EQ(alerts.fake.lastText(), QString::fromUtf8(c.alert));
+        }
+    }
+    EXPECT_EQ(runner.shown, 1);
+}
+
+} // namespace

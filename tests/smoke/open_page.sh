@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The real program given an HTML page on its command line: the page's map
+# opens in a document window, Ctrl+Alt+C puts the map's code on the
+# clipboard, and Ctrl+Q quits with status 0.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+smoke_require_display "$@"
+binary=$1
+
+tmp=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME=$tmp/config
+mkdir -p "$XDG_CONFIG_HOME" "$tmp/site/img"
+# A settings file of our own: no welcome window, no update check.
+printf 'checkforupdate=false\n' >"$XDG_CONFIG_HOME/Zentar settings"
+
+# A 60 by 40 picture, written without any image tool.
+python3 - "$tmp/site/img/pic.png" <<'EOF'
+import struct, sys, zlib
+w, h = 60, 40
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+rows = b"".join(b"\x00" + b"\x30\x60\xc0" * w for _ in range(h))
+png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+       + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+open(sys.argv[1], "wb").write(png)
+EOF
+
+cat >"$tmp/site/smokepage.html" <<'EOF'
+<html><head><title>Smoke</title></head><body>
+<img src="img/pic.png" width="60" height="40" usemap="#smokemap">
+<map name="smokemap"><area shape="rect" coords="1,2,30,20" href="left.html" alt="Left">
+<area shape="circle" coords="45,20,10" href="right.html"></map>
+</body></html>
+EOF
+
+"$binary" "$tmp/site/smokepage.html" >"$tmp/out.txt" 2>&1 &
+pid=$!
+
+win=$(smoke_wait_window "smokemap .smokepage\.html." 150) || {
+  echo "FAIL: no document window for the page"; cat "$tmp/out.txt"; exit 1
+}
+sleep 0.3
+smoke_keys "$win" ctrl+alt+c
+
+clip=""
+for _ in $(seq 50); do
+  clip=$(xclip -o -selection clipboard 2>/dev/null || true)
+  [ -n "$clip" ] && break
+  sleep 0.1
+done
+expect_in_clip() {
+  if ! printf '%s' "$clip" | grep -qiF -- "$1"; then
+    echo "FAIL: the clipboard lacks $1:"; printf '%s\n' "$clip"; exit 1
+  fi
+}
+expect_in_clip '<MAP NAME="smokemap"'
+expect_in_clip 'COORDS="1,2,30,20"'
+expect_in_clip 'HREF="left.html"'
+expect_in_clip 'ALT="Left"'
+expect_in_clip 'COORDS="45,20,10"'
+expect_in_clip '</MAP>'
+if printf '%s' "$clip" | grep -qi '<IMG'; then
+  echo "FAIL: Ctrl+Alt+C copied the IMG tag too:"; printf '%s\n' "$clip"; exit 1
+fi
+
+smoke_keys "$win" ctrl+q
+smoke_wait_exit "$pid" 20
+status=$?
+pid=""
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
+fi
+echo "1 passed, 0 failed"
