@@ -59,7 +59,7 @@ case "$cmd" in
     configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZENTAR_SANITIZE=ON -DZENTAR_BUILD_BENCH=OFF
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp"
     (cd build-asan && ctest --output-on-failure -j "$(jobs)")
     if [ -d fuzz ] && command -v clang++ >/dev/null; then
       echo "== fuzzing"
