@@ -146,10 +146,29 @@ bool Charset::canEncode(const QString &text) const
 
 Charset::Decoder::Decoder(const Charset &cs)
     : m_conv(openConverter(cs.m_icuName))
+    , m_utf8(cs.isUtf8())
 {
-    if (!m_conv)
+    if (!m_conv) {
         m_conv = openConverter(QStringLiteral("ISO-8859-1"));
+        m_utf8 = false;
+    }
 }
+
+namespace {
+// How many bytes at the end of a UTF-8 block start a character that the
+// block does not finish (0 to 3).
+qsizetype incompleteUtf8Tail(const char *p, qsizetype n)
+{
+    for (qsizetype back = 1; back <= 4 && back <= n; ++back) {
+        const unsigned char c = static_cast<unsigned char>(p[n - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back
+        const qsizetype need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return back < need ? back : 0;
+    }
+    return 0;
+}
+} // namespace
 
 Charset::Decoder::~Decoder()
 {
@@ -163,6 +182,7 @@ void Charset::Decoder::reset()
         ucnv_resetToUnicode(m_conv);
     m_pendingStart = 0;
     m_pendingCount = 0;
+    m_carry.clear();
 }
 
 void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset, bool flush,
@@ -170,6 +190,30 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
 {
     if (!m_conv)
         return;
+    if (m_utf8) {
+        // UTF-8 never leaves bytes inside the converter: a character that a
+        // block does not finish waits here for the next block, so every
+        // offset ICU reports is one into the bytes handed to it this time.
+        // (With bytes held inside, ICU's offsets go wrong after a malformed
+        // byte.)
+        const char *p = data;
+        qsizetype n = len;
+        qint64 base = baseOffset;
+        if (!m_carry.isEmpty()) {
+            m_joined = m_carry;
+            m_joined.append(data, len);
+            p = m_joined.constData();
+            n = m_joined.size();
+            base = baseOffset - m_carry.size();
+        }
+        const qsizetype tail = flush ? 0 : incompleteUtf8Tail(p, n);
+        QByteArray nextCarry(p + n - tail, tail);
+        m_utf8 = false; // decode the complete part through the general path
+        decode(p, n - tail, base, true, out, offsets);
+        m_utf8 = true;
+        m_carry = nextCarry;
+        return;
+    }
     const char *src = data;
     const char *srcEnd = data + len;
     // The buffers live with the decoder: a large file is decoded in many calls.

@@ -65,6 +65,9 @@ public:
         UConverter *m_conv = nullptr;
         qint64 m_pendingStart = 0; // where bytes held over from the last block began
         qint64 m_pendingCount = 0; // how many bytes were held over
+        bool m_utf8 = false;
+        QByteArray m_carry;  // UTF-8: the start of a character the last block did not finish
+        QByteArray m_joined;
         std::vector<char16_t> m_buf;
         std::vector<int32_t> m_offs;
     };

@@ -83,6 +83,18 @@ TEST(Charset, DecoderReportsByteOffsetsAcrossBlocks)
     EXPECT_EQ(out, QString::fromUtf8("aé€b"));
     EXPECT_EQ(offsets, (std::vector<qint64>{0, 1, 3, 6}));
 
+    // A malformed byte after a character split between blocks.
+    {
+        const QByteArray b = QByteArray("a\xe2\x82\xac" "b\xff" "c");
+        Charset::Decoder d(Charset::utf8());
+        QString text;
+        std::vector<qint64> offs;
+        d.decode(b.constData(), 2, 0, false, text, &offs);
+        d.decode(b.constData() + 2, b.size() - 2, 2, true, text, &offs);
+        EXPECT_EQ(text, QString::fromUtf8("a€b") + QChar(0xFFFD) + u'c');
+        EXPECT_EQ(offs, (std::vector<qint64>{0, 1, 4, 5, 6}));
+    }
+
     // Multi-byte charsets whose converter reports held-over characters apart.
     struct Case { const char *charset; QByteArray bytes; int split; std::vector<qint64> want; };
     const Case cases[] = {
