@@ -8,6 +8,7 @@
 #include "app/menubar.h"
 #include "app/settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/testapp.h"
 #include "document/mainwin.h"
 #include "files/getnetwin.h"
 #include "files/imgsizewin.h"
@@ -37,11 +38,7 @@ class OpenPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MenuModel::setApplicationMenuBar(&defaultMenubar::instance());
-        application = std::make_unique<App>();
-        application->settings = std::make_unique<settingsClass>();
-        application->settings->setDefaultSettings();
-        ObjectShowObjectOrder()->setChecked(false);
+        application = makeTestApp();
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("site/img")));
         site = dir.filePath(QStringLiteral("site"));
         ASSERT_TRUE(savePicture(site + QLatin1Char('/') + kPicture, 200, 100));

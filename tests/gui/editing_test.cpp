@@ -6,6 +6,7 @@
 #include "app/menubar.h"
 #include "app/settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/testapp.h"
 #include "document/mainwin.h"
 #include "document/setboundswin.h"
 
@@ -25,11 +26,7 @@ class Editing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MenuModel::setApplicationMenuBar(&defaultMenubar::instance());
-        application = std::make_unique<App>();
-        application->settings = std::make_unique<settingsClass>();
-        application->settings->setDefaultSettings();
-        ObjectShowObjectOrder()->setChecked(false);
+        application = makeTestApp();
         QImage img(QSize(200, 100), QImage::Format_RGB32);
         img.fill(Qt::blue);
         const QString path = dir.filePath(QStringLiteral("pic.png"));

@@ -4,6 +4,7 @@
 #include "app/resources.h"
 #include "app/settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/testapp.h"
 #include "document/canvasdraw.h"
 #include "document/mainwin.h"
 #include "platform/windowregister.h"
@@ -26,11 +27,7 @@ class DocumentWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MenuModel::setApplicationMenuBar(&defaultMenubar::instance());
-        application = std::make_unique<App>();
-        application->settings = std::make_unique<settingsClass>();
-        application->settings->setDefaultSettings();
-        ObjectShowObjectOrder()->setChecked(false);
+        application = makeTestApp();
         system.fake.screen = QRect(0, 0, 1600, 1200);
     }
     void TearDown() override
