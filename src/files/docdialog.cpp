@@ -1,5 +1,6 @@
 #include "docdialog.h"
 
+#include "app/app.h"
 #include "app/controls.h"
 #include "app/settings/localization.h"
 
@@ -17,6 +18,12 @@ documentDialog::Runner &runnerSlot()
 {
     static documentDialog::Runner r;
     return r;
+}
+
+documentDialog::PaletteHook &paletteSlot()
+{
+    static documentDialog::PaletteHook h;
+    return h;
 }
 
 } // namespace
@@ -39,6 +46,39 @@ documentDialog::Runner documentDialog::setRunner(Runner runner)
     Runner old = std::move(runnerSlot());
     runnerSlot() = std::move(runner);
     return old;
+}
+
+documentDialog::PaletteHook documentDialog::setPaletteHook(PaletteHook hook)
+{
+    PaletteHook old = std::move(paletteSlot());
+    paletteSlot() = std::move(hook);
+    return old;
+}
+
+void documentDialog::attrPalette(bool visible)
+{
+    if (paletteSlot()) {
+        paletteSlot()(visible);
+        return;
+    }
+    if (app().attributes) {
+        // The palette window comes with the inspector; until then there is
+        // never one to hide or show.
+    }
+}
+
+void documentDialog::makeSheet()
+{
+    if (parentWidget())
+        setWindowModality(Qt::WindowModal);
+}
+
+void documentDialog::addKeyEquivalent(Qt::Key letter, std::function<void()> action)
+{
+    for (const QKeyCombination keys : {QKeyCombination(Qt::CTRL, letter), QKeyCombination(Qt::CTRL | Qt::SHIFT, letter)}) {
+        auto *s = new QShortcut(QKeySequence(keys), this);
+        connect(s, &QShortcut::activated, this, action);
+    }
 }
 
 void documentDialog::ShowModal()
@@ -108,6 +148,7 @@ void documentDialog::cancelAnswer()
 void documentDialog::Close(bool accepted)
 {
     done(accepted ? QDialog::Accepted : QDialog::Rejected);
+    Event_Close();
 }
 
 void documentDialog::reject()

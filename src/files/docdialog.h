@@ -36,6 +36,13 @@ public:
     // runner that was installed before.
     static Runner setRunner(Runner runner);
 
+    // Shows or hides the attributes palette around the sheets that hide it.
+    // The default does so only while a palette is open; tests install their
+    // own to watch the calls. An empty hook restores the default; answers
+    // the hook that was installed before.
+    using PaletteHook = std::function<void(bool visible)>;
+    static PaletteHook setPaletteHook(PaletteHook hook);
+
     iconCanvas *Canvas11 = nullptr;
 
 protected:
@@ -56,13 +63,24 @@ protected:
     // through cancelAnswer().
     void setCancelButton(QPushButton *button);
 
+    // Makes the dialog a sheet: modal to its parent, the document window,
+    // alone (with no parent it stays modal to the whole application).
+    void makeSheet();
+    // Ctrl plus the letter, with or without Shift, runs action; the key is
+    // not taken from anything else.
+    void addKeyEquivalent(Qt::Key letter, std::function<void()> action);
+    // The attributes palette's visibility, through the palette hook.
+    static void attrPalette(bool visible);
+
     // Writes the answer of a dialog that opens (the Cancel answer).
     virtual void resetAnswer() {}
     // What Escape and the close box do: the Cancel answer, then close.
     // The default closes without an answer.
     virtual void cancelAnswer();
-    // Closes the dialog after its answer is written.
+    // Closes the dialog after its answer is written, then runs Event_Close.
     void Close(bool accepted);
+    // Runs once the dialog has closed; sheets show the palette again here.
+    virtual void Event_Close() {}
 
     void reject() override;
 };

@@ -1,0 +1,53 @@
+#include "styledtextwin.h"
+
+#include "document/model/mapdocument.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+styledTextWin::styledTextWin(MapDocument &doc, QWidget *parent)
+    : documentDialog(parent, 332, 140, QString())
+    , wRef(&doc)
+{
+    makeSheet();
+    StaticText1 = addText(QStringLiteral("Remove textstyles"), QRect(99, 15, 213, 20), 0, true);
+    styledTextWarning = addText(
+        QStringLiteral("The text in the file seems to be styled. The text in the saved file will not be. "
+                       "Please see the documentation for more information."),
+        QRect(99, 40, 213, 55), 10, false);
+    PushButton2 = addButton(QStringLiteral("Cancel"), QRect(162, 100, 69, 20));
+    PushButton1 = addButton(QStringLiteral("Save"), QRect(243, 100, 69, 20));
+    setDefaultButton(PushButton1);
+    setCancelButton(PushButton2);
+    connect(PushButton1, &QPushButton::clicked, this, &styledTextWin::PushButton1_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &styledTextWin::PushButton2_Action);
+    attrPalette(false);
+}
+
+void styledTextWin::PushButton1_Action()
+{
+    wRef->getResult = true;
+    Close(true);
+}
+
+void styledTextWin::PushButton2_Action()
+{
+    wRef->getResult = false;
+    Close(false);
+}
+
+void styledTextWin::resetAnswer()
+{
+    wRef->getResult = false;
+}
+
+void styledTextWin::cancelAnswer()
+{
+    PushButton2_Action();
+}
+
+void styledTextWin::Event_Close()
+{
+    hide();
+    attrPalette(true);
+}
