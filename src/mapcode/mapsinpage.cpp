@@ -10,9 +10,16 @@ namespace htmlModule {
 
 namespace {
 
+// Whether s holds the unit c; inline, as the texts here are short.
+bool holds(const QString &s, char16_t c)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+    return std::find(p, p + s.size(), c) != p + s.size();
+}
+
 bool isInternal(const QString &key)
 {
-    return key.contains(u' ');
+    return holds(key, u' ');
 }
 
 bool isTab(const QString &value)
@@ -57,7 +64,7 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         put(key);
         if (isTab(value))
             continue;
-        const QChar q = value.contains(u'"') ? QChar(u'\'') : QChar(u'"');
+        const QChar q = holds(value, u'"') ? QChar(u'\'') : QChar(u'"');
         *d++ = u'=';
         *d++ = q;
         put(value);
@@ -169,24 +176,38 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         return r;
     const QString encoding = sum.header.value(u"ztr encoding");
     const QString lang = sum.header.value(u"ztr lang");
+    // Keys in the order the record has always had them. Every record starts
+    // as a copy of this one and has its values set by position, which spares
+    // the key look-ups of a page with many maps.
+    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth };
+    CaseDict proto;
+    for (const QString &key : {QStringLiteral("name"), QStringLiteral("start"),
+                               QStringLiteral("encoding"), QStringLiteral("lang"),
+                               QStringLiteral("mapcode"), QStringLiteral("code"),
+                               QStringLiteral("stop"), QStringLiteral("src"),
+                               QStringLiteral("height"), QStringLiteral("width")})
+        proto.setValue(key, QString());
+    proto.setValueAt(kEncoding, encoding);
+    proto.setValueAt(kLang, lang);
     r.maps.reserve(qsizetype(sink.maps.size()));
+    QString use;
     for (const OpenMap &m : sink.maps) {
-        // Keys in the order the record has always had them.
-        CaseDict rec;
-        rec.setValue(QStringLiteral("name"), m.name);
-        rec.setValue(QStringLiteral("start"), QString::number(m.start));
-        rec.setValue(QStringLiteral("encoding"), encoding);
-        rec.setValue(QStringLiteral("lang"), lang);
-        rec.setValue(QStringLiteral("mapcode"), m.mapcode);
-        rec.setValue(QStringLiteral("code"), m.code);
-        rec.setValue(QStringLiteral("stop"), QString::number(m.stop));
+        CaseDict &rec = r.maps.emplace_back(proto);
+        rec.setValueAt(kName, m.name);
+        rec.setValueAt(kStart, QString::number(m.start));
+        rec.setValueAt(kMapcode, m.mapcode);
+        rec.setValueAt(kCode, m.code);
+        rec.setValueAt(kStop, QString::number(m.stop));
         // The map's picture: the first IMG whose USEMAP is exactly "#" and the name.
-        const auto img = sink.imgs.constFind(u'#' + m.name);
-        const bool found = img != sink.imgs.constEnd();
-        rec.setValue(QStringLiteral("src"), found ? img->src : QString());
-        rec.setValue(QStringLiteral("height"), found ? img->height : QString());
-        rec.setValue(QStringLiteral("width"), found ? img->width : QString());
-        r.maps.append(rec);
+        use.resize(0);
+        use += u'#';
+        use += m.name;
+        const auto img = sink.imgs.constFind(use);
+        if (img != sink.imgs.constEnd()) {
+            rec.setValueAt(kSrc, img->src);
+            rec.setValueAt(kHeight, img->height);
+            rec.setValueAt(kWidth, img->width);
+        }
     }
     return r;
 }

@@ -96,8 +96,28 @@ QString trimBlanks(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
+inline bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Whether p[0..n) is a name token as trimHtml makes them: a letter first,
+// then letters, digits and "-_:." only.
+bool isNameToken(const char16_t *p, qsizetype n)
+{
+    if (n == 0 || !isAsciiLetter(p[0]))
+        return false;
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = p[i];
+        if (!(isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
+              || c == u':' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
 // Whether trimHtml(value, attr) would give value itself: no white space to
-// change, no pair of quote kinds, and no attribute with a rule of its own.
+// change, no pair of quote kinds, and no attribute rule that would change it.
 // Most values of a page are like that, and skipping the cleaning for them
 // keeps the scan fast.
 bool alreadyClean(const QString &value, const QString &attr)
@@ -112,11 +132,14 @@ bool alreadyClean(const QString &value, const QString &attr)
     case 9: special = "ACCESSKEY"; break;
     default: break;
     }
-    if (special && nameEquals(reinterpret_cast<const char16_t *>(attr.constData()),
-                              int(attr.size()), special))
-        return false;
     const qsizetype n = value.size();
     const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
+    if (special && nameEquals(reinterpret_cast<const char16_t *>(attr.constData()),
+                              int(attr.size()), special)) {
+        // NAME, ID and TARGET keep a value that is a name token already (a
+        // letter, then letters, digits and "-_:."); the other rules always run.
+        return attr.size() <= 6 && isNameToken(p, n);
+    }
     if (n > 1 && (p[0] == u' ' || p[n - 1] == u' '))
         return false;
     bool apostrophe = false, quote = false;
@@ -484,29 +507,44 @@ private:
     TagToken m_token;
     std::vector<std::pair<QString, QString>> m_spare;
     QString m_closeName;  // the name of the last end tag token
-    const QString m_tab = tab();
 };
+
+// Makes out a string of its own with room for n units, so that resizing it
+// up to n neither detaches nor grows it. A new buffer gets some room to
+// spare: the strings are reused for the names and values of later tags.
+void makeRoom(QString &out, qsizetype n)
+{
+    if (out.isDetached() && out.capacity() >= n)
+        return;
+    out = QString();
+    out.reserve(qMax<qsizetype>(n, 32));
+}
 
 void Engine::fill(QString &out, const std::string &raw)
 {
     const uchar *p = reinterpret_cast<const uchar *>(raw.data());
     const qsizetype n = qsizetype(raw.size());
-    qsizetype ascii = 0;
+    makeRoom(out, n);
+    out.resize(n);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
     if (m_form->utf8) {
-        while (ascii < n && p[ascii] < 0x80)
-            ++ascii;
-        if (ascii < n) {
+        // ASCII bytes are their own units: widen them all, and decode the
+        // text properly only when a byte beyond ASCII turns up.
+        uchar high = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            d[i] = p[i];
+            high |= p[i];
+        }
+        if (high & 0x80) {
             // Whole text between two ASCII marks, so it decodes as it does in the page.
             if (!m_utf8)
                 m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
             m_utf8->reset();
             out.resize(0);
             m_utf8->decode(raw.data(), n, 0, true, out, nullptr);
-            return;
         }
+        return;
     }
-    out.resize(n);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
     const char16_t *units = m_form->units;
     for (qsizetype i = 0; i < n; ++i)
         d[i] = units[p[i]];
@@ -514,6 +552,7 @@ void Engine::fill(QString &out, const std::string &raw)
 
 void Engine::fill(QString &out, const QString &text)
 {
+    makeRoom(out, text.size());
     out.resize(text.size());
     if (!text.isEmpty())
         std::memcpy(out.data(), text.constData(), size_t(text.size()) * sizeof(QChar));
@@ -545,7 +584,11 @@ void Engine::storeAttribute(bool valueless)
     }
     QString &value = attr.second;
     if (valueless) {
-        value = m_tab;
+        // The TAB written into the reused buffer rather than shared, so
+        // that the buffer stays free for the next value.
+        makeRoom(value, 1);
+        value.resize(1);
+        value.data()[0] = u'\t';
     } else {
         m_form ? fill(value, m_rawValue.bytes) : fill(value, m_value);
         const QString &name = keyClean ? key : written;

@@ -32,6 +32,8 @@ public:
     QStringList values() const;
     const QString &keyAt(int i) const { return m_entries[size_t(i)].first; }
     const QString &valueAt(int i) const { return m_entries[size_t(i)].second; }
+    // Sets the value of the entry at position i (0 <= i < count()).
+    void setValueAt(int i, const QString &value) { m_entries[size_t(i)].second = value; }
     const std::vector<Entry> &entries() const { return m_entries; }
     // Position of the key in insertion order, -1 when absent.
     int indexOf(QAnyStringView key) const;

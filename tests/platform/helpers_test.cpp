@@ -21,6 +21,9 @@ TEST(CaseDict, KeysMatchWithoutCaseAndKeepFirstSpellingAndOrder)
     EXPECT_TRUE(d.remove("ALT"));
     EXPECT_FALSE(d.hasKey("alt"));
     EXPECT_EQ(d.value("missing", "fallback"), "fallback");
+    d.setValueAt(0, "c.html");
+    EXPECT_EQ(d.keys(), QStringList({"HREF"}));
+    EXPECT_EQ(d.value("href"), "c.html");
 }
 
 TEST(Numbers, LeadingNumber)
