@@ -187,6 +187,8 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     QMenu *createPopupMenu() override { return nullptr; }
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab is one of the document's keys, not a step through its controls.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static const settingsClass &settings();

@@ -443,10 +443,22 @@ void mainWin::finishGesture()
 
 void mainWin::keyPressEvent(QKeyEvent *event)
 {
+    // A modifier pressed on its own is no key of the document's: no beep.
+    if (keyboard::isModifierKey(event->key())) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
     if (xKeyDown(keyboard::keyCode(event->key(), event->text()), event->modifiers()))
         event->accept();
     else
         QMainWindow::keyPressEvent(event);
+}
+
+bool mainWin::focusNextPrevChild(bool)
+{
+    // Without this, Tab would hand the focus to a scroll bar, which would
+    // then eat the arrow keys; xKeyDown gives Tab its meaning.
+    return false;
 }
 
 bool mainWin::xKeyDown(int code, Qt::KeyboardModifiers modifiers)

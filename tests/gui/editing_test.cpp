@@ -833,3 +833,26 @@ TEST_F(Editing, KeysReachTheDocumentOnceItIsActive)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_EQ(coords(0), QStringLiteral("21,20,41,40"));
 }
+
+TEST_F(Editing, ModifiersAloneAreNoKeysAndTabStaysWithTheDocument)
+{
+    addArea("rect", "20,20,40,40");
+    d().selectedItems = {0};
+    // The Shift press before the arrow is no key of its own: no beep.
+    key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(coords(0), QStringLiteral("30,20,50,40"));
+    EXPECT_EQ(system.fake.beeps, 0);
+
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    // Tab without a palette is refused and leaves the focus where it was,
+    // so the arrows still move the selection.
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Tab);
+    EXPECT_EQ(system.fake.beeps, 1);
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(coords(0), QStringLiteral("31,20,51,40"));
+}

@@ -89,6 +89,26 @@ int keyCode(int qtKey, const QString &text)
     }
 }
 
+bool isModifierKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers,
                  bool nudgeRunActive, bool paletteOpen)
 {

@@ -26,6 +26,10 @@ enum Code {
 // is Tab), others by the first character of their text (0 for none).
 int keyCode(int qtKey, const QString &text);
 
+// Whether the Qt key is a modifier (Shift, Control, Alt, Command, a lock
+// key) pressed on its own: such a press is no key of the document's.
+bool isModifierKey(int qtKey);
+
 enum class Outcome {
     NotHandled,   // Command (Ctrl) was held: left to the menu shortcuts, no beep
     Refused,      // not usable now: the system beep has sounded
