@@ -5,24 +5,25 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace htmlModule {
 
 namespace {
 
 // Whether s holds the unit c; inline, as the texts here are short.
-bool holds(const QString &s, char16_t c)
+[[gnu::always_inline]] inline bool holds(const QString &s, char16_t c)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
     return std::find(p, p + s.size(), c) != p + s.size();
 }
 
-bool isInternal(const QString &key)
+[[gnu::always_inline]] inline bool isInternal(const QString &key)
 {
     return holds(key, u' ');
 }
 
-bool isTab(const QString &value)
+[[gnu::always_inline]] inline bool isTab(const QString &value)
 {
     return value.size() == 1 && value.front() == u'\t';
 }
@@ -33,30 +34,35 @@ bool isNameOrId(const QString &key)
            || (key.size() == 2 && key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0);
 }
 
-// attributeText, appended to out.
+// attributeText, appended to out, between the ASCII texts before and after
+// (written even when no attribute is).
 void appendAttributeText(QString &out, const std::vector<std::pair<QString, QString>> &attrs,
-                         bool skipNameAndId)
+                         bool skipNameAndId, QLatin1String before = {}, QLatin1String after = {})
 {
     const auto skipped = [skipNameAndId](const QString &key) {
         return isInternal(key) || (skipNameAndId && isNameOrId(key));
     };
     // The exact length first, then the characters straight into place.
     const qsizetype at = out.size();
-    qsizetype size = at;
+    qsizetype size = at + before.size() + after.size();
     for (const auto &[key, value] : attrs) {
         if (!skipped(key))
             size += 1 + key.size() + (isTab(value) ? 0 : 3 + value.size());
     }
     if (size == at)
         return;
+    // A map's code grows by one AREA at a time: start it with room for a
+    // few, then double.
     if (size > out.capacity())
-        out.reserve(qMax(size, 2 * out.capacity()));
+        out.reserve(qMax(size, qMax<qsizetype>(2 * out.capacity(), 256)));
     out.resize(size);
     QChar *d = out.data() + at;
     const auto put = [&d](const QString &s) {
-        std::copy_n(s.constData(), s.size(), d);
+        std::memcpy(static_cast<void *>(d), s.constData(), size_t(s.size()) * sizeof(QChar));
         d += s.size();
     };
+    for (const char c : before)
+        *d++ = QLatin1Char(c);
     for (const auto &[key, value] : attrs) {
         if (skipped(key))
             continue;
@@ -70,6 +76,8 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         put(value);
         *d++ = q;
     }
+    for (const char c : after)
+        *d++ = QLatin1Char(c);
 }
 
 struct ImgInfo {
@@ -125,9 +133,9 @@ public:
             m_open.mapcode = attributeText(t.attrs, true);
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
-            m_open.code += QLatin1String("<AREA");
-            appendAttributeText(m_open.code, t.attrs, false);
-            m_open.code += u'>';
+            // "<AREA", the attributes and ">" in one write.
+            appendAttributeText(m_open.code, t.attrs, false, QLatin1String("<AREA"),
+                                QLatin1String(">"));
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             m_open.stop = t.stop;
             maps.push_back(std::move(m_open));

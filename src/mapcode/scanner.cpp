@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QStringView>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -211,6 +215,10 @@ struct ByteForm {
     uint8_t cls[256] = {};
     // The one byte that is "<", "'" or '"'; -1 when there are several or none.
     int open = -1, apos = -1, quot = -1;
+    // Every mark is the ASCII byte of its character and no other byte is a
+    // mark (always so for UTF-8, so for most single-byte charsets). Only
+    // then may the scan take the fast path below.
+    bool asciiMarks = false;
 };
 
 bool makeByteForm(const Charset &cs, ByteForm &f)
@@ -231,6 +239,11 @@ bool makeByteForm(const Charset &cs, ByteForm &f)
         case kQuot: f.quot = b; ++quotes; break;
         default: break;
         }
+    }
+    f.asciiMarks = true;
+    for (int b = 0; b < 256; ++b) {
+        if (f.cls[b] != (b < 128 ? kAscii.of[b] : uint8_t(kOther)))
+            f.asciiMarks = false;
     }
     if (opens != 1)
         f.open = -1;
@@ -290,10 +303,45 @@ struct ByteInput {
     }
 };
 
+// ---------------------------------------------------------------------------
+// Fast path: bytes whose marks are plain ASCII (ByteForm::asciiMarks).
+// Everything here gives exactly what the general state steps in Engine::run
+// give; it only finds the next mark with wide searches instead of looking
+// at one byte at a time.
+
+// The index of the first byte in p[0..n) that is a or b; n when none is.
+inline qsizetype findEither(const uchar *p, qsizetype n, uchar a, uchar b)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(char(a));
+    const __m128i vb = _mm_set1_epi8(char(b));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+        if (hits)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a || p[i] == b)
+            return i;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+
 // The bytes of a name or value of a wanted tag in byte mode and, once there
 // are enough of them to matter, how many UTF-16 units they come to.
+//
+// Fast path: a name or value that lies within one read block is only
+// pointed at (view), not copied; it is copied into bytes when the block
+// ends before it does (spill), and any later part is appended there.
 struct RawText {
     std::string bytes;
+    const char *view = nullptr;  // the part in the current block, after bytes
+    qsizetype viewLen = 0;
     qsizetype counted = 0;  // bytes counted so far
     qsizetype units = 0;    // the units they gave
     std::unique_ptr<Charset::Decoder> counter;
@@ -301,16 +349,48 @@ struct RawText {
     void clear()
     {
         bytes.clear();
+        view = nullptr;
+        viewLen = 0;
         if (counted) {
             counted = 0;
             units = 0;
             counter->reset();
         }
     }
+    bool empty() const { return viewLen == 0 && bytes.empty(); }
+    qsizetype size() const { return qsizetype(bytes.size()) + viewLen; }
+    void append(const char *p, qsizetype n)
+    {
+        if (bytes.empty() && (viewLen == 0 || view + viewLen == p)) {
+            if (viewLen == 0)
+                view = p;
+            viewLen += n;
+            return;
+        }
+        spill();
+        bytes.append(p, n);
+    }
+    // Copies the viewed part into bytes, before the block it lies in is reused.
+    void spill()
+    {
+        if (viewLen == 0)
+            return;
+        bytes.append(view, viewLen);
+        view = nullptr;
+        viewLen = 0;
+    }
+    // All the bytes in one piece.
+    const char *data()
+    {
+        if (!bytes.empty())
+            spill();
+        return viewLen ? view : bytes.data();
+    }
     // The UTF-8 units of bytes; flush at the end of the page, where an
     // unfinished character still counts as one U+FFFD.
     qsizetype utf8Units(bool flush)
     {
+        spill();
         if (!counter)
             counter = std::make_unique<Charset::Decoder>(Charset::utf8());
         QString part;
@@ -368,7 +448,11 @@ public:
     // Byte mode: runs the bytes p[0..n), base being the file offset of p[0].
     bool feedBytes(const char *p, qsizetype n, qint64 base)
     {
-        return run(reinterpret_cast<const uchar *>(p), n, ByteInput{m_form, base});
+        const bool more = run(reinterpret_cast<const uchar *>(p), n, ByteInput{m_form, base});
+        // The block is read over next: keep what is only pointed at.
+        m_rawName.spill();
+        m_rawValue.spill();
+        return more;
     }
     // Byte mode, end of the page: the bytes of an unfinished UTF-8 character
     // count as one more unit of the name or value they end. False when that
@@ -381,6 +465,11 @@ private:
     template <class In>
     bool run(const typename In::Unit *u, qsizetype n, const In &in);
 
+    // Fast path (byte mode, ASCII marks): runs the rest of an unwanted tag
+    // from m_state on. Returns the index after its ">" with m_state at Tag,
+    // or n with m_state where the next block goes on.
+    qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
+
     bool nameIs(const char *upperWord) const
     {
         return !m_nameOverflow && nameEquals(m_name, m_nameLen, upperWord);
@@ -389,17 +478,41 @@ private:
     {
         return QString(reinterpret_cast<const QChar *>(m_name), m_nameLen);
     }
+    // Fast path for the tag name tests every tag goes through: a name of up
+    // to four units in upper case, packed into one number (16 bits a unit),
+    // compared with the packed wanted names at once. Upper case as in
+    // nameEquals: ASCII letters only.
+    static constexpr uint64_t packedWord(const char *upperWord)
+    {
+        uint64_t k = 0;
+        for (int i = 0; upperWord[i]; ++i)
+            k |= uint64_t(uchar(upperWord[i])) << (16 * i);
+        return k;
+    }
+    uint64_t packedName() const
+    {
+        uint64_t k = 0;
+        for (int i = 0; i < m_nameLen; ++i)
+            k |= uint64_t(asciiUpper(m_name[i])) << (16 * i);
+        return k;
+    }
     bool keptName() const
     {
-        if (m_nameOverflow)
+        if (m_nameOverflow || m_nameLen < 3 || m_nameLen > 4)
             return false;
-        switch (m_nameLen) {
-        case 3: return nameIs("MAP") || nameIs("IMG");
-        case 4:
-            return nameIs("AREA") || nameIs("BODY") || nameIs("META") || nameIs("?XML")
-                   || nameIs("HTML");
-        default: return false;
-        }
+        const uint64_t k = packedName();
+        if (m_nameLen == 3)
+            return k == packedWord("MAP") || k == packedWord("IMG");
+        return k == packedWord("AREA") || k == packedWord("BODY") || k == packedWord("META")
+               || k == packedWord("?XML") || k == packedWord("HTML");
+    }
+    // A "/MAP" or "BODY" closed right after its name.
+    bool closedNameWanted() const
+    {
+        if (m_nameOverflow || m_nameLen != 4)
+            return false;
+        const uint64_t k = packedName();
+        return k == packedWord("/MAP") || k == packedWord("BODY");
     }
 
     bool tooLong(qsizetype size)
@@ -414,7 +527,7 @@ private:
     bool tooLong(RawText &raw, bool flush)
     {
         // A UTF-8 character has at least as many bytes as UTF-16 units.
-        const qsizetype size = qsizetype(raw.bytes.size());
+        const qsizetype size = raw.size();
         if (size <= kMaxTagText)
             return false;
         return tooLong(m_form->utf8 ? raw.utf8Units(flush) : size);
@@ -427,7 +540,7 @@ private:
     {
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
-            raw.bytes.append(reinterpret_cast<const char *>(p), n);
+            raw.append(reinterpret_cast<const char *>(p), n);
             return !tooLong(raw, false);
         } else {
             QString &text = value ? m_value : m_attrName;
@@ -447,13 +560,17 @@ private:
     }
 
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
-    void fill(QString &out, const std::string &raw);
+    void fill(QString &out, RawText &raw);
     static void fill(QString &out, const QString &text);
     void storeAttribute(bool valueless);
     // Empties m_token for the next tag.
     void newToken();
     // known when it is the name in the buffer, else the name as a new text.
     QString nameLike(const QString &known) const;
+    // The name in the buffer as a text shared with earlier tags of the same
+    // spelling: a sink usually takes the token's name away with the token,
+    // and a page names the few wanted tags in only a few ways.
+    QString cachedName();
 
     void valueComplete()
     {
@@ -468,7 +585,7 @@ private:
         if (keptName()) {
             newToken();
             m_token.start = m_tagStart;
-            m_token.name = nameLike(m_token.name);
+            m_token.name = cachedName();
             clearScratch();
             m_kept = true;
         }
@@ -507,6 +624,7 @@ private:
     TagToken m_token;
     std::vector<std::pair<QString, QString>> m_spare;
     QString m_closeName;  // the name of the last end tag token
+    std::vector<QString> m_names;  // the spellings cachedName has met
 };
 
 // Makes out a string of its own with room for n units, so that resizing it
@@ -520,12 +638,27 @@ void makeRoom(QString &out, qsizetype n)
     out.reserve(qMax<qsizetype>(n, 32));
 }
 
-void Engine::fill(QString &out, const std::string &raw)
+// Makes out a string of its own of n units, their values to be written by
+// the caller. Fast path: a reused buffer with the room only has its length
+// set in place, as QString::resize would set it, without the call.
+inline void makeLength(QString &out, qsizetype n)
 {
-    const uchar *p = reinterpret_cast<const uchar *>(raw.data());
-    const qsizetype n = qsizetype(raw.size());
+    QString::DataPointer &d = out.data_ptr();
+    if (out.isDetached() && out.capacity() - d.freeSpaceAtBegin() >= n) {
+        d.size = n;
+        d.data()[n] = u'\0';
+        return;
+    }
     makeRoom(out, n);
     out.resize(n);
+}
+
+void Engine::fill(QString &out, RawText &raw)
+{
+    const char *bytes = raw.data();
+    const uchar *p = reinterpret_cast<const uchar *>(bytes);
+    const qsizetype n = raw.size();
+    makeLength(out, n);
     char16_t *d = reinterpret_cast<char16_t *>(out.data());
     if (m_form->utf8) {
         // ASCII bytes are their own units: widen them all, and decode the
@@ -541,7 +674,7 @@ void Engine::fill(QString &out, const std::string &raw)
                 m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
             m_utf8->reset();
             out.resize(0);
-            m_utf8->decode(raw.data(), n, 0, true, out, nullptr);
+            m_utf8->decode(bytes, n, 0, true, out, nullptr);
         }
         return;
     }
@@ -552,15 +685,14 @@ void Engine::fill(QString &out, const std::string &raw)
 
 void Engine::fill(QString &out, const QString &text)
 {
-    makeRoom(out, text.size());
-    out.resize(text.size());
+    makeLength(out, text.size());
     if (!text.isEmpty())
         std::memcpy(out.data(), text.constData(), size_t(text.size()) * sizeof(QChar));
 }
 
 void Engine::storeAttribute(bool valueless)
 {
-    if (m_form ? m_rawName.bytes.empty() : m_attrName.isEmpty())
+    if (m_form ? m_rawName.empty() : m_attrName.isEmpty())
         return;
     // The texts go into strings of earlier attributes, whose buffers are
     // free again unless a sink kept them.
@@ -570,7 +702,7 @@ void Engine::storeAttribute(bool valueless)
         m_spare.pop_back();
     }
     QString &key = attr.first;
-    m_form ? fill(key, m_rawName.bytes) : fill(key, m_attrName);
+    m_form ? fill(key, m_rawName) : fill(key, m_attrName);
     // The value is cleaned by the name as written.
     QString written;
     const bool keyClean = alreadyClean(key, QString());
@@ -586,11 +718,10 @@ void Engine::storeAttribute(bool valueless)
     if (valueless) {
         // The TAB written into the reused buffer rather than shared, so
         // that the buffer stays free for the next value.
-        makeRoom(value, 1);
-        value.resize(1);
+        makeLength(value, 1);
         value.data()[0] = u'\t';
     } else {
-        m_form ? fill(value, m_rawValue.bytes) : fill(value, m_value);
+        m_form ? fill(value, m_rawValue) : fill(value, m_value);
         const QString &name = keyClean ? key : written;
         if (!alreadyClean(value, name))
             value = trimHtml(value, name);
@@ -625,6 +756,19 @@ QString Engine::nameLike(const QString &known) const
         && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
         return known;
     return nameText();
+}
+
+QString Engine::cachedName()
+{
+    for (const QString &known : m_names) {
+        if (known.size() == m_nameLen
+            && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
+            return known;
+    }
+    QString name = nameText();
+    if (m_names.size() < 16)
+        m_names.push_back(name);
+    return name;
 }
 
 bool Engine::endOfBytes()
@@ -695,11 +839,78 @@ void Engine::finishTag(qint64 p)
     newToken();
 }
 
+qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
+{
+    // Nothing of an unwanted tag is kept, so the scratch texts stay empty
+    // and only the states need to follow the general steps: the ">" ends
+    // the tag except inside a quoted value, and a quote starts a value only
+    // right after "=" and blanks.
+    for (;;) {
+        switch (m_state) {
+        case State::Attribute:
+            i += findEither(u + i, n - i, '>', '=');
+            if (i == n)
+                return n;
+            if (u[i] == '>') {
+                m_state = State::Tag;
+                return i + 1;
+            }
+            m_state = State::Value;
+            ++i;
+            break;
+        case State::Value:
+            while (i < n && blank(u[i]))
+                ++i;
+            if (i == n)
+                return n;
+            if (u[i] == '>') {
+                m_state = State::Tag;
+                return i + 1;
+            }
+            if (u[i] == '\'' || u[i] == '"') {
+                m_state = u[i] == '\'' ? State::Single : State::Double;
+                ++i;
+            } else {
+                m_state = State::Space;
+            }
+            break;
+        case State::Single:
+        case State::Double: {
+            const void *hit = std::memchr(u + i, m_state == State::Single ? '\'' : '"', size_t(n - i));
+            if (!hit)
+                return n;
+            i = static_cast<const uchar *>(hit) - u + 1;
+            m_state = State::Attribute;
+            break;
+        }
+        case State::Space:
+            while (i < n && u[i] != '>' && !blank(u[i]))
+                ++i;
+            if (i == n)
+                return n;
+            m_state = u[i] == '>' ? State::Tag : State::Attribute;
+            if (m_state == State::Tag)
+                return i + 1;
+            ++i;
+            break;
+        case State::Tag:
+        case State::Name:
+            return i;
+        }
+    }
+}
+
 template <class In>
 bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
 {
     qsizetype i = 0;
     while (i < n) {
+        if constexpr (In::kBytes) {
+            if (!m_kept && m_state != State::Tag && m_state != State::Name && m_form->asciiMarks) {
+                i = skipUnwanted(u, i, n);
+                continue;
+            }
+        }
         switch (m_state) {
         case State::Tag: {
             // Text between tags: only the next "<" matters.
@@ -721,7 +932,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 const uint8_t k = in.cls(c);
                 if (k == kClose) {
                     // A tag closed right after its name.
-                    if (nameIs("/MAP") || nameIs("BODY")) {
+                    if (closedNameWanted()) {
                         TagToken t;
                         t.start = m_tagStart;
                         m_closeName = nameLike(m_closeName);
@@ -767,7 +978,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 ++i;
             } else if (k == kBlank) {
                 storeAttribute(true);
-                m_attrName.resize(0);
+                if (!m_attrName.isEmpty())
+                    m_attrName.resize(0);
                 m_rawName.clear();
                 ++i;
             } else {

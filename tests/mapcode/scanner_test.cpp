@@ -363,6 +363,22 @@ TEST(ScannerFileMode, PositionsHoldAcrossReadBlocks)
         EXPECT_EQ(r.tokens[i + 1].value(u"ztr start").toLongLong(), starts[i]);
 }
 
+TEST(ScannerFileMode, NamesAndValuesSplitByAReadBlockAreWhole)
+{
+    // Pages are read 1 MiB at a time: the block boundary falls on each byte
+    // of a wanted tag in turn.
+    const QByteArray head("<meta charset=\"utf-8\">");
+    const QByteArray tag("<AREA HREF=\"caf\xc3\xa9.html\" NOHREF ALT=x>");
+    for (qsizetype k = 0; k < tag.size(); ++k) {
+        const TempPage p(head + QByteArray(1024 * 1024 - head.size() - k, 'a') + tag);
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_EQ(r.tokens.size(), 2) << k;
+        EXPECT_EQ(r.tokens[1].value(u"HREF"), QStringLiteral("caf\u00e9.html")) << k;
+        EXPECT_EQ(r.tokens[1].value(u"NOHREF"), QStringLiteral("\t")) << k;
+        EXPECT_EQ(r.tokens[1].value(u"ALT"), QStringLiteral("x")) << k;
+    }
+}
+
 TEST(ScannerFileMode, UnreadableInputIsATypedError)
 {
     QTemporaryDir dir;
