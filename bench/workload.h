@@ -4,6 +4,10 @@
 
 #include "document/model/mapdocument.h"
 
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
 namespace workload {
 
 constexpr int kW = 1600;
@@ -48,3 +52,16 @@ inline void fill(MapDocument &doc, int areas, int zoom, bool selectAll = false)
 }
 
 } // namespace workload
+
+// A benchmark main with a QGuiApplication on the offscreen platform, for
+// programs that paint or rasterise.
+#define ZENTAR_GUI_BENCHMARK_MAIN()                  \
+    int main(int argc, char **argv)                  \
+    {                                                \
+        qputenv("QT_QPA_PLATFORM", "offscreen");     \
+        QGuiApplication app(argc, argv);             \
+        benchmark::Initialize(&argc, argv);          \
+        benchmark::RunSpecifiedBenchmarks();         \
+        benchmark::Shutdown();                       \
+        return 0;                                    \
+    }

@@ -719,13 +719,7 @@ void mainWin::Event_Resized()
 
 void mainWin::Event_EnableMenuItems()
 {
-    const int z = m.lastZoomVal > 0 ? m.lastZoomVal : 100;
-    if (MenuItem *i = WindowZoomIn())
-        i->setEnabled(z < viewmath::kMaxZoom);
-    if (MenuItem *i = WindowZoomOut())
-        i->setEnabled(z > viewmath::kMinZoom);
-    if (MenuItem *i = menus().item(QStringLiteral("WindowActualSize")))
-        i->setEnabled(z != 100);
+    // The document's menu states, the zoom items among them, come from one table.
     applyDocumentMenuState();
 }
 
