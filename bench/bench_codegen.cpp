@@ -1,7 +1,7 @@
 // Generating the code of a large map: 5,000 areas, each with six attributes
 // besides its shape and coordinates. Budget: under 10 ms a generation.
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 #include "mapcode/codegen.h"
 
@@ -14,9 +14,9 @@ void fill(MapDocument &doc, int areas)
     doc.imageW = 1600;
     doc.imageH = 1200;
     doc.mapName = QStringLiteral("bigmap");
-    doc.mapEncoding = QStringLiteral("iso-8859-1");
+    doc.page.mapEncoding = QStringLiteral("iso-8859-1");
     doc.graphicSrc = QStringLiteral("/site/img/big.png");
-    doc.codeSrc = QStringLiteral("/site/index.html");
+    doc.page.codeSrc = QStringLiteral("/site/index.html");
     doc.attributes.clear();
     doc.attributes.reserve(areas);
     for (int i = 0; i < areas; ++i) {
@@ -56,8 +56,8 @@ settingsClass style(int trimCode, bool xhtml, const QString &encoding, MapDocume
     s.caseTagsUppercase = true;
     s.caseAttrsUppercase = true;
     s.caseScriptKeep = true;
-    doc.isXHTML = xhtml;
-    doc.mapEncoding = encoding;
+    doc.page.isXHTML = xhtml;
+    doc.page.mapEncoding = encoding;
     return s;
 }
 

@@ -1,6 +1,6 @@
 // openCode on arbitrary code: two texts, any picture size, with and without
 // a charset, opened and imported.
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 #include "mapcode/codereader.h"
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MapDocument doc;
     doc.imageW = w;
     doc.imageH = h;
-    doc.mapEncoding = (flags & 2) ? QString() : QStringLiteral("utf-8");
+    doc.page.mapEncoding = (flags & 2) ? QString() : QStringLiteral("utf-8");
     if (!openCode(doc, settings, flags & 4, a, b))
         return 0;
     for (const CaseDict &area : doc.attributes) {

@@ -2,7 +2,7 @@
 
 #include "app/hmenu.h"
 #include "app/menubar.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/mainwin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"

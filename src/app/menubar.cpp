@@ -1,6 +1,6 @@
 #include "menubar.h"
 
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 
 namespace {
 

@@ -28,8 +28,8 @@ bool isShape(const QString &shape, const char *name)
 QPolygonF polygonOf(const QList<int> &fig, qreal offset)
 {
     QPolygonF poly;
-    for (int k = 1; 2 * k < fig.size(); ++k)
-        poly << QPointF(fig[2 * k - 1] + offset, fig[2 * k] + offset);
+    for (int k = 1; 2 * k <= fig.size(); ++k)
+        poly << QPointF(fig[2 * k - 2] + offset, fig[2 * k - 1] + offset);
     return poly;
 }
 
@@ -40,8 +40,8 @@ void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool 
     const bool aa = p.testRenderHint(QPainter::Antialiasing);
     const qreal off = thin && aa ? 0.5 : 0.0;
     const qreal shrink = thin ? 1.0 : 0.0;
-    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 5) {
-        const QRectF r(fig[1] + off, fig[2] + off, fig[3] - shrink, fig[4] - shrink);
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+        const QRectF r(fig[0] + off, fig[1] + off, fig[2] - shrink, fig[3] - shrink);
         if (isShape(shape, "rect"))
             p.drawRect(r);
         else
@@ -56,8 +56,8 @@ void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool 
 // stroking them with a wide pen.
 void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour)
 {
-    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 5) {
-        const int l = fig[1], t = fig[2], w = fig[3], h = fig[4];
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+        const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
         if (isShape(shape, "rect")) {
             p.fillRect(l - 1, t - 1, w + 3, 3, colour);
             p.fillRect(l - 1, t + h - 1, w + 3, 3, colour);
@@ -84,15 +84,15 @@ void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const Q
 // The bounding box of a view figure; empty for a shape that draws nothing.
 QRect figureBounds(const QString &shape, const QList<int> &fig)
 {
-    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 5)
-        return QRect(fig[1], fig[2], fig[3], fig[4]).normalized();
-    if (isShape(shape, "poly") && fig.size() >= 3) {
-        int l = fig[1], r = fig[1], t = fig[2], b = fig[2];
-        for (int k = 1; 2 * k < fig.size(); ++k) {
-            l = std::min(l, fig[2 * k - 1]);
-            r = std::max(r, fig[2 * k - 1]);
-            t = std::min(t, fig[2 * k]);
-            b = std::max(b, fig[2 * k]);
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4)
+        return QRect(fig[0], fig[1], fig[2], fig[3]).normalized();
+    if (isShape(shape, "poly") && fig.size() >= 2) {
+        int l = fig[0], r = fig[0], t = fig[1], b = fig[1];
+        for (int k = 1; 2 * k <= fig.size(); ++k) {
+            l = std::min(l, fig[2 * k - 2]);
+            r = std::max(r, fig[2 * k - 2]);
+            t = std::min(t, fig[2 * k - 1]);
+            b = std::max(b, fig[2 * k - 1]);
         }
         return QRect(QPoint(l, t), QPoint(r, b));
     }
@@ -145,8 +145,8 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
             item.bounds = box.adjusted(-2, -2, 2, 2);
         if (doc.showObjectOrder) {
             item.label = QString::number(i + 1);
-            const int cx = doc.getRectPoint(int(i), 5, true);
-            const int cy = doc.getRectPoint(int(i), 6, true);
+            const int cx = doc.getRectPoint(int(i), Measure::CenterX, true);
+            const int cy = doc.getRectPoint(int(i), Measure::CenterY, true);
             const int half = num::roundInt(plainMetrics.horizontalAdvance(item.label) / 2.0);
             item.labelAt = QPoint(cx - half, cy + 5);
             item.bounds |= boldMetrics.boundingRect(item.label).translated(item.labelAt).adjusted(-2, -2, 2, 2);
@@ -285,9 +285,9 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
     if (look.dimObjectsVal == 255)
         p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
-    if (doc.currTool == 4) {
+    if (doc.currTool == Tool::Marquee) {
         p.setPen(QPen(look.focusColor, 3));
-        p.drawRect(doc.selRectPts[1], doc.selRectPts[2], doc.selRectPts[3], doc.selRectPts[4]);
+        p.drawRect(doc.marquee);
     }
     QList<bool> selected(doc.attributes.size(), false);
     for (int i : doc.selectedItems)
@@ -305,12 +305,12 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
         frameWide(p, shape, fig, grey);
         if (!doc.showSelSpots)
             continue;
-        if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 5) {
-            const int l = fig[1], t = fig[2], r = fig[1] + fig[3], b = fig[2] + fig[4];
+        if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
             handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
         } else if (isShape(shape, "poly")) {
-            for (int k = 1; 2 * k < fig.size(); ++k)
-                handles << QPoint(fig[2 * k - 1], fig[2 * k]);
+            for (int k = 1; 2 * k <= fig.size(); ++k)
+                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
         }
     }
     for (const QPoint &h : handles)

@@ -4,8 +4,8 @@
 #include "app/mapsmenuitem.h"
 #include "app/menubar.h"
 #include "app/resources.h"
-#include "app/settings/localization.h"
-#include "app/settings/settingsclass.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
 #include "document/canvasdraw.h"
 #include "document/viewmath.h"
 #include "files/picturedownload.h"
@@ -293,14 +293,10 @@ void mainWin::tool_Action(int index)
 
 void mainWin::setTool(int index)
 {
-    if (m.isMakingPoly || index < 0 || index > 3)
+    const std::optional<Tool> t = toolAt(index);
+    if (!t || !m.setTool(*t))
         return;
-    m.toolLocked = index == m.currTool && index != 0 && !m.toolLocked;
-    for (int i = 0; i < 4; ++i)
-        tool[i]->setIcon(QIcon(QPixmap::fromImage(getToolIcon(i, i == index, m.toolLocked && i == index))));
-    m.currTool = index;
-    if (index == 0)
-        setCursors(QCursor(Qt::ArrowCursor));
+    showTool();
 }
 
 void mainWin::setCursors(const QCursor &cursor)
@@ -316,11 +312,11 @@ void mainWin::imageLayer_MouseEnter()
     // A drawing tool chosen while the pointer is over the canvas shows its
     // cursor from the next entry on.
     switch (m.currTool) {
-    case 1:
-    case 2:
+    case Tool::Rectangle:
+    case Tool::Circle:
         setCursors(crossCursor());
         break;
-    case 3:
+    case Tool::Polygon:
         setCursors(whiteArrowCursor());
         break;
     default:
@@ -336,7 +332,7 @@ void mainWin::imageLayer_MouseExit()
 void mainWin::imageLayer_MouseMove(int x, int y)
 {
     // Only the rubber-band point of a polygon being drawn follows the pointer.
-    if (!m.isMakingPoly || m.currTool != 3 || m.attributes.isEmpty())
+    if (!m.isMakingPoly || m.currTool != Tool::Polygon || m.attributes.isEmpty())
         return;
     autoScroll(x, y);
     CaseDict &polygon = m.attributes[0];
@@ -350,71 +346,6 @@ void mainWin::imageLayer_MouseMove(int x, int y)
 }
 
 // ---- Opening
-
-bool mainWin::openImage(const CaseDict *map)
-{
-    m.imageW = -1;
-    m.imageH = -1;
-    QString file;
-    seams::FileRequest req;
-    req.parent = this;
-    if (!m.graphicSrc.isEmpty()) {
-        file = m.graphicSrc;
-    } else if (!map) {
-        ++app().numOfNews;
-        if (app().numOfNews > 1)
-            m.newNum = QLatin1Char(' ') + QString::number(app().numOfNews);
-        req.title = lookup(QStringLiteral("New Map from Graphic…"));
-        req.prompt = lookup(QStringLiteral("Please choose a graphic file to open"));
-    } else {
-        return openPageImage(*map);
-    }
-    if (file.isEmpty()) {
-        req.buttonCaption = lookup(QStringLiteral("Open"));
-        req.fileTypes = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/gif")};
-        file = seams::files().openFile(req);
-    }
-    if (!file.isEmpty() && !QFileInfo(file).isReadable()) {
-        seams::alert(lookup(QStringLiteral("Can't open the file")) + localizationModule::lineEnd()
-                         + localizationModule::lineEnd()
-                         + lookup(QStringLiteral("It may be locked, or you don't have reading priveleges"))
-                         + QLatin1Char('.'),
-                     seams::AlertIcon::Caution, this);
-        close();
-        return false;
-    }
-    m.graphicSrc = file;
-    QImage picture;
-    if (!file.isEmpty())
-        picture.load(file);
-    if (picture.isNull()) {
-        if (!file.isEmpty())
-            seams::alert(lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry.")),
-                         seams::AlertIcon::Caution, this);
-        close();
-        return false;
-    }
-    if (!map) {
-        m.mapName = viewmath::mapNameFromFile(QFileInfo(file).fileName());
-        m.originalMapName = m.mapName;
-    }
-    if (m.imageW < 1)
-        m.imageW = picture.width();
-    if (m.imageH < 1)
-        m.imageH = picture.height();
-    picture = picture.convertToFormat(QImage::Format_RGB32);
-    if (picture.size() != QSize(m.imageW, m.imageH))
-        picture = picture.scaled(m.imageW, m.imageH, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    graphicImage = picture;
-    if (!setZoom()) {
-        // Not even the canvas at 100% can be made.
-        seams::alert(lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry.")),
-                     seams::AlertIcon::Caution, this);
-        close();
-        return false;
-    }
-    return true;
-}
 
 void mainWin::finalOpen()
 {
@@ -614,7 +545,7 @@ bool mainWin::WindowActualSize_Action()
 
 void mainWin::setWinTitle()
 {
-    m_title = viewmath::windowTitle(m.mapName, m.newNum, m.codeSrc, lookup(QStringLiteral("untitled")));
+    m_title = viewmath::windowTitle(m.mapName, m.newNum, m.page.codeSrc, lookup(QStringLiteral("untitled")));
     QString shown = m_title;
     shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(shown + QStringLiteral("[*]"));

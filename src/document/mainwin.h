@@ -85,13 +85,16 @@ public:
     // window has been closed.
     bool openImage(const CaseDict *map);
     void finalOpen();
-    // A map from an HTML page (src/files/mainwin_open.cpp). file empty asks
+    // A map from an HTML page (mainwin_open.cpp). file empty asks
     // for the page; a visible window imports the page's map in front of its
     // own areas instead of opening it. False when nothing was opened or
     // imported; a hidden window has then been closed.
     bool openFromCode(const QString &file);
     // The picture of a page's map: openImage's half for a map record.
     bool openPageImage(const CaseDict &map);
+    // Takes the loaded picture and applies the zoom; false (after the
+    // alert, the window closed) when not even the canvas at 100% fits.
+    bool showPicture(const QImage &picture);
     // Selects the areas an import put in front, repaints, marks modified.
     void finalOpenImport(int previousUbound, bool offset);
 

@@ -9,8 +9,8 @@
 #include "app/hmenu.h"
 #include "app/menubar.h"
 #include "app/resources.h"
-#include "app/settings/localization.h"
-#include "app/settings/settingsclass.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
 #include "document/model/keyboard.h"
 #include "document/model/menustate.h"
 #include "document/setboundswin.h"
@@ -98,7 +98,7 @@ void mainWin::installEditing()
 bool mainWin::imageLayer_MouseDown(int x, int y, bool contextualClick)
 {
     // A marquee is under way: nothing until its release.
-    if (m.currTool == 4)
+    if (m.currTool == Tool::Marquee)
         return false;
 
     // A click while a polygon is drawn adds a vertex, or closes the polygon
@@ -114,7 +114,7 @@ bool mainWin::imageLayer_MouseDown(int x, int y, bool contextualClick)
             if (f.size() >= 4)
                 f.resize(f.size() - 2);
             polygon.setValue(QStringLiteral("COORDS"), f.join(u','));
-            m.currTool = 0;
+            m.currTool = Tool::Move;
             return true;
         }
         polygon.setValue(QStringLiteral("COORDS"),
@@ -134,7 +134,7 @@ bool mainWin::imageLayer_MouseDown(int x, int y, bool contextualClick)
     m.doRepaint = false;
     m.optionWasPressed = mods.testFlag(Qt::AltModifier);
 
-    if (m.currTool == 0) {
+    if (m.currTool == Tool::Move) {
         const int r = m.findResizeShape(x, y, shift);
         if (r > 0)
             return r == 1;
@@ -146,7 +146,7 @@ bool mainWin::imageLayer_MouseDown(int x, int y, bool contextualClick)
             // Empty canvas: a marquee, anchored at the press in view pixels.
             if (!shift)
                 m.selectedItems.clear();
-            m.currTool = 4;
+            m.currTool = Tool::Marquee;
             m.editX[0] = x;
             m.editY[0] = y;
             return true;
@@ -168,7 +168,7 @@ bool mainWin::imageLayer_MouseDown(int x, int y, bool contextualClick)
         // The move drag starts from here, in picture pixels.
         m.editX[0] = m.unz(x);
         m.editY[0] = m.unz(y);
-        m.getResult = false;
+        m.dragStarted = false;
         return true;
     }
 
@@ -184,11 +184,11 @@ bool mainWin::imageLayer_MouseDown(int x, int y, bool contextualClick)
     m.winUC.dump(true, QStringLiteral("New Area"));
     CaseDict area;
     switch (m.currTool) {
-    case 1:
+    case Tool::Rectangle:
         area.setValue(QStringLiteral("SHAPE"), QStringLiteral("rect"));
         area.setValue(QStringLiteral("COORDS"), joinInts({px, py, num::addSat(px, 2), num::addSat(py, 2)}));
         break;
-    case 2:
+    case Tool::Circle:
         area.setValue(QStringLiteral("SHAPE"), QStringLiteral("circle"));
         area.setValue(QStringLiteral("COORDS"), joinInts({px, py, 1}));
         break;
@@ -201,7 +201,7 @@ bool mainWin::imageLayer_MouseDown(int x, int y, bool contextualClick)
         area.setValue(QStringLiteral("HREF"), QString());
     m.attributes.insert(0, std::move(area));
     m.selectedItems = {0};
-    if (m.currTool == 3) {
+    if (m.currTool == Tool::Polygon) {
         m.isMakingPoly = true;
         // Most commands are unavailable while the polygon is drawn.
         menus().enableMenuItems();
@@ -268,11 +268,11 @@ void mainWin::imageLayer_MouseDrag(int X, int Y)
     autoScroll(X, Y);
     int x = X;
     int y = Y;
-    if (m.currTool < 4) {
+    if (m.currTool != Tool::Marquee) {
         x = std::clamp(m.unz(X), 0, std::max(m.imageW, 0));
         y = std::clamp(m.unz(Y), 0, std::max(m.imageH, 0));
     }
-    if (m.currTool == 4)
+    if (m.currTool == Tool::Marquee)
         dragMarquee(x, y);
     else if (!m.editObjects.isEmpty())
         dragReshape(x, y);
@@ -353,7 +353,7 @@ void mainWin::dragMove(int x, int y)
         x = snapToPercent(x, m.imageW);
         y = snapToPercent(y, m.imageH);
     }
-    if (!m.getResult) {
+    if (!m.dragStarted) {
         // Option and Shift count as they are at the first step.
         const Qt::KeyboardModifiers mods = seams::system().modifiers();
         if (mods.testFlag(Qt::AltModifier))
@@ -365,7 +365,7 @@ void mainWin::dragMove(int x, int y)
             m.shiftMove = std::abs(qint64(y) - m.editY[0]) < std::abs(qint64(x) - m.editX[0]) ? 2 : 1;
         m.doRepaint = true;
         m.setModified(true);
-        m.getResult = true;
+        m.dragStarted = true;
     }
     m.showSelSpots = false;
     const int dx = num::subSat(x, m.editX[0]);
@@ -388,17 +388,14 @@ void mainWin::dragMarquee(int x, int y)
     const int oy = m.editY[0];
     if (x == ox && y == oy)
         return;
-    m.selRectPts[1] = std::min(x, ox);
-    m.selRectPts[2] = std::min(y, oy);
-    m.selRectPts[3] = std::abs(x - ox);
-    m.selRectPts[4] = std::abs(y - oy);
-    const qint64 right = qint64(m.selRectPts[1]) + m.selRectPts[3];
-    const qint64 bottom = qint64(m.selRectPts[2]) + m.selRectPts[4];
+    m.marquee = QRect(std::min(x, ox), std::min(y, oy), std::abs(x - ox), std::abs(y - oy));
+    const qint64 right = qint64(m.marquee.x()) + m.marquee.width();
+    const qint64 bottom = qint64(m.marquee.y()) + m.marquee.height();
     // Only areas wholly inside, their box touching no edge, are taken.
     m.selectedItems.clear();
     for (int i = 0; i < m.attributes.size(); ++i) {
-        if (m.getRectPoint(i, 1, true) > m.selRectPts[1] && m.getRectPoint(i, 2, true) > m.selRectPts[2]
-            && m.getRectPoint(i, 3, true) < right && m.getRectPoint(i, 4, true) < bottom)
+        if (m.getRectPoint(i, Measure::Left, true) > m.marquee.x() && m.getRectPoint(i, Measure::Top, true) > m.marquee.y()
+            && m.getRectPoint(i, Measure::Right, true) < right && m.getRectPoint(i, Measure::Bottom, true) < bottom)
             m.selectedItems.append(i);
     }
     imageLayer->update();
@@ -409,7 +406,7 @@ void mainWin::dragMarquee(int x, int y)
 void mainWin::imageLayer_MouseUp(int, int)
 {
     if (m.isMakingPoly) {
-        m.currTool = 3;
+        m.currTool = Tool::Polygon;
         m.isMakingPoly = false;
         menus().enableMenuItems();
     }
@@ -495,8 +492,8 @@ void mainWin::showTool()
 {
     for (int i = 0; i < 4; ++i)
         tool[i]->setIcon(QIcon(QPixmap::fromImage(
-            getToolIcon(i, i == m.currTool, m.toolLocked && i == m.currTool))));
-    if (m.currTool == 0)
+            getToolIcon(i, toolAt(i) == m.currTool, m.toolLocked && toolAt(i) == m.currTool))));
+    if (m.currTool == Tool::Move)
         setCursors(QCursor(Qt::ArrowCursor));
 }
 

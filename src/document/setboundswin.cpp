@@ -1,6 +1,6 @@
 #include "setboundswin.h"
 
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 #include "document/mainwin.h"
 #include "platform/numbers.h"
 

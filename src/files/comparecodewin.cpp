@@ -1,7 +1,7 @@
 #include "comparecodewin.h"
 
-#include "app/settings/localization.h"
-#include "app/settings/settingsclass.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/controls.h"
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 
 #include <QCheckBox>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #include "getnetwin.h"
 
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 #include "document/model/mapdocument.h"
 #include "picturedownload.h"
 #include "platform/numbers.h"

@@ -1,6 +1,6 @@
 #include "namechangedwin.h"
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "pictureopening.h"
 
-#include "app/settings/localization.h"
-#include "app/settings/settingsclass.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 #include "getnetwin.h"
 #include "imgsizewin.h"
@@ -106,7 +106,7 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
             req.prompt = lookup(QStringLiteral("Please locate a file to use instead of")) + QStringLiteral(" '")
                          + lastField(dialog.url) + QLatin1Char('\'');
         } else {
-            file = getMixedFolderItem(doc.codeSrc, src);
+            file = getMixedFolderItem(doc.page.codeSrc, src);
             req.title = lookup(QStringLiteral("Can't find image ")) + lastField(src);
             QString prompt = lookup(QStringLiteral("Where is the file \"%1\"?"));
             const qsizetype at = prompt.indexOf(QStringLiteral("%1"));
@@ -114,8 +114,8 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
                 prompt.replace(at, 2, src);
             req.prompt = prompt;
         }
-        if (!doc.codeSrc.isEmpty())
-            req.startFolder = QFileInfo(doc.codeSrc).absolutePath();
+        if (!doc.page.codeSrc.isEmpty())
+            req.startFolder = QFileInfo(doc.page.codeSrc).absolutePath();
         doc.imageW = wholeNumber(map.value("width"));
         doc.imageH = wholeNumber(map.value("height"));
     }

@@ -25,7 +25,7 @@ namespace pictureOpening {
 QString getMixedFolderItem(const QString &base, const QString &path);
 
 // The picture of a map read from a page (the map record's "src", "width",
-// "height"): beside the page (getMixedFolderItem from doc.codeSrc), over
+// "height"): beside the page (getMixedFolderItem from doc.page.codeSrc), over
 // HTTP for an "http://" address (the download dialog, which may also leave
 // the choice of a local copy), or asked for in an open dialog. Sets the
 // coded size doc.imageW, doc.imageH (-1 when the record names no picture)

@@ -1,6 +1,6 @@
 #include "replaceintowin.h"
 
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 #include "document/model/mapdocument.h"
 
 #include <QLabel>

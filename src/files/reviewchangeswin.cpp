@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/mapsmenuitem.h"
 #include "app/menubar.h"
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 #include "document/mainwin.h"
 #include "platform/windowregister.h"
 

@@ -1,7 +1,7 @@
 #include "welcomewin.h"
 
 #include "app/resources.h"
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "htmltext.h"
 #include "relpath.h"
 
-#include "app/settings/localization.h"
-#include "app/settings/settingsclass.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 #include "platform/numbers.h"
 #include "platform/seams.h"
@@ -155,7 +155,7 @@ public:
         if (includeAreas) {
             if (!writeMap(name, includeMapTags, selectedOnly, out))
                 return false;
-            if (m_doc.mapEncoding.isEmpty() || m_settings.alwaysConvertEntities)
+            if (m_doc.page.mapEncoding.isEmpty() || m_settings.alwaysConvertEntities)
                 out = htmlModule::convertEntities(out, QStringLiteral("textToHtml"));
         }
         if (includeAreas && includeImg && !selectedOnly)
@@ -386,8 +386,8 @@ private:
         QString src;
         if (!m_doc.graphicUrl.isEmpty())
             src = m_doc.graphicUrl;
-        else if (!m_doc.codeSrc.isEmpty())
-            src = getRelPath(m_doc.graphicSrc, m_doc.codeSrc);
+        else if (!m_doc.page.codeSrc.isEmpty())
+            src = getRelPath(m_doc.graphicSrc, m_doc.page.codeSrc);
         else
             src = m_doc.graphicSrc.section(u'/', -1);
         // A double quote would end the attribute early; in an address it
@@ -448,12 +448,12 @@ QString generate(const MapDocument &doc, const settingsClass &settings, bool xht
 QString codeCase(const MapDocument &doc, const settingsClass &settings, const QString &text,
                  int kind)
 {
-    return Style(settings, doc.isXHTML).codeCase(text, kind);
+    return Style(settings, doc.page.isXHTML).codeCase(text, kind);
 }
 
 QString htmlXhtml(const MapDocument &doc, const QString &htmlForm, const QString &xhtmlForm)
 {
-    return doc.isXHTML ? xhtmlForm : htmlForm;
+    return doc.page.isXHTML ? xhtmlForm : htmlForm;
 }
 
 QString getHTML(const MapDocument &doc, const settingsClass &settings, bool includeAreas,
@@ -461,13 +461,13 @@ QString getHTML(const MapDocument &doc, const settingsClass &settings, bool incl
                 bool visible)
 {
     bool ok = true;
-    return generate(doc, settings, doc.isXHTML, includeAreas, includeImg, includeMapTags, strict,
+    return generate(doc, settings, doc.page.isXHTML, includeAreas, includeImg, includeMapTags, strict,
                     selectedOnly, visible, &ok);
 }
 
 Charset getMapEncoding(const MapDocument &doc)
 {
-    return doc.mapEncoding.isEmpty() ? Charset::latin1() : Charset::forName(doc.mapEncoding);
+    return doc.page.mapEncoding.isEmpty() ? Charset::latin1() : Charset::forName(doc.page.mapEncoding);
 }
 
 QString getNamedTag(const MapDocument &doc, int index, const QString &key)

@@ -1,7 +1,7 @@
 #include "codereader.h"
 
 #include "htmltext.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 #include "platform/numbers.h"
 
@@ -93,7 +93,7 @@ bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
     using namespace htmlModule;
     QString a = codeA;
     QString b = codeB;
-    if (doc.mapEncoding.isEmpty() || settings.alwaysConvertEntities) {
+    if (doc.page.mapEncoding.isEmpty() || settings.alwaysConvertEntities) {
         a = convertEntities(a, QStringLiteral("htmlToText"));
         b = convertEntities(b, QStringLiteral("htmlToText"));
     }
@@ -140,11 +140,11 @@ bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
         const int i = int(doc.attributes.size()) - 1;
 
         // An area wholly outside the picture comes back to its edge.
-        const int left = doc.getRectPoint(i, 1, false);
-        const int top = doc.getRectPoint(i, 2, false);
-        if (left > doc.imageW || doc.getRectPoint(i, 3, false) < 0)
+        const int left = doc.getRectPoint(i, Measure::Left, false);
+        const int top = doc.getRectPoint(i, Measure::Top, false);
+        if (left > doc.imageW || doc.getRectPoint(i, Measure::Right, false) < 0)
             doc.moveObjects(num::subSat(0, left), 0, {i});
-        if (top > doc.imageH || doc.getRectPoint(i, 4, false) < 0)
+        if (top > doc.imageH || doc.getRectPoint(i, Measure::Bottom, false) < 0)
             doc.moveObjects(0, num::subSat(0, top), {i});
 
         CaseDict &stored = doc.attributes[i];

@@ -3,7 +3,7 @@
 #include "codegen.h"
 #include "codereader.h"
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 #include "document/model/menustate.h"
 #include "platform/seams.h"
@@ -41,10 +41,10 @@ bool putInFront(MapDocument &doc, const settingsClass &settings, const QString &
 
 QString selectedAreasCode(MapDocument &doc, const settingsClass &settings, bool xhtml)
 {
-    const bool own = doc.isXHTML;
-    doc.isXHTML = xhtml;
+    const bool own = doc.page.isXHTML;
+    doc.page.isXHTML = xhtml;
     const QString code = getHTML(doc, settings, true, false, false, false, true);
-    doc.isXHTML = own;
+    doc.page.isXHTML = own;
     const Charset cs = getMapEncoding(doc);
     return cs.isKnown() ? cs.decode(cs.encode(code)) : code;
 }
@@ -60,7 +60,7 @@ void cutSelection(MapDocument &doc, const settingsClass &settings)
 {
     if (doc.selectedItems.isEmpty() || doc.isMakingPoly)
         return;
-    seams::clipboard().setText(selectedAreasCode(doc, settings, doc.isXHTML));
+    seams::clipboard().setText(selectedAreasCode(doc, settings, doc.page.isXHTML));
     doc.deleteSelectedObjects();
 }
 

@@ -1,6 +1,6 @@
 #include "htmltext.h"
 
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 #include "platform/seams.h"
 
 namespace htmlModule {

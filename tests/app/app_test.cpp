@@ -1,6 +1,6 @@
 #include "app/app.h"
 #include "app/menubar.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/menubar.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 
 #include <memory>
 

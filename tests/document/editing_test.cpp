@@ -1,194 +1,858 @@
-// Moving areas and Set Bounds.
+// Editing in the document window: mouse gestures on the canvas, keys, the
+// contextual menu, the menu states of the enable pass, and the Edit and
+// Object commands end to end.
 
-#include "document/model/mapdocument.h"
+#include "app/app.h"
+#include "app/menubar.h"
+#include "settings/settingsclass.h"
+#include "common/fakeseams.h"
+#include "common/testapp.h"
+#include "document/mainwin.h"
+#include "document/setboundswin.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
-
-#include <utility>
 
 namespace {
 
-struct Doc : MapDocument {
-    Doc(int w, int h) { imageW = w; imageH = h; lastZoomVal = 100; }
-    int add(const char *shape, const char *coords)
+class Editing : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        attributes.append(CaseDict{{QStringLiteral("SHAPE"), QString::fromUtf8(shape)},
-                                   {QStringLiteral("COORDS"), QString::fromUtf8(coords)},
-                                   {QStringLiteral("HREF"), QStringLiteral("a.html")}});
-        return int(attributes.size()) - 1;
+        application = makeTestApp();
+        QImage img(QSize(200, 100), QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        const QString path = dir.filePath(QStringLiteral("pic.png"));
+        ASSERT_TRUE(img.save(path, "PNG"));
+        application->Event_OpenDocument(path);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<mainWin *>(t); m && !m->hasClosed())
+                w = m;
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(d().imageW, 200);
+        d().setInfoHook = [this] { ++paletteRefills; };
     }
-    QString coords(int i) const { return attributes[i].value(u"COORDS"); }
+    void TearDown() override
+    {
+        MenuItem::setPopUpHook(nullptr);
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<mainWin *>(t))
+                m->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        application.reset();
+    }
+
+    MapDocument &d() { return w->doc(); }
+    void addArea(const char *shape, const char *coords)
+    {
+        CaseDict a;
+        a.setValue(QStringLiteral("SHAPE"), QString::fromLatin1(shape));
+        a.setValue(QStringLiteral("COORDS"), QString::fromLatin1(coords));
+        d().attributes << a;
+    }
+    QString coords(int i) { return d().attributes.value(i).value(QStringLiteral("COORDS")); }
+    void zoom(int percent)
+    {
+        w->zoomVal->setText(QString::number(percent) + u'%');
+        ASSERT_TRUE(w->setZoom());
+    }
+
+    // Mouse gestures on the canvas in view pixels; the modifiers are held
+    // from the press to the release.
+    void press(QPoint at, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton)
+    {
+        system.fake.mods = mods;
+        moveTo(at);
+        QTest::mousePress(w->imageLayer, b, mods, at);
+    }
+    void moveTo(QPoint at) { QTest::mouseMove(w->imageLayer, at); }
+    void release(QPoint at, Qt::MouseButton b = Qt::LeftButton)
+    {
+        QTest::mouseRelease(w->imageLayer, b, system.fake.mods, at);
+        system.fake.mods = {};
+    }
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {})
+    {
+        press(from, mods);
+        moveTo(to);
+        release(to);
+    }
+    void click(QPoint at, Qt::KeyboardModifiers mods = {})
+    {
+        press(at, mods);
+        release(at);
+    }
+    void key(int k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(w, Qt::Key(k), mods); }
+    void key(char c) { QTest::keyClick(w, c); }
+    void pass() { mainWin::menus().enableMenuItems(); }
+    MenuItem *item(const char *name, int index = MenuItem::NoIndex)
+    {
+        return mainWin::menus().item(QString::fromLatin1(name), index);
+    }
+    bool command(const char *name, int index = MenuItem::NoIndex)
+    {
+        pass();
+        return mainWin::menus().dispatch(QString::fromLatin1(name), index);
+    }
+
+    QTemporaryDir dir;
+    ScopedSystem system;
+    ScopedAlerts alerts;
+    ScopedClipboard clipboard;
+    std::unique_ptr<App> application;
+    mainWin *w = nullptr;
+    int paletteRefills = 0;
 };
 
-TEST(MoveObjects, KeepsEachValuesForm)
+} // namespace
+
+// ---- Drawing
+
+TEST_F(Editing, NewRectanglesAndCirclesFollowTheDrag)
 {
-    struct Case { const char *shape; const char *coords; int dx, dy; const char *expected; };
-    const Case cases[] = {
-        {"rect", "10,10.4%,20,20", 3, 0, "13,10%,23,20"},   // re-expressed as a whole percent
-        {"circle", "10,10,5%", 2, 3, "12,13,5%"},            // the radius is copied as stored
-        {"circle", "10,10,5.5,9", -2, 0, "8,10,5.5"},
-        {"poly", "1,2,3", 1, 1, "2,3,4"},                    // an odd last value moves as an x
-        {"rect", "10.7,5,20,9,99", 1, 1, "11,6,21,10"},
-        {"rect", "10%,5", 1, 0, "10%,5,1,0"},                // missing values read 0
-        {"rect", "10%,0,20%,10", 1, 0, "10%,0,20%,10"},      // 101 pixels is still 10%
-        {"rect", "10%,0,20%,10", 5, 0, "11%,0,21%,10"},
-        {"RECT", "1,2,3,4", -10, -10, "-9,-8,-7,-6"},         // no clamping to the picture
-        {"poly", "10%,20%,30,40", 0, 10, "10%,21%,30,50"},
-        {"default", "1,2,3,4", 5, 5, "1,2,3,4"},
-        {"rect", "2147483647,0,10,-2147483648", 1, -1, "2147483647,-1,11,-2147483648"},   // saturates
+    struct Case {
+        int tool;
+        int zoom;
+        QPoint from, to;
+        Qt::KeyboardModifiers mods;
+        const char *coords;
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.shape << " " << c.coords << " by " << c.dx << "," << c.dy);
-        Doc d(1000, 1000);
-        const int i = d.add(c.shape, c.coords);
-        d.moveObjects(c.dx, c.dy, {i});
-        EXPECT_EQ(d.coords(i), QString::fromUtf8(c.expected));
-        // The record keeps its other keys in their order.
-        EXPECT_EQ(d.attributes[i].keys(), (QStringList{"SHAPE", "COORDS", "HREF"}));
-        EXPECT_TRUE(d.winModified);
-    }
-}
-
-TEST(MoveObjects, MovesOnlyTheListedAreas)
-{
-    Doc d(1000, 1000);
-    d.add("rect", "0,0,10,10");
-    d.add("rect", "0,0,10,10");
-    d.add("circle", "5,5,5");
-    d.moveObjects(1, 2, {2, 0});
-    EXPECT_EQ(d.coords(0), QStringLiteral("1,2,11,12"));
-    EXPECT_EQ(d.coords(1), QStringLiteral("0,0,10,10"));
-    EXPECT_EQ(d.coords(2), QStringLiteral("6,7,5"));
-}
-
-TEST(MoveObjects, ZeroOffsetDoesNothingAndEmptyListOnlyMarksModified)
-{
-    Doc d(1000, 1000);
-    const int i = d.add("rect", "10.5,0,20,10");
-    int marks = 0;
-    d.windowModifiedHook = [&](bool) { ++marks; };
-    d.moveObjects(0, 0, {i});
-    EXPECT_EQ(d.coords(i), QStringLiteral("10.5,0,20,10"));
-    EXPECT_FALSE(d.winModified);
-    EXPECT_EQ(marks, 0);
-
-    d.moveObjects(1, 0, {});
-    EXPECT_EQ(d.coords(i), QStringLiteral("10.5,0,20,10"));
-    EXPECT_TRUE(d.winModified);
-    EXPECT_EQ(marks, 1);
-}
-
-TEST(SetBounds, ResizesEachShapeAboutItsCentre)
-{
-    struct Case { const char *shape; const char *coords; int w, h; const char *expected; };
     const Case cases[] = {
-        {"rect", "10,10,30,20", 10, 0, "15,10,25,20"},
-        {"rect", "10,10,30,20", 0, 30, "10,0,30,30"},
-        {"rect", "10,10,30,20", 40, 30, "0,0,40,30"},
-        {"rect", "10,10,30,20", 5, 0, "17,10,22,20"},        // odd width: the extra pixel goes left
-        {"rect", "10,10,30,20", 0, 5, "10,12,30,17"},        // odd height: the extra pixel goes up
-        {"rect", "10%,10,20%,20", 80, 0, "5%,10,25%,20"},    // 20..100 pixels as whole percents
-        {"circle", "50,50,10", 30, 20, "50,50,10"},         // half the smaller size
-        {"circle", "50,50,10", 30, 0, "50,50,15"},
-        {"circle", "50,50,10", 0, 40, "50,50,20"},
-        {"circle", "50,50,10", 15, 0, "50,50,8"},           // 7.5 rounds up
-        {"circle", "100,100,5%", 60, 0, "100,100,10%"},     // percent of the smaller side (300)
-        {"poly", "10,10,20,10,20,20", 20, 0, "5,10,25,10,25,20"},
-        {"poly", "10,10,20,10,20,20", 20, 40, "5,-5,25,-5,25,35"},
-        {"poly", "0,0,10%,0,10%,10%", 80, 0, "-20,0,15%,0,15%,10%"},
-        {"default", "1,2,3", 40, 40, "1,2,3"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.shape << " " << c.coords << " to " << c.w << "x" << c.h);
-        Doc d(400, 300);
-        d.add("rect", "1,1,2,2");                // not selected: stays as it is
-        const int i = d.add(c.shape, c.coords);
-        d.selectedItems = {i};
-        d.setBounds(c.w, c.h);
-        EXPECT_EQ(d.coords(i), QString::fromUtf8(c.expected));
-        EXPECT_EQ(d.coords(0), QStringLiteral("1,1,2,2"));
-        EXPECT_EQ(d.selectedItems, QList<int>{i});
-        EXPECT_TRUE(d.winModified);
-        EXPECT_TRUE(d.winUC.enabled);
-        EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Set Bounds"));
-    }
-}
-
-TEST(SetBounds, PolygonWithoutExtentKeepsThatDimension)
-{
-    struct Case { const char *coords; int w, h; const char *expected; };
-    const Case cases[] = {
-        {"1,1", 50, 50, "1,1"},                                // the stand-in point
-        {"10,0,10,20,10,40", 30, 10, "10,15,10,20,10,25"},     // no width: only the height scales
-        {"0,5,20,5,40,5", 10, 30, "15,5,20,5,25,5"},           // no height: only the width scales
-        {"7,7,7,7", 9, 9, "7,7,7,7"},
+        {1, 100, {10, 10}, {4, 30}, {}, "4,10,10,30"},
+        {1, 100, {10, 10}, {4, 30}, Qt::AltModifier, "4,-10,16,30"},        // about the centre
+        {1, 100, {10, 10}, {500, 400}, {}, "10,10,200,100"},               // clamped to the picture
+        {1, 200, {20, 20}, {60, 41}, {}, "10,10,30,21"},                   // view pixels at 200%
+        {2, 100, {10, 10}, {16, 30}, {}, "13,13,3"},
+        {2, 100, {10, 10}, {4, 30}, {}, "7,13,3"},
+        {2, 100, {10, 10}, {16, 30}, Qt::AltModifier, "10,10,6"},
+        {2, 50, {5, 5}, {8, 15}, {}, "13,13,3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.coords);
-        Doc d(400, 300);
-        const int i = d.add("poly", c.coords);
-        d.selectedItems = {i};
-        d.setBounds(c.w, c.h);
-        EXPECT_EQ(d.coords(i), QString::fromUtf8(c.expected));
+        d().attributes.clear();
+        d().setModified(false);
+        zoom(c.zoom);
+        w->setTool(c.tool);
+        drag(c.from, c.to, c.mods);
+        ASSERT_EQ(d().attributes.size(), 1);
+        EXPECT_EQ(d().attributes[0].value(QStringLiteral("SHAPE")), c.tool == 1 ? "rect" : "circle");
+        EXPECT_EQ(coords(0), QString::fromLatin1(c.coords));
+        EXPECT_EQ(d().selectedItems, QList<int>{0});
+        EXPECT_EQ(d().currTool, Tool::Move); // back to the Move tool
+        EXPECT_TRUE(d().winModified);
+        EXPECT_EQ(d().winUC.text, QStringLiteral("Undo New Area"));
     }
 }
 
-TEST(SetBounds, NoSizeDoesNothing)
+TEST_F(Editing, PressWithoutDragGivesTheStartingSizeAndUndoRemovesTheArea)
 {
-    Doc d(400, 300);
-    const int i = d.add("rect", "10,10,30,20");
-    d.selectedItems = {i};
-    const QString caption = d.winUC.text;
-    int calls = 0;
-    d.paintShapesHook = [&] { ++calls; };
-    d.setInfoHook = [&] { ++calls; };
-    for (auto [w, h] : {std::pair{0, 0}, std::pair{-5, 0}, std::pair{-1, -1}}) {
-        SCOPED_TRACE(testing::Message() << w << "x" << h);
-        d.setBounds(w, h);
-        EXPECT_EQ(d.coords(i), QStringLiteral("10,10,30,20"));
-        EXPECT_FALSE(d.winUC.enabled);
-        EXPECT_EQ(d.winUC.text, caption);
-        EXPECT_FALSE(d.winModified);
-        EXPECT_EQ(calls, 0);
+    application->settings->autoAddLink = true;
+    addArea("rect", "100,50,150,90");
+    w->setTool(1);
+    click({30, 40});
+    ASSERT_EQ(d().attributes.size(), 2);
+    EXPECT_EQ(coords(0), QStringLiteral("30,40,32,42"));
+    EXPECT_EQ(d().attributes[0].keys(),
+              (QStringList{QStringLiteral("SHAPE"), QStringLiteral("COORDS"), QStringLiteral("HREF")}));
+    // Handles and areas count only for the Move tool: a press on an area
+    // with the Circle tool draws a new circle on top.
+    w->setTool(2);
+    click({120, 60});
+    EXPECT_EQ(coords(0), QStringLiteral("120,60,1"));
+    command("EditUndo");
+    EXPECT_EQ(d().attributes.size(), 2);
+    EXPECT_EQ(coords(0), QStringLiteral("30,40,32,42"));
+}
+
+TEST_F(Editing, ToolKeysChooseAndLockTools)
+{
+    key('2');
+    EXPECT_EQ(d().currTool, Tool::Rectangle);
+    EXPECT_FALSE(d().toolLocked);
+    key('2');
+    EXPECT_TRUE(d().toolLocked);
+    drag({10, 10}, {30, 30});
+    drag({50, 10}, {70, 30});
+    EXPECT_EQ(d().attributes.size(), 2);
+    EXPECT_EQ(d().currTool, Tool::Rectangle); // locked: still drawing rectangles
+    key('3');
+    EXPECT_EQ(d().currTool, Tool::Circle);
+    EXPECT_FALSE(d().toolLocked);
+    key('1');
+    EXPECT_EQ(d().currTool, Tool::Move);
+    // With Ctrl the key belongs to the menus: no tool, no beep.
+    key(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(d().currTool, Tool::Move);
+    EXPECT_EQ(system.fake.beeps, 0);
+    key('x');
+    EXPECT_EQ(system.fake.beeps, 1);
+}
+
+TEST_F(Editing, PolygonsAreDrawnClickByClickAndLockTheMenus)
+{
+    key('4');
+    click({10, 10});
+    EXPECT_TRUE(d().isMakingPoly);
+    pass();
+    for (MenuItem *m : {FileMenu(), EditMenu(), ObjectMenu(), WindowsMenu(), AppleAboutzentar()})
+        EXPECT_FALSE(m->enabled()) << m->text().toStdString();
+    click({50, 10});
+    click({50, 40});
+    // The tool keys and Backspace are refused meanwhile.
+    key('2');
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(system.fake.beeps, 2);
+    EXPECT_EQ(d().currTool, Tool::Polygon);
+    // A second press on the last point closes the polygon.
+    click({50, 40});
+    EXPECT_FALSE(d().isMakingPoly);
+    EXPECT_EQ(coords(0), QStringLiteral("10,10,50,10,50,40"));
+    EXPECT_EQ(d().currTool, Tool::Move);
+    EXPECT_TRUE(d().showSelSpots);
+    pass();
+    EXPECT_TRUE(EditMenu()->enabled());
+    EXPECT_TRUE(AppleAboutzentar()->enabled());
+
+    // Return (or Enter) ends one too; the rubber-band point goes. A locked
+    // Polygon tool stays.
+    key('4');
+    key('4');
+    zoom(200);
+    click({20, 20});
+    click({100, 20});
+    moveTo({100, 60});
+    key(Qt::Key_Return);
+    EXPECT_FALSE(d().isMakingPoly);
+    EXPECT_EQ(coords(0), QStringLiteral("10,10,50,10"));
+    EXPECT_EQ(d().currTool, Tool::Polygon);
+    EXPECT_EQ(d().attributes.size(), 2);
+    // Return with no polygon under way is refused.
+    const int beeps = system.fake.beeps;
+    key(Qt::Key_Enter);
+    EXPECT_EQ(system.fake.beeps, beeps + 1);
+}
+
+// ---- Selecting
+
+TEST_F(Editing, ClicksSelectAndShiftToggles)
+{
+    addArea("rect", "20,20,40,40");
+    addArea("rect", "60,20,80,40");
+    zoom(200);
+    click({60, 60}); // picture 30,30
+    EXPECT_EQ(d().selectedItems, QList<int>{0});
+    EXPECT_FALSE(d().winModified);
+    EXPECT_GE(paletteRefills, 1);
+    click({140, 60}, Qt::ShiftModifier);
+    EXPECT_EQ(d().selectedItems, (QList<int>{0, 1}));
+    // A click on a selected area keeps the whole selection.
+    click({140, 60});
+    EXPECT_EQ(d().selectedItems, (QList<int>{0, 1}));
+    click({60, 60}, Qt::ShiftModifier);
+    EXPECT_EQ(d().selectedItems, QList<int>{1});
+    // Shift on empty canvas keeps it; a plain click empties it.
+    click({300, 150}, Qt::ShiftModifier);
+    EXPECT_EQ(d().selectedItems, QList<int>{1});
+    EXPECT_EQ(d().currTool, Tool::Move);
+    click({300, 150});
+    EXPECT_TRUE(d().selectedItems.isEmpty());
+    EXPECT_FALSE(d().winModified);
+}
+
+TEST_F(Editing, MarqueeSelectsOnlyAreasStrictlyInside)
+{
+    addArea("rect", "20,20,40,40");
+    addArea("circle", "70,30,10");   // box 60,20 .. 80,40
+    addArea("rect", "100,20,120,40");
+    struct Case {
+        QPoint from, to;
+        QList<int> selected;
+    };
+    const Case cases[] = {
+        {{10, 10}, {50, 50}, {0}},
+        {{50, 50}, {10, 10}, {0}},          // dragged up and left
+        {{20, 10}, {50, 50}, {}},           // edge on the box: not inside
+        {{10, 10}, {90, 45}, {0, 1}},
+        {{15, 15}, {30, 50}, {}},           // cuts the area
+    };
+    for (const Case &c : cases) {
+        d().selectedItems = {2};
+        drag(c.from, c.to);
+        EXPECT_EQ(d().selectedItems, c.selected) << c.from.x() << "," << c.from.y();
+        EXPECT_EQ(d().currTool, Tool::Move);
+    }
+    // Started with Shift, the kept selection goes as soon as the pointer moves.
+    d().selectedItems = {2};
+    press({10, 10}, Qt::ShiftModifier);
+    EXPECT_EQ(d().selectedItems, QList<int>{2});
+    EXPECT_EQ(d().currTool, Tool::Marquee);
+    moveTo({50, 50});
+    release({50, 50});
+    EXPECT_EQ(d().selectedItems, QList<int>{0});
+    EXPECT_FALSE(d().winModified);
+}
+
+TEST_F(Editing, ContextualMenuListsTheAreasUnderThePointer)
+{
+    addArea("rect", "0,0,100,100");
+    addArea("rect", "150,0,200,50");
+    addArea("circle", "160,80,5");
+    addArea("poly", "10,10,90,10,50,90");
+    d().selectedItems = {3};
+    QStringList texts;
+    QList<bool> checks;
+    int chosen = -1; // the entry to choose; -1 dismisses
+    Qt::KeyboardModifiers modsAtClose;
+    int shown = 0;
+    MenuItem::setPopUpHook([&](MenuItem &menu, const QPoint &) -> MenuItem * {
+        ++shown;
+        system.fake.mods = modsAtClose; // Shift counts as it is when the menu closes
+        texts.clear();
+        checks.clear();
+        for (int i = 0; i < menu.count(); ++i) {
+            texts << menu.child(i)->text();
+            checks << menu.child(i)->checked();
+        }
+        return chosen >= 0 ? menu.child(chosen) : nullptr;
+    });
+    const QPoint onBoth(50, 30);
+    press(onBoth, {}, Qt::RightButton);
+    release(onBoth, Qt::RightButton);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("1 Rectangle"), QStringLiteral("4 Polygon"),
+                                  QStringLiteral("-"), QStringLiteral("Deselect all")}));
+    EXPECT_EQ(checks, (QList<bool>{false, true, false, false}));
+    EXPECT_EQ(d().selectedItems, QList<int>{3}); // dismissed: nothing changes
+
+    struct Step {
+        int entry;
+        Qt::KeyboardModifiers mods;
+        QList<int> selected;
+    };
+    const Step steps[] = {
+        {0, Qt::ShiftModifier, {3, 0}},
+        {1, Qt::ShiftModifier, {0}},
+        {1, {}, {3}},
+        {3, {}, {}},
+        {3, {}, {}}, // Deselect all with nothing selected
+    };
+    for (const Step &s : steps) {
+        chosen = s.entry;
+        modsAtClose = s.mods;
+        press(onBoth, {}, Qt::RightButton);
+        release(onBoth, Qt::RightButton);
+        EXPECT_EQ(d().selectedItems, s.selected) << s.entry;
+    }
+
+    // No area under the pointer: no menu. A drawing tool draws nothing.
+    shown = 0;
+    modsAtClose = {};
+    press({120, 90}, {}, Qt::RightButton);
+    release({120, 90}, Qt::RightButton);
+    EXPECT_EQ(shown, 0);
+    w->setTool(1);
+    chosen = -1;
+    press(onBoth, {}, Qt::RightButton);
+    release(onBoth, Qt::RightButton);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(d().attributes.size(), 4);
+    EXPECT_FALSE(d().winModified);
+}
+
+// ---- Moving and reshaping
+
+TEST_F(Editing, MoveDragsTheSelectionWithAxisLockAndCopies)
+{
+    addArea("rect", "20,20,40,40");
+    addArea("rect", "60,20,80,40");
+    d().selectedItems = {0, 1};
+    drag({30, 30}, {35, 33});
+    EXPECT_EQ(coords(0), QStringLiteral("25,23,45,43"));
+    EXPECT_EQ(coords(1), QStringLiteral("65,23,85,43"));
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Move"));
+    EXPECT_TRUE(d().showSelSpots);
+
+    struct Case {
+        QPoint firstStep;
+        const char *coords;
+    };
+    // Shift: the first step decides the axis; a tie locks to vertical.
+    const Case cases[] = {{{3, 3}, "25,33,45,53"}, {{4, 3}, "35,23,55,43"}};
+    for (const Case &c : cases) {
+        d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("25,23,45,43"));
+        d().selectedItems.clear(); // Shift adds the area, then the drag moves it
+        press({30, 30}, Qt::ShiftModifier);
+        moveTo(QPoint(30, 30) + c.firstStep);
+        moveTo({40, 40});
+        release({40, 40});
+        EXPECT_EQ(coords(0), QString::fromLatin1(c.coords));
+    }
+
+    // Alt: copies of the selection move, the originals stay; one undo step.
+    d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("20,20,40,40"));
+    d().selectedItems = {0};
+    const QList<CaseDict> before = d().attributes;
+    drag({30, 30}, {40, 35}, Qt::AltModifier);
+    ASSERT_EQ(d().attributes.size(), 3);
+    EXPECT_EQ(coords(0), QStringLiteral("30,25,50,45"));
+    EXPECT_EQ(coords(1), QStringLiteral("20,20,40,40"));
+    EXPECT_EQ(d().selectedItems, QList<int>{0});
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Duplicate"));
+    command("EditUndo");
+    EXPECT_EQ(d().attributes, before);
+}
+
+TEST_F(Editing, MovesSnapToWholePercentsAndStopAtThePictureEdge)
+{
+    addArea("rect", "10%,20,30%,60");  // 20 .. 60 pixels on a 200-pixel picture
+    addArea("rect", "100,20,120,40");
+    d().selectedItems = {0, 1};
+    // 37 goes up to 38, the next whole percent: both move by 8.
+    drag({30, 30}, {37, 30});
+    EXPECT_EQ(coords(0), QStringLiteral("14%,20,34%,60"));
+    EXPECT_EQ(coords(1), QStringLiteral("108,20,128,40"));
+
+    // A pointer beyond the picture counts as its edge.
+    d().attributes.removeFirst();
+    d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("100,20,120,40"));
+    d().selectedItems = {0};
+    drag({110, 30}, {400, 30});
+    EXPECT_EQ(coords(0), QStringLiteral("190,20,210,40"));
+}
+
+TEST_F(Editing, PressAndReleaseOnAnAreaChangesNothing)
+{
+    addArea("rect", "20,20,40,40");
+    click({30, 30});
+    EXPECT_EQ(d().selectedItems, QList<int>{0});
+    EXPECT_FALSE(d().winModified);
+    EXPECT_FALSE(d().winUC.enabled);
+    EXPECT_FALSE(d().doRepaint); // the backdrop is not rebuilt
+    EXPECT_GE(paletteRefills, 1);
+}
+
+TEST_F(Editing, HandlesResizeRectanglesAndCircles)
+{
+    struct Case {
+        const char *shape;
+        const char *before;
+        int zoom;
+        QPoint from, to;
+        Qt::KeyboardModifiers mods;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"rect", "20,20,60,60", 100, {60, 60}, {80, 70}, {}, "20,20,80,70"},
+        {"rect", "20,20,60,60", 100, {21, 19}, {10, 10}, {}, "10,10,60,60"},   // within 2 pixels
+        {"rect", "20,20,60,60", 100, {60, 60}, {10, 70}, {}, "10,20,20,70"},   // turned over
+        {"rect", "20,20,60,60", 100, {60, 60}, {70, 70}, Qt::AltModifier, "10,10,70,70"},
+        {"rect", "20,20,60,60", 200, {119, 121}, {160, 140}, {}, "20,20,80,70"},
+        {"circle", "50,50,10", 100, {60, 60}, {80, 80}, {}, "60,60,20"},
+        {"rect", "10%,20,30%,60", 100, {60, 60}, {80, 70}, {}, "10%,20,40%,70"}, // keeps percent
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.after);
+        d().attributes.clear();
+        addArea(c.shape, c.before);
+        // An unselected area in front does not hide the handle.
+        addArea("rect", "0,0,200,100");
+        d().attributes.move(1, 0);
+        d().selectedItems = {1};
+        d().setModified(false);
+        zoom(c.zoom);
+        drag(c.from, c.to, c.mods);
+        EXPECT_EQ(coords(1), QString::fromLatin1(c.after));
+        EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Resize"));
+        EXPECT_EQ(d().selectedItems, QList<int>{1});
+    }
+    // The press alone takes the step and marks the document modified.
+    zoom(100);
+    d().setModified(false);
+    d().attributes[1].setValue(QStringLiteral("COORDS"), QStringLiteral("20,20,60,60"));
+    d().winUC.dump(false, QString());
+    click({20, 20});
+    EXPECT_TRUE(d().winModified);
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Resize"));
+    EXPECT_EQ(coords(1), QStringLiteral("20,20,60,60"));
+}
+
+TEST_F(Editing, PolygonVerticesAreDraggedInsertedAndRemoved)
+{
+    addArea("poly", "0,0,100,0,100,50,0,50");
+    d().selectedItems = {0};
+    drag({100, 50}, {120, 70});
+    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,120,70,0,50"));
+    // Shift inserts a vertex at the press and drags the new one.
+    press({101, 1}, Qt::ShiftModifier);
+    EXPECT_EQ(coords(0), QStringLiteral("0,0,101,1,100,0,120,70,0,50"));
+    moveTo({90, 10});
+    release({90, 10});
+    EXPECT_EQ(coords(0), QStringLiteral("0,0,90,10,100,0,120,70,0,50"));
+    // Alt removes a vertex of a polygon of four or more.
+    click({90, 10}, Qt::AltModifier);
+    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,120,70,0,50"));
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Resize"));
+    click({0, 50}, Qt::AltModifier);
+    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,120,70"));
+    // A triangle keeps its vertices: the Alt press drags instead.
+    drag({120, 70}, {110, 60}, Qt::AltModifier);
+    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,110,60"));
+}
+
+// ---- Keys
+
+TEST_F(Editing, ArrowKeysNudgeTheSelectionAsOneUndoStepPerRun)
+{
+    addArea("rect", "20,20,40,40");
+    addArea("rect", "10%,20,30%,60");
+    d().imageW = 455;
+    d().selectedItems = {0};
+    key(Qt::Key_Right);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Left);
+    EXPECT_EQ(coords(0), QStringLiteral("20,30,40,50"));
+    EXPECT_TRUE(w->moveTimer->isActive());
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Move"));
+    command("EditUndo");
+    EXPECT_EQ(coords(0), QStringLiteral("20,20,40,40")); // the whole run
+    command("EditUndo");
+    // Percent steps: 4.55 pixels make 5, ten of them 46 (45.5 up).
+    w->moveTimer_Action();
+    d().selectedItems = {0, 1};
+    key(Qt::Key_Right);
+    EXPECT_EQ(coords(0), QStringLiteral("25,30,45,50"));
+    EXPECT_EQ(coords(1), QStringLiteral("11%,20,31%,60"));
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(coords(0), QStringLiteral("71,30,91,50"));
+    // A nudge after the run ended starts a new step.
+    w->moveTimer_Action();
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    command("EditUndo");
+    EXPECT_EQ(coords(0), QStringLiteral("71,30,91,50"));
+    // Nothing selected: refused.
+    d().selectedItems.clear();
+    const int beeps = system.fake.beeps;
+    key(Qt::Key_Up);
+    EXPECT_EQ(system.fake.beeps, beeps + 1);
+}
+
+TEST_F(Editing, BackspaceDeletesTheSelection)
+{
+    for (int i = 0; i < 5; ++i)
+        addArea("rect", QByteArray::number(i * 10).append(",0,5,5").constData());
+    d().selectedItems = {4, 1, 2};
+    key(Qt::Key_Backspace);
+    ASSERT_EQ(d().attributes.size(), 2);
+    EXPECT_EQ(coords(0), QStringLiteral("0,0,5,5"));
+    EXPECT_EQ(coords(1), QStringLiteral("30,0,5,5"));
+    EXPECT_TRUE(d().selectedItems.isEmpty());
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Delete"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(system.fake.beeps, 1);
+}
+
+// ---- Menus
+
+TEST_F(Editing, EnablePassFollowsTheDocument)
+{
+    struct Case {
+        const char *what;
+        int areas;
+        QList<int> selected;
+        bool modified;
+        const char *clipboard;
+        QStringList enabled;
+        QStringList disabled;
+        const char *paste;
+    };
+    const QStringList one{"EditDelete", "EditDuplicate", "ObjectSetBounds", "EditCut", "EditCopy"};
+    const Case cases[] = {
+        {"empty map", 0, {}, false, "",
+         {"AppleAboutzentar", "FileQuit"},
+         one + QStringList{"EditSelectAll", "ObjectAlign", "FileSave", "FileRevert", "EditPaste", "EditPreview"},
+         "Paste"},
+        {"one selected", 2, {1}, true, "<area shape=rect coords=1,2,3,4>",
+         one + QStringList{"EditSelectAll", "FileSave", "FileRevert", "EditPaste"},
+         {"ObjectAlign", "EditPreview"},
+         "Paste Area"},
+        {"two selected", 3, {0, 2}, false, "<AREA x><AREA y>",
+         one + QStringList{"ObjectAlign"},
+         {"FileSave"},
+         "Paste Areas"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d().attributes.clear();
+        for (int i = 0; i < c.areas; ++i)
+            addArea("rect", "1,1,5,5");
+        d().selectedItems = c.selected;
+        d().setModified(c.modified);
+        clipboard.fake.content = QString::fromLatin1(c.clipboard);
+        pass();
+        for (const QString &n : c.enabled)
+            EXPECT_TRUE(mainWin::menus().item(n)->enabled()) << n.toStdString();
+        for (const QString &n : c.disabled)
+            EXPECT_FALSE(mainWin::menus().item(n)->enabled()) << n.toStdString();
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(item("OrderMove", i)->enabled(), !c.selected.isEmpty());
+        EXPECT_EQ(item("EditPaste")->text(), QString::fromLatin1(c.paste));
+    }
+    // Undo shows the step's name and is usable only with a snapshot.
+    EXPECT_FALSE(item("EditUndo")->enabled());
+    command("EditDelete");
+    pass();
+    EXPECT_TRUE(item("EditUndo")->enabled());
+    EXPECT_EQ(item("EditUndo")->text(), QStringLiteral("Undo Delete"));
+    command("EditUndo");
+    pass();
+    EXPECT_EQ(item("EditUndo")->text(), QStringLiteral("Redo Delete"));
+}
+
+TEST_F(Editing, CopyPasteDuplicateCutAndUndoEndToEnd)
+{
+    addArea("rect", "10,10,20,20");
+    addArea("circle", "50,50,5");
+    d().selectedItems = {1};
+    command("EditCopy");
+    EXPECT_TRUE(clipboard.fake.content.contains(QStringLiteral("COORDS=\"50,50,5\"")));
+    EXPECT_FALSE(d().winModified);
+    EXPECT_TRUE(command("EditPaste"));
+    ASSERT_EQ(d().attributes.size(), 3);
+    EXPECT_EQ(coords(0), QStringLiteral("50,50,5")); // in front, no offset
+    EXPECT_EQ(d().selectedItems, QList<int>{0});
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Paste Area"));
+
+    command("EditDuplicate");
+    ASSERT_EQ(d().attributes.size(), 4);
+    EXPECT_EQ(coords(0), QStringLiteral("55,55,5"));
+    EXPECT_EQ(coords(1), QStringLiteral("50,50,5"));
+    EXPECT_EQ(d().selectedItems, QList<int>{0});
+    command("EditUndo");
+    EXPECT_EQ(d().attributes.size(), 3);
+    command("EditUndo"); // redo
+    EXPECT_EQ(d().attributes.size(), 4);
+
+    command("EditCut");
+    EXPECT_EQ(d().attributes.size(), 3);
+    EXPECT_TRUE(clipboard.fake.content.contains(QStringLiteral("COORDS=\"55,55,5\"")));
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Delete"));
+    command("EditUndo");
+    EXPECT_EQ(d().attributes.size(), 4);
+    EXPECT_TRUE(d().winModified);
+
+    command("EditSelectAll");
+    EXPECT_EQ(d().selectedItems, (QList<int>{0, 1, 2, 3}));
+
+    // Text without area code pastes nothing.
+    clipboard.fake.content = QStringLiteral("<AREA>");
+    EXPECT_FALSE(command("EditPaste"));
+    EXPECT_EQ(d().attributes.size(), 4);
+}
+
+TEST_F(Editing, StackingOrderCommands)
+{
+    struct Case {
+        int index;
+        QList<int> selected;
+        QList<int> order;      // former indices, front to back
+        QList<int> selection;
+    };
+    const Case cases[] = {
+        {1, {1, 3}, {1, 0, 3, 2, 4}, {0, 2}},
+        {3, {3, 1}, {0, 2, 1, 4, 3}, {2, 4}},
+        {2, {1, 3}, {1, 3, 0, 2, 4}, {0, 1}},
+        {4, {1, 3}, {0, 2, 4, 1, 3}, {3, 4}},
+        {1, {0, 2}, {0, 2, 1, 3, 4}, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        d().attributes.clear();
+        for (int i = 0; i < 5; ++i)
+            addArea("rect", QByteArray::number(i).append(",0,9,9").constData());
+        d().selectedItems = c.selected;
+        command("OrderMove", c.index);
+        QList<int> order;
+        for (int i = 0; i < 5; ++i)
+            order << coords(i).section(u',', 0, 0).toInt();
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(d().selectedItems, c.selection);
+        EXPECT_EQ(d().winUC.text, QStringLiteral("Undo ") + item("OrderMove", c.index)->text());
     }
 }
 
-TEST(SetBounds, NegativeSizeKeepsThatDimension)
+TEST_F(Editing, AlignCommands)
 {
-    Doc d(400, 300);
-    const int r = d.add("rect", "10,10,30,20");
-    const int c = d.add("circle", "50,50,10");
-    d.selectedItems = {r, c};
-    d.setBounds(-8, 30);
-    EXPECT_EQ(d.coords(r), QStringLiteral("10,0,30,30"));
-    EXPECT_EQ(d.coords(c), QStringLiteral("50,50,15"));
+    struct Case {
+        int index;
+        QStringList after;
+    };
+    // Left edges 40, 10, 25; widths 10, 20, 30; tops 0, 5, 30.
+    const Case cases[] = {
+        {1, {"10,0,20,10", "10,5,30,15", "10,30,40,40"}},
+        {3, {"45,0,55,10", "35,5,55,15", "25,30,55,40"}},
+        {2, {"40,0,50,10", "10,0,30,10", "25,0,55,10"}},
+        {4, {"40,30,50,40", "10,30,30,40", "25,30,55,40"}},
+        {5, {"28,0,38,10", "23,5,43,15", "18,30,48,40"}},   // centres 45, 20, 40 to 33 (20 + round(12.5))
+        {6, {"40,15,50,25", "10,15,30,25", "25,15,55,25"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        d().attributes.clear();
+        addArea("rect", "40,0,50,10");
+        addArea("rect", "10,5,30,15");
+        addArea("rect", "25,30,55,40");
+        d().selectedItems = {0, 1, 2};
+        command("AlignMenu", c.index);
+        EXPECT_EQ((QStringList{coords(0), coords(1), coords(2)}), c.after);
+        EXPECT_EQ(d().winUC.text, QStringLiteral("Undo ") + item("AlignMenu", c.index)->text());
+    }
 }
 
-TEST(SetBounds, MixedSelectionIsOneUndoStep)
+TEST_F(Editing, ShowOrderTogglesTheDocumentsNumbering)
 {
-    Doc d(400, 300);
-    d.add("rect", "10,10,30,20");
-    d.add("circle", "50,50,10");
-    d.add("poly", "10,10,20,10,20,20");
-    d.add("rect", "0,0,5,5");
-    d.selectedItems = {2, 0, 1};
-    QStringList seen;
-    d.refreshWindowHook = [&] { seen << "window"; };
-    d.paintShapesHook = [&] { seen << "paint"; };
-    d.setInfoHook = [&] { seen << "palette"; };
-    d.setBounds(40, 0);
-    EXPECT_EQ(d.coords(0), QStringLiteral("0,10,40,20"));
-    EXPECT_EQ(d.coords(1), QStringLiteral("50,50,20"));
-    EXPECT_EQ(d.coords(2), QStringLiteral("-5,10,35,10,35,20"));
-    EXPECT_EQ(d.coords(3), QStringLiteral("0,0,5,5"));
-    EXPECT_EQ(d.selectedItems, (QList<int>{2, 0, 1}));
-    EXPECT_EQ(seen, (QStringList{"window", "paint", "palette"}));
-
-    d.winUC.undo();
-    EXPECT_EQ(d.coords(0), QStringLiteral("10,10,30,20"));
-    EXPECT_EQ(d.coords(1), QStringLiteral("50,50,10"));
-    EXPECT_EQ(d.coords(2), QStringLiteral("10,10,20,10,20,20"));
-    EXPECT_EQ(d.coords(3), QStringLiteral("0,0,5,5"));
+    EXPECT_FALSE(d().showObjectOrder);
+    command("ObjectShowObjectOrder");
+    EXPECT_TRUE(d().showObjectOrder);
+    EXPECT_TRUE(ObjectShowObjectOrder()->checked());
+    EXPECT_FALSE(d().winModified);
+    command("ObjectShowObjectOrder");
+    EXPECT_FALSE(ObjectShowObjectOrder()->checked());
 }
 
-} // namespace
+// ---- Set Bounds
+
+TEST_F(Editing, SetBoundsDialogShowsTheSelectionsSizes)
+{
+    struct Case {
+        const char *what;
+        QList<QPair<const char *, const char *>> areas;
+        bool heightRow;
+        QString widthText, heightText;
+        QString widthField, heightField;
+    };
+    const Case cases[] = {
+        {"one rectangle", {{"rect", "0,0,40,25"}}, true, {}, {}, "40", "25"},
+        {"circles only", {{"circle", "50,50,10"}, {"circle", "20,20,5"}}, false,
+         "The width of each area currently varies between 10 and 20 pixels.", {}, "", ""},
+        {"mixed", {{"rect", "0,0,20,30"}, {"rect", "0,0,85,30"}}, true,
+         "The width of each area currently varies between 20 and 85 pixels.",
+         "The heigth of each area is currently 30 pixels.", "", "30"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d().attributes.clear();
+        d().selectedItems.clear();
+        for (const auto &a : c.areas) {
+            d().selectedItems << int(d().attributes.size());
+            addArea(a.first, a.second);
+        }
+        command("ObjectSetBounds");
+        auto *dlg = w->findChild<setBoundsWin *>();
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dlg->isVisible());
+        const bool multiple = c.areas.size() > 1;
+        EXPECT_EQ(dlg->cChk[0]->text(), multiple ? QStringLiteral("Change the widths of the selected areas to")
+                                                 : QStringLiteral("Change the width of the selected area to"));
+        EXPECT_EQ(dlg->cChk[1]->isVisibleTo(dlg), c.heightRow);
+        EXPECT_EQ(dlg->cLbl[0]->isVisibleTo(dlg), multiple);
+        EXPECT_EQ(dlg->cLbl[1]->isVisibleTo(dlg), multiple && c.heightRow);
+        EXPECT_EQ(dlg->height(), c.heightRow ? 195 : 120);
+        EXPECT_EQ(dlg->okBtn->y(), c.heightRow ? 155 : 80);
+        if (multiple) {
+            EXPECT_EQ(dlg->cLbl[0]->text(), c.widthText);
+        }
+        if (multiple && c.heightRow) {
+            EXPECT_EQ(dlg->cLbl[1]->text(), c.heightText);
+        }
+        EXPECT_EQ(dlg->cFld[0]->text(), c.widthField);
+        EXPECT_EQ(dlg->cFld[1]->text(), c.heightField);
+        EXPECT_FALSE(dlg->cFld[0]->isEnabled());
+        EXPECT_FALSE(dlg->okBtn->isEnabled());
+        QPointer<setBoundsWin> guard(dlg);
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(guard);
+        EXPECT_FALSE(d().winUC.enabled);
+    }
+}
+
+TEST_F(Editing, SetBoundsChangeResizesTheSelection)
+{
+    addArea("rect", "0,0,40,20");
+    d().selectedItems = {0};
+    command("ObjectSetBounds");
+    auto *dlg = w->findChild<setBoundsWin *>();
+    ASSERT_NE(dlg, nullptr);
+    // Ticking a box enables its field, selects its text and Change.
+    dlg->cChk[0]->click();
+    EXPECT_TRUE(dlg->cFld[0]->isEnabled());
+    EXPECT_EQ(dlg->cFld[0]->selectedText(), QStringLiteral("40"));
+    EXPECT_TRUE(dlg->okBtn->isEnabled());
+    dlg->cChk[1]->click();
+    dlg->cChk[1]->click();
+    EXPECT_FALSE(dlg->cFld[1]->isEnabled());
+    EXPECT_EQ(dlg->cFld[1]->text(), QStringLiteral("20"));
+    // Only digits, three at most.
+    dlg->cFld[0]->clear();
+    QTest::keyClicks(dlg->cFld[0], "6x0a12");
+    EXPECT_EQ(dlg->cFld[0]->text(), QStringLiteral("601"));
+    dlg->cFld[0]->setText(QStringLiteral("60"));
+    QTest::keyClick(dlg->cFld[0], Qt::Key_Return); // the default button
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(coords(0), QStringLiteral("-10,0,50,20"));
+    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Set Bounds"));
+    EXPECT_EQ(w->findChild<setBoundsWin *>(), nullptr);
+
+    // The dialog goes with its document.
+    command("ObjectSetBounds");
+    QPointer<setBoundsWin> guard(w->findChild<setBoundsWin *>());
+    ASSERT_TRUE(guard);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard);
+}
+TEST_F(Editing, KeysReachTheDocumentOnceItIsActive)
+{
+    addArea("rect", "20,20,40,40");
+    d().selectedItems = {0};
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    // Not a scroll bar: it would take the arrows for itself.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(coords(0), QStringLiteral("21,20,41,40"));
+}
+
+TEST_F(Editing, ModifiersAloneAreNoKeysAndTabStaysWithTheDocument)
+{
+    addArea("rect", "20,20,40,40");
+    d().selectedItems = {0};
+    // The Shift press before the arrow is no key of its own: no beep.
+    key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(coords(0), QStringLiteral("30,20,50,40"));
+    EXPECT_EQ(system.fake.beeps, 0);
+
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    // Tab without a palette is refused and leaves the focus where it was,
+    // so the arrows still move the selection.
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Tab);
+    EXPECT_EQ(system.fake.beeps, 1);
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(coords(0), QStringLiteral("31,20,51,40"));
+}

@@ -2,7 +2,7 @@
 // download dialog's texts and states, the image-size notice.
 
 #include "app/controls.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "document/model/mapdocument.h"
 #include "files/getnetwin.h"

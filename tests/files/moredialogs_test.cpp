@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/controls.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "common/testapp.h"
 #include "document/model/mapdocument.h"
 #include "files/comparecodewin.h"

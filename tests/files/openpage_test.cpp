@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/menubar.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
@@ -152,18 +152,19 @@ TEST_F(OpenPage, SeveralMapsAskWhichOneAndTheChosenMapBecomesTheDocument)
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
 
     const MapDocument &d = w->doc();
-    EXPECT_EQ(d.codeSrc, path);
+    EXPECT_EQ(d.page.codeSrc, path);
     EXPECT_EQ(d.mapName, QStringLiteral("zweite"));
-    EXPECT_EQ(d.originalMapName, QStringLiteral("zweite"));
-    EXPECT_EQ(d.mapEncoding.toLower(), QStringLiteral("utf-8"));
-    EXPECT_FALSE(d.isXHTML);
+    EXPECT_EQ(d.page.originalMapName, QStringLiteral("zweite"));
+    EXPECT_EQ(d.page.mapEncoding.toLower(), QStringLiteral("utf-8"));
+    EXPECT_FALSE(d.page.isXHTML);
     EXPECT_EQ(d.mapCode, QStringLiteral(" class=\"nav\""));
     const qsizetype start = page.indexOf("<map name=\"zweite\"");
     const qsizetype stop = page.indexOf("</map>", start) + 5;
-    EXPECT_EQ(d.originalStart, start + 1);
-    EXPECT_EQ(d.originalStop, stop + 1);
-    EXPECT_EQ(d.mapModificationDate, QFileInfo(path).lastModified());
-    EXPECT_TRUE(d.originalCode.startsWith(QStringLiteral("<AREA shape=\"circle\"")));
+    EXPECT_EQ(d.page.originalStart, start + 1);
+    EXPECT_EQ(d.page.originalStop, stop + 1);
+    EXPECT_EQ(d.page.mapModificationDate, QFileInfo(path).lastModified());
+    EXPECT_EQ(d.page.pageSize, page.size());
+    EXPECT_TRUE(d.page.originalCode.startsWith(QStringLiteral("<AREA shape=\"circle\"")));
 
     ASSERT_EQ(d.attributes.size(), 2);
     EXPECT_EQ(d.attributes[0].value("SHAPE"), QStringLiteral("circle"));
@@ -217,8 +218,8 @@ TEST_F(OpenPage, CharsetsAndXhtml)
         mainWin *w = open(write(QString::fromLatin1(c.name) + QStringLiteral(".html"), page));
         ASSERT_NE(w, nullptr);
         const MapDocument &d = w->doc();
-        EXPECT_EQ(d.mapEncoding.toLower(), QString::fromLatin1(c.encoding));
-        EXPECT_EQ(d.isXHTML, c.xhtml);
+        EXPECT_EQ(d.page.mapEncoding.toLower(), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(d.page.isXHTML, c.xhtml);
         ASSERT_EQ(d.attributes.size(), 1);
         EXPECT_EQ(d.attributes[0].value("ALT"), QString::fromUtf8("Café"));
         EXPECT_EQ(d.attributes[0].value("COORDS"), QStringLiteral("5,6,50,60"));
@@ -411,7 +412,7 @@ TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)
     EXPECT_EQ(d.defaultAttributes.value("HREF"), QStringLiteral("home"));
     EXPECT_TRUE(d.winModified);
     EXPECT_EQ(d.mapName, QStringLiteral("m"));
-    EXPECT_EQ(d.codeSrc, site + QStringLiteral("/page.html"));
+    EXPECT_EQ(d.page.codeSrc, site + QStringLiteral("/page.html"));
     EXPECT_EQ(d.graphicSrc, site + QLatin1Char('/') + kPicture);
     EXPECT_TRUE(d.winUC.enabled);
     EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Import"));

@@ -2,7 +2,7 @@
 // coordinate space from the IMG size with the image-size notice, and the
 // alerts of a picture that cannot be opened.
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "document/model/mapdocument.h"
 #include "files/getnetwin.h"
@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(savePicture(pages + QStringLiteral("/a%20b.png"), 200, 100));
         ASSERT_TRUE(savePicture(pages + QStringLiteral("/x.png?v=2"), 200, 100));
         settings.setDefaultSettings();
-        doc.codeSrc = page;
+        doc.page.codeSrc = page;
     }
     static void touch(const QString &path, const QByteArray &content = "<html></html>")
     {
@@ -159,7 +159,7 @@ TEST_F(PageFolder, HttpAddressGoesToTheDownloadDialog)
     }
     // Cancel: the opening stops, nothing asked, nothing told.
     MapDocument other;
-    other.codeSrc = page;
+    other.page.codeSrc = page;
     files.fake.requests.clear();
     {
         ScopedDialogRunner runner([](QDialog &d) { dynamic_cast<getNetWin &>(d).cancelBtn->click(); });
@@ -226,7 +226,7 @@ TEST_F(PageFolder, CodedSizeAndTheImageSizeNotice)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.w) + "x" + c.h);
         MapDocument d;
-        d.codeSrc = page;
+        d.page.codeSrc = page;
         ScopedDialogRunner runner([](QDialog &n) { dynamic_cast<imgSizeWin &>(n).PushButton1->click(); });
         const QImage img = pictureOpening::openPagePicture(
             d, record(QStringLiteral("img/a.gif"), QString::fromLatin1(c.w), QString::fromLatin1(c.h)), settings, nullptr);
@@ -265,7 +265,7 @@ TEST_F(PageFolder, DontShowAgainTurnsTheNoticeOff)
     });
     for (int i = 0; i < 2; ++i) {
         MapDocument d;
-        d.codeSrc = page;
+        d.page.codeSrc = page;
         EXPECT_EQ(pictureOpening::openPagePicture(d, record(QStringLiteral("img/a.gif"), "100", "100"), settings,
                                                   nullptr).size(),
                   QSize(100, 100));
@@ -289,7 +289,7 @@ TEST_F(PageFolder, PicturesThatCannotBeOpened)
         SCOPED_TRACE(c.chosen);
         alerts.fake.shown.clear();
         MapDocument d;
-        d.codeSrc = page;
+        d.page.codeSrc = page;
         files.fake.answers.push_back(*c.chosen ? pages + QLatin1Char('/') + QString::fromLatin1(c.chosen) : QString());
         EXPECT_TRUE(pictureOpening::openPagePicture(d, record(QStringLiteral("gone.gif")), settings, nullptr).isNull());
         if (*c.alert) {

@@ -4,7 +4,7 @@
 #include "common/fakeseams.h"
 #include "mapcode/codegen.h"
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +36,9 @@ void baseDocument(MapDocument &d)
     d.mapName = QStringLiteral("m");
     d.imageW = 400;
     d.imageH = 300;
-    d.mapEncoding = QStringLiteral("iso-8859-1");
+    d.page.mapEncoding = QStringLiteral("iso-8859-1");
     d.graphicSrc = QStringLiteral("/site/img/pic.gif");
-    d.codeSrc = QStringLiteral("/site/index.html");
+    d.page.codeSrc = QStringLiteral("/site/index.html");
     d.attributes = {CaseDict{{"SHAPE", "rect"}, {"COORDS", "10,20,30,40"},
                              {"HREF", "a.html"}, {"ALT", "A"}}};
 }
@@ -133,13 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kCopyCode, "<MAP \n      NAME=\"m\">\n</MAP>"},
         CodeCase{"xhtml with image",
-                 [](MapDocument &d, settingsClass &) { d.isXHTML = true; }, kCopyWithImage,
+                 [](MapDocument &d, settingsClass &) { d.page.isXHTML = true; }, kCopyWithImage,
                  R"(<map name="m" id="m"><area shape="rect" coords="10,20,30,40" href="a.html" alt="A" />)"
                  R"(<area shape="default" coords="0,0,400,300" nohref="nohref" /></map>)" "\n"
                  R"(<img src="img/pic.gif" width="400" height="300" usemap="#m" />)"},
         CodeCase{"xhtml trim 1",
                  [](MapDocument &d, settingsClass &s) {
-                     d.isXHTML = true;
+                     d.page.isXHTML = true;
                      s.trimCode = 1;
                      s.alwaysCreateDefault = false;
                  },
@@ -154,17 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                  kImgOnly,
                  R"(<IMG SRC="http://example.test/p.gif" WIDTH="400" HEIGHT="300" USEMAP="#m" BORDER="0">)"},
         CodeCase{"no page: the picture's file name",
-                 [](MapDocument &d, settingsClass &) { d.codeSrc.clear(); }, kImgOnly,
+                 [](MapDocument &d, settingsClass &) { d.page.codeSrc.clear(); }, kImgOnly,
                  R"(<IMG SRC="pic.gif" WIDTH="400" HEIGHT="300" USEMAP="#m" BORDER="0">)"},
         CodeCase{"page in a sister folder",
                  [](MapDocument &d, settingsClass &) {
-                     d.codeSrc = QStringLiteral("/site/pages/a.html");
+                     d.page.codeSrc = QStringLiteral("/site/pages/a.html");
                  },
                  kImgOnly,
                  R"(<IMG SRC="../img/pic.gif" WIDTH="400" HEIGHT="300" USEMAP="#m" BORDER="0">)"},
         CodeCase{"a double quote in the picture's name is escaped",
                  [](MapDocument &d, settingsClass &) {
-                     d.codeSrc.clear();
+                     d.page.codeSrc.clear();
                      d.graphicSrc = QStringLiteral("/p/my \"best\".gif");
                  },
                  kImgOnly,
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"xhtml ignores the case preferences",
                  [](MapDocument &d, settingsClass &s) {
                      scriptArea(d, s);
-                     d.isXHTML = true;
+                     d.page.isXHTML = true;
                  },
                  kPaste,
                  R"(<map name="m" id="m"><area shape="rect" coords="1,2,3,4" href="a" onmouseover="go" title="t" /></map>)"},
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"names beyond ASCII",
                  [](MapDocument &d, settingsClass &s) {
                      s.alwaysCreateDefault = false;
-                     d.mapEncoding = QStringLiteral("utf-8");
+                     d.page.mapEncoding = QStringLiteral("utf-8");
                      d.attributes = {rect("1,2,3,4", {{"HREF", "a"},
                                                       {QString::fromUtf16(u"data-\u00e9"), "x"},
                                                       {QString::fromUtf16(u"\u00c9t\u00e9"), "y"}})};
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"xhtml value-less attributes in the default area",
                  [](MapDocument &d, settingsClass &) {
                      d.attributes.clear();
-                     d.isXHTML = true;
+                     d.page.isXHTML = true;
                      d.defaultAttributes = CaseDict{{"HREF", ""}, {"HIDEFOCUS", "\t"}};
                  },
                  kCopyCode,
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kEditCopy, R"(<AREA SHAPE="rect" COORDS="1,2,3,4" HREF="h" HIDEFOCUS>)"},
         CodeCase{"value-less attribute, xhtml",
                  [](MapDocument &d, settingsClass &) {
-                     d.isXHTML = true;
+                     d.page.isXHTML = true;
                      d.selectedItems = {0};
                      d.attributes = {rect("1,2,3,4", {{"HREF", "h"}, {"HideFocus", "\t"}})};
                  },
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kEditCopy, R"(<AREA SHAPE="rect" COORDS="1,2,3,4" HREF="h" TITLE="it's 'x'">)"},
         CodeCase{"markup characters are not escaped",
                  [](MapDocument &d, settingsClass &) {
-                     d.mapEncoding.clear();
+                     d.page.mapEncoding.clear();
                      d.selectedItems = {0};
                      d.attributes = {rect("1,2,3,4", {{"HREF", "a?b=1&c=2"}, {"ALT", "<b>"}})};
                  },
@@ -365,8 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"no charset: entities in the map part only",
                  [](MapDocument &d, settingsClass &s) {
                      accented(d, s);
-                     d.mapEncoding.clear();
-                     d.isXHTML = true;
+                     d.page.mapEncoding.clear();
+                     d.page.isXHTML = true;
                  },
                  kCopyWithImage,
                  R"(<map name="Zo&eacute;" id="Zo&eacute;"><area shape="rect" coords="1,2,3,4" href="h" alt="Caf&eacute; &trade;" /></map>)"
@@ -374,14 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"a charset: characters stay",
                  [](MapDocument &d, settingsClass &s) {
                      accented(d, s);
-                     d.mapEncoding = QStringLiteral("utf-8");
+                     d.page.mapEncoding = QStringLiteral("utf-8");
                  },
                  kPaste,
                  QString::fromUtf16(u"<MAP NAME=\"Zo\u00e9\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"h\" ALT=\"Caf\u00e9 \u2122\"></MAP>")},
         CodeCase{"a charset and always converting",
                  [](MapDocument &d, settingsClass &s) {
                      accented(d, s);
-                     d.mapEncoding = QStringLiteral("utf-8");
+                     d.page.mapEncoding = QStringLiteral("utf-8");
                      s.alwaysConvertEntities = true;
                  },
                  kPaste,
@@ -444,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"unnamed, not strict: untitled",
                  [](MapDocument &d, settingsClass &) {
                      d.mapName.clear();
-                     d.isXHTML = true;
+                     d.page.isXHTML = true;
                      d.attributes.clear();
                  },
                  Switches{true, true, true, false, false},
@@ -517,12 +517,12 @@ TEST(CodeCase, LayoutAndCase)
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("</MAP>"), TagText), QStringLiteral("</map>"));
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("Href"), AttrName), QStringLiteral("Href"));
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("x-1="), AttrName), QStringLiteral("X-1="));
-    doc.isXHTML = true;
+    doc.page.isXHTML = true;
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("onMouseOver"), AttrName),
               QStringLiteral("onmouseover"));
 
     EXPECT_EQ(htmlXhtml(doc, QString(), QStringLiteral(" />")), QStringLiteral(" />"));
-    doc.isXHTML = false;
+    doc.page.isXHTML = false;
     EXPECT_EQ(htmlXhtml(doc, QString(), QStringLiteral(" />")), QString());
 }
 
@@ -530,9 +530,9 @@ TEST(GetMapEncoding, NamedCharsetOrLatin1)
 {
     MapDocument doc;
     EXPECT_EQ(getMapEncoding(doc).canonicalName(), Charset::latin1().canonicalName());
-    doc.mapEncoding = QStringLiteral("utf-8");
+    doc.page.mapEncoding = QStringLiteral("utf-8");
     EXPECT_EQ(getMapEncoding(doc).canonicalName(), Charset::utf8().canonicalName());
-    doc.mapEncoding = QStringLiteral("x-no-such-charset");
+    doc.page.mapEncoding = QStringLiteral("x-no-such-charset");
     EXPECT_FALSE(getMapEncoding(doc).isKnown());
     EXPECT_EQ(getMapEncoding(doc).name(), QStringLiteral("x-no-such-charset"));
 }
@@ -566,14 +566,14 @@ TEST_F(CopyCode, UsesTheNewMapFormAndLeavesTheDocumentsForm)
     ASSERT_TRUE(copyCode(doc, s, false));
     EXPECT_EQ(clipboard.fake.content,
               QStringLiteral(R"(<map name="m" id="m"><area shape="rect" coords="10,20,30,40" href="a.html" alt="A" /></map>)"));
-    EXPECT_FALSE(doc.isXHTML);
+    EXPECT_FALSE(doc.page.isXHTML);
     EXPECT_TRUE(getHTML(doc, s, true, false, true, true, false).startsWith(u"<MAP NAME="));
 
-    doc.isXHTML = true;
+    doc.page.isXHTML = true;
     s.newXhtml = false;
     ASSERT_TRUE(copyCode(doc, s, true));
     EXPECT_EQ(clipboard.fake.content, R"(<MAP NAME="m">)" + kArea + "</MAP>\n" + kImg);
-    EXPECT_TRUE(doc.isXHTML);
+    EXPECT_TRUE(doc.page.isXHTML);
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
 }
 
@@ -602,7 +602,7 @@ TEST_F(CopyCode, StrictFailuresLeaveTheClipboard)
     EXPECT_EQ(alerts.fake.lastText(), kQuotesAlert);
     EXPECT_EQ(alerts.fake.shown.size(), 3);
     EXPECT_EQ(clipboard.fake.content, QStringLiteral("before"));
-    EXPECT_FALSE(doc.isXHTML);
+    EXPECT_FALSE(doc.page.isXHTML);
 }
 
 // The copied text is what the map's page can hold, and nothing is lost:
@@ -623,7 +623,7 @@ TEST_F(CopyCode, PassesThroughTheMapsCharsetLosslessly)
         {"x-no-such-charset", alt},
     };
     for (const auto &c : cases) {
-        doc.mapEncoding = QString::fromLatin1(c.encoding);
+        doc.page.mapEncoding = QString::fromLatin1(c.encoding);
         ASSERT_TRUE(copyCode(doc, s, false)) << c.encoding;
         EXPECT_EQ(clipboard.fake.content, prefix + c.alt + "\"></MAP>") << c.encoding;
     }

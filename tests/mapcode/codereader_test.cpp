@@ -1,6 +1,6 @@
 // Reading map code back into areas: raw records and the document's areas.
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 #include "mapcode/codegen.h"
 #include "mapcode/codereader.h"
@@ -54,7 +54,7 @@ protected:
         settings.setDefaultSettings();
         doc.imageW = 400;
         doc.imageH = 300;
-        doc.mapEncoding = QStringLiteral("iso-8859-1");
+        doc.page.mapEncoding = QStringLiteral("iso-8859-1");
     }
     QStringList areas() const { return recordLines(doc.attributes); }
 
@@ -151,7 +151,7 @@ TEST_F(OpenCode, EntitiesAreReadOnlyWithoutACharsetOrWhenAsked)
     EXPECT_EQ(doc.attributes[0].value(u"ALT"), QStringLiteral("caf\u00e9"));
 
     settings.alwaysConvertEntities = false;
-    doc.mapEncoding.clear();
+    doc.page.mapEncoding.clear();
     ASSERT_TRUE(openCode(doc, settings, false, code, QString()));
     EXPECT_EQ(doc.attributes[0].value(u"ALT"), QStringLiteral("caf\u00e9"));
 }
@@ -191,13 +191,13 @@ TEST_F(OpenCode, RoundTripThroughGeneratedCode)
     for (bool xhtml : {false, true}) {
         for (int trim : {0, 2}) {
             SCOPED_TRACE(QStringLiteral("xhtml %1 trim %2").arg(xhtml).arg(trim).toStdString());
-            doc.isXHTML = xhtml;
+            doc.page.isXHTML = xhtml;
             settings.trimCode = trim;
             const QString code = mapcode::getHTML(doc, settings, true, false, true, false, false);
             MapDocument again;
             again.imageW = doc.imageW;
             again.imageH = doc.imageH;
-            again.mapEncoding = doc.mapEncoding;
+            again.page.mapEncoding = doc.page.mapEncoding;
             ASSERT_TRUE(openCode(again, settings, false, code, QString()));
             // Letter case of other attribute names follows the code style.
             EXPECT_EQ(lines(recordLines(again.attributes).replaceInStrings("DATA-X", "data-x")),

@@ -3,7 +3,7 @@
 #include "common/fakeseams.h"
 #include "mapcode/editcode.h"
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "document/model/mapdocument.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ struct Doc : MapDocument {
         imageW = 200;
         imageH = 100;
         lastZoomVal = 100;
-        mapEncoding = QStringLiteral("iso-8859-1");
+        page.mapEncoding = QStringLiteral("iso-8859-1");
         // Records as the user left them, not as the reader would write them.
         attributes = {CaseDict{{"SHAPE", "rect"}, {"COORDS", "10.4,10,50,40"}, {"HREF", "a.html"},
                                {"ALT", "A"}},
@@ -46,7 +46,7 @@ TEST(CopySelection, TakesTheNewMapFormAndCutTheMapsOwn)
     copySelection(d, s);
     EXPECT_EQ(clip.fake.content,
               QStringLiteral(R"(<area shape="rect" coords="10.4,10,50,40" href="a.html" alt="A" />)"));
-    EXPECT_FALSE(d.isXHTML);
+    EXPECT_FALSE(d.page.isXHTML);
     EXPECT_FALSE(d.winUC.enabled);
     EXPECT_FALSE(d.winModified);
 

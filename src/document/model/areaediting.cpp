@@ -73,8 +73,8 @@ void MapDocument::setBounds(int w, int h)
                 values << QString();
             values[i - 1] = text;
         };
-        const int cx = getRectPoint(index, 5, false);
-        const int cy = getRectPoint(index, 6, false);
+        const int cx = getRectPoint(index, Measure::CenterX, false);
+        const int cy = getRectPoint(index, Measure::CenterY, false);
 
         if (isShape(shape, u"rect")) {
             // The new edges about the centre; an odd size puts the extra
@@ -94,8 +94,8 @@ void MapDocument::setBounds(int w, int h)
             // Every vertex is scaled about the picture's origin; the
             // re-centring below moves the polygon back. A polygon without
             // width (height) keeps that dimension: there is nothing to scale.
-            const double bw = double(getRectPoint(index, 3, false)) - getRectPoint(index, 1, false);
-            const double bh = double(getRectPoint(index, 4, false)) - getRectPoint(index, 2, false);
+            const double bw = double(getRectPoint(index, Measure::Right, false)) - getRectPoint(index, Measure::Left, false);
+            const double bh = double(getRectPoint(index, Measure::Bottom, false)) - getRectPoint(index, Measure::Top, false);
             for (int p = 1; p + 1 <= values.size(); p += 2) {
                 if (w > 0 && bw != 0)
                     setValue(p, setHTMLVal(value(p), p,
@@ -107,8 +107,8 @@ void MapDocument::setBounds(int w, int h)
         }
         attributes[index].setValue(QStringLiteral("COORDS"), getHTMLCoords(values.join(u','), shape));
 
-        const int ncx = getRectPoint(index, 5, false);
-        const int ncy = getRectPoint(index, 6, false);
+        const int ncx = getRectPoint(index, Measure::CenterX, false);
+        const int ncy = getRectPoint(index, Measure::CenterY, false);
         moveObjects(num::subSat(cx, ncx), num::subSat(cy, ncy), {index});
     }
 

@@ -8,14 +8,14 @@ QPainterPath path(const QString &shape, const QList<int> &fig)
 {
     QPainterPath p;
     p.setFillRule(Qt::OddEvenFill);
-    if (shape.compare(u"rect", Qt::CaseInsensitive) == 0 && fig.size() >= 5) {
-        p.addRect(fig[1], fig[2], fig[3], fig[4]);
-    } else if (shape.compare(u"circle", Qt::CaseInsensitive) == 0 && fig.size() >= 5) {
-        p.addEllipse(fig[1], fig[2], fig[3], fig[4]);
+    if (shape.compare(u"rect", Qt::CaseInsensitive) == 0 && fig.size() >= 4) {
+        p.addRect(fig[0], fig[1], fig[2], fig[3]);
+    } else if (shape.compare(u"circle", Qt::CaseInsensitive) == 0 && fig.size() >= 4) {
+        p.addEllipse(fig[0], fig[1], fig[2], fig[3]);
     } else if (shape.compare(u"poly", Qt::CaseInsensitive) == 0) {
         QPolygonF poly;
-        for (int k = 1; 2 * k < fig.size(); ++k)
-            poly << QPointF(fig[2 * k - 1], fig[2 * k]);
+        for (int k = 1; 2 * k <= fig.size(); ++k)
+            poly << QPointF(fig[2 * k - 2], fig[2 * k - 1]);
         if (!poly.isEmpty()) {
             p.addPolygon(poly);
             p.closeSubpath();

@@ -42,7 +42,7 @@ int MapDocument::unz(int v) const
 
 QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape) const
 {
-    QList<int> r{0};
+    QList<int> r;
     const QStringList f = coordfields::split(coords);
     auto g = [&](int i, int n) { return getHTMLVal(coordfields::at(f, i), n); };
 
@@ -58,14 +58,14 @@ QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape
           << num::mulSat(rad, 2) << num::mulSat(rad, 2);
     } else if (isShape(shape, u"poly")) {
         const int count = int(f.size()) - int(f.size() % 2);
-        r.reserve(count + 1);
+        r.reserve(count);
         for (int i = 1; i <= count; ++i)
             r << z(g(i, i));
     }
     return r;
 }
 
-int MapDocument::getRectPoint(int index, int what, bool zoomed) const
+int MapDocument::getRectPoint(int index, Measure what, bool zoomed) const
 {
     if (index < 0 || index >= attributes.size())
         return 0;
@@ -83,21 +83,24 @@ int MapDocument::getRectPoint(int index, int what, bool zoomed) const
 
     if (isShape(shape, u"rect")) {
         switch (what) {
-        case 1: case 2: case 3: case 4: return v(what);
-        case 5: return midpoint(v(1), v(3));
-        case 6: return midpoint(v(2), v(4));
+        case Measure::Left: return v(1);
+        case Measure::Top: return v(2);
+        case Measure::Right: return v(3);
+        case Measure::Bottom: return v(4);
+        case Measure::CenterX: return midpoint(v(1), v(3));
+        case Measure::CenterY: return midpoint(v(2), v(4));
         default: return 0;
         }
     }
     if (circle) {
         const int x = v(1), y = v(2), rad = v(3);
         switch (what) {
-        case 1: return num::subSat(x, rad);
-        case 2: return num::subSat(y, rad);
-        case 3: return num::addSat(x, rad);
-        case 4: return num::addSat(y, rad);
-        case 5: return x;
-        case 6: return y;
+        case Measure::Left: return num::subSat(x, rad);
+        case Measure::Top: return num::subSat(y, rad);
+        case Measure::Right: return num::addSat(x, rad);
+        case Measure::Bottom: return num::addSat(y, rad);
+        case Measure::CenterX: return x;
+        case Measure::CenterY: return y;
         default: return 0;
         }
     }
@@ -114,12 +117,12 @@ int MapDocument::getRectPoint(int index, int what, bool zoomed) const
                 hi = p;
         }
         switch (what) {
-        case 1: return minX;
-        case 2: return minY;
-        case 3: return maxX;
-        case 4: return maxY;
-        case 5: return midpoint(minX, maxX);
-        default: return midpoint(minY, maxY);
+        case Measure::Left: return minX;
+        case Measure::Top: return minY;
+        case Measure::Right: return maxX;
+        case Measure::Bottom: return maxY;
+        case Measure::CenterX: return midpoint(minX, maxX);
+        case Measure::CenterY: return midpoint(minY, maxY);
         }
     }
     return 0;

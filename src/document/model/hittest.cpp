@@ -32,19 +32,19 @@ bool isShape(const QString &shape, const char16_t *name)
 bool nearFigure(const QString &shape, const QList<int> &fig, int x, int y)
 {
     qint64 left, top, right, bottom;
-    if ((isShape(shape, u"rect") || isShape(shape, u"circle")) && fig.size() >= 5) {
-        left = fig[1];
-        top = fig[2];
-        right = qint64(fig[1]) + fig[3];
-        bottom = qint64(fig[2]) + fig[4];
-    } else if (isShape(shape, u"poly") && fig.size() >= 3) {
-        left = right = fig[1];
-        top = bottom = fig[2];
-        for (int k = 1; 2 * k < fig.size(); ++k) {
-            left = std::min<qint64>(left, fig[2 * k - 1]);
-            right = std::max<qint64>(right, fig[2 * k - 1]);
-            top = std::min<qint64>(top, fig[2 * k]);
-            bottom = std::max<qint64>(bottom, fig[2 * k]);
+    if ((isShape(shape, u"rect") || isShape(shape, u"circle")) && fig.size() >= 4) {
+        left = fig[0];
+        top = fig[1];
+        right = qint64(fig[0]) + fig[2];
+        bottom = qint64(fig[1]) + fig[3];
+    } else if (isShape(shape, u"poly") && fig.size() >= 2) {
+        left = right = fig[0];
+        top = bottom = fig[1];
+        for (int k = 1; 2 * k <= fig.size(); ++k) {
+            left = std::min<qint64>(left, fig[2 * k - 2]);
+            right = std::max<qint64>(right, fig[2 * k - 2]);
+            top = std::min<qint64>(top, fig[2 * k - 1]);
+            bottom = std::max<qint64>(bottom, fig[2 * k - 1]);
         }
     } else {
         return false;
@@ -140,10 +140,10 @@ int MapDocument::findResizeShape(int x, int y, bool shiftDown)
         const QString shape = attributes[idx].value(u"SHAPE");
 
         if (isShape(shape, u"rect") || isShape(shape, u"circle")) {
-            const int l = getRectPoint(idx, 1, true);
-            const int t = getRectPoint(idx, 2, true);
-            const int r = getRectPoint(idx, 3, true);
-            const int b = getRectPoint(idx, 4, true);
+            const int l = getRectPoint(idx, Measure::Left, true);
+            const int t = getRectPoint(idx, Measure::Top, true);
+            const int r = getRectPoint(idx, Measure::Right, true);
+            const int b = getRectPoint(idx, Measure::Bottom, true);
             // Each corner with the corner opposite it.
             const int corners[4][4] = {{l, t, r, b}, {l, b, r, t}, {r, t, l, b}, {r, b, l, t}};
             for (const auto &c : corners) {
@@ -151,8 +151,8 @@ int MapDocument::findResizeShape(int x, int y, bool shiftDown)
                     continue;
                 editObjects.append(idx);
                 if (optionWasPressed) {
-                    editX.append(unz(getRectPoint(idx, 5, true)));
-                    editY.append(unz(getRectPoint(idx, 6, true)));
+                    editX.append(unz(getRectPoint(idx, Measure::CenterX, true)));
+                    editY.append(unz(getRectPoint(idx, Measure::CenterY, true)));
                 } else {
                     editX.append(unz(c[2]));
                     editY.append(unz(c[3]));
@@ -161,7 +161,7 @@ int MapDocument::findResizeShape(int x, int y, bool shiftDown)
             }
         } else if (isShape(shape, u"poly")) {
             const QList<int> fig = getTivCoords(attributes[idx].value(u"COORDS"), shape);
-            const int vertices = int(fig.size() - 1) / 2;
+            const int vertices = int(fig.size()) / 2;
             QStringList values = coordfields::split(attributes[idx].value(u"COORDS"));
             // One press removes or inserts at most one vertex of a polygon:
             // the first one hit. Later vertices hit in the same press shift
@@ -169,7 +169,7 @@ int MapDocument::findResizeShape(int x, int y, bool shiftDown)
             bool edited = false;
             int shift = 0;
             for (int k = 1; k <= vertices; ++k) {
-                if (!hit(fig[2 * k - 1], fig[2 * k]))
+                if (!hit(fig[2 * k - 2], fig[2 * k - 1]))
                     continue;
                 const int pos = 2 * k - 2 + shift;
                 if (!edited && optionWasPressed && vertices >= 4) {

@@ -10,11 +10,18 @@
 
 #include <cmath>
 
-bool MapDocument::setTool(int t)
+std::optional<Tool> toolAt(int index)
 {
-    if (isMakingPoly || t < 0 || t > 3)
+    if (index < 0 || index > 3)
+        return std::nullopt;
+    return static_cast<Tool>(index);
+}
+
+bool MapDocument::setTool(Tool t)
+{
+    if (isMakingPoly || t == Tool::Marquee)
         return false;
-    toolLocked = t == currTool && t != 0 && !toolLocked;
+    toolLocked = t == currTool && t != Tool::Move && !toolLocked;
     currTool = t;
     return true;
 }
@@ -60,7 +67,7 @@ void MapDocument::endPolyByKey()
             attributes[0].setValue(QStringLiteral("COORDS"), f.join(u','));
         }
     }
-    currTool = 3;
+    currTool = Tool::Polygon;
     isMakingPoly = false;
     editObjects.clear();
     editX.clear();
@@ -121,7 +128,7 @@ Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers,
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
 
     if (code >= '1' && code <= '4' && !doc.isMakingPoly) {
-        doc.setTool(code - '1');
+        doc.setTool(*toolAt(code - '1'));
         return Outcome::ToolChosen;
     }
     switch (code) {

@@ -1,6 +1,6 @@
 #include "mapdocument.h"
 
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 
 MapDocument::MapDocument()
 {
@@ -11,9 +11,9 @@ MapDocument::MapDocument(const settingsClass &settings, bool showOrderMark)
     : MapDocument()
 {
     showObjectOrder = showOrderMark;
-    mapEncoding = settings.defaultEncoding;
-    isXHTML = settings.newXhtml;
-    mapModificationDate = QDateTime::currentDateTime();
+    page.mapEncoding = settings.defaultEncoding;
+    page.isXHTML = settings.newXhtml;
+    page.mapModificationDate = QDateTime::currentDateTime();
     if (settings.autoAddLink)
         defaultAttributes.setValue(QStringLiteral("HREF"), QString());
 }

@@ -8,11 +8,37 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRect>
 #include <QString>
-#include <array>
+#include <optional>
 #include <functional>
 
 class settingsClass;
+
+// The canvas tools, in tool bar order, and the marquee that a press on an
+// empty spot of the canvas starts with the Move tool.
+enum class Tool { Move = 0, Rectangle = 1, Circle = 2, Polygon = 3, Marquee = 4 };
+// The tool bar's tool at index (0 to 3); nullopt for any other index.
+std::optional<Tool> toolAt(int index);
+
+// The measures of an area's bounding box that getRectPoint gives. Align's
+// menu index (1 to 6) names the same measures in the same order.
+enum class Measure { Left = 1, Top, Right, Bottom, CenterX, CenterY };
+
+// Where a map's code lies: the page it came from or was last saved to, and
+// the form of its code. One value, so that a save replaces all of it at
+// once after the page has been written.
+struct PageOrigin {
+    QString codeSrc;                   // path of the page; empty for a map that has none yet
+    qint64 originalStart = 0;          // 1-based byte position of the map's code in the page
+    qint64 originalStop = 0;
+    QString mapEncoding;               // Internet charset name; empty: entities
+    bool isXHTML = false;
+    QDateTime mapModificationDate;     // the page's date and size when it was read or written
+    qint64 pageSize = -1;              // -1: unknown
+    QString originalCode;              // the map's code as last read from or written to the page
+    QString originalMapName;
+};
 
 class MapDocument {
 public:
@@ -44,14 +70,12 @@ public:
     // Picture pixels to view pixels, and back.
     int z(int v) const;
     int unz(int v) const;
-    // The area's figure in view pixels; element 0 is always 0 and carries
-    // nothing. rect and circle: left, top, width, height; poly: x, y of each
-    // vertex; any other shape: element 0 alone.
+    // The area's figure in view pixels. rect and circle: left, top, width,
+    // height; poly: x, y of each vertex; any other shape: nothing.
     QList<int> getTivCoords(const QString &coords, const QString &shape) const;
-    // One measure of the bounding box of attributes[index]: what 1 left,
-    // 2 top, 3 right, 4 bottom, 5 centre x, 6 centre y; view pixels when
-    // zoomed, else picture pixels. 0 for an index outside attributes.
-    int getRectPoint(int index, int what, bool zoomed) const;
+    // One measure of the bounding box of attributes[index]; view pixels
+    // when zoomed, else picture pixels. 0 for an index outside attributes.
+    int getRectPoint(int index, Measure what, bool zoomed) const;
 
     // Editing.
 
@@ -130,10 +154,10 @@ public:
 
     // Tools and keys.
 
-    // Makes tool t (0 Move, 1 Rectangle, 2 Circle, 3 Polygon) current;
-    // choosing the current drawing tool again toggles its lock. Refused
-    // (false, nothing changes) while a polygon is being drawn.
-    bool setTool(int t);
+    // Makes tool t current (the marquee is no tool to choose); choosing the
+    // current drawing tool again toggles its lock. Refused (false, nothing
+    // changes) while a polygon is being drawn.
+    bool setTool(Tool t);
     // Moves the selection one step for an arrow key (keyboard.h codes 28
     // left, 29 right, 30 up, 31 down): 1 pixel, or a whole hundredth of the
     // picture when a selected area uses percentages; ten steps with Shift.
@@ -155,40 +179,34 @@ public:
 
     // The map.
     QList<CaseDict> attributes;        // area records; index 0 is the front-most
-    QString codeSrc;                   // path of the page the map belongs to; empty for none
+    PageOrigin page;                   // the page the map came from, and its code's form
     QString graphicSrc;                // path of the picture file
-    QString originalCode;              // the map's code as last read from or written to the page
     int imageW = 0;                    // coordinate space, picture pixels
     int imageH = 0;
     QString mapName;
     QList<int> selectedItems;          // indices into attributes, in selection order
     QString newNum;                    // title suffix of maps made from pictures
-    bool getResult = false;            // the last document dialog's answer; also the move-drag flag
+    bool getResult = false;            // the last document dialog's answer
     CaseDict defaultAttributes;
-    QString mapEncoding;               // Internet charset name; empty: entities
-    qint64 originalStart = 0;          // 1-based byte position of the map's code in the page
-    qint64 originalStop = 0;
     int temp_mapToUse = 0;
     bool winModified = false;          // written only by setModified
     undoClass winUC;                   // the document's one-level undo
-    QString originalMapName;
-    QDateTime mapModificationDate;
     QString graphicUrl;                // the IMG source when it was an http:// address
     QString mapCode;                   // other attributes of the MAP start tag
-    bool isXHTML = false;
 
     // Canvas editing state.
     QList<int> editX;
     QList<int> editY;
-    int currTool = 0;                  // 0 Move, 1 Rectangle, 2 Circle, 3 Polygon, 4 marquee
+    Tool currTool = Tool::Move;
     bool toolLocked = false;
     bool isMakingPoly = false;
     bool showSelSpots = false;
-    std::array<int, 5> selRectPts{};   // [1] left, [2] top, [3] width, [4] height (view pixels)
+    QRect marquee;                     // the marquee's frame while one is dragged (view pixels)
     bool showObjectOrder = false;
     int lastZoomVal = 0;               // the last applied zoom (10 to 999); 0 until the first, z() then uses 100
     QList<int> editObjects;
     bool optionWasPressed = false;
+    bool dragStarted = false;          // the move drag of this press has taken its first step
     bool doRepaint = false;
     int shiftMove = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "mapdocument.h"
 
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 
 namespace menustate {
 

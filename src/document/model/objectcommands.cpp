@@ -43,10 +43,10 @@ void MapDocument::alignObjects(int index)
 
     // The index is also the measure getRectPoint gives. The range starts at
     // the first area's own measure, whatever the picture's size.
-    int least = getRectPoint(items.first(), index, false);
+    int least = getRectPoint(items.first(), static_cast<Measure>(index), false);
     int greatest = least;
     for (int i : items) {
-        const int v = getRectPoint(i, index, false);
+        const int v = getRectPoint(i, static_cast<Measure>(index), false);
         least = std::min(least, v);
         greatest = std::max(greatest, v);
     }
@@ -62,7 +62,7 @@ void MapDocument::alignObjects(int index)
     const bool horizontal = index % 2 != 0;
     for (int i : items) {
         // Measured again just before the move: an area may be listed twice.
-        const int d = num::subSat(target, getRectPoint(i, index, false));
+        const int d = num::subSat(target, getRectPoint(i, static_cast<Measure>(index), false));
         moveObjects(horizontal ? d : 0, horizontal ? 0 : d, {i});
     }
     if (paintShapesHook)
@@ -80,8 +80,8 @@ MapDocument::BoundsSummary MapDocument::boundsSummary() const
         if (i < 0 || i >= attributes.size())
             continue;
         ++count;
-        const int w = num::subSat(getRectPoint(i, 3, false), getRectPoint(i, 1, false));
-        const int h = num::subSat(getRectPoint(i, 4, false), getRectPoint(i, 2, false));
+        const int w = num::subSat(getRectPoint(i, Measure::Right, false), getRectPoint(i, Measure::Left, false));
+        const int h = num::subSat(getRectPoint(i, Measure::Bottom, false), getRectPoint(i, Measure::Top, false));
         b.minW = first ? w : std::min(b.minW, w);
         b.maxW = first ? w : std::max(b.maxW, w);
         b.minH = first ? h : std::min(b.minH, h);

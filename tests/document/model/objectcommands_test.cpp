@@ -74,11 +74,11 @@ TEST(AlignObjects, EveryMeasureReachesItsTargetOnItsOwnAxis)
         QList<int> other;
         const bool horizontal = c.index % 2 != 0;
         for (int i = 0; i < 3; ++i)
-            other << d.getRectPoint(i, horizontal ? 2 : 1, false);
+            other << d.getRectPoint(i, horizontal ? Measure::Top : Measure::Left, false);
         d.alignObjects(c.index);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(d.getRectPoint(i, c.index, false), c.target) << "area " << i;
-            EXPECT_EQ(d.getRectPoint(i, horizontal ? 2 : 1, false), other[i]) << "area " << i;
+            EXPECT_EQ(d.getRectPoint(i, static_cast<Measure>(c.index), false), c.target) << "area " << i;
+            EXPECT_EQ(d.getRectPoint(i, horizontal ? Measure::Top : Measure::Left, false), other[i]) << "area " << i;
         }
         EXPECT_EQ(d.winUC.undoRedoWhat, MapDocument::alignCaption(c.index));
     }

@@ -1,4 +1,4 @@
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 
 #include <QFile>

@@ -176,8 +176,8 @@ TEST_F(Canvas, LiveLayerDrawsSelectionAndHandles)
 
 TEST_F(Canvas, MarqueeUnderTheOutlines)
 {
-    doc.currTool = 4;
-    doc.selRectPts = {0, 20, 20, 40, 30};
+    doc.currTool = Tool::Marquee;
+    doc.marquee = QRect(20, 20, 40, 30);
     look.focusColor = QColor(255, 0, 255);
     const QImage out = live(solid(100, 100, Qt::white));
     EXPECT_EQ(out.pixelColor(40, 20), QColor(255, 0, 255));
@@ -196,7 +196,7 @@ TEST_F(Canvas, FillRuleOfAreasIsEvenOdd)
 {
     // A self-crossing star: its centre is outside under the even-odd rule.
     const QPainterPath star = canvasdraw::areaPath(
-        QStringLiteral("poly"), {0, 50, 0, 79, 90, 2, 35, 98, 35, 21, 90});
+        QStringLiteral("poly"), {50, 0, 79, 90, 2, 35, 98, 35, 21, 90});
     EXPECT_TRUE(star.contains(QPointF(50, 10)));
     EXPECT_FALSE(star.contains(QPointF(50, 50)));
 }

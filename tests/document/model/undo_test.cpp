@@ -153,15 +153,15 @@ TEST_F(UndoTest, EmptySelectionAndDefaultsComeBackEmpty)
 TEST_F(UndoTest, UndoLeavesWhatTheSnapshotDoesNotHold)
 {
     d.mapCode = QStringLiteral(" CLASS=\"a\"");
-    d.mapEncoding = QStringLiteral("utf-8");
+    d.page.mapEncoding = QStringLiteral("utf-8");
     d.winUC.dump(true, QStringLiteral("Move"));
     d.mapCode = QStringLiteral(" CLASS=\"b\"");
-    d.mapEncoding = QStringLiteral("iso-8859-1");
-    d.isXHTML = true;
+    d.page.mapEncoding = QStringLiteral("iso-8859-1");
+    d.page.isXHTML = true;
     d.winUC.undo();
     EXPECT_EQ(d.mapCode, QStringLiteral(" CLASS=\"b\""));
-    EXPECT_EQ(d.mapEncoding, QStringLiteral("iso-8859-1"));
-    EXPECT_TRUE(d.isXHTML);
+    EXPECT_EQ(d.page.mapEncoding, QStringLiteral("iso-8859-1"));
+    EXPECT_TRUE(d.page.isXHTML);
 }
 
 TEST_F(UndoTest, SetModifiedTellsTheWindowOnlyOfChanges)

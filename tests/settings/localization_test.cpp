@@ -1,4 +1,4 @@
-#include "app/settings/localization.h"
+#include "settings/localization.h"
 #include "platform/stringstable.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "app/mapsmenuitem.h"
 #include "app/menubar.h"
 #include "app/resources.h"
-#include "app/settings/settingsclass.h"
+#include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "document/canvasdraw.h"
@@ -142,6 +142,33 @@ TEST_F(DocumentWindow, OpensAPictureHandedOver)
     mainWin *second = open(picture(QStringLiteral("b.gif.png"), {50, 50}));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->pos(), w->pos() + QPoint(20, 20));
+}
+
+TEST_F(DocumentWindow, TransparentPartsShowWhiteHowEverThePictureIsOpened)
+{
+    // Half transparent, half opaque red: the transparent half shows white
+    // whether the picture comes from the command line or from New Map from
+    // Image (a page's picture goes through the same loader).
+    QImage img(40, 20, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            img.setPixelColor(x, y, Qt::red);
+    const QString path = dir.filePath(QStringLiteral("clear.png"));
+    ASSERT_TRUE(img.save(path, "PNG"));
+
+    mainWin *handed = open(path);
+    ASSERT_NE(handed, nullptr);
+    ScopedFiles files;
+    files.fake.answers = {path};
+    auto *chosen = new mainWin;
+    ASSERT_TRUE(chosen->openImage(nullptr));
+    chosen->finalOpen();
+    for (mainWin *w : {handed, chosen}) {
+        EXPECT_EQ(w->graphicImage.pixelColor(5, 5), QColor(Qt::white));
+        EXPECT_EQ(w->graphicImage.pixelColor(30, 5), QColor(Qt::red));
+        EXPECT_EQ(w->imageLayer->backdrop.render(QRect(5, 5, 1, 1)).pixelColor(0, 0), QColor(Qt::white));
+    }
 }
 
 TEST_F(DocumentWindow, PicturesThatCannotBeOpenedLeaveNoWindow)
@@ -326,14 +353,14 @@ TEST_F(DocumentWindow, ToolClicksChooseAndLock)
                           {2, 2, false}, {0, 0, false}, {0, 0, false}};
     for (const Step &s : steps) {
         w->tool[s.click]->trigger();
-        EXPECT_EQ(w->doc().currTool, s.tool);
+        EXPECT_EQ(w->doc().currTool, *toolAt(s.tool));
         EXPECT_EQ(w->doc().toolLocked, s.locked);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(iconOf(i), expected(i, i == s.tool, s.locked && i == s.tool));
     }
     w->doc().isMakingPoly = true;
     w->tool[3]->trigger();
-    EXPECT_EQ(w->doc().currTool, 0);
+    EXPECT_EQ(w->doc().currTool, Tool::Move);
     w->close();
 }
 
@@ -571,7 +598,7 @@ TEST_F(DocumentWindow, RubberBandPointFollowsThePointerOnlyWhileDrawingAPolygon)
     w->doc().selectedItems = {0};
 
     // Not drawing a polygon: nothing changes.
-    w->doc().currTool = 3;
+    w->doc().currTool = Tool::Polygon;
     QTest::mouseMove(w->imageLayer, QPoint(102, 40));
     EXPECT_EQ(w->doc().attributes[0].value(QStringLiteral("COORDS")), QStringLiteral("10,10,40,10,40,10"));
     EXPECT_FALSE(w->doc().winModified);
@@ -593,7 +620,7 @@ TEST_F(DocumentWindow, RubberBandPointFollowsThePointerOnlyWhileDrawingAPolygon)
     EXPECT_EQ(w->imageLayer->x(), -10);
 
     // The polygon tool is not current (a marquee, say): nothing happens.
-    w->doc().currTool = 4;
+    w->doc().currTool = Tool::Marquee;
     w->imageLayer_MouseMove(20, 20);
     EXPECT_EQ(w->doc().attributes[0].value(QStringLiteral("COORDS")),
               QStringLiteral("10,10,40,10,%1,20").arg((right + 5 + 1) / 2));

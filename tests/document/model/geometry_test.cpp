@@ -54,19 +54,19 @@ TEST(Geometry, GetTivCoords)
 {
     struct Case { int w, h, zoom; const char *shape; const char *coords; QList<int> expected; };
     const Case cases[] = {
-        {400, 300, 100, "rect", "10,20,10,20", {0, 10, 20, 1, 1}},        // raised to 1
-        {400, 300, 150, "rect", "1,1,2,2", {0, 2, 2, 1, 1}},              // z(2) - z(1), not z(1)
-        {400, 300, 150, "rect", "10,20,31,25", {0, 15, 30, 32, 8}},
-        {400, 300, 100, "RECT", "10%,10%,20%,20%", {0, 40, 30, 40, 30}},
-        {400, 300, 100, "rect", "10,20", {0, 10, 20, 1, 1}},              // missing values read 0
-        {400, 300, 200, "circle", "50,50,10", {0, 80, 80, 40, 40}},
-        {300, 200, 100, "circle", "50,50,10%", {0, 30, 30, 40, 40}},      // 10% of the smaller side
-        {400, 300, 33, "circle", "10,10,1", {0, 3, 3, 0, 0}},             // no minimum for circles
-        {400, 300, 100, "poly", "1,2,3,4,5", {0, 1, 2, 3, 4}},
-        {400, 300, 50, "Poly", "10,10%,30,40", {0, 5, 15, 15, 20}},
-        {400, 300, 100, "poly", "", {0}},
-        {400, 300, 100, "default", "1,2,3,4", {0}},
-        {400, 300, 100, "rect", "-2147483648,0,2147483647,1", {0, -2147483647 - 1, 0, 2147483647, 1}},
+        {400, 300, 100, "rect", "10,20,10,20", {10, 20, 1, 1}},        // raised to 1
+        {400, 300, 150, "rect", "1,1,2,2", {2, 2, 1, 1}},              // z(2) - z(1), not z(1)
+        {400, 300, 150, "rect", "10,20,31,25", {15, 30, 32, 8}},
+        {400, 300, 100, "RECT", "10%,10%,20%,20%", {40, 30, 40, 30}},
+        {400, 300, 100, "rect", "10,20", {10, 20, 1, 1}},              // missing values read 0
+        {400, 300, 200, "circle", "50,50,10", {80, 80, 40, 40}},
+        {300, 200, 100, "circle", "50,50,10%", {30, 30, 40, 40}},      // 10% of the smaller side
+        {400, 300, 33, "circle", "10,10,1", {3, 3, 0, 0}},             // no minimum for circles
+        {400, 300, 100, "poly", "1,2,3,4,5", {1, 2, 3, 4}},
+        {400, 300, 50, "Poly", "10,10%,30,40", {5, 15, 15, 20}},
+        {400, 300, 100, "poly", "", {}},
+        {400, 300, 100, "default", "1,2,3,4", {}},
+        {400, 300, 100, "rect", "-2147483648,0,2147483647,1", {-2147483647 - 1, 0, 2147483647, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.shape << " " << c.coords << " at " << c.zoom);
@@ -95,7 +95,7 @@ TEST(Geometry, GetRectPoint)
         Doc d(300, 200, c.zoom);
         const int i = d.add(c.shape, c.coords);
         for (int what = 1; what <= 6; ++what)
-            EXPECT_EQ(d.getRectPoint(i, what, c.zoomed), c.expected[what - 1]) << "what " << what;
+            EXPECT_EQ(d.getRectPoint(i, static_cast<Measure>(what), c.zoomed), c.expected[what - 1]) << "what " << what;
     }
 }
 
@@ -103,8 +103,8 @@ TEST(Geometry, GetRectPointOutsideTheListIsZero)
 {
     Doc d(300, 200, 100);
     d.add("rect", "10,20,30,40");
-    EXPECT_EQ(d.getRectPoint(1, 1, false), 0);
-    EXPECT_EQ(d.getRectPoint(-1, 3, true), 0);
+    EXPECT_EQ(d.getRectPoint(1, Measure::Left, false), 0);
+    EXPECT_EQ(d.getRectPoint(-1, Measure::Right, true), 0);
 }
 
 } // namespace

@@ -30,12 +30,13 @@ TEST(SetTool, ChoosingTheCurrentDrawingToolAgainTogglesItsLock)
 {
     ScopedSystem sys;
     Doc d;
-    struct Step { int key; int tool; bool locked; };
+    struct Step { int key; Tool tool; bool locked; };
     const Step steps[] = {
-        {'2', 1, false}, {'2', 1, true}, {'2', 1, false}, {'2', 1, true},
-        {'3', 2, false},                                   // another tool: unlocked
-        {'1', 0, false}, {'1', 0, false},                  // the Move tool never locks
-        {'4', 3, false}, {'4', 3, true}, {'1', 0, false},
+        {'2', Tool::Rectangle, false}, {'2', Tool::Rectangle, true},
+        {'2', Tool::Rectangle, false}, {'2', Tool::Rectangle, true},
+        {'3', Tool::Circle, false},                        // another tool: unlocked
+        {'1', Tool::Move, false}, {'1', Tool::Move, false}, // the Move tool never locks
+        {'4', Tool::Polygon, false}, {'4', Tool::Polygon, true}, {'1', Tool::Move, false},
     };
     for (const Step &s : steps) {
         EXPECT_EQ(d.key(s.key), Outcome::ToolChosen);
@@ -49,16 +50,16 @@ TEST(SetTool, RefusedWhileDrawingAPolygonAndWithCommand)
 {
     ScopedSystem sys;
     Doc d;
-    d.setTool(3);
+    d.setTool(Tool::Polygon);
     d.isMakingPoly = true;
-    EXPECT_FALSE(d.setTool(1));
+    EXPECT_FALSE(d.setTool(Tool::Rectangle));
     EXPECT_EQ(d.key('3'), Outcome::Refused);
-    EXPECT_EQ(d.currTool, 3);
+    EXPECT_EQ(d.currTool, Tool::Polygon);
     EXPECT_EQ(sys.fake.beeps, 1);
 
     d.isMakingPoly = false;
     EXPECT_EQ(d.key('2', Qt::ControlModifier), Outcome::NotHandled);
-    EXPECT_EQ(d.currTool, 3);
+    EXPECT_EQ(d.currTool, Tool::Polygon);
     EXPECT_EQ(sys.fake.beeps, 1);   // no beep with Command
 }
 
@@ -132,7 +133,7 @@ TEST(EndPolyByKey, DropsTheRubberBandPointAndLeavesPolygonMode)
         d.add("poly", c.coords);
         d.add("rect", "0,0,5,5");
         d.selectedItems = {0};
-        d.currTool = 3;
+        d.currTool = Tool::Polygon;
         d.isMakingPoly = true;
         d.editObjects = {0};
         d.editX = {1};
@@ -140,7 +141,7 @@ TEST(EndPolyByKey, DropsTheRubberBandPointAndLeavesPolygonMode)
         EXPECT_EQ(d.key(keyboard::Return), Outcome::PolygonEnded);
         EXPECT_EQ(d.coords(0), QString::fromUtf8(c.after));
         EXPECT_FALSE(d.isMakingPoly);
-        EXPECT_EQ(d.currTool, 3);
+        EXPECT_EQ(d.currTool, Tool::Polygon);
         EXPECT_TRUE(d.showSelSpots);
         EXPECT_TRUE(d.editObjects.isEmpty() && d.editX.isEmpty() && d.editY.isEmpty());
     }

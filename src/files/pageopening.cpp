@@ -1,0 +1,104 @@
+#include "pageopening.h"
+
+#include "files/pictureopening.h"
+#include "files/selectmapwin.h"
+#include "mapcode/codereader.h"
+#include "mapcode/mapsinpage.h"
+#include "platform/seams.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
+#include "document/model/mapdocument.h"
+
+#include <QFileInfo>
+#include <utility>
+
+using localizationModule::lookup;
+
+namespace pageOpening {
+
+std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool importing, QWidget *parent)
+{
+    QString page = file;
+    if (page.isEmpty()) {
+        seams::FileRequest req;
+        req.title = importing ? lookup(QStringLiteral("Import")) : lookup(QStringLiteral("Open Map…"));
+        req.prompt = lookup(QStringLiteral("Select a HTML-file to read."));
+        req.buttonCaption = lookup(QStringLiteral("Open"));
+        req.fileTypes = {QStringLiteral("text/html")};
+        req.parent = parent;
+        page = seams::files().openFile(req);
+        if (page.isEmpty())
+            return std::nullopt;
+    }
+    const QFileInfo info(page);
+    if (!info.isFile() || !info.isReadable()) {
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return std::nullopt;
+    }
+
+    ChosenMap chosen;
+    chosen.page = info.absoluteFilePath();
+    // The date and size are taken before the scan, so a change made while
+    // the page is read is noticed by the next save.
+    chosen.modified = info.lastModified();
+    chosen.size = info.size();
+    const htmlModule::MapsResult found = htmlModule::getMapsFromFile(chosen.page);
+    if (!found.status.ok()) {
+        // Unreadable part way, or a tag too long to hold.
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return std::nullopt;
+    }
+    if (found.maps.isEmpty()) {
+        seams::alert(lookup(QStringLiteral("Couldn't find any imagemaps in the file.")), seams::AlertIcon::Note,
+                     parent);
+        return std::nullopt;
+    }
+    int use = 0;
+    if (found.maps.size() > 1) {
+        use = selectMapWin::chooseMap(doc, found.maps, parent);
+        if (use < 0 || use >= found.maps.size())
+            return std::nullopt;
+    }
+    chosen.map = found.maps.at(use);
+    return chosen;
+}
+
+void takeOrigin(MapDocument &doc, const ChosenMap &chosen)
+{
+    const CaseDict &map = chosen.map;
+    PageOrigin origin;
+    origin.codeSrc = chosen.page;
+    origin.originalStart = map.value(QStringLiteral("start")).toLongLong();
+    origin.originalStop = map.value(QStringLiteral("stop")).toLongLong();
+    origin.mapEncoding = map.value(QStringLiteral("encoding"));
+    origin.isXHTML = map.value(QStringLiteral("lang")).compare(QStringLiteral("xhtml"), Qt::CaseInsensitive) == 0;
+    origin.mapModificationDate = chosen.modified;
+    origin.pageSize = chosen.size;
+    origin.originalCode = map.value(QStringLiteral("code"));
+    origin.originalMapName = map.value(QStringLiteral("name"));
+    doc.page = std::move(origin);
+    doc.mapName = doc.page.originalMapName;
+    doc.mapCode = map.value(QStringLiteral("mapcode"));
+}
+
+bool readAreas(MapDocument &doc, settingsClass &settings, const QString &code, bool importing, QWidget *parent)
+{
+    QList<CaseDict> existing;
+    if (importing) {
+        // Only the page's code is read; the document's own areas stay as
+        // they are, behind the imported ones.
+        existing = std::move(doc.attributes);
+        doc.attributes.clear();
+    }
+    if (!::openCode(doc, settings, importing, code, QString())) {
+        if (importing)
+            doc.attributes = std::move(existing);
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return false;
+    }
+    if (importing)
+        doc.attributes.append(std::move(existing));
+    return true;
+}
+
+} // namespace pageOpening
