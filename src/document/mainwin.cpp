@@ -214,13 +214,7 @@ mainWin::mainWin(QWidget *parent)
     content->installEventFilter(this);
     Event_Resized();
 
-    m.paintShapesHook = [this] { paintShapes(true); };
-    m.refreshWindowHook = [this] {
-        imageLayer->update();
-        update();
-    };
-    m.windowModifiedHook = [this](bool on) { setWindowModified(on); };
-    m.setWinTitleHook = [this] { setWinTitle(); };
+    connect(&m, &MapDocument::changed, this, [this](MapDocument::Changes what) { documentChanged(what); });
 
     MenuModel &bar = menus();
     bar.addHandler(this, QStringLiteral("FileClose"), std::function<bool()>([this] { return FileClose_Action(); }));
@@ -332,17 +326,10 @@ void mainWin::imageLayer_MouseExit()
 void mainWin::imageLayer_MouseMove(int x, int y)
 {
     // Only the rubber-band point of a polygon being drawn follows the pointer.
-    if (!m.isMakingPoly || m.currTool != Tool::Polygon || m.attributes.isEmpty())
+    if (!m.isMakingPoly || m.currTool != Tool::Polygon)
         return;
     autoScroll(x, y);
-    CaseDict &polygon = m.attributes[0];
-    QStringList fields = polygon.value(QStringLiteral("COORDS")).split(QLatin1Char(','));
-    if (fields.size() < 2)
-        return;
-    fields[fields.size() - 2] = QString::number(m.unz(x));
-    fields[fields.size() - 1] = QString::number(m.unz(y));
-    polygon.setValue(QStringLiteral("COORDS"), fields.join(QLatin1Char(',')));
-    imageLayer->update();
+    m.pointerHover(x, y);
 }
 
 // ---- Opening
@@ -354,11 +341,8 @@ void mainWin::finalOpen()
     m.isMakingPoly = false;
     m.showSelSpots = true;
     setWinTitle();
-    if (wasVisible) {
-        if (m.setInfoHook)
-            m.setInfoHook();
+    if (wasVisible)
         return;
-    }
     addMeToMenu();
     bool placed = false;
     for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
@@ -407,6 +391,7 @@ bool mainWin::setZoom()
     }
     imageLayer->resize(canvas);
     paintShapes(true);
+    m.zoomApplied(zoom);
 
     const QPoint topLeft = content->mapToGlobal(QPoint(0, 0));
     const viewmath::WindowFit fit = viewmath::fitWindow(canvas, topLeft, seams::system().screenRect(topLeft));
@@ -462,9 +447,7 @@ bool mainWin::imageLayer_MouseWheel(int, int, int deltaX, int deltaY)
 void mainWin::moveTimer_Action()
 {
     moveTimer->stop();
-    paintShapes(true);
-    if (m.setInfoHook)
-        m.setInfoHook();
+    m.endNudgeRun();
 }
 
 // ---- Zoom field and commands
@@ -480,8 +463,6 @@ void mainWin::zoomVal_GotFocus()
         zoomVal->deselect();
         if (QWidget *f = QApplication::focusWidget(); f && f->window() == this)
             f->clearFocus();
-        if (m.setInfoHook && app().attributes)
-            m.setInfoHook();
         return;
     }
     m.lastZoomVal = viewmath::zoomOfText(zoomVal->text());

@@ -202,11 +202,10 @@ private:
     void setCursors(const QCursor &cursor);
     // Editing helpers (mainwin_edit.cpp).
     void showAreaMenu(int x, int y);
-    void dragReshape(int x, int y);
-    void dragMove(int x, int y);
-    void dragMarquee(int x, int y);
-    void finishGesture();
     void showTool();
+    // The window's part of every change notice of its document: repaint,
+    // modified mark, title, tool bar and menus.
+    void documentChanged(MapDocument::Changes what);
 
     MapDocument m;
     QString m_title;

@@ -38,7 +38,12 @@ protected:
                 w = m;
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(d().imageW, 200);
-        d().setInfoHook = [this] { ++paletteRefills; };
+        // What the palette will listen to: settled changes of what it shows.
+        QObject::connect(&d(), &MapDocument::changed, w, [this](MapDocument::Changes what) {
+            using C = MapDocument::Change;
+            if (what & (C::Areas | C::Selection | C::DefaultAttributes | C::MapName))
+                ++paletteRefills;
+        });
     }
     void TearDown() override
     {
@@ -127,15 +132,11 @@ TEST_F(Editing, NewRectanglesAndCirclesFollowTheDrag)
         Qt::KeyboardModifiers mods;
         const char *coords;
     };
+    // The gestures themselves are tested on the model; these show that real
+    // mouse events reach it in canvas pixels with the modifiers held.
     const Case cases[] = {
-        {1, 100, {10, 10}, {4, 30}, {}, "4,10,10,30"},
-        {1, 100, {10, 10}, {4, 30}, Qt::AltModifier, "4,-10,16,30"},        // about the centre
-        {1, 100, {10, 10}, {500, 400}, {}, "10,10,200,100"},               // clamped to the picture
         {1, 200, {20, 20}, {60, 41}, {}, "10,10,30,21"},                   // view pixels at 200%
-        {2, 100, {10, 10}, {16, 30}, {}, "13,13,3"},
-        {2, 100, {10, 10}, {4, 30}, {}, "7,13,3"},
         {2, 100, {10, 10}, {16, 30}, Qt::AltModifier, "10,10,6"},
-        {2, 50, {5, 5}, {8, 15}, {}, "13,13,3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.coords);
@@ -152,26 +153,6 @@ TEST_F(Editing, NewRectanglesAndCirclesFollowTheDrag)
         EXPECT_TRUE(d().winModified);
         EXPECT_EQ(d().winUC.text, QStringLiteral("Undo New Area"));
     }
-}
-
-TEST_F(Editing, PressWithoutDragGivesTheStartingSizeAndUndoRemovesTheArea)
-{
-    application->settings->autoAddLink = true;
-    addArea("rect", "100,50,150,90");
-    w->setTool(1);
-    click({30, 40});
-    ASSERT_EQ(d().attributes.size(), 2);
-    EXPECT_EQ(coords(0), QStringLiteral("30,40,32,42"));
-    EXPECT_EQ(d().attributes[0].keys(),
-              (QStringList{QStringLiteral("SHAPE"), QStringLiteral("COORDS"), QStringLiteral("HREF")}));
-    // Handles and areas count only for the Move tool: a press on an area
-    // with the Circle tool draws a new circle on top.
-    w->setTool(2);
-    click({120, 60});
-    EXPECT_EQ(coords(0), QStringLiteral("120,60,1"));
-    command("EditUndo");
-    EXPECT_EQ(d().attributes.size(), 2);
-    EXPECT_EQ(coords(0), QStringLiteral("30,40,32,42"));
 }
 
 TEST_F(Editing, ToolKeysChooseAndLockTools)
@@ -244,64 +225,6 @@ TEST_F(Editing, PolygonsAreDrawnClickByClickAndLockTheMenus)
 
 // ---- Selecting
 
-TEST_F(Editing, ClicksSelectAndShiftToggles)
-{
-    addArea("rect", "20,20,40,40");
-    addArea("rect", "60,20,80,40");
-    zoom(200);
-    click({60, 60}); // picture 30,30
-    EXPECT_EQ(d().selectedItems, QList<int>{0});
-    EXPECT_FALSE(d().winModified);
-    EXPECT_GE(paletteRefills, 1);
-    click({140, 60}, Qt::ShiftModifier);
-    EXPECT_EQ(d().selectedItems, (QList<int>{0, 1}));
-    // A click on a selected area keeps the whole selection.
-    click({140, 60});
-    EXPECT_EQ(d().selectedItems, (QList<int>{0, 1}));
-    click({60, 60}, Qt::ShiftModifier);
-    EXPECT_EQ(d().selectedItems, QList<int>{1});
-    // Shift on empty canvas keeps it; a plain click empties it.
-    click({300, 150}, Qt::ShiftModifier);
-    EXPECT_EQ(d().selectedItems, QList<int>{1});
-    EXPECT_EQ(d().currTool, Tool::Move);
-    click({300, 150});
-    EXPECT_TRUE(d().selectedItems.isEmpty());
-    EXPECT_FALSE(d().winModified);
-}
-
-TEST_F(Editing, MarqueeSelectsOnlyAreasStrictlyInside)
-{
-    addArea("rect", "20,20,40,40");
-    addArea("circle", "70,30,10");   // box 60,20 .. 80,40
-    addArea("rect", "100,20,120,40");
-    struct Case {
-        QPoint from, to;
-        QList<int> selected;
-    };
-    const Case cases[] = {
-        {{10, 10}, {50, 50}, {0}},
-        {{50, 50}, {10, 10}, {0}},          // dragged up and left
-        {{20, 10}, {50, 50}, {}},           // edge on the box: not inside
-        {{10, 10}, {90, 45}, {0, 1}},
-        {{15, 15}, {30, 50}, {}},           // cuts the area
-    };
-    for (const Case &c : cases) {
-        d().selectedItems = {2};
-        drag(c.from, c.to);
-        EXPECT_EQ(d().selectedItems, c.selected) << c.from.x() << "," << c.from.y();
-        EXPECT_EQ(d().currTool, Tool::Move);
-    }
-    // Started with Shift, the kept selection goes as soon as the pointer moves.
-    d().selectedItems = {2};
-    press({10, 10}, Qt::ShiftModifier);
-    EXPECT_EQ(d().selectedItems, QList<int>{2});
-    EXPECT_EQ(d().currTool, Tool::Marquee);
-    moveTo({50, 50});
-    release({50, 50});
-    EXPECT_EQ(d().selectedItems, QList<int>{0});
-    EXPECT_FALSE(d().winModified);
-}
-
 TEST_F(Editing, ContextualMenuListsTheAreasUnderThePointer)
 {
     addArea("rect", "0,0,100,100");
@@ -370,32 +293,14 @@ TEST_F(Editing, ContextualMenuListsTheAreasUnderThePointer)
 
 // ---- Moving and reshaping
 
-TEST_F(Editing, MoveDragsTheSelectionWithAxisLockAndCopies)
+TEST_F(Editing, AltDragMovesCopiesAsOneUndoStep)
 {
     addArea("rect", "20,20,40,40");
     addArea("rect", "60,20,80,40");
-    d().selectedItems = {0, 1};
-    drag({30, 30}, {35, 33});
+    drag({30, 30}, {35, 33});   // selects and moves the first
     EXPECT_EQ(coords(0), QStringLiteral("25,23,45,43"));
-    EXPECT_EQ(coords(1), QStringLiteral("65,23,85,43"));
     EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Move"));
-    EXPECT_TRUE(d().showSelSpots);
-
-    struct Case {
-        QPoint firstStep;
-        const char *coords;
-    };
-    // Shift: the first step decides the axis; a tie locks to vertical.
-    const Case cases[] = {{{3, 3}, "25,33,45,53"}, {{4, 3}, "35,23,55,43"}};
-    for (const Case &c : cases) {
-        d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("25,23,45,43"));
-        d().selectedItems.clear(); // Shift adds the area, then the drag moves it
-        press({30, 30}, Qt::ShiftModifier);
-        moveTo(QPoint(30, 30) + c.firstStep);
-        moveTo({40, 40});
-        release({40, 40});
-        EXPECT_EQ(coords(0), QString::fromLatin1(c.coords));
-    }
+    EXPECT_GE(paletteRefills, 1);
 
     // Alt: copies of the selection move, the originals stay; one undo step.
     d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("20,20,40,40"));
@@ -409,103 +314,6 @@ TEST_F(Editing, MoveDragsTheSelectionWithAxisLockAndCopies)
     EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Duplicate"));
     command("EditUndo");
     EXPECT_EQ(d().attributes, before);
-}
-
-TEST_F(Editing, MovesSnapToWholePercentsAndStopAtThePictureEdge)
-{
-    addArea("rect", "10%,20,30%,60");  // 20 .. 60 pixels on a 200-pixel picture
-    addArea("rect", "100,20,120,40");
-    d().selectedItems = {0, 1};
-    // 37 goes up to 38, the next whole percent: both move by 8.
-    drag({30, 30}, {37, 30});
-    EXPECT_EQ(coords(0), QStringLiteral("14%,20,34%,60"));
-    EXPECT_EQ(coords(1), QStringLiteral("108,20,128,40"));
-
-    // A pointer beyond the picture counts as its edge.
-    d().attributes.removeFirst();
-    d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("100,20,120,40"));
-    d().selectedItems = {0};
-    drag({110, 30}, {400, 30});
-    EXPECT_EQ(coords(0), QStringLiteral("190,20,210,40"));
-}
-
-TEST_F(Editing, PressAndReleaseOnAnAreaChangesNothing)
-{
-    addArea("rect", "20,20,40,40");
-    click({30, 30});
-    EXPECT_EQ(d().selectedItems, QList<int>{0});
-    EXPECT_FALSE(d().winModified);
-    EXPECT_FALSE(d().winUC.enabled);
-    EXPECT_FALSE(d().doRepaint); // the backdrop is not rebuilt
-    EXPECT_GE(paletteRefills, 1);
-}
-
-TEST_F(Editing, HandlesResizeRectanglesAndCircles)
-{
-    struct Case {
-        const char *shape;
-        const char *before;
-        int zoom;
-        QPoint from, to;
-        Qt::KeyboardModifiers mods;
-        const char *after;
-    };
-    const Case cases[] = {
-        {"rect", "20,20,60,60", 100, {60, 60}, {80, 70}, {}, "20,20,80,70"},
-        {"rect", "20,20,60,60", 100, {21, 19}, {10, 10}, {}, "10,10,60,60"},   // within 2 pixels
-        {"rect", "20,20,60,60", 100, {60, 60}, {10, 70}, {}, "10,20,20,70"},   // turned over
-        {"rect", "20,20,60,60", 100, {60, 60}, {70, 70}, Qt::AltModifier, "10,10,70,70"},
-        {"rect", "20,20,60,60", 200, {119, 121}, {160, 140}, {}, "20,20,80,70"},
-        {"circle", "50,50,10", 100, {60, 60}, {80, 80}, {}, "60,60,20"},
-        {"rect", "10%,20,30%,60", 100, {60, 60}, {80, 70}, {}, "10%,20,40%,70"}, // keeps percent
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.after);
-        d().attributes.clear();
-        addArea(c.shape, c.before);
-        // An unselected area in front does not hide the handle.
-        addArea("rect", "0,0,200,100");
-        d().attributes.move(1, 0);
-        d().selectedItems = {1};
-        d().setModified(false);
-        zoom(c.zoom);
-        drag(c.from, c.to, c.mods);
-        EXPECT_EQ(coords(1), QString::fromLatin1(c.after));
-        EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Resize"));
-        EXPECT_EQ(d().selectedItems, QList<int>{1});
-    }
-    // The press alone takes the step and marks the document modified.
-    zoom(100);
-    d().setModified(false);
-    d().attributes[1].setValue(QStringLiteral("COORDS"), QStringLiteral("20,20,60,60"));
-    d().winUC.dump(false, QString());
-    click({20, 20});
-    EXPECT_TRUE(d().winModified);
-    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Resize"));
-    EXPECT_EQ(coords(1), QStringLiteral("20,20,60,60"));
-}
-
-TEST_F(Editing, PolygonVerticesAreDraggedInsertedAndRemoved)
-{
-    addArea("poly", "0,0,100,0,100,50,0,50");
-    d().selectedItems = {0};
-    drag({100, 50}, {120, 70});
-    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,120,70,0,50"));
-    // Shift inserts a vertex at the press and drags the new one.
-    press({101, 1}, Qt::ShiftModifier);
-    EXPECT_EQ(coords(0), QStringLiteral("0,0,101,1,100,0,120,70,0,50"));
-    moveTo({90, 10});
-    release({90, 10});
-    EXPECT_EQ(coords(0), QStringLiteral("0,0,90,10,100,0,120,70,0,50"));
-    // Alt removes a vertex of a polygon of four or more.
-    click({90, 10}, Qt::AltModifier);
-    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,120,70,0,50"));
-    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Resize"));
-    click({0, 50}, Qt::AltModifier);
-    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,120,70"));
-    // A triangle keeps its vertices: the Alt press drags instead.
-    drag({120, 70}, {110, 60}, Qt::AltModifier);
-    EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,110,60"));
 }
 
 // ---- Keys

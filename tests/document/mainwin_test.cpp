@@ -4,6 +4,7 @@
 #include "app/resources.h"
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/notices.h"
 #include "common/testapp.h"
 #include "document/canvasdraw.h"
 #include "document/mainwin.h"
@@ -664,17 +665,21 @@ TEST_F(DocumentWindow, NudgeTimerEndsTheRunWithARepaintAndAPaletteRefresh)
 {
     mainWin *w = open(picture(QStringLiteral("p.png"), {100, 100}, Qt::blue));
     ASSERT_NE(w, nullptr);
-    int refills = 0;
-    w->doc().setInfoHook = [&] { ++refills; };
+    NoticeLog log(w->doc());
     w->doc().attributes << areaOf("rect", "10,10,50,50");
+    w->doc().selectedItems = {0};
     auto pixel = [&](int x, int y) { return w->imageLayer->backdrop.render(QRect(x, y, 1, 1)).pixelColor(0, 0); };
-    // The backdrop still shows the picture alone until the run ends.
+    // The nudges are shown live; the backdrop still shows the picture alone
+    // until the run ends.
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_Right);
+    EXPECT_TRUE(w->moveTimer->isActive());
     EXPECT_EQ(pixel(30, 30), QColor(Qt::blue));
-    w->moveTimer->start();
+    EXPECT_EQ(log.count(MapDocument::Change::Areas), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!w->moveTimer->isActive(), 2000);
-    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(log.count(MapDocument::Change::Areas), 1);
     EXPECT_NE(pixel(30, 30), QColor(Qt::blue));
-    EXPECT_EQ(pixel(10, 30), QColor(Qt::black));
+    EXPECT_EQ(pixel(12, 30), QColor(Qt::black));
 }
 
 TEST_F(DocumentWindow, ClosedWindowLeavesTheMapsMenuBeforeItIsDeleted)

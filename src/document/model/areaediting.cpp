@@ -48,7 +48,9 @@ void MapDocument::moveObjects(int dx, int dy, const QList<int> &items)
         }
         rec.setValue(QStringLiteral("COORDS"), out.join(u','));
     }
+    Batch batch(*this);
     setModified(true);
+    announce(Change::Areas);
 }
 
 void MapDocument::setBounds(int w, int h)
@@ -58,6 +60,7 @@ void MapDocument::setBounds(int w, int h)
     h = std::max(h, 0);
     if (w == 0 && h == 0)
         return;
+    Batch batch(*this);
     winUC.dump(true, QStringLiteral("Set Bounds"));
 
     // The selection as it stands now; moving areas does not change it.
@@ -112,11 +115,6 @@ void MapDocument::setBounds(int w, int h)
         moveObjects(num::subSat(cx, ncx), num::subSat(cy, ncy), {index});
     }
 
-    if (refreshWindowHook)
-        refreshWindowHook();
-    if (paintShapesHook)
-        paintShapesHook();
     setModified(true);
-    if (setInfoHook)
-        setInfoHook();
+    announce(Change::Areas);
 }

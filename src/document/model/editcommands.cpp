@@ -9,6 +9,7 @@ void MapDocument::deleteSelectedObjects()
 {
     if (selectedItems.isEmpty() || isMakingPoly)
         return;
+    Batch batch(*this);
     winUC.dump(true, QStringLiteral("Delete"));
     QList<int> items = selectedItems;
     std::sort(items.begin(), items.end());
@@ -18,11 +19,8 @@ void MapDocument::deleteSelectedObjects()
         if (*it >= 0 && *it < attributes.size())
             attributes.removeAt(*it);
     selectedItems.clear();
-    if (paintShapesHook)
-        paintShapesHook();
     setModified(true);
-    if (setInfoHook)
-        setInfoHook();
+    announce(Change::Areas | Change::Selection);
 }
 
 void MapDocument::selectAll()
@@ -31,14 +29,13 @@ void MapDocument::selectAll()
     selectedItems.reserve(attributes.size());
     for (int i = 0; i < attributes.size(); ++i)
         selectedItems.append(i);
-    if (refreshWindowHook)
-        refreshWindowHook();
-    if (setInfoHook)
-        setInfoHook();
+    announce(Change::Selection);
 }
 
 void MapDocument::finalOpenImport(int previousUbound, bool offset)
 {
+    Batch batch(*this);
+    const bool wasDrawing = isMakingPoly;
     isMakingPoly = false;
     showSelSpots = true;
     selectedItems.clear();
@@ -47,9 +44,8 @@ void MapDocument::finalOpenImport(int previousUbound, bool offset)
         selectedItems.append(i);
     if (offset)
         moveObjects(5, 5, selectedItems);
-    if (paintShapesHook)
-        paintShapesHook();
     setModified(true);
-    if (setInfoHook)
-        setInfoHook();
+    announce(Change::Areas | Change::Selection);
+    if (wasDrawing)
+        announce(Change::Tools);
 }

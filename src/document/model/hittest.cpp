@@ -204,14 +204,10 @@ int MapDocument::findResizeShape(int x, int y, bool shiftDown)
         showSelSpots = false;
         takeSnapshot();
         setModified(true);
+        announce(Change::Live);
     } else if (result == 2) {
         setModified(true);
-        if (refreshWindowHook)
-            refreshWindowHook();
-        if (paintShapesHook)
-            paintShapesHook();
-        if (refreshWindowHook)
-            refreshWindowHook();
+        announce(Change::Areas);
     }
     if (result > 0)
         doRepaint = true;

@@ -23,10 +23,11 @@ bool MapDocument::setTool(Tool t)
         return false;
     toolLocked = t == currTool && t != Tool::Move && !toolLocked;
     currTool = t;
+    announce(Change::Tools);
     return true;
 }
 
-bool MapDocument::nudge(int code, bool shift, bool startsRun)
+bool MapDocument::nudge(int code, bool shift)
 {
     using namespace keyboard;
     if (code != Left && code != Right && code != Up && code != Down)
@@ -46,8 +47,11 @@ bool MapDocument::nudge(int code, bool shift, bool startsRun)
     if (shift)
         step *= 10;
     const int d = int(std::ceil(step));
-    if (startsRun)
+    Batch batch(*this);
+    if (!m_nudgeRun) {
         winUC.dump(true, QStringLiteral("Move"));
+        m_nudgeRun = true;
+    }
     switch (code) {
     case Left: moveObjects(-d, 0, selectedItems); break;
     case Right: moveObjects(d, 0, selectedItems); break;
@@ -57,8 +61,17 @@ bool MapDocument::nudge(int code, bool shift, bool startsRun)
     return true;
 }
 
+void MapDocument::endNudgeRun()
+{
+    if (!m_nudgeRun)
+        return;
+    m_nudgeRun = false;
+    settle();
+}
+
 void MapDocument::endPolyByKey()
 {
+    Batch batch(*this);
     if (!attributes.isEmpty()) {
         // The last point follows the mouse; the ones before it were clicked.
         QStringList f = coordfields::split(attributes[0].value(u"COORDS"));
@@ -69,11 +82,7 @@ void MapDocument::endPolyByKey()
     }
     currTool = Tool::Polygon;
     isMakingPoly = false;
-    editObjects.clear();
-    editX.clear();
-    editY.clear();
-    optionWasPressed = false;
-    showSelSpots = true;
+    finishGesture();
 }
 
 namespace keyboard {
@@ -116,8 +125,7 @@ bool isModifierKey(int qtKey)
     }
 }
 
-Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers,
-                 bool nudgeRunActive, bool paletteOpen)
+Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers, bool paletteOpen)
 {
     if (modifiers.testFlag(Qt::ControlModifier))
         return Outcome::NotHandled;
@@ -142,7 +150,7 @@ Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers,
     case Right:
     case Up:
     case Down:
-        return doc.nudge(code, shift, !nudgeRunActive) ? Outcome::Nudged : refuse();
+        return doc.nudge(code, shift) ? Outcome::Nudged : refuse();
     case Backspace:
         if (doc.selectedItems.isEmpty() || doc.isMakingPoly)
             return refuse();

@@ -34,17 +34,16 @@ enum class Outcome {
     NotHandled,   // Command (Ctrl) was held: left to the menu shortcuts, no beep
     Refused,      // not usable now: the system beep has sounded
     ToolChosen,   // the tool (and its lock) changed: redraw the tool bar, cursor
-    Nudged,       // the selection moved: (re)start the 500 ms nudge timer, redraw
-    PolygonEnded, // see MapDocument::endPolyByKey for what the window does next
-    Deleted,      // the selection was deleted (repaint and palette done through the hooks)
+    Nudged,       // the selection moved: (re)start the 500 ms timer that ends the run
+    PolygonEnded, // the polygon being drawn was ended (MapDocument::endPolyByKey)
+    Deleted,      // the selection was deleted
     FocusPalette, // give the palette the keyboard focus (its last field with Shift)
 };
 
-// The document's answer to one key. nudgeRunActive: the nudge timer is
-// running, so a nudge joins the run's undo step. paletteOpen: the
-// attributes palette exists. The key was used unless the outcome is
-// NotHandled or Refused.
-Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers,
-                 bool nudgeRunActive, bool paletteOpen);
+// The document's answer to one key; a nudge joins the undo step of the run
+// under way. paletteOpen: the attributes palette exists. The key was used
+// unless the outcome is NotHandled or Refused. What changed reaches the
+// document's listeners; the outcome says what else the window does.
+Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers, bool paletteOpen);
 
 } // namespace keyboard

@@ -2,12 +2,18 @@
 // The state of one open map: its areas, default attributes, name, the page
 // and picture it came from, and the editing state of its canvas. The
 // document window owns one; everything here works without a display.
+//
+// Every window edits the document through the functions here and hears of
+// each change through the one signal changed(), which says what changed.
+// Commands never call their listeners themselves.
 
 #include "platform/casedict.h"
 #include "undoclass.h"
 
 #include <QDateTime>
+#include <QFlags>
 #include <QList>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -40,8 +46,24 @@ struct PageOrigin {
     QString originalMapName;
 };
 
-class MapDocument {
+class MapDocument : public QObject {
+    Q_OBJECT
 public:
+    // What a change notice says changed.
+    enum class Change : unsigned {
+        Areas = 0x1,             // the area records, settled (no gesture still under way)
+        Selection = 0x2,         // the selection, settled
+        DefaultAttributes = 0x4,
+        MapName = 0x8,
+        Zoom = 0x10,
+        Modified = 0x20,         // winModified
+        Title = 0x40,            // what the title shows besides the map name (page, number)
+        Tools = 0x80,            // the current tool, its lock, or whether a polygon is being drawn
+        Live = 0x100,            // areas, selection, marquee or handles while a gesture is under way
+        Display = 0x200,         // how the areas are shown (order numbers)
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+
     // A new document as the window has it right after opening: encoding,
     // XHTML form and default link from the preferences, show order from the
     // Show Order check mark.
@@ -51,6 +73,27 @@ public:
     // it was made.
     MapDocument(const MapDocument &) = delete;
     MapDocument &operator=(const MapDocument &) = delete;
+
+    // Change notices.
+
+    // Announces a change: at once, or, inside a Batch, once when the
+    // outermost batch ends, with everything announced in it. While a
+    // gesture is under way (gestureUnderWay), changes of the areas and the
+    // selection are announced as Live and once more, settled, when it ends.
+    void announce(Changes what);
+    // Groups the announcements of one command into one notice.
+    class Batch {
+    public:
+        explicit Batch(MapDocument &doc);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        MapDocument &m_doc;
+    };
+    // A press's drag, a polygon being drawn or a run of nudges is under way.
+    bool gestureUnderWay() const { return m_pressUnderWay || isMakingPoly || m_nudgeRun; }
 
     // Coordinate text. A value is a percentage when its last character is
     // "%"; position n counts from 1 (odd: x, even: y), and 0 stands for a
@@ -88,8 +131,8 @@ public:
     // 0 (or less) keeps that dimension; no size at all does nothing.
     // One undo step, "Set Bounds".
     void setBounds(int w, int h);
-    // Sets winModified and the window's modified mark; false also empties
-    // the undo snapshot.
+    // Sets winModified (announced when it changes); false also empties the
+    // undo snapshot.
     void setModified(bool modified);
 
     // Hit testing, in view pixels at the last applied zoom. An area covers
@@ -161,21 +204,48 @@ public:
     // Moves the selection one step for an arrow key (keyboard.h codes 28
     // left, 29 right, 30 up, 31 down): 1 pixel, or a whole hundredth of the
     // picture when a selected area uses percentages; ten steps with Shift.
-    // startsRun takes the "Move" snapshot (the first nudge of a run).
-    // False, and nothing changes, when no area is selected.
-    bool nudge(int code, bool shift, bool startsRun);
-    // Ends the polygon being drawn: drops its rubber-band point and leaves
-    // polygon mode (the Polygon tool current, edit lists emptied, handles
-    // shown). The caller then asks for the menu pass, returns to the Move
-    // tool unless toolLocked, refreshes the palette and repaints.
+    // The first nudge of a run takes the "Move" snapshot; the run lasts
+    // until endNudgeRun (the window's 500 ms timer), and its moves are
+    // announced Live until then. False, and nothing changes, when no area
+    // is selected.
+    bool nudge(int code, bool shift);
+    bool nudgeRunUnderWay() const { return m_nudgeRun; }
+    // Ends a run of nudges: its changes are announced settled.
+    void endNudgeRun();
+    // Ends the polygon being drawn by key: drops its rubber-band point,
+    // leaves polygon mode and ends the gesture as a release does.
     void endPolyByKey();
 
-    // What the window does for the model; each hook may stay empty.
-    std::function<void()> paintShapesHook;          // rebuild the canvas picture (a full paint)
-    std::function<void()> refreshWindowHook;        // redraw the whole window, background erased
-    std::function<void()> setInfoHook;              // refill the attributes palette, when one is open
-    std::function<void(bool)> windowModifiedHook;   // the window's modified mark; called only on a change
-    std::function<void()> setWinTitleHook;          // re-title the window (the map name may have changed)
+    // Canvas gestures. Positions are canvas pixels at the last applied zoom
+    // (the hit test works on the pressed pixel); modifiers as the keyboard
+    // holds them at that moment.
+
+    // What a press leads to.
+    enum class Press {
+        Ignored,   // no drag or release follows (a click that did all there was to do)
+        Drag,      // drags and a release follow
+        AreaMenu,  // the contextual click: the window offers areasUnder() at the press
+    };
+    // autoAddLink: a new area gets an empty HREF.
+    Press pointerDown(int x, int y, Qt::KeyboardModifiers modifiers, bool contextual, bool autoAddLink);
+    // copySelection puts copies of the selected areas in front and selects
+    // them; an Alt-drag calls it once, at its first step, and moves the copies.
+    void pointerDrag(int x, int y, Qt::KeyboardModifiers modifiers,
+                     const std::function<void()> &copySelection = {});
+    // The release of a press that answered Drag.
+    void pointerUp();
+    // The pointer moves with no button pressed: the rubber-band point of a
+    // polygon being drawn follows it.
+    void pointerHover(int x, int y);
+    // The areas under a point, front-most first (the contextual menu's rows).
+    QList<int> areasUnder(int x, int y) const { return findSelShape(x, y, true); }
+    // The contextual menu's answer: area index, or -1 for "Deselect all".
+    // With shift the area's selection is toggled, else it alone is selected.
+    void chooseFromAreaMenu(int index, bool shift);
+    // Order numbers shown or hidden.
+    void setShowObjectOrder(bool show);
+    // The zoom that the window has applied (10 to 999).
+    void zoomApplied(int zoom);
 
     // The map.
     QList<CaseDict> attributes;        // area records; index 0 is the front-most
@@ -209,4 +279,27 @@ public:
     bool dragStarted = false;          // the move drag of this press has taken its first step
     bool doRepaint = false;
     int shiftMove = 0;
+
+Q_SIGNALS:
+    // One notice per command or gesture step, to any number of listeners.
+    void changed(MapDocument::Changes what);
+
+private:
+    void dragReshape(int x, int y);
+    void dragMove(int x, int y, Qt::KeyboardModifiers modifiers, const std::function<void()> &copySelection);
+    void dragMarquee(int x, int y);
+    // Ends the press's gesture or the polygon: the Move tool again unless
+    // locked, handles shown, everything the gesture changed announced settled.
+    void finishGesture();
+    // Announces, settled, what changed while a gesture was under way, once
+    // none is any more.
+    void settle();
+
+    int m_batchDepth = 0;
+    Changes m_pending;            // announced in the open batch
+    Changes m_settle;             // changed while a gesture was under way
+    bool m_pressUnderWay = false;
+    bool m_nudgeRun = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(MapDocument::Changes)

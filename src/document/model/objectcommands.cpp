@@ -58,6 +58,7 @@ void MapDocument::alignObjects(int index)
     else
         target = num::roundInt(double(least) + num::roundHalfAway((double(greatest) - least) / 2.0));
 
+    Batch batch(*this);
     winUC.dump(true, alignCaption(index));
     const bool horizontal = index % 2 != 0;
     for (int i : items) {
@@ -65,10 +66,8 @@ void MapDocument::alignObjects(int index)
         const int d = num::subSat(target, getRectPoint(i, static_cast<Measure>(index), false));
         moveObjects(horizontal ? d : 0, horizontal ? 0 : d, {i});
     }
-    if (paintShapesHook)
-        paintShapesHook();
-    if (setInfoHook)
-        setInfoHook();
+    // The palette shows the new coordinates even when nothing moved.
+    announce(Change::Areas);
 }
 
 MapDocument::BoundsSummary MapDocument::boundsSummary() const
@@ -100,6 +99,7 @@ bool MapDocument::orderMove(int index)
         return false;
     if (selectedItems.isEmpty() || selectedItems.size() >= attributes.size())
         return false;
+    Batch batch(*this);
     winUC.dump(true, orderMoveCaption(index));
     std::sort(selectedItems.begin(), selectedItems.end());
     selectedItems.erase(std::unique(selectedItems.begin(), selectedItems.end()), selectedItems.end());
@@ -137,10 +137,7 @@ bool MapDocument::orderMove(int index)
             selectedItems.append(first + i);
     }
 
-    if (paintShapesHook)
-        paintShapesHook();
     setModified(true);
-    if (setInfoHook)
-        setInfoHook();
+    announce(Change::Areas | Change::Selection);
     return true;
 }

@@ -52,6 +52,7 @@ void undoClass::undo()
     if (!enabled || !wRef)
         return;
     MapDocument &doc = *wRef;
+    MapDocument::Batch batch(doc);
     // Exchanging the contents leaves the document's containers where they
     // are; each side ends up with the other's records, none shared.
     std::swap(doc.attributes, attributes);
@@ -63,14 +64,10 @@ void undoClass::undo()
                      ? QStringLiteral("Redo")
                      : QStringLiteral("Undo");
 
-    if (doc.paintShapesHook)
-        doc.paintShapesHook();
-    if (doc.setInfoHook)
-        doc.setInfoHook();
-    doc.setModified(true);
-    if (doc.setWinTitleHook)
-        doc.setWinTitleHook();
     setText();
+    doc.setModified(true);
+    doc.announce(MapDocument::Change::Areas | MapDocument::Change::Selection
+                 | MapDocument::Change::DefaultAttributes | MapDocument::Change::MapName);
 }
 
 void undoClass::setText()

@@ -1,5 +1,6 @@
 // Delete, Select All and the selection after new areas came in front.
 
+#include "common/notices.h"
 #include "document/model/mapdocument.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,14 @@ TEST(DeleteSelectedObjects, RemovesEverySelectedAreaAsOneStep)
     Doc d;
     d.addNamed(6);
     d.selectedItems = {4, 1, 2};
-    int infos = 0, paints = 0;
-    d.setInfoHook = [&] { ++infos; };
-    d.paintShapesHook = [&] { ++paints; };
+    NoticeLog log(d);
     d.deleteSelectedObjects();
     EXPECT_EQ(d.order(), QStringLiteral("a0 a3 a5"));
     EXPECT_TRUE(d.selectedItems.isEmpty());
     EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Delete"));
     EXPECT_TRUE(d.winModified);
-    EXPECT_EQ(infos, 1);
-    EXPECT_EQ(paints, 1);
+    using C = MapDocument::Change;
+    EXPECT_EQ(log.notices, (QList<MapDocument::Changes>{C::Areas | C::Selection | C::Modified}));
     d.winUC.undo();
     EXPECT_EQ(d.order(), QStringLiteral("a0 a1 a2 a3 a4 a5"));
     EXPECT_EQ(d.selectedItems, (QList<int>{4, 1, 2}));

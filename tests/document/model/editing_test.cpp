@@ -1,5 +1,6 @@
 // Moving areas and Set Bounds.
 
+#include "common/notices.h"
 #include "document/model/mapdocument.h"
 
 #include <gtest/gtest.h>
@@ -65,17 +66,16 @@ TEST(MoveObjects, ZeroOffsetDoesNothingAndEmptyListOnlyMarksModified)
 {
     Doc d(1000, 1000);
     const int i = d.add("rect", "10.5,0,20,10");
-    int marks = 0;
-    d.windowModifiedHook = [&](bool) { ++marks; };
+    NoticeLog log(d);
     d.moveObjects(0, 0, {i});
     EXPECT_EQ(d.coords(i), QStringLiteral("10.5,0,20,10"));
     EXPECT_FALSE(d.winModified);
-    EXPECT_EQ(marks, 0);
+    EXPECT_TRUE(log.notices.isEmpty());
 
     d.moveObjects(1, 0, {});
     EXPECT_EQ(d.coords(i), QStringLiteral("10.5,0,20,10"));
     EXPECT_TRUE(d.winModified);
-    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(log.count(MapDocument::Change::Modified), 1);
 }
 
 TEST(SetBounds, ResizesEachShapeAboutItsCentre)
@@ -139,9 +139,7 @@ TEST(SetBounds, NoSizeDoesNothing)
     const int i = d.add("rect", "10,10,30,20");
     d.selectedItems = {i};
     const QString caption = d.winUC.text;
-    int calls = 0;
-    d.paintShapesHook = [&] { ++calls; };
-    d.setInfoHook = [&] { ++calls; };
+    NoticeLog log(d);
     for (auto [w, h] : {std::pair{0, 0}, std::pair{-5, 0}, std::pair{-1, -1}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         d.setBounds(w, h);
@@ -149,7 +147,7 @@ TEST(SetBounds, NoSizeDoesNothing)
         EXPECT_FALSE(d.winUC.enabled);
         EXPECT_EQ(d.winUC.text, caption);
         EXPECT_FALSE(d.winModified);
-        EXPECT_EQ(calls, 0);
+        EXPECT_TRUE(log.notices.isEmpty());
     }
 }
 
@@ -172,17 +170,15 @@ TEST(SetBounds, MixedSelectionIsOneUndoStep)
     d.add("poly", "10,10,20,10,20,20");
     d.add("rect", "0,0,5,5");
     d.selectedItems = {2, 0, 1};
-    QStringList seen;
-    d.refreshWindowHook = [&] { seen << "window"; };
-    d.paintShapesHook = [&] { seen << "paint"; };
-    d.setInfoHook = [&] { seen << "palette"; };
+    NoticeLog log(d);
     d.setBounds(40, 0);
     EXPECT_EQ(d.coords(0), QStringLiteral("0,10,40,20"));
     EXPECT_EQ(d.coords(1), QStringLiteral("50,50,20"));
     EXPECT_EQ(d.coords(2), QStringLiteral("-5,10,35,10,35,20"));
     EXPECT_EQ(d.coords(3), QStringLiteral("0,0,5,5"));
     EXPECT_EQ(d.selectedItems, (QList<int>{2, 0, 1}));
-    EXPECT_EQ(seen, (QStringList{"window", "paint", "palette"}));
+    // Three areas resized and moved back to their centres: one notice.
+    EXPECT_EQ(log.notices, (QList<MapDocument::Changes>{MapDocument::Change::Areas | MapDocument::Change::Modified}));
 
     d.winUC.undo();
     EXPECT_EQ(d.coords(0), QStringLiteral("10,10,30,20"));

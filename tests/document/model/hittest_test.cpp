@@ -1,6 +1,7 @@
 // Hit testing: the areas under a press and the selection handles.
 
 #include "document/model/areafill.h"
+#include "common/notices.h"
 #include "document/model/mapdocument.h"
 
 #include <QImage>
@@ -197,17 +198,14 @@ TEST(FindResizeShape, OptionRemovesAVertexOfFourOrMore)
     d.add("poly", "0,0,10,0,10,10,0,10");
     d.selectedItems = {0};
     d.optionWasPressed = true;
-    int paints = 0, refreshes = 0;
-    d.paintShapesHook = [&] { ++paints; };
-    d.refreshWindowHook = [&] { ++refreshes; };
+    NoticeLog log(d);
     EXPECT_EQ(d.findResizeShape(10, 0, false), 2);
     EXPECT_EQ(d.coords(0), QStringLiteral("0,0,10,10,0,10"));
     EXPECT_TRUE(d.entries().isEmpty());
     EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Resize"));
     EXPECT_TRUE(d.winModified);
     EXPECT_TRUE(d.doRepaint);
-    EXPECT_EQ(paints, 1);
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_TRUE(log.all().testFlag(MapDocument::Change::Areas));
     d.winUC.undo();
     EXPECT_EQ(d.coords(0), QStringLiteral("0,0,10,0,10,10,0,10"));
 

@@ -1,6 +1,7 @@
 // Tools, nudges, ending a polygon and the document's keys.
 
 #include "common/fakeseams.h"
+#include "common/notices.h"
 #include "document/model/keyboard.h"
 #include "document/model/mapdocument.h"
 
@@ -19,10 +20,9 @@ struct Doc : MapDocument {
         return int(attributes.size()) - 1;
     }
     QString coords(int i) const { return attributes[i].value(u"COORDS"); }
-    Outcome key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier, bool run = false,
-                bool palette = false)
+    Outcome key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier, bool palette = false)
     {
-        return keyboard::xKeyDown(*this, code, mods, run, palette);
+        return keyboard::xKeyDown(*this, code, mods, palette);
     }
 };
 
@@ -80,7 +80,7 @@ TEST(Nudge, StepsArePixelsOrWholeHundredthsOfThePicture)
         Doc d;
         d.add("rect", c.coords);
         d.selectedItems = {0};
-        EXPECT_TRUE(d.nudge(c.code, c.shift, true));
+        EXPECT_TRUE(d.nudge(c.code, c.shift));
         EXPECT_EQ(d.coords(0), QString::fromUtf8(c.after));
     }
 }
@@ -91,9 +91,9 @@ TEST(Nudge, OneAreaInPercentagesSetsTheStepForAll)
     d.add("rect", "10,10,20,20");
     d.add("poly", "1%,1%,50,50,20,90");
     d.selectedItems = {0, 1};
-    d.nudge(keyboard::Right, false, true);
+    d.nudge(keyboard::Right, false);
     EXPECT_EQ(d.coords(0), QStringLiteral("15,10,25,20"));
-    d.nudge(keyboard::Right, true, false);
+    d.nudge(keyboard::Right, true);
     EXPECT_EQ(d.coords(0), QStringLiteral("61,10,71,20"));
 }
 
@@ -103,17 +103,25 @@ TEST(Nudge, ARunIsOneUndoStep)
     Doc d;
     d.add("rect", "10,10,20,20");
     d.selectedItems = {0};
-    EXPECT_EQ(d.key(keyboard::Right, Qt::NoModifier, false), Outcome::Nudged);
-    EXPECT_EQ(d.key(keyboard::Right, Qt::NoModifier, true), Outcome::Nudged);
-    EXPECT_EQ(d.key(keyboard::Down, Qt::NoModifier, true), Outcome::Nudged);
+    NoticeLog log(d);
+    EXPECT_EQ(d.key(keyboard::Right), Outcome::Nudged);
+    EXPECT_EQ(d.key(keyboard::Right), Outcome::Nudged);
+    EXPECT_EQ(d.key(keyboard::Down), Outcome::Nudged);
     EXPECT_EQ(d.coords(0), QStringLiteral("12,11,22,21"));
     EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Move"));
+    // While the run lasts its moves are live; its end announces them settled, once.
+    EXPECT_TRUE(d.nudgeRunUnderWay());
+    EXPECT_EQ(log.count(MapDocument::Change::Live), 3);
+    EXPECT_EQ(log.count(MapDocument::Change::Areas), 0);
+    d.endNudgeRun();
+    EXPECT_EQ(log.notices.last(), MapDocument::Changes(MapDocument::Change::Areas));
+    EXPECT_EQ(log.count(MapDocument::Change::Areas), 1);
     d.winUC.undo();
     EXPECT_EQ(d.coords(0), QStringLiteral("10,10,20,20"));
 
     // The timer ran out: the next nudge starts a new step.
     d.winUC.undo();   // redo
-    d.key(keyboard::Left, Qt::NoModifier, false);
+    d.key(keyboard::Left);
     d.winUC.undo();
     EXPECT_EQ(d.coords(0), QStringLiteral("12,11,22,21"));
 
@@ -125,15 +133,17 @@ TEST(Nudge, ARunIsOneUndoStep)
 TEST(EndPolyByKey, DropsTheRubberBandPointAndLeavesPolygonMode)
 {
     ScopedSystem sys;
-    struct Case { const char *coords; const char *after; };
-    const Case cases[] = {{"10,10,50,10,50,40,52,41", "10,10,50,10,50,40"},
-                          {"10,10,10,10", "10,10"}};
+    struct Case { const char *coords; const char *after; bool locked; Tool tool; };
+    const Case cases[] = {{"10,10,50,10,50,40,52,41", "10,10,50,10,50,40", false, Tool::Move},
+                          {"10,10,10,10", "10,10", false, Tool::Move},
+                          {"10,10,50,10,50,40,52,41", "10,10,50,10,50,40", true, Tool::Polygon}};
     for (const Case &c : cases) {
         Doc d;
         d.add("poly", c.coords);
         d.add("rect", "0,0,5,5");
         d.selectedItems = {0};
         d.currTool = Tool::Polygon;
+        d.toolLocked = c.locked;
         d.isMakingPoly = true;
         d.editObjects = {0};
         d.editX = {1};
@@ -141,7 +151,7 @@ TEST(EndPolyByKey, DropsTheRubberBandPointAndLeavesPolygonMode)
         EXPECT_EQ(d.key(keyboard::Return), Outcome::PolygonEnded);
         EXPECT_EQ(d.coords(0), QString::fromUtf8(c.after));
         EXPECT_FALSE(d.isMakingPoly);
-        EXPECT_EQ(d.currTool, Tool::Polygon);
+        EXPECT_EQ(d.currTool, c.tool);   // the Move tool again unless the Polygon tool is locked
         EXPECT_TRUE(d.showSelSpots);
         EXPECT_TRUE(d.editObjects.isEmpty() && d.editX.isEmpty() && d.editY.isEmpty());
     }
@@ -168,8 +178,8 @@ TEST(XKeyDown, BackspaceTabAndOtherKeys)
     EXPECT_EQ(d.key(keyboard::Backspace), Outcome::Refused);   // nothing selected
     EXPECT_EQ(sys.fake.beeps, 2);
 
-    EXPECT_EQ(d.key(keyboard::Tab, Qt::NoModifier, false, true), Outcome::FocusPalette);
-    EXPECT_EQ(d.key(keyboard::Tab, Qt::NoModifier, false, false), Outcome::Refused);
+    EXPECT_EQ(d.key(keyboard::Tab, Qt::NoModifier, true), Outcome::FocusPalette);
+    EXPECT_EQ(d.key(keyboard::Tab, Qt::NoModifier, false), Outcome::Refused);
     for (int code : {127, 27, int('a'), int('5'), int('0')})
         EXPECT_EQ(d.key(code), Outcome::Refused) << code;
     EXPECT_EQ(sys.fake.beeps, 8);

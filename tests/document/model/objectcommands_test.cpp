@@ -1,5 +1,6 @@
 // Align and the stacking-order commands.
 
+#include "common/notices.h"
 #include "document/model/mapdocument.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,7 @@ TEST(AlignObjects, LeftEdgesToTheLeastAndCentresToTheMiddle)
     d.add("poly", "25,5,45,90,30,30");
     d.add("rect", "0,0,5,5");                 // not selected
     d.selectedItems = {0, 1, 2};
-    int paints = 0;
-    d.paintShapesHook = [&] { ++paints; };
+    NoticeLog log(d);
     d.alignObjects(1);
     EXPECT_EQ(d.coords(0), QStringLiteral("10,0,30,10"));
     EXPECT_EQ(d.coords(1), QStringLiteral("20,50,10"));
@@ -42,7 +42,8 @@ TEST(AlignObjects, LeftEdgesToTheLeastAndCentresToTheMiddle)
     EXPECT_EQ(d.coords(3), QStringLiteral("0,0,5,5"));
     EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Align Left Edges"));
     EXPECT_TRUE(d.winModified);
-    EXPECT_EQ(paints, 1);
+    // One notice for the whole command, however many areas moved.
+    EXPECT_EQ(log.notices, (QList<MapDocument::Changes>{MapDocument::Change::Areas | MapDocument::Change::Modified}));
 
     // Horizontal centres 10, 30 and 14 meet at 20.
     Doc c;
@@ -151,15 +152,14 @@ TEST(OrderMove, NothingAtAllWithNoneOrEverySelected)
         for (int i = 0; i < 3; ++i)
             d.add("rect", "0,0,10,10", qPrintable(QStringLiteral("a%1").arg(i)));
         d.selectedItems = sel;
-        int paints = 0;
-        d.paintShapesHook = [&] { ++paints; };
+        NoticeLog log(d);
         for (int index = 1; index <= 4; ++index)
             EXPECT_FALSE(d.orderMove(index));
         EXPECT_EQ(d.order(), QStringLiteral("a0 a1 a2"));
         EXPECT_EQ(d.selectedItems, sel);
         EXPECT_FALSE(d.winUC.enabled);
         EXPECT_FALSE(d.winModified);
-        EXPECT_EQ(paints, 0);
+        EXPECT_TRUE(log.notices.isEmpty());
     }
 }
 

@@ -1,5 +1,6 @@
 // One-level undo and redo, its menu captions, and the modified state.
 
+#include "common/notices.h"
 #include "document/model/mapdocument.h"
 
 #include "platform/stringstable.h"
@@ -22,7 +23,7 @@ CaseDict area(const char *shape, const char *coords, const char *href)
 // and hooks that count what the window would be asked to do.
 struct UndoTest : testing::Test {
     MapDocument d;
-    QStringList calls;
+    std::unique_ptr<NoticeLog> log;
 
     void SetUp() override
     {
@@ -34,10 +35,7 @@ struct UndoTest : testing::Test {
         d.selectedItems = {2, 0};
         d.mapName = QStringLiteral("map1");
         d.defaultAttributes.setValue(QStringLiteral("HREF"), QStringLiteral("home.html"));
-        d.paintShapesHook = [this] { calls << "paint"; };
-        d.setInfoHook = [this] { calls << "palette"; };
-        d.setWinTitleHook = [this] { calls << "title"; };
-        d.windowModifiedHook = [this](bool m) { calls << (m ? "mark" : "unmark"); };
+        log = std::make_unique<NoticeLog>(d);
     }
     void TearDown() override { stringstable::install({}); }
 };
@@ -50,7 +48,7 @@ TEST_F(UndoTest, NothingToUndoUntilASnapshot)
     d.winUC.undo();   // no snapshot: nothing happens
     EXPECT_EQ(d.attributes, before);
     EXPECT_FALSE(d.winModified);
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(log->notices.isEmpty());
     EXPECT_EQ(d.winUC.text, QStringLiteral("Undo "));
 }
 
@@ -65,7 +63,7 @@ TEST_F(UndoTest, UndoSwapsAndASecondUndoRedoes)
     d.defaultAttributes.setValue(QStringLiteral("TARGET"), QStringLiteral("_top"));
     const QList<CaseDict> after = d.attributes;
     const CaseDict afterDefaults = d.defaultAttributes;
-    calls.clear();
+    log->clear();
 
     d.winUC.undo();
     EXPECT_EQ(d.attributes, before);
@@ -75,7 +73,9 @@ TEST_F(UndoTest, UndoSwapsAndASecondUndoRedoes)
     EXPECT_EQ(d.winUC.text, QStringLiteral("Redo Move"));
     EXPECT_TRUE(d.winUC.enabled);
     EXPECT_TRUE(d.winModified);
-    EXPECT_EQ(calls, (QStringList{"paint", "palette", "title"}));   // already marked by the move
+    // One notice of everything undo exchanged; already marked modified by the move.
+    using C = MapDocument::Change;
+    EXPECT_EQ(log->notices, (QList<MapDocument::Changes>{C::Areas | C::Selection | C::DefaultAttributes | C::MapName}));
 
     d.winUC.undo();
     EXPECT_EQ(d.attributes, after);
@@ -92,7 +92,7 @@ TEST_F(UndoTest, UndoMarksModifiedEvenBackToTheSavedState)
     d.selectedItems.clear();
     d.winUC.undo();
     EXPECT_TRUE(d.winModified);
-    EXPECT_TRUE(calls.contains("mark"));
+    EXPECT_EQ(log->count(MapDocument::Change::Modified), 1);
     // Every record is back, keys in their order, so the code written is the same.
     ASSERT_EQ(d.attributes.size(), 3);
     EXPECT_EQ(d.attributes[1].keys(),
@@ -169,11 +169,11 @@ TEST_F(UndoTest, SetModifiedTellsTheWindowOnlyOfChanges)
     d.winUC.dump(true, QStringLiteral("Move"));
     d.setModified(true);
     d.setModified(true);
-    EXPECT_EQ(calls, QStringList{"mark"});
+    EXPECT_EQ(log->count(MapDocument::Change::Modified), 1);
     EXPECT_TRUE(d.winUC.enabled);   // true leaves the snapshot
 
     d.setModified(false);
-    EXPECT_EQ(calls, (QStringList{"mark", "unmark"}));
+    EXPECT_EQ(log->count(MapDocument::Change::Modified), 2);
     EXPECT_FALSE(d.winModified);
     EXPECT_FALSE(d.winUC.enabled);
     EXPECT_TRUE(d.winUC.attributes.isEmpty());
@@ -182,7 +182,7 @@ TEST_F(UndoTest, SetModifiedTellsTheWindowOnlyOfChanges)
     // Not modified, false again: no call to the window, the snapshot still goes.
     d.winUC.dump(true, QStringLiteral("Move"));
     d.setModified(false);
-    EXPECT_EQ(calls.size(), 2);
+    EXPECT_EQ(log->count(MapDocument::Change::Modified), 2);
     EXPECT_FALSE(d.winUC.enabled);
     EXPECT_TRUE(d.winUC.undoRedoWhat.isEmpty());
 }
