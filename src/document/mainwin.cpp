@@ -134,9 +134,10 @@ void imageCanvas::wheelEvent(QWheelEvent *event)
     event->ignore();
 }
 
-const settingsClass &mainWin::settings()
+settingsClass &mainWin::settings()
 {
-    static const settingsClass defaults = [] {
+    // The defaults stand in while no application object holds settings.
+    static settingsClass defaults = [] {
         settingsClass s;
         s.setDefaultSettings();
         return s;

@@ -194,7 +194,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    static const settingsClass &settings();
+    // The preferences in use (the opening may write the image-size
+    // notice's box).
+    static settingsClass &settings();
     void buildToolBar();
     void commitZoomField();
     QSize chromeSize() const;

@@ -17,23 +17,6 @@
 
 using localizationModule::lookup;
 
-namespace {
-
-// The preferences the opening may write (the image-size notice's box).
-settingsClass &writableSettings()
-{
-    if (app().settings)
-        return *app().settings;
-    static settingsClass defaults = [] {
-        settingsClass s;
-        s.setDefaultSettings();
-        return s;
-    }();
-    return defaults;
-}
-
-} // namespace
-
 bool mainWin::openImage(const CaseDict *map)
 {
     if (map)
@@ -55,7 +38,7 @@ bool mainWin::openImage(const CaseDict *map)
     }
     // The same loader as a page's picture: the same alerts, and transparent
     // parts shown on white.
-    const QImage picture = pictureOpening::loadPicture(m, file, writableSettings(), this);
+    const QImage picture = pictureOpening::loadPicture(m, file, settings(), this);
     if (picture.isNull()) {
         close();
         return false;
@@ -67,7 +50,7 @@ bool mainWin::openImage(const CaseDict *map)
 
 bool mainWin::openPageImage(const CaseDict &map)
 {
-    const QImage picture = pictureOpening::openPagePicture(m, map, writableSettings(), this);
+    const QImage picture = pictureOpening::openPagePicture(m, map, settings(), this);
     if (picture.isNull()) {
         close();
         return false;
@@ -101,12 +84,12 @@ bool mainWin::openFromCode(const QString &file)
         return fail();
     const QString code = chosen->map.value(QStringLiteral("code"));
     if (importing)
-        return pageOpening::readAreas(m, writableSettings(), code, true, this);
+        return pageOpening::readAreas(m, settings(), code, true, this);
 
     pageOpening::takeOrigin(m, *chosen);
     if (!openImage(&chosen->map))
         return false; // the window has closed and the user was told
-    if (!pageOpening::readAreas(m, writableSettings(), code, false, this))
+    if (!pageOpening::readAreas(m, settings(), code, false, this))
         return fail();
     paintShapes(true);
     finalOpen();
