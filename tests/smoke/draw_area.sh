@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A rectangle drawn with the real mouse in the real program: Rectangle tool
+# by key, a drag over the picture, then Copy Code (Ctrl+Alt+C) has its AREA;
+# after Undo (Ctrl+Z) the code has no rectangle.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+smoke_require_display "$@"
+binary=$1
+
+tmp=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME=$tmp/config
+mkdir -p "$XDG_CONFIG_HOME"
+printf 'version=1\n' >"$XDG_CONFIG_HOME/Zentar settings"
+
+# A 400 x 300 grey PNG.
+python3 - "$tmp/field.png" <<'PY'
+import struct, sys, zlib
+w, h = 400, 300
+rows = b"".join(b"\x00" + b"\x80\x80\x80" * w for _ in range(h))
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) \
+    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
+
+"$binary" "$tmp/field.png" >"$tmp/out.txt" 2>&1 &
+pid=$!
+win=$(smoke_wait_window '^field$' 100) || { echo "FAIL: no document window"; cat "$tmp/out.txt"; exit 1; }
+sleep 0.3
+
+copy_code() {
+  printf '' | xclip -selection clipboard
+  smoke_keys "$win" ctrl+alt+c
+  clip=""
+  for _ in $(seq 50); do
+    clip=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ -n "$clip" ] && break
+    sleep 0.1
+  done
+}
+
+smoke_keys "$win" 2
+# The window is at least as large as the picture's middle; drag across it.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+x1=$((WIDTH / 3)); y1=$((HEIGHT / 2)); x2=$((WIDTH / 2)); y2=$((HEIGHT * 2 / 3))
+xdotool mousemove --window "$win" "$x1" "$y1" mousedown 1
+sleep 0.1
+xdotool mousemove --window "$win" $((x1 + 10)) $((y1 + 10))
+sleep 0.1
+xdotool mousemove --window "$win" "$x2" "$y2" mouseup 1
+sleep 0.3
+
+copy_code
+if ! printf '%s' "$clip" | grep -qiE 'SHAPE="rect" COORDS="[0-9]+,[0-9]+,[0-9]+,[0-9]+"'; then
+  echo "FAIL: no rectangle in the code after the drag:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
+fi
+
+smoke_keys "$win" ctrl+z
+sleep 0.2
+copy_code
+if printf '%s' "$clip" | grep -qi 'SHAPE="rect"'; then
+  echo "FAIL: the rectangle is still there after Undo:"; printf '%s\n' "$clip"; exit 1
+fi
+if ! printf '%s' "$clip" | grep -qi '<MAP'; then
+  echo "FAIL: no map code after Undo:"; printf '%s\n' "$clip"; exit 1
+fi
+
+smoke_keys "$win" ctrl+q
+smoke_wait_exit "$pid" 20
+status=$?
+pid=""
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
+fi
+echo "1 passed, 0 failed"
