@@ -172,6 +172,17 @@ QString usableCharset(const QString &value)
     return t;
 }
 
+// The charset a page is read in for the one it declares. A declaration of
+// UTF-16 or UTF-32 that the scan could read at all stands in ASCII bytes, so
+// the page is not in that charset (a byte-order mark would be needed to say
+// it is): such a page is read as UTF-8, as browsers read it.
+QString readableCharset(const QString &declared)
+{
+    if (!declared.isEmpty() && Charset::forName(declared).isUtf16Or32())
+        return kUtf8;
+    return declared;
+}
+
 // What the scanner tells apart in a page; everything else is kOther.
 enum Cls : uint8_t { kOther, kOpen, kClose, kEquals, kApos, kQuot, kBlank };
 
@@ -808,7 +819,7 @@ void Engine::finishTag(qint64 p)
         if (isXml && lang == kHtml) {
             lang = kXhtml;
             const QString *encAttr = m_token.find(u"encoding");
-            const QString enc = encAttr ? usableCharset(*encAttr) : QString();
+            const QString enc = encAttr ? readableCharset(usableCharset(*encAttr)) : QString();
             // A byte-order mark outranks the declaration.
             if (!enc.isEmpty() && !charsetFromBom
                 && enc.compare(readingCharset, Qt::CaseInsensitive) != 0)
@@ -828,6 +839,7 @@ void Engine::finishTag(qint64 p)
             const QString *cs = m_token.find(u"charset");
             if (enc.isEmpty() && cs)
                 enc = usableCharset(*cs);
+            enc = readableCharset(enc);
             if (!enc.isEmpty() && restart(enc))
                 return;
         }

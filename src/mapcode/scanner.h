@@ -11,7 +11,9 @@
 //    scanned as bytes and only the names and values of wanted tags are
 //    decoded; any other charset is decoded block by block. When it learns the page's charset (XML declaration, an XHTML
 //    namespace, a META charset, a UTF-8 byte-order mark) it reads the page
-//    again from its first byte in that charset; at most three passes.
+//    again from its first byte in that charset; at most three passes. A
+//    declared UTF-16 or UTF-32 is read, and reported, as UTF-8: the
+//    declaration itself was readable as ASCII, so the page is not in it.
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //

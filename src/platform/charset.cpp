@@ -58,6 +58,24 @@ bool Charset::isUtf8() const
     return c && ucnv_getType(c.get()) == UCNV_UTF8;
 }
 
+bool Charset::isUtf16Or32() const
+{
+    ConverterPtr c(openConverter(m_icuName));
+    if (!c)
+        return false;
+    switch (ucnv_getType(c.get())) {
+    case UCNV_UTF16:
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF32:
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool Charset::singleByteTable(char16_t (&table)[256]) const
 {
     ConverterPtr c(openConverter(m_icuName));

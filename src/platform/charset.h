@@ -36,6 +36,9 @@ public:
     // character by itself and is never part of a longer sequence, so readers
     // that only look for ASCII marks can read the bytes themselves.
     bool isUtf8() const;
+    // Whether this is UTF-16 or UTF-32 of either byte order (or with a
+    // byte-order mark): text in these has no ASCII bytes of its own.
+    bool isUtf16Or32() const;
     // For a charset in which every byte is one character whatever stands
     // around it (ISO-8859-x, windows-125x, KOI8-R, ...): fills table with the
     // UTF-16 unit of each byte value, just as decode() gives it, and returns

@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -57,31 +59,52 @@ public:
     }
 };
 
+// Puts the prompt on a line of its own above everything else in the dialog.
+void addPrompt(QFileDialog &d, const QString &prompt)
+{
+    auto *label = new QLabel(prompt, &d);
+    label->setObjectName(QStringLiteral("prompt"));
+    // A picture's path is the page's text: never markup, never elided. It
+    // wraps at blanks, and a word longer than the line widens the dialog.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *grid = qobject_cast<QGridLayout *>(d.layout());
+    if (!grid) {
+        // Qt's dialog has always been one grid; should that change, the
+        // prompt still shows, as the title.
+        delete label;
+        d.setWindowTitle(d.windowTitle().isEmpty() ? prompt : d.windowTitle() + QStringLiteral(": ") + prompt);
+        return;
+    }
+    // A grid cannot insert a row: every item moves one row down.
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> items;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        Placed p{};
+        grid->getItemPosition(i, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(i);
+        items.prepend(p);
+    }
+    for (const Placed &p : items)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan, p.item->alignment());
+    grid->addWidget(label, 0, 0, 1, qMax(1, grid->columnCount()));
+}
+
 class QtFiles : public FileChooser {
 public:
-    QString openFile(const FileRequest &r) override
+    QString openFile(const FileRequest &r) override { return run(r, FileAction::Open); }
+    QString saveFile(const FileRequest &r) override { return run(r, FileAction::Save); }
+private:
+    static QString run(const FileRequest &r, FileAction action)
     {
-        QFileDialog d(r.parent, r.title, r.startFolder, filetypes::nameFilter(r.fileTypes));
-        d.setAcceptMode(QFileDialog::AcceptOpen);
-        d.setFileMode(QFileDialog::ExistingFile);
-        if (!r.buttonCaption.isEmpty())
-            d.setLabelText(QFileDialog::Accept, r.buttonCaption);
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> d = makeFileDialog(r, action);
+        if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
             return QString();
-        return d.selectedFiles().first();
-    }
-    QString saveFile(const FileRequest &r) override
-    {
-        QFileDialog d(r.parent, r.title, r.startFolder, filetypes::nameFilter(r.fileTypes));
-        d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setFileMode(QFileDialog::AnyFile);
-        if (!r.suggestedName.isEmpty())
-            d.selectFile(r.suggestedName);
-        if (!r.buttonCaption.isEmpty())
-            d.setLabelText(QFileDialog::Accept, r.buttonCaption);
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
-            return QString();
-        return d.selectedFiles().first();
+        return d->selectedFiles().first();
     }
 };
 
@@ -143,6 +166,27 @@ Clipboard *g_clipboard = nullptr;
 System *g_system = nullptr;
 
 } // namespace
+
+std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest &r, FileAction action)
+{
+    auto d = std::make_unique<QFileDialog>(r.parent, r.title, r.startFolder,
+                                           filetypes::nameFilter(r.fileTypes));
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    if (action == FileAction::Open) {
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+        d->setFileMode(QFileDialog::ExistingFile);
+    } else {
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->setFileMode(QFileDialog::AnyFile);
+        if (!r.suggestedName.isEmpty())
+            d->selectFile(r.suggestedName);
+    }
+    if (!r.buttonCaption.isEmpty())
+        d->setLabelText(QFileDialog::Accept, r.buttonCaption);
+    if (!r.prompt.isEmpty())
+        addPrompt(*d, r.prompt);
+    return d;
+}
 
 Alerts &defaultAlerts() { static QtAlerts a; return a; }
 FileChooser &defaultFiles() { static QtFiles f; return f; }

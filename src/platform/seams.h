@@ -16,7 +16,9 @@
 #include <Qt>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 namespace seams {
@@ -42,7 +44,7 @@ public:
 
 struct FileRequest {
     QString title;
-    QString prompt;
+    QString prompt;            // shown in full above the dialog's contents; may be empty
     QString buttonCaption;
     QStringList fileTypes;     // names of our file types ("text/html", ...)
     QString startFolder;
@@ -57,6 +59,13 @@ public:
     virtual QString openFile(const FileRequest &req) = 0;
     virtual QString saveFile(const FileRequest &req) = 0;
 };
+
+// The dialog the default file chooser shows, built but not shown, so that
+// tests can look at it: Qt's own file dialog (the platform's native one has
+// no room for a prompt) with the request's title, prompt, action button, file
+// types, start folder and, for a save, suggested name.
+enum class FileAction { Open, Save };
+std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest &req, FileAction action);
 
 class Clipboard {
 public:

@@ -74,18 +74,32 @@ void install(const QHash<QString, QString> &t)
     table() = t;
 }
 
-void loadForSystemLocale()
+void loadFor(const QLocale &locale, const QString &folder)
 {
-    const QLocale loc = QLocale::system();
-    const QStringList names = {loc.name(), loc.name().section(u'_', 0, 0)};
+    const auto fileOf = [&folder](const QString &name) {
+        return folder + QLatin1Char('/') + name + QStringLiteral(".strings");
+    };
+    const QString english = QStringLiteral("en");
+    QHash<QString, QString> t;
+    QFile base(fileOf(english));
+    if (base.open(QIODevice::ReadOnly))
+        t = parse(QString::fromUtf8(base.readAll()));
+    const QStringList names = {locale.name(), locale.name().section(u'_', 0, 0)};
     for (const QString &n : names) {
-        QFile f(QStringLiteral(":/strings/") + n + QStringLiteral(".strings"));
+        if (n == english)
+            break; // already read
+        QFile f(fileOf(n));
         if (f.open(QIODevice::ReadOnly)) {
-            install(parse(QString::fromUtf8(f.readAll())));
-            return;
+            t.insert(parse(QString::fromUtf8(f.readAll())));
+            break;
         }
     }
-    install({});
+    install(t);
+}
+
+void loadForSystemLocale()
+{
+    loadFor(QLocale::system());
 }
 
 bool find(const QString &key, QString *out)

@@ -127,6 +127,63 @@ TEST(GetMapsFromFile, FixturePagesGiveByteRangesThatHoldTheMapCode)
     }
 }
 
+// Without a byte-order mark, a page that declares UTF-16 or UTF-32 is in
+// fact written in an ASCII-based charset (its declaration could not have been
+// read otherwise); browsers read it as UTF-8, and so do we.
+TEST(GetMapsFromFile, PageDeclaringUtf16Or32IsReadAsUtf8)
+{
+    struct Case {
+        const char *declaration;
+        const char *lang;
+    } cases[] = {
+        {"<meta charset=\"utf-16le\">", "html"},
+        {"<META CHARSET=UTF-16BE>", "html"},
+        {"<meta charset='utf-16'>", "html"},
+        {"<meta charset=\"UTF-32\">", "html"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-16LE\">", "html"},
+        {"<meta http-equiv=\"content-type\" content=\"text/html;charset=utf-16be\">", "html"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-32le\">", "html"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ucs-2\">", "html"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "xhtml"},
+        {"<?xml version=\"1.0\" encoding=\"utf-32be\"?>", "xhtml"},
+    };
+    const QByteArray map = "<map name=\"Stra\xc3\x9f" "e\" title=\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x9c\x93\">"
+                           "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"caf\xc3\xa9 \xf0\x9f\x98\x80\">"
+                           "</map>";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.declaration);
+        // Non-ASCII text before the map, so characters and bytes part ways;
+        // a later META naming another charset changes nothing.
+        const QByteArray page = QByteArray(c.declaration)
+                                + "<html><head><meta charset=\"iso-8859-1\"><title>\xc3\x9c" "ber</title>"
+                                  "</head><body><p>\xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x98\x80</p>\n"
+                                + map
+                                + "\n<img src=\"bild-\xc3\xbc.gif\" usemap=\"#Strae\" width=\"40\" "
+                                  "height=\"30\"></body></html>\n";
+        TempPage p(page);
+        const MapsResult r = getMapsFromFile(p.path());
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_EQ(r.maps.size(), 1);
+        const CaseDict &m = r.maps[0];
+        // The NAME rule keeps ASCII letters only; that the rest was decoded
+        // right shows in the other values.
+        EXPECT_EQ(m.value(u"name"), QStringLiteral("Strae"));
+        EXPECT_EQ(m.value(u"encoding"), QStringLiteral("UTF-8"));
+        EXPECT_EQ(m.value(u"lang"), QString::fromLatin1(c.lang));
+        EXPECT_EQ(m.value(u"mapcode"), QString::fromUtf8(" title=\"Gr\u00f6\u00dfe \u2713\""));
+        EXPECT_EQ(m.value(u"code"), QString::fromUtf8("<AREA shape=\"rect\" coords=\"1,2,3,4\" "
+                                                      "alt=\"caf\u00e9 \U0001F600\">"));
+        EXPECT_EQ(m.value(u"src"), QString::fromUtf8("bild-\u00fc.gif"));
+        EXPECT_EQ(m.value(u"width"), QStringLiteral("40"));
+        EXPECT_EQ(m.value(u"height"), QStringLiteral("30"));
+        // Save cuts exactly these bytes.
+        const qint64 start = m.value(u"start").toLongLong();
+        const qint64 stop = m.value(u"stop").toLongLong();
+        EXPECT_EQ(start, page.indexOf("<map") + 1);
+        EXPECT_EQ(page.mid(start - 1, stop - start + 1), map);
+    }
+}
+
 TEST(GetMapsFromFile, UnreadableFileIsATypedError)
 {
     QTemporaryDir dir;

@@ -314,6 +314,11 @@ TEST(ScannerFileMode, SmallPages)
          "<?xml encoding ?><AREA X=1>", {"AREA@18-27 X=\"1\""}, "", "xhtml"},
         {"binary bytes and NULs", QByteArray("\x00\xff<\x00" "AREA X=1>\xfe<BODY>", 20),
          {"BODY@15-20"}, "", "html"},
+        {"a page declaring UTF-16 without a byte-order mark is read as UTF-8",
+         "<meta charset=utf-16><AREA ALT=\xc3\xa9>", {"AREA@22-34 ALT=\"\xc3\xa9\""}, "UTF-8", "html"},
+        {"a UTF-8 byte-order mark outranks a UTF-16 declaration",
+         "\xef\xbb\xbf<meta charset=utf-32><AREA ALT=\xc3\xa9>", {"AREA@25-37 ALT=\"\xc3\xa9\""},
+         "UTF-8", "html"},
         {"positions count bytes, not characters",
          "<meta charset=\"utf-8\">\xe2\x82\xac\xe2\x82\xac<BODY>", {"BODY@29-34"}, "utf-8", "html"},
     };

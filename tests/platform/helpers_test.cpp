@@ -64,6 +64,16 @@ TEST(Charset, UnknownNameReadsAsLatin1AndKeepsName)
     EXPECT_EQ(cs.decode(QByteArray("caf\xe9")), QString::fromUtf8("café"));
 }
 
+TEST(Charset, Utf16And32AreToldApartByWhatTheyAreNotByName)
+{
+    for (const char *n : {"utf-16", "UTF-16LE", "utf-16be", "UTF-32", "utf-32le", "UTF-32BE",
+                          "ucs-2", "iso-10646-ucs-2", "ucs-4", "UnicodeLittle"})
+        EXPECT_TRUE(Charset::forName(n).isUtf16Or32()) << n;
+    for (const char *n : {"utf-8", "UTF8", "iso-8859-1", "windows-1252", "shift_jis", "utf-7",
+                          "x-utf-16-no-such", ""})
+        EXPECT_FALSE(Charset::forName(n).isUtf16Or32()) << n;
+}
+
 TEST(Charset, EncodeWritesMissingCharactersAsReferences)
 {
     const Charset latin1 = Charset::latin1();

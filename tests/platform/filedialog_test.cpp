@@ -1,0 +1,133 @@
+// The dialog behind the default file chooser, built and looked at without
+// ever running it.
+
+#include "platform/filetypes.h"
+#include "platform/seams.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Qt's dialog keeps its recent folders in the user's settings when
+        // it goes: here they go to a folder of the test's own.
+        static QTemporaryDir settingsDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    }
+    static QLabel *promptOf(QFileDialog &d) { return d.findChild<QLabel *>(QStringLiteral("prompt")); }
+    QTemporaryDir folder;
+};
+
+TEST_F(FileDialog, PromptStandsInFullAboveTheContents)
+{
+    const QString longPath = QStringLiteral("pictures/2024/summer-holiday/at-the-seaside/"
+                                            "a-rather-long-file-name-for-a-picture-of-the-beach.gif");
+    struct Case {
+        const char *what;
+        seams::FileAction action;
+        QString title, prompt;
+    } cases[] = {
+        {"a missing picture", seams::FileAction::Open, QStringLiteral("Can't find image a.gif"),
+         QStringLiteral("Where is the file \"img/a.gif\"?")},
+        {"a long path, one word", seams::FileAction::Open,
+         QStringLiteral("Can't find image a-rather-long-file-name-for-a-picture-of-the-beach.gif"),
+         QStringLiteral("Where is the file \"%1\"?").arg(longPath)},
+        {"markup and an ampersand are text", seams::FileAction::Open, QStringLiteral("Can't find image x"),
+         QStringLiteral("Where is the file \"<b>tom&amp;jerry</b>&x.gif\"?")},
+        {"a long sentence wraps", seams::FileAction::Open, QStringLiteral("Choose Image\u2026"),
+         QStringLiteral("Can't find any images in the code that uses the imagemap. ").repeated(4).trimmed()},
+        {"a save dialog", seams::FileAction::Save, QStringLiteral("Save As"),
+         QStringLiteral("Save the map as a page")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        seams::FileRequest req;
+        req.title = c.title;
+        req.prompt = c.prompt;
+        req.buttonCaption = QStringLiteral("Open");
+        req.fileTypes = {QStringLiteral("image/gif")};
+        req.startFolder = folder.path();
+        const std::unique_ptr<QFileDialog> d = seams::makeFileDialog(req, c.action);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(d->windowTitle(), c.title);
+        QLabel *prompt = promptOf(*d);
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->text(), c.prompt);
+        EXPECT_EQ(prompt->textFormat(), Qt::PlainText);
+
+        // Laid out as it would be shown (offscreen, nothing waits).
+        d->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(prompt->isVisible());
+        const QRect box = prompt->geometry();
+        EXPECT_TRUE(d->rect().contains(box)) << box.width() << " in " << d->width();
+        // Nothing of the text is cut: the label has the width of its longest
+        // word and the height its lines need at its width.
+        EXPECT_GE(box.width(), prompt->minimumSizeHint().width());
+        EXPECT_GE(box.height(), prompt->heightForWidth(box.width()));
+        // Above everything else.
+        for (QWidget *w : d->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w == prompt || !w->isVisible() || w->isWindow())
+                continue;
+            EXPECT_LE(box.bottom(), w->geometry().top()) << w->metaObject()->className() << " "
+                                                         << w->objectName().toStdString();
+        }
+        d->hide();
+    }
+}
+
+TEST_F(FileDialog, RequestsWithoutPromptHaveNoPromptLine)
+{
+    seams::FileRequest req;
+    req.title = QStringLiteral("Open");
+    for (auto action : {seams::FileAction::Open, seams::FileAction::Save}) {
+        const std::unique_ptr<QFileDialog> d = seams::makeFileDialog(req, action);
+        EXPECT_EQ(promptOf(*d), nullptr);
+    }
+}
+
+TEST_F(FileDialog, RequestSetsModeButtonTypesFolderAndName)
+{
+    seams::FileRequest req;
+    req.title = QStringLiteral("Save Into");
+    req.prompt = QStringLiteral("Choose a page");
+    req.buttonCaption = QStringLiteral("Replace");
+    req.fileTypes = {QStringLiteral("image/png"), QStringLiteral("image/gif")};
+    req.startFolder = folder.path();
+    req.suggestedName = QStringLiteral("index.html");
+
+    filetypes::initialize();
+    const std::unique_ptr<QFileDialog> open = seams::makeFileDialog(req, seams::FileAction::Open);
+    EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(open->labelText(QFileDialog::Accept), QStringLiteral("Replace"));
+    EXPECT_EQ(open->nameFilters(), QStringList{filetypes::nameFilter(req.fileTypes)});
+    EXPECT_TRUE(open->nameFilters().value(0).contains(QStringLiteral("*.png")));
+    EXPECT_EQ(QDir(open->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+
+    const std::unique_ptr<QFileDialog> save = seams::makeFileDialog(req, seams::FileAction::Save);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(save->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(save->labelText(QFileDialog::Accept), QStringLiteral("Replace"));
+    save->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(save->selectedFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(save->selectedFiles().first()).fileName(), QStringLiteral("index.html"));
+    save->hide();
+}
+
+} // namespace
