@@ -50,12 +50,11 @@ void App::InitFileTypes()
 void App::ApplicationAddMenuHandlers(MenuModel &bar)
 {
     bar.addApplicationHandler(QStringLiteral("FileOpenMap"), std::function<bool()>([this] { return FileOpenMap_Action(); }), this);
-    bar.addApplicationHandler(QStringLiteral("AppleAboutzentar"), std::function<bool()>([this] { return AppleAboutzentar_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
-    bar.addApplicationHandler(QStringLiteral("FilePreferences"), std::function<bool()>([this] { return FilePreferences_Action(); }), this);
-    bar.addApplicationHandler(QStringLiteral("FileCheckforUpdates"), std::function<bool()>([this] { return FileCheckforUpdates_Action(); }), this);
-    bar.addApplicationHandler(QStringLiteral("WindowTips"), std::function<bool()>([this] { return WindowTips_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
+    // About, Preferences, Check for Updates and Tips are attached with the
+    // windows they show. An item without a handler is disabled by the enable
+    // pass, so none of them sits in the menu doing nothing meanwhile.
     bar.setApplicationEnabler([this] { Event_EnableMenuItems(); }, this);
 }
 

@@ -20,6 +20,8 @@ public:
 
     void Event_EnableMenu() override;
     bool Event_Action() override;
+    // Choosing the entry shows its document, whoever else is asked.
+    bool hasOwnAction() const override { return true; }
 
     // The document window an item of the Maps menu stands for (its tag).
     static QObject *windowOf(const MenuItem *item);

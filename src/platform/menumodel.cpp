@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -269,6 +270,11 @@ MenuItem *MenuItem::find(const QString &name, int index)
         if (MenuItem *hit = c->find(name, index))
             return hit;
     return nullptr;
+}
+
+bool MenuItem::hasOwnAction() const
+{
+    return m_kind == Kind::Quit;
 }
 
 bool MenuItem::Event_Action()
@@ -603,12 +609,17 @@ void MenuModel::quit()
         QCoreApplication::quit();
 }
 
-bool MenuModel::runHandlers(QObject *owner, bool application, const QString &name, int index)
+void MenuModel::pruneHandlers()
 {
     // Handlers whose owner or guard has gone are dropped.
     std::erase_if(m_handlers, [](const HandlerEntry &e) {
         return (!e.application || e.guarded) && e.owner.isNull();
     });
+}
+
+bool MenuModel::runHandlers(QObject *owner, bool application, const QString &name, int index)
+{
+    pruneHandlers();
     for (const HandlerEntry &e : m_handlers) {
         if (e.application != application || e.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
@@ -719,9 +730,40 @@ void MenuModel::enableMenuItems()
         if (it->model() == this)
             it->Event_EnableMenu();
 
+    disableUntakenItems(chain);
+
     m_passRunning = false;
     if (--m_busy == 0)
         emptyTrash();
+}
+
+void MenuModel::disableUntakenItems(const QList<QPointer<QObject>> &chain)
+{
+    // The names that a dispatch would hand to a handler right now: the same
+    // chain as dispatch() walks, then the application. A family's handler
+    // takes every member.
+    pruneHandlers();
+    QSet<QString> taken;
+    for (const HandlerEntry &e : m_handlers) {
+        const bool reached = e.application
+                             || std::any_of(chain.begin(), chain.end(), [&e](const QPointer<QObject> &o) {
+                                    return o && o.data() == e.owner.data();
+                                });
+        if (reached)
+            taken.insert(e.name.toCaseFolded());
+    }
+    // The tree again: participants may have added or removed items.
+    std::function<void(MenuItem *)> visit = [&](MenuItem *it) {
+        for (int i = 0; i < it->count(); ++i) {
+            MenuItem *c = it->child(i);
+            if (c->isMenu())
+                visit(c);
+            else if (!c->isSeparator() && c->enabled() && !c->hasOwnAction()
+                     && !taken.contains(c->name().toCaseFolded()))
+                c->setEnabled(false);
+        }
+    };
+    visit(m_root.get());
 }
 
 void MenuModel::requestEnableMenuItems()

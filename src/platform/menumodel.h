@@ -16,6 +16,10 @@
 // to enabled, then asks the participants in this order: the focused
 // control's chain, the frontmost document window, the application, and
 // every item of the tree (Event_EnableMenu, e.g. the Window menu's entries).
+// Last, a command item that is still enabled but that nobody would take if
+// it were chosen now (no handler under its name along the chain or in the
+// application, and no action of its own) is disabled: a usable item always
+// does something.
 //
 // Keys: Command is Ctrl, Option is Alt.
 
@@ -135,6 +139,10 @@ public:
     // The item's own action, run when no handler ended the dispatch. The
     // Quit item's runs the model's quit action. Answers whether it acted.
     virtual bool Event_Action();
+    // Whether the item has an action of its own, which keeps it usable in
+    // the enable pass without any handler. A subclass whose Event_Action
+    // acts answers true here too.
+    virtual bool hasOwnAction() const;
 
     // Shows the children of this item as a pop-up menu at the global
     // position and answers the chosen item, nullptr when none was chosen.
@@ -251,6 +259,8 @@ private:
     void deferDelete(std::unique_ptr<MenuItem> item);
     void emptyTrash();
     bool runHandlers(QObject *owner, bool application, const QString &name, int index);
+    void pruneHandlers();
+    void disableUntakenItems(const QList<QPointer<QObject>> &chain);
 
     std::unique_ptr<MenuItem> m_root;
     std::vector<HandlerEntry> m_handlers;

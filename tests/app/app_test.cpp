@@ -1,5 +1,8 @@
 #include "app/app.h"
+#include "app/mapsmenuitem.h"
 #include "app/menubar.h"
+#include "document/mainwin.h"
+#include "platform/windowregister.h"
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "info/oldoswin.h"
@@ -8,6 +11,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -103,10 +108,101 @@ TEST_F(AppTest, WithoutDocumentsTheDocumentMenusAreDisabled)
         ASSERT_TRUE(i);
         EXPECT_FALSE(i->enabled()) << i->name().toStdString();
     }
+    // Check for Updates has no handler until the update check exists; a
+    // stand-in shows that a running check disables it.
+    EXPECT_FALSE(FileCheckforUpdates()->enabled());
+    QObject updateCheck;
+    defaultMenubar::instance().addApplicationHandler(
+        QStringLiteral("FileCheckforUpdates"), [] { return false; }, &updateCheck);
+    defaultMenubar::instance().enableMenuItems();
     EXPECT_TRUE(FileCheckforUpdates()->enabled());
     application->isCheckingUpdate = true;
     defaultMenubar::instance().enableMenuItems();
     EXPECT_FALSE(FileCheckforUpdates()->enabled());
+}
+
+TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
+{
+    ScopedClipboard clipboard;
+    application->Event_Open();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<welcomeWin *>(w))
+            delete w;
+    MenuModel &bar = defaultMenubar::instance();
+    auto *appWindow = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *a = qobject_cast<ApplicationMenuWindow *>(w))
+                return a;
+        return static_cast<ApplicationMenuWindow *>(nullptr);
+    }();
+    ASSERT_NE(appWindow, nullptr);
+
+    // Each row: the item's state with no document, with one hidden document
+    // window (a document being opened) and with one visible document ("+"
+    // enabled). A hidden window takes no commands, so only the menus that
+    // the application keeps for documents come back with it.
+    struct Row { const char *name; int index; const char *states; };
+    const Row rows[] = {
+        {"FileNewMapfromGraphic", -1, "+++"}, {"FileOpenMap", -1, "+++"},
+        {"FileClose", -1, "--+"}, {"FileSave", -1, "---"}, {"FileSaveas", -1, "---"},
+        {"FileSaveinto", -1, "---"}, {"FileRevert", -1, "---"},
+        {"ImportHTML", -1, "--+"}, {"ImportCERNNCSA", 1, "---"}, {"ImportCERNNCSA", 2, "---"},
+        {"ExportCERN", -1, "---"}, {"ExportNCSA", -1, "---"},
+        {"FileCopycode", -1, "--+"}, {"FileCopyWithImage", -1, "--+"},
+        {"FileCheckforUpdates", -1, "---"}, {"FileQuit", -1, "+++"}, {"FilePreferences", -1, "---"},
+        {"EditUndo", -1, "---"}, {"EditCut", -1, "---"}, {"EditCopy", -1, "---"},
+        {"EditPaste", -1, "---"}, {"EditClear", -1, "---"}, {"EditSelectAll", -1, "---"},
+        {"EditDelete", -1, "---"}, {"EditDuplicate", -1, "---"}, {"EditPreview", -1, "---"},
+        {"OrderMove", 1, "---"}, {"ObjectShowObjectOrder", -1, "--+"}, {"ObjectSetBounds", -1, "---"},
+        {"AlignMenu", 1, "--+"},
+        {"WindowsMinimizewindow", -1, "--+"}, {"WindowsBringAlltoFront", -1, "--+"},
+        {"WindowsShowTagswindow", -1, "--+"}, {"WindowTips", -1, "---"},
+        {"WindowActualSize", -1, "---"}, {"WindowZoomIn", -1, "--+"}, {"WindowZoomOut", -1, "--+"},
+        {"AppleAboutzentar", -1, "---"},
+        {"FileMenu", -1, "+++"}, {"EditMenu", -1, "-++"}, {"ObjectMenu", -1, "-++"},
+        {"WindowsMenu", -1, "+++"}, {"FileImport", -1, "-++"}, {"FileExport", -1, "-++"},
+        {"mapsMenu", -1, "-++"},
+    };
+    // Opening a menu runs the pass; stale states from before must not count.
+    auto openFileMenu = [&](QMenuBar *menuBar, int column) {
+        for (const Row &r : rows)
+            bar.item(r.name, r.index)->setEnabled(r.states[column] != '+');
+        QAction *file = MenuModel::actionFor(menuBar, FileMenu());
+        ASSERT_TRUE(file && file->menu());
+        Q_EMIT file->menu()->aboutToShow();
+        for (const Row &r : rows) {
+            MenuItem *it = bar.item(r.name, r.index);
+            EXPECT_EQ(it->enabled() ? '+' : '-', r.states[column])
+                << r.name << " " << r.index << " in state " << column;
+            EXPECT_EQ(MenuModel::actionFor(menuBar, it)->isEnabled(), it->enabled()) << r.name;
+        }
+    };
+
+    openFileMenu(appWindow->menuBar(), 0);
+
+    auto *opening = new mainWin;
+    ASSERT_FALSE(opening->isVisible());
+    openFileMenu(appWindow->menuBar(), 1);
+    opening->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QImage img(QSize(40, 30), QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString path = dir.filePath(QStringLiteral("pic.png"));
+    ASSERT_TRUE(img.save(path, "PNG"));
+    application->Event_OpenDocument(path);
+    mainWin *doc = qobject_cast<mainWin *>(WindowRegister::instance().frontmost(WindowRegister::Kind::Document));
+    ASSERT_NE(doc, nullptr);
+    openFileMenu(doc->menuBar(), 2);
+    // The document's Window-menu entry shows it by itself: usable, handler or not.
+    ASSERT_NE(doc->menuRef, nullptr);
+    EXPECT_TRUE(doc->menuRef->enabled());
+    // Hidden again, the document leaves the commands, not its entry.
+    doc->hide();
+    bar.enableMenuItems();
+    EXPECT_FALSE(bar.item(QStringLiteral("FileClose"))->enabled());
+    EXPECT_TRUE(doc->menuRef->enabled());
+    doc->close();
 }
 
 TEST_F(AppTest, ActivationDeletesThePreviewPage)

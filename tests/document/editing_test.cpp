@@ -185,7 +185,7 @@ TEST_F(Editing, PolygonsAreDrawnClickByClickAndLockTheMenus)
     click({10, 10});
     EXPECT_TRUE(d().isMakingPoly);
     pass();
-    for (MenuItem *m : {FileMenu(), EditMenu(), ObjectMenu(), WindowsMenu(), AppleAboutzentar()})
+    for (MenuItem *m : {FileMenu(), EditMenu(), ObjectMenu(), WindowsMenu(), AppleAboutzentar(), item("FileQuit")})
         EXPECT_FALSE(m->enabled()) << m->text().toStdString();
     click({50, 10});
     click({50, 40});
@@ -202,7 +202,7 @@ TEST_F(Editing, PolygonsAreDrawnClickByClickAndLockTheMenus)
     EXPECT_TRUE(d().showSelSpots);
     pass();
     EXPECT_TRUE(EditMenu()->enabled());
-    EXPECT_TRUE(AppleAboutzentar()->enabled());
+    EXPECT_TRUE(item("FileQuit")->enabled());
 
     // Return (or Enter) ends one too; the rubber-band point goes. A locked
     // Polygon tool stays.
@@ -383,6 +383,13 @@ TEST_F(Editing, EnablePassFollowsTheDocument)
         const char *paste;
     };
     const QStringList one{"EditDelete", "EditDuplicate", "ObjectSetBounds", "EditCut", "EditCopy"};
+    // Save, Revert and About come with windows of their own; until then
+    // nobody takes them and the pass leaves them disabled. Stand-ins let
+    // the document's own states show.
+    MenuModel &bar = mainWin::menus();
+    for (const char *name : {"FileSave", "FileRevert"})
+        bar.addHandler(w, QString::fromLatin1(name), [] { return false; });
+    bar.addApplicationHandler(QStringLiteral("AppleAboutzentar"), [] { return false; }, application.get());
     const Case cases[] = {
         {"empty map", 0, {}, false, "",
          {"AppleAboutzentar", "FileQuit"},

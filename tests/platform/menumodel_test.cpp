@@ -225,6 +225,7 @@ TEST_F(MenuDispatch, EnablePassResetsByAutoEnableThenAsksParticipantsInOrder)
     });
     s.model.addEnabler(back.get(), [this] { log << "back"; });
     s.model.addEnabler(doc.get(), [this] { log << "doc"; s.manual->setEnabled(true); });
+    s.model.addHandler(doc.get(), "ThingManual", [] { return false; });
     s.model.setApplicationEnabler([this] { log << "app"; });
     s.model.enableMenuItems();
     EXPECT_EQ(log, QStringList({"field", "doc", "app"}));
@@ -237,6 +238,68 @@ TEST_F(MenuDispatch, EnablePassResetsByAutoEnableThenAsksParticipantsInOrder)
     s.model.enableMenuItems();
     EXPECT_EQ(log, QStringList({"field", "app"}));
     EXPECT_FALSE(s.manual->enabled());
+}
+
+TEST_F(MenuDispatch, EnablePassDisablesWhatNoDispatchWouldTake)
+{
+    // One item per place a handler can sit; each is enabled by AutoEnable
+    // or by an enabler, and ends enabled exactly when choosing it would
+    // reach a handler or the item's own action.
+    struct Case {
+        const char *name;
+        QObject *owner;     // nullptr: an application handler
+        bool attach;
+        bool expected;
+    };
+    auto guard = std::make_unique<QObject>();
+    const Case cases[] = {
+        {"NoHandler", nullptr, false, false},
+        {"OnFocusedField", field, true, true},
+        {"OnFieldsWindow", palette.get(), true, true},
+        {"OnFrontDocument", doc.get(), true, true},
+        {"OnDocumentBehind", back.get(), true, false},
+        {"OnApplication", nullptr, true, true},
+        {"OnGoneGuard", guard.get(), true, false},
+    };
+    for (const Case &c : cases) {
+        MenuItem *it = s.model.add(s.menu, c.name, c.name);
+        if (!c.attach)
+            continue;
+        if (c.owner == guard.get())
+            s.model.addApplicationHandler(c.name, [] { return false; }, guard.get());
+        else if (c.owner)
+            s.model.addHandler(c.owner, c.name, [] { return false; });
+        else
+            s.model.addApplicationHandler(c.name, [] { return false; });
+        it->setAutoEnable(c.owner != doc.get()); // the document's is enabled by its enabler
+    }
+    s.model.addEnabler(doc.get(), [this] { s.model.item("OnFrontDocument")->setEnabled(true); });
+    // An enabler alone does not make an item usable.
+    s.model.setApplicationEnabler([this] { s.manual->setEnabled(true); });
+    s.model.addHandler(doc.get(), "ThingFamily", [](int) { return false; });
+    guard.reset();
+
+    s.model.enableMenuItems();
+    for (const Case &c : cases)
+        EXPECT_EQ(s.model.item(c.name)->enabled(), c.expected) << c.name;
+    EXPECT_FALSE(s.manual->enabled());
+    EXPECT_FALSE(s.plain->enabled());
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(s.model.item("ThingFamily", i)->enabled()) << "one handler takes every member";
+    EXPECT_TRUE(s.quit->enabled()) << "the Quit item quits by itself";
+    EXPECT_TRUE(s.menu->enabled());
+
+    // The chain moves with the focus and the front document: what it no
+    // longer reaches is disabled at the next pass.
+    back->setFocus();
+    ASSERT_TRUE(activate(back.get()));
+    doc->hide();
+    s.model.enableMenuItems();
+    EXPECT_FALSE(s.model.item("OnFocusedField")->enabled());
+    EXPECT_FALSE(s.model.item("OnFrontDocument")->enabled());
+    EXPECT_FALSE(s.model.item("ThingFamily", 2)->enabled());
+    EXPECT_TRUE(s.model.item("OnDocumentBehind")->enabled());
+    EXPECT_TRUE(s.model.item("OnApplication")->enabled());
 }
 
 namespace {
@@ -260,6 +323,7 @@ public:
         }
     }
     bool Event_Action() override { return true; }
+    bool hasOwnAction() const override { return true; }
 };
 } // namespace
 
@@ -349,6 +413,7 @@ TEST(MenuBinding, OpeningAMenuRunsTheEnablePass)
     w.setMenuBar(s.model.createMenuBar(&w));
     int passes = 0;
     s.model.setApplicationEnabler([&] { ++passes; s.manual->setEnabled(true); });
+    s.model.addApplicationHandler("ThingManual", [] { return false; });
     QMenu *menu = w.menuBar()->actions()[0]->menu();
     Q_EMIT menu->aboutToShow();
     EXPECT_EQ(passes, 1);
