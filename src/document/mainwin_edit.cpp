@@ -227,9 +227,6 @@ void mainWin::applyDocumentMenuState()
         if (s.checked)
             item->setChecked(*s.checked);
     }
-    // Preview comes with saving; until then there is nothing to run.
-    if (MenuItem *preview = bar.item(QStringLiteral("EditPreview")))
-        preview->setEnabled(false);
 }
 
 // ---- Edit commands
