@@ -27,6 +27,7 @@
 #include <QPaintEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -353,6 +354,14 @@ void mainWin::finalOpen()
             break;
         }
     }
+    // Left alone, the window manager would put the first document where it
+    // likes, and the room measured below would be wrong; it opens at the
+    // top-left corner of the screen's free area instead.
+    if (!placed && !testAttribute(Qt::WA_Moved))
+        move(seams::system().screenRect(pos()).topLeft());
+    // The zoom measured the room from where the hidden window stood before
+    // it was placed.
+    fitToScreen();
     show();
     if (!placed || app().attributes)
         showAttributes();
@@ -393,17 +402,46 @@ bool mainWin::setZoom()
     imageLayer->resize(canvas);
     paintShapes(true);
     m.zoomApplied(zoom);
+    fitToScreen();
+    return true;
+}
 
-    const QPoint topLeft = content->mapToGlobal(QPoint(0, 0));
-    const viewmath::WindowFit fit = viewmath::fitWindow(canvas, topLeft, seams::system().screenRect(topLeft));
+QPoint mainWin::contentOrigin() const
+{
+    if (isVisible())
+        return content->mapToGlobal(QPoint(0, 0));
+    // A hidden window is not laid out, and until it is first shown Qt may
+    // know nothing of its frame: a window manager adds the title bar only
+    // then. Without a frame from Qt, a document window on view has the same
+    // one; failing that, the style's title bar height stands in for it.
+    QPoint frame = geometry().topLeft() - pos();
+    if (frame.isNull()) {
+        frame = QPoint(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
+            if (w != this && w->isVisible()) {
+                frame = w->geometry().topLeft() - w->pos();
+                break;
+            }
+        }
+    }
+    // pos() is the frame's corner; the menu bar and tool bar sit above the
+    // content.
+    return pos() + frame + QPoint(0, chromeSize().height());
+}
+
+void mainWin::fitToScreen()
+{
+    const QPoint origin = contentOrigin();
+    const viewmath::WindowFit fit = viewmath::fitWindow(imageLayer->size(), origin, seams::system().screenRect(origin));
     const QSize chrome = chromeSize();
     static_cast<ContentArea *>(content)->hint = fit.size;
+    // The hidden window's chrome is measured from the size hints.
+    content->updateGeometry();
     content->setMaximumSize(fit.maximum);
     setMaximumSize(fit.maximum + chrome);
     resize(fit.size + chrome);
     content->resize(fit.size);
     fixScroll();
-    return true;
 }
 
 void mainWin::fixScroll()

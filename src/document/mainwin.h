@@ -200,6 +200,11 @@ private:
     void buildToolBar();
     void commitZoomField();
     QSize chromeSize() const;
+    // Where the content's top-left corner is on the screen, or will be
+    // once the hidden window is shown where it stands.
+    QPoint contentOrigin() const;
+    // Sizes the window to the zoomed canvas and the room on the screen.
+    void fitToScreen();
     // The same cursor on the canvas and on the window.
     void setCursors(const QCursor &cursor);
     // Editing helpers (mainwin_edit.cpp).

@@ -335,6 +335,95 @@ TEST_F(DocumentWindow, ResizingKeepsControlsAtTheEdges)
     EXPECT_EQ(w->imageLayer->size(), QSize(2000, 1500));
 }
 
+namespace {
+
+std::string rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Lets the window system place and frame a window that was just shown; a
+// window manager adds the frame a little later (the offscreen platform at
+// once).
+void settle(QWidget *w)
+{
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    static_cast<void>(QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 300));
+    QApplication::processEvents();
+}
+
+// The whole window, frame included, lies on the screen's free area; the
+// canvas's view, the scroll bars and the zoom field lie inside the window.
+void expectWholeWindowOn(const QRect &screen, mainWin *w)
+{
+    settle(w);
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << "frame " << rectText(frame) << " on " << rectText(screen);
+    const QRect inside = w->rect();
+    const auto within = [w](QWidget *c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+    EXPECT_TRUE(inside.contains(within(w->content))) << rectText(within(w->content));
+    EXPECT_TRUE(inside.contains(within(w->zoomVal))) << rectText(within(w->zoomVal));
+    // The scroll bars reach one pixel past the content's bottom and right
+    // edges on purpose.
+    for (QScrollBar *bar : {w->hScroll, w->vScroll})
+        EXPECT_TRUE(inside.contains(within(bar).adjusted(0, 0, -1, -1))) << rectText(within(bar));
+}
+
+} // namespace
+
+TEST_F(DocumentWindow, PictureLargerThanTheScreenOpensWithTheWholeWindowOnIt)
+{
+    const QRect screens[] = {
+        QRect(0, 0, 1024, 768),
+        QRect(64, 32, 960, 736),    // panels along the left and top edges
+        QRect(1100, 200, 800, 600), // a second screen, right of and below the first
+    };
+    const QString path = picture(QStringLiteral("wide.png"), {1600, 1200});
+    for (const QRect &screen : screens) {
+        SCOPED_TRACE(rectText(screen));
+        system.fake.screen = screen;
+        mainWin *first = open(path);
+        ASSERT_NE(first, nullptr);
+        // The first document opens at the free area's top-left corner.
+        settle(first);
+        EXPECT_EQ(first->frameGeometry().topLeft(), screen.topLeft());
+        expectWholeWindowOn(screen, first);
+
+        // The picture is larger than the room on both axes, so the content
+        // reaches exactly to the room's edges, 335 from the right and 45
+        // from the bottom, measured from where the window is.
+        const auto expectFillsTheRoom = [&screen](mainWin *w) {
+            const QPoint origin = w->content->mapToGlobal(QPoint(0, 0));
+            EXPECT_EQ(origin.x() + w->content->width(), screen.x() + screen.width() - 335);
+            EXPECT_EQ(origin.y() + w->content->height(), screen.y() + screen.height() - 45);
+        };
+
+        // The next one opens 20 pixels right of and below it, and fits
+        // there: its room is measured after it has been placed, with the
+        // frame the first one has.
+        mainWin *second = open(path);
+        ASSERT_NE(second, nullptr);
+        settle(second);
+        EXPECT_EQ(second->pos(), first->pos() + QPoint(20, 20));
+        expectWholeWindowOn(screen, second);
+        expectFillsTheRoom(second);
+
+        // Zooming later measures from where the window is too.
+        second->WindowZoomIn_Action();
+        expectWholeWindowOn(screen, second);
+        expectFillsTheRoom(second);
+        for (int i = 0; i < 6; ++i)
+            second->WindowZoomOut_Action();
+        expectWholeWindowOn(screen, second);
+        second->WindowActualSize_Action();
+        expectWholeWindowOn(screen, second);
+
+        for (mainWin *w : windows())
+            w->close();
+        flush();
+    }
+}
+
 TEST_F(DocumentWindow, ToolClicksChooseAndLock)
 {
     auto *w = new mainWin;
