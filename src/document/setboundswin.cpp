@@ -1,34 +1,32 @@
 #include "setboundswin.h"
 
+#include "app/dialoglook.h"
 #include "settings/localization.h"
 #include "document/mainwin.h"
 #include "platform/numbers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 using localizationModule::lookup;
 
 namespace {
 
-constexpr int kWidth = 382;
-constexpr int kHeight = 195;
-constexpr int kHeightWithoutHeightRow = 120;
-// The buttons keep this distance from the bottom edge.
-constexpr int kButtonBottomGap = 20;
-constexpr int kButtonHeight = 20;
-
-QFont smallFont(const QFont &base, bool bold)
-{
-    QFont f = base;
-    f.setPointSize(10);
-    f.setBold(bold);
-    return f;
-}
+// Distances of the drawn layout, in pixels.
+constexpr int kEdgeLeft = 10;
+constexpr int kEdgeTop = 14;
+constexpr int kEdgeRight = 14;
+constexpr int kEdgeBottom = 20;
+constexpr int kExplanationIndent = 20;   // under the check box's caption
+constexpr int kRowGap = 8;
+constexpr int kButtonGap = 12;
 
 } // namespace
 
@@ -37,23 +35,27 @@ setBoundsWin::setBoundsWin(mainWin *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(QStringLiteral("Untitled"));
-    setFixedSize(kWidth, kHeight);
+    setWindowTitle(dialogLook::commandTitle(QStringLiteral("Set Bounds…")));
     setSizeGripEnabled(false);
 
-    const int rowTop[2] = {14, 86};
-    const int textTop[2] = {43, 115};
+    // Each row: the check box, its field and "pixels" on one line, the
+    // explanation under them. Hidden controls take no room, so the window
+    // is only as tall as the rows it shows.
+    auto *rows = new QGridLayout;
+    rows->setHorizontalSpacing(6);
+    rows->setVerticalSpacing(kRowGap);
+    rows->setColumnStretch(0, 1);
     for (int i = 0; i < 2; ++i) {
         cChk[i] = new QCheckBox(this);
-        cChk[i]->setGeometry(10, rowTop[i], 260, 20);
-        cChk[i]->setFont(smallFont(font(), true));
+        dialogLook::setType(cChk[i], dialogLook::Type::SmallBold);
         connect(cChk[i], &QCheckBox::clicked, this, [this, i] { cChk_Action(i); });
 
         cFld[i] = new QLineEdit(this);
-        cFld[i]->setGeometry(275, rowTop[i] + 1, 45, 18);
-        cFld[i]->setFont(smallFont(font(), false));
-        // Up to three digits and nothing else.
+        dialogLook::setType(cFld[i], dialogLook::Type::Small);
+        // Up to three digits and nothing else; room for a prefilled size of
+        // four digits and the cursor.
         cFld[i]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), cFld[i]));
+        cFld[i]->setFixedWidth(cFld[i]->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
         QPalette p = cFld[i]->palette();
         p.setColor(QPalette::Base, Qt::white);
         p.setColor(QPalette::Text, Qt::black);
@@ -61,14 +63,18 @@ setBoundsWin::setBoundsWin(mainWin *parent)
         cFld[i]->setEnabled(false);
 
         pLbl[i] = new QLabel(lookup(QStringLiteral("pixels")), this);
-        pLbl[i]->setGeometry(327, rowTop[i], 50, 20);
-        pLbl[i]->setFont(smallFont(font(), true));
+        dialogLook::setType(pLbl[i], dialogLook::Type::SmallBold);
 
-        cLbl[i] = new QLabel(this);
-        cLbl[i]->setGeometry(30, textTop[i], 338, 31);
-        cLbl[i]->setFont(smallFont(font(), false));
-        cLbl[i]->setWordWrap(true);
-        cLbl[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        cLbl[i] = new WrappedText(QString(), dialogLook::scaled(this, 338), this);
+        dialogLook::setType(cLbl[i], dialogLook::Type::Small);
+
+        rows->addWidget(cChk[i], 2 * i, 0);
+        rows->addWidget(cFld[i], 2 * i, 1);
+        rows->addWidget(pLbl[i], 2 * i, 2);
+        auto *under = new QHBoxLayout;
+        under->setContentsMargins(kExplanationIndent, 0, 0, 0);
+        under->addWidget(cLbl[i]);
+        rows->addLayout(under, 2 * i + 1, 0, 1, 3);
     }
     // The height row shows only when an area other than a circle is selected.
     for (QWidget *w : {static_cast<QWidget *>(cChk[1]), static_cast<QWidget *>(cFld[1]),
@@ -82,9 +88,18 @@ setBoundsWin::setBoundsWin(mainWin *parent)
     okBtn->setDefault(true);
     okBtn->setEnabled(false);
     connect(okBtn, &QPushButton::clicked, this, [this] { okBtn_Action(); });
-    const int buttonTop = kHeight - kButtonBottomGap - kButtonHeight;
-    cancelBtn->setGeometry(212, buttonTop, 69, kButtonHeight);
-    okBtn->setGeometry(293, buttonTop, 69, kButtonHeight);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(kButtonGap);
+    buttons->addStretch(1);
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(okBtn);
+
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(kEdgeLeft, kEdgeTop, kEdgeRight, kEdgeBottom);
+    window->setSpacing(kButtonGap);
+    window->setSizeConstraint(QLayout::SetFixedSize);
+    window->addLayout(rows);
+    window->addLayout(buttons);
 
     // The attributes palette is hidden while the dialog is open; it comes
     // with the inspector.
@@ -108,12 +123,6 @@ void setBoundsWin::init(int minW, int minH, int maxW, int maxH, bool multiple)
     cFld[1]->setVisible(heightRow);
     pLbl[1]->setVisible(heightRow);
     cLbl[1]->setVisible(heightRow && multiple);
-    if (!heightRow) {
-        setFixedSize(kWidth, kHeightWithoutHeightRow);
-        const int buttonTop = kHeightWithoutHeightRow - kButtonBottomGap - kButtonHeight;
-        cancelBtn->move(cancelBtn->x(), buttonTop);
-        okBtn->move(okBtn->x(), buttonTop);
-    }
     cLbl[0]->setVisible(multiple);
 
     if (!multiple) {
@@ -143,6 +152,8 @@ void setBoundsWin::init(int minW, int minH, int maxW, int maxH, bool multiple)
         cFld[0]->setText(QString::number(minW));
     if (minH == maxH)
         cFld[1]->setText(QString::number(minH));
+    // The window takes the size of the rows and texts it now shows.
+    layout()->activate();
 }
 
 void setBoundsWin::cChk_Action(int row)

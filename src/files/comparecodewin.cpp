@@ -7,62 +7,85 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using localizationModule::lookup;
 
 namespace {
 
-QPlainTextEdit *codeField(QWidget *parent, const QRect &geometry)
+// A group box around a read-only code field that the user can scroll,
+// select and copy from.
+QGroupBox *codeBox(QWidget *parent, const QString &title, QPlainTextEdit **field)
 {
-    auto *f = new QPlainTextEdit(parent);
+    auto *box = new QGroupBox(lookup(title), parent);
+    auto *f = new QPlainTextEdit(box);
     f->setReadOnly(true);
     f->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     f->setFrameShape(QFrame::NoFrame);
-    QFont font = f->font();
-    font.setPixelSize(9);
-    f->setFont(font);
-    f->setGeometry(geometry);
-    return f;
+    dialogLook::setType(f, dialogLook::Type::Small);
+    // Room for five lines of code; longer code scrolls.
+    const int margins = 2 * int(f->document()->documentMargin()) + 2 * f->frameWidth();
+    f->setMinimumWidth(dialogLook::scaled(parent, 380));
+    f->setFixedHeight(5 * f->fontMetrics().lineSpacing() + margins);
+    auto *inside = new QVBoxLayout(box);
+    inside->addWidget(f);
+    *field = f;
+    return box;
 }
 
 } // namespace
 
 compareCodeWin::compareCodeWin(MapDocument &doc, settingsClass &settings, QWidget *parent)
-    : documentDialog(parent, 420, kOpenHeight, QString())
+    : documentDialog(parent, 311, dialogLook::commandTitle(QStringLiteral("Save")))
     , wRef(&doc)
     , m_settings(settings)
 {
     makeSheet();
-    StaticText1 = addText(QStringLiteral("Overwrite existing code"), QRect(99, 15, 305, 20), 0, true);
+    StaticText1 = addText(QStringLiteral("Overwrite existing code"), Type::Bold);
     changedTextWarning = addText(
         QStringLiteral("The program is about to replace the original imagemap with the new one. You may want to "
                        "check that nothing of value in the code is accidently replaced and deleted before you "
                        "continue."),
-        QRect(99, 40, 311, 75), 11, false);
+        Type::Small);
+
+    // The bottom row runs from the window's left edge: the triangle and its
+    // label, the box, then the buttons.
+    frame.buttonRowFromEdge();
     disTriangle = new QToolButton(this);
     disTriangle->setCheckable(true);
     disTriangle->setAutoRaise(true);
     disTriangle->setArrowType(Qt::RightArrow);
-    disTriangle->setGeometry(12, 131, 12, 12);
-    inspectLabel = addText(QStringLiteral("Inspect code"), QRect(31, 128, 73, 20), 11, false);
+    // A bare triangle, not a button that stays pressed while open.
+    disTriangle->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+    inspectLabel = new QLabel(lookup(QStringLiteral("Inspect code")), this);
+    dialogLook::setType(inspectLabel, Type::Small);
     inspectLabel->installEventFilter(this);
-    dontChk = addCheckBox(QStringLiteral("Don't show again"), QRect(116, 128, 132, 20), 11, false);
-    cancelBtn = addButton(QStringLiteral("Cancel"), QRect(260, 128, 69, 20));
-    saveBtn = addButton(QStringLiteral("Save"), QRect(341, 128, 69, 20));
+    auto *inspect = new QHBoxLayout;
+    inspect->setSpacing(4);
+    inspect->addWidget(disTriangle);
+    inspect->addWidget(inspectLabel);
+    frame.addToButtonRow(inspect, End::Left);
+    dontChk = new QCheckBox(lookup(QStringLiteral("Don't show again")), this);
+    dialogLook::setType(dontChk, Type::Small);
+    frame.addToButtonRow(dontChk, End::Left);
+    cancelBtn = addButton(QStringLiteral("Cancel"));
+    saveBtn = addButton(QStringLiteral("Save"));
     setDefaultButton(saveBtn);
     setCancelButton(cancelBtn);
-    GroupBox1 = new QGroupBox(lookup(QStringLiteral("Old code")), this);
-    GroupBox1->setGeometry(10, 160, 400, 97);
-    oldCode = codeField(this, QRect(20, 186, 380, 62));
-    GroupBox2 = new QGroupBox(lookup(QStringLiteral("New code")), this);
-    GroupBox2->setGeometry(10, 262, 400, 97);
-    newCode = codeField(this, QRect(20, 288, 380, 62));
+
+    // The code, below the buttons, shown while the triangle is open.
+    GroupBox1 = codeBox(this, QStringLiteral("Old code"), &oldCode);
+    GroupBox2 = codeBox(this, QStringLiteral("New code"), &newCode);
+    frame.rows->addWidget(GroupBox1);
+    frame.rows->addWidget(GroupBox2);
 
     connect(saveBtn, &QPushButton::clicked, this, &compareCodeWin::saveBtn_Action);
     connect(cancelBtn, &QPushButton::clicked, this, &compareCodeWin::cancelBtn_Action);
@@ -86,7 +109,11 @@ void compareCodeWin::disTriangle_Action()
 {
     const bool open = disTriangle->isChecked();
     disTriangle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    setFixedSize(width(), open ? kOpenHeight : kClosedHeight);
+    GroupBox1->setVisible(open);
+    GroupBox2->setVisible(open);
+    // The window takes its new height at once, not at the next turn of the
+    // event loop.
+    layout()->activate();
     m_settings.compareCodeShowCode = open;
 }
 

@@ -18,10 +18,6 @@ class settingsClass;
 class compareCodeWin : public documentDialog {
     Q_OBJECT
 public:
-    // The window heights with the code shown and hidden.
-    static constexpr int kOpenHeight = 368;
-    static constexpr int kClosedHeight = 162;
-
     compareCodeWin(MapDocument &doc, settingsClass &settings, QWidget *parent = nullptr);
 
     MapDocument *wRef;

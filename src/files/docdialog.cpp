@@ -1,12 +1,9 @@
 #include "docdialog.h"
 
 #include "app/app.h"
-#include "app/controls.h"
 #include "settings/localization.h"
 
-#include <QCheckBox>
 #include <QKeySequence>
-#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -28,15 +25,13 @@ documentDialog::PaletteHook &paletteSlot()
 
 } // namespace
 
-documentDialog::documentDialog(QWidget *parent, int w, int h, const QString &title)
+documentDialog::documentDialog(QWidget *parent, int textWidth, const QString &title)
     : QDialog(parent)
+    , frame(this, textWidth)
 {
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(w, h);
-    setSizeGripEnabled(false);
-    setWindowTitle(lookup(title));
-    Canvas11 = new iconCanvas(this);
-    Canvas11->setGeometry(24, 15, 64, 64);
+    setWindowTitle(title);
+    Canvas11 = frame.icon;
 }
 
 documentDialog::~documentDialog() = default;
@@ -90,40 +85,23 @@ void documentDialog::ShowModal()
         exec();
 }
 
-QLabel *documentDialog::addText(const QString &text, const QRect &geometry, int pixelSize, bool bold, bool lookUp)
+QLabel *documentDialog::addText(const QString &text, Type type, bool lookUp)
 {
-    auto *l = new QLabel(lookUp ? lookup(text) : text, this);
-    QFont f = l->font();
-    if (pixelSize > 0)
-        f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(geometry);
-    return l;
+    return frame.addText(lookUp ? lookup(text) : text, type);
 }
 
-QPushButton *documentDialog::addButton(const QString &caption, const QRect &geometry)
+QPushButton *documentDialog::addButton(const QString &caption, End end)
 {
     auto *b = new QPushButton(lookup(caption), this);
     // Only the default button answers Return, wherever the focus is.
     b->setAutoDefault(false);
-    b->setGeometry(geometry);
+    frame.addToButtonRow(b, end);
     return b;
 }
 
-QCheckBox *documentDialog::addCheckBox(const QString &caption, const QRect &geometry, int pixelSize, bool bold)
+QCheckBox *documentDialog::addCheckBox(const QString &caption, Type type)
 {
-    auto *c = new QCheckBox(lookup(caption), this);
-    QFont f = c->font();
-    if (pixelSize > 0)
-        f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    c->setFont(f);
-    c->setGeometry(geometry);
-    return c;
+    return frame.addCheckBox(lookup(caption), type);
 }
 
 void documentDialog::setDefaultButton(QPushButton *button)

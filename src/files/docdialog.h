@@ -4,6 +4,10 @@
 // buttons along the bottom, a default button that Return and Enter press and
 // a cancel button that Escape and Ctrl+. press. A dialog answers through its
 // document (getResult and friends) and is created anew for each question.
+// The window takes the size its texts need with the system font.
+//
+// Every dialog has a title: its own, or the name of the command it belongs
+// to, so that no title bar is left to the window system's "Untitled".
 //
 // Closing a dialog by its close box or by Escape answers as its Cancel
 // button would; a dialog without one then simply closes without an answer.
@@ -12,8 +16,9 @@
 // shows the dialog, drives it and returns once it has closed, so no test
 // blocks in a nested event loop.
 
+#include "app/dialoglook.h"
+
 #include <QDialog>
-#include <QRect>
 #include <functional>
 
 class QLabel;
@@ -46,17 +51,21 @@ public:
     iconCanvas *Canvas11 = nullptr;
 
 protected:
-    // A movable modal window of w by h pixels; title is the English text,
-    // looked up here (an empty title stays empty).
-    documentDialog(QWidget *parent, int w, int h, const QString &title);
+    // A movable modal window. textWidth: the width its text column was
+    // drawn with; title: the title shown, in the user's language.
+    documentDialog(QWidget *parent, int textWidth, const QString &title);
 
-    // Controls of the shared look; captions are English and looked up here.
-    // Small type is sized in pixels, the unit the layouts are measured in,
-    // so the texts fit their places whatever the screen's resolution;
-    // pixelSize 0 keeps the system font.
-    QLabel *addText(const QString &text, const QRect &geometry, int pixelSize, bool bold, bool lookUp = true);
-    QPushButton *addButton(const QString &caption, const QRect &geometry);
-    QCheckBox *addCheckBox(const QString &caption, const QRect &geometry, int pixelSize, bool bold);
+    // Controls of the shared look, placed in the frame in the order they
+    // are added; captions are English and looked up here.
+    using Type = dialogLook::Type;
+    using End = DialogFrame::End;
+    // A text of the column, wrapping at its width.
+    QLabel *addText(const QString &text, Type type, bool lookUp = true);
+    // A push button of the bottom row: the third choice at the left end,
+    // Cancel and the positive button at the right end.
+    QPushButton *addButton(const QString &caption, End end = End::Right);
+    // A check box of the column.
+    QCheckBox *addCheckBox(const QString &caption, Type type);
     // The button Return and Enter press.
     void setDefaultButton(QPushButton *button);
     // The button Ctrl+. presses; Escape and the close box answer as it does
@@ -83,4 +92,6 @@ protected:
     virtual void Event_Close() {}
 
     void reject() override;
+
+    DialogFrame frame;
 };

@@ -5,27 +5,41 @@
 #include "picturedownload.h"
 #include "platform/numbers.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using localizationModule::lookup;
 
 getNetWin::getNetWin(QWidget *parent)
-    : documentDialog(parent, 422, 180, QStringLiteral("Connect"))
+    : documentDialog(parent, 304, lookup(QStringLiteral("Connect")))
 {
     // Both texts are always set by code.
-    infoTxt[1] = addText(QString(), QRect(99, 15, 304, 19), 0, true, false);
-    infoTxt[2] = addText(QString(), QRect(99, 40, 304, 89), 11, false, false);
+    infoTxt[1] = addText(QString(), Type::Bold, false);
+    infoTxt[2] = frame.makeText(QString(), Type::Small);
     progress = new QProgressBar(this);
-    progress->setGeometry(104, 60, 292, 12);
     progress->setRange(0, 100);
     progress->setValue(0);
     progress->setTextVisible(false);
     progress->hide();
-    localBtn = addButton(QStringLiteral("Choose local file…"), QRect(98, 141, 139, 20));
-    cancelBtn = addButton(QStringLiteral("Cancel"), QRect(252, 141, 69, 20));
-    connectBtn = addButton(QStringLiteral("Connect"), QRect(333, 141, 69, 20));
+    // The bar lies in the place of the explanation, which keeps that place
+    // while the bar stands in for it, so the window does not jump.
+    QSizePolicy keep = infoTxt[2]->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    infoTxt[2]->setSizePolicy(keep);
+    auto *barBox = new QVBoxLayout;
+    barBox->setContentsMargins(5, 20, 7, 0);
+    barBox->addWidget(progress);
+    auto *place = new QGridLayout;
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(infoTxt[2], 0, 0);
+    place->addLayout(barBox, 0, 0, Qt::AlignTop);
+    frame.addToColumn(place);
+    localBtn = addButton(QStringLiteral("Choose local file…"), End::Left);
+    cancelBtn = addButton(QStringLiteral("Cancel"));
+    connectBtn = addButton(QStringLiteral("Connect"));
     setDefaultButton(connectBtn);
     setCancelButton(cancelBtn);
     myTCP = new PictureDownload(this);

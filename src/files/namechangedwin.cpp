@@ -7,16 +7,16 @@
 #include <QPushButton>
 
 nameChangedWin::nameChangedWin(settingsClass &settings, QWidget *parent)
-    : documentDialog(parent, 398, 163, QString())
+    : documentDialog(parent, 279, dialogLook::commandTitle(QStringLiteral("Save")))
     , m_settings(settings)
 {
     makeSheet();
-    StaticText1 = addText(QStringLiteral("Map name has changed"), QRect(99, 15, 279, 20), 0, true);
+    StaticText1 = addText(QStringLiteral("Map name has changed"), Type::Bold);
     styledTextWarning1 = addText(
         QStringLiteral("You will need to manually update any IMG-tags in your code that uses the map."),
-        QRect(99, 40, 279, 55), 10, false);
-    dontShowChk = addCheckBox(QStringLiteral("Don't show again"), QRect(99, 100, 170, 20), 10, true);
-    PushButton1 = addButton(QStringLiteral("OK"), QRect(309, 123, 69, 20));
+        Type::Small);
+    dontShowChk = addCheckBox(QStringLiteral("Don't show again"), Type::SmallBold);
+    PushButton1 = addButton(QStringLiteral("OK"));
     setDefaultButton(PushButton1);
     connect(PushButton1, &QPushButton::clicked, this, &nameChangedWin::PushButton1_Action);
 }

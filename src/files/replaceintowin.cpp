@@ -7,13 +7,13 @@
 #include <QPushButton>
 
 replaceIntoWin::replaceIntoWin(MapDocument &doc, QWidget *parent)
-    : documentDialog(parent, 423, 136, QString())
+    : documentDialog(parent, 304, dialogLook::commandTitle(QStringLiteral("Save Into…")))
     , wRef(&doc)
 {
-    StaticText1 = addText(QStringLiteral("Replace imagemap?"), QRect(99, 15, 304, 20), 0, true);
-    infoTxt = addText(QString(), QRect(99, 40, 304, 44), 11, false, false);
-    cancelBtn = addButton(QStringLiteral("Cancel"), QRect(253, 96, 69, 20));
-    okBtn = addButton(QStringLiteral("Replace"), QRect(334, 96, 69, 20));
+    StaticText1 = addText(QStringLiteral("Replace imagemap?"), Type::Bold);
+    infoTxt = addText(QString(), Type::Small, false);
+    cancelBtn = addButton(QStringLiteral("Cancel"));
+    okBtn = addButton(QStringLiteral("Replace"));
     connect(okBtn, &QPushButton::clicked, this, &replaceIntoWin::okBtn_Action);
     connect(cancelBtn, &QPushButton::clicked, this, &replaceIntoWin::cancelBtn_Action);
 }

@@ -6,16 +6,16 @@
 #include <QPushButton>
 
 revertWin::revertWin(MapDocument &doc, QWidget *parent)
-    : documentDialog(parent, 423, 131, QString())
+    : documentDialog(parent, 304, dialogLook::commandTitle(QStringLiteral("Revert…")))
     , wRef(&doc)
 {
     makeSheet();
-    StaticText1 = addText(QStringLiteral("Discard changes?"), QRect(99, 15, 304, 20), 0, true);
+    StaticText1 = addText(QStringLiteral("Discard changes?"), Type::Bold);
     StaticText2 = addText(QStringLiteral("Do you want to revert to the last saved version of the imagemap? "
                                          "This can not be undone."),
-                          QRect(99, 40, 304, 39), 11, false);
-    cancelBtn = addButton(QStringLiteral("Cancel"), QRect(253, 91, 69, 20));
-    okBtn = addButton(QStringLiteral("Revert"), QRect(334, 91, 69, 20));
+                          Type::Small);
+    cancelBtn = addButton(QStringLiteral("Cancel"));
+    okBtn = addButton(QStringLiteral("Revert"));
     setDefaultButton(okBtn);
     setCancelButton(cancelBtn);
     connect(okBtn, &QPushButton::clicked, this, &revertWin::okBtn_Action);

@@ -28,7 +28,7 @@ QList<QPointer<QWidget>> visibleDocuments()
 } // namespace
 
 reviewChangesWin::reviewChangesWin(int count, QWidget *parent)
-    : documentDialog(parent, 536, 131, QString())
+    : documentDialog(parent, 417, dialogLook::commandTitle(QStringLiteral("Quit")))
 {
     QString headline = localizationModule::lookup(
         QStringLiteral("You have %1 documents with unsaved changes. Do you want to review these changes before "
@@ -36,12 +36,11 @@ reviewChangesWin::reviewChangesWin(int count, QWidget *parent)
     const int at = headline.indexOf(QLatin1String("%1"));
     if (at >= 0)
         headline.replace(at, 2, QString::number(count));
-    StaticText1 = addText(headline, QRect(99, 15, 417, 38), 0, true, false);
-    StaticText2 = addText(QStringLiteral("If you don't review your documents, all changes will be lost."),
-                          QRect(99, 54, 417, 25), 10, false);
-    discardBtn = addButton(QStringLiteral("Discard Changes"), QRect(99, 91, 136, 20));
-    cancelBtn = addButton(QStringLiteral("Cancel"), QRect(271, 91, 76, 20));
-    reviewBtn = addButton(QStringLiteral("Review Changes…"), QRect(359, 91, 157, 20));
+    StaticText1 = addText(headline, Type::Bold, false);
+    StaticText2 = addText(QStringLiteral("If you don't review your documents, all changes will be lost."), Type::Small);
+    discardBtn = addButton(QStringLiteral("Discard Changes"), End::Left);
+    cancelBtn = addButton(QStringLiteral("Cancel"));
+    reviewBtn = addButton(QStringLiteral("Review Changes…"));
     setDefaultButton(reviewBtn);
     setCancelButton(cancelBtn);
     connect(reviewBtn, &QPushButton::clicked, this, &reviewChangesWin::reviewBtn_Action);

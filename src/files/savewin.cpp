@@ -1,5 +1,6 @@
 #include "savewin.h"
 
+#include "app/app.h"
 #include "document/model/mapdocument.h"
 #include "platform/windowregister.h"
 
@@ -7,17 +8,20 @@
 #include <QPushButton>
 
 saveWin::saveWin(MapDocument &doc, std::function<bool()> save, QWidget *parent)
-    : documentDialog(parent, 417, 131, QString())
+    // The sheet belongs to the command that closes the document: Quit
+    // while the application is quitting, Close otherwise.
+    : documentDialog(parent, 313,
+                     dialogLook::commandTitle(app().isQuitting ? QStringLiteral("Quit") : QStringLiteral("Close")))
     , wRef(&doc)
     , m_save(std::move(save))
 {
     makeSheet();
     Canvas1 = Canvas11;
-    saveTxt = addText(QStringLiteral("Save changes?"), QRect(99, 15, 298, 20), 0, true);
-    info = addText(QStringLiteral("If you don't save, your changes will be lost."), QRect(99, 40, 313, 38), 11, false);
-    dontSaveBtn = addButton(QStringLiteral("Don't save"), QRect(93, 91, 90, 20));
-    cancelBtn = addButton(QStringLiteral("Cancel"), QRect(247, 91, 69, 20));
-    okBtn = addButton(QStringLiteral("Save"), QRect(328, 91, 69, 20));
+    saveTxt = addText(QStringLiteral("Save changes?"), Type::Bold);
+    info = addText(QStringLiteral("If you don't save, your changes will be lost."), Type::Small);
+    dontSaveBtn = addButton(QStringLiteral("Don't save"), End::Left);
+    cancelBtn = addButton(QStringLiteral("Cancel"));
+    okBtn = addButton(QStringLiteral("Save"));
     setDefaultButton(okBtn);
     setCancelButton(cancelBtn);
     connect(okBtn, &QPushButton::clicked, this, &saveWin::okBtn_Action);

@@ -3,6 +3,7 @@
 #include "document/model/mapdocument.h"
 #include "platform/casedict.h"
 #include "platform/seams.h"
+#include "settings/localization.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,17 +25,18 @@ void mapListBox::keyPressEvent(QKeyEvent *event)
 }
 
 selectMapWin::selectMapWin(MapDocument &doc, QWidget *parent)
-    : documentDialog(parent, 463, 272, QStringLiteral("Select Map"))
+    : documentDialog(parent, 352, localizationModule::lookup(QStringLiteral("Select Map")))
     , wRef(&doc)
 {
-    StaticText1 = addText(QStringLiteral("More than one imagemap was found in the code."), QRect(99, 15, 352, 14), 0, true);
-    StaticText2 = addText(QStringLiteral("Please select the imagemap to use:"), QRect(99, 40, 327, 14), 10, false);
+    StaticText1 = addText(QStringLiteral("More than one imagemap was found in the code."), Type::Bold);
+    StaticText2 = addText(QStringLiteral("Please select the imagemap to use:"), Type::Small);
     mapList = new mapListBox(this);
-    mapList->setGeometry(99, 65, 344, 155);
+    mapList->setMinimumSize(dialogLook::scaled(this, 344), dialogLook::scaled(this, 155));
+    frame.addToColumn(mapList);
     mapList->setSelectionMode(QAbstractItemView::SingleSelection);
     mapList->keyDownHook = [this](const QString &key) { return mapList_KeyDown(key); };
-    cBtn = addButton(QStringLiteral("Cancel"), QRect(293, 232, 69, 20));
-    okBtn = addButton(QStringLiteral("OK"), QRect(374, 232, 69, 20));
+    cBtn = addButton(QStringLiteral("Cancel"));
+    okBtn = addButton(QStringLiteral("OK"));
     setDefaultButton(okBtn);
     setCancelButton(cBtn);
     connect(mapList, &QListWidget::itemSelectionChanged, this, &selectMapWin::mapList_Change);

@@ -6,17 +6,17 @@
 #include <QPushButton>
 
 styledTextWin::styledTextWin(MapDocument &doc, QWidget *parent)
-    : documentDialog(parent, 332, 140, QString())
+    : documentDialog(parent, 213, dialogLook::commandTitle(QStringLiteral("Save")))
     , wRef(&doc)
 {
     makeSheet();
-    StaticText1 = addText(QStringLiteral("Remove textstyles"), QRect(99, 15, 213, 20), 0, true);
+    StaticText1 = addText(QStringLiteral("Remove textstyles"), Type::Bold);
     styledTextWarning = addText(
         QStringLiteral("The text in the file seems to be styled. The text in the saved file will not be. "
                        "Please see the documentation for more information."),
-        QRect(99, 40, 213, 55), 10, false);
-    PushButton2 = addButton(QStringLiteral("Cancel"), QRect(162, 100, 69, 20));
-    PushButton1 = addButton(QStringLiteral("Save"), QRect(243, 100, 69, 20));
+        Type::Small);
+    PushButton2 = addButton(QStringLiteral("Cancel"));
+    PushButton1 = addButton(QStringLiteral("Save"));
     setDefaultButton(PushButton1);
     setCancelButton(PushButton2);
     connect(PushButton1, &QPushButton::clicked, this, &styledTextWin::PushButton1_Action);

@@ -1,6 +1,6 @@
 #include "oldoswin.h"
 
-#include "app/controls.h"
+#include "app/dialoglook.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,27 +15,17 @@ oldOSWin::oldOSWin(QWidget *parent)
     : QDialog(parent)
 {
     setModal(true);
-    setWindowTitle(QString());
-    setFixedSize(440, 148);
+    // Nothing here is translated, the title neither: the program's name.
+    setWindowTitle(QStringLiteral("Zentar"));
 
-    auto *icon = new iconCanvas(this);
-    icon->move(24, 15);
-
-    StaticText1 = new QLabel(QStringLiteral("This program requires MacOS X 10.2 or later"), this);
-    StaticText1->setGeometry(99, 15, 321, 20);
-    QFont bold = StaticText1->font();
-    bold.setBold(true);
-    StaticText1->setFont(bold);
-
-    StaticText2 = new QLabel(QStringLiteral("Contact your nearest Apple reseller to upgrade,\nor live without Zentar. Sorry."), this);
-    StaticText2->setGeometry(99, 40, 321, 56);
-    StaticText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont small = StaticText2->font();
-    small.setPointSize(10);
-    StaticText2->setFont(small);
+    DialogFrame frame(this, 321);
+    StaticText1 = frame.addText(QStringLiteral("This program requires MacOS X 10.2 or later"), dialogLook::Type::Bold);
+    StaticText2 = frame.addText(
+        QStringLiteral("Contact your nearest Apple reseller to upgrade,\nor live without Zentar. Sorry."),
+        dialogLook::Type::Small);
 
     PushButton1 = new QPushButton(QStringLiteral("Quit"), this);
-    PushButton1->setGeometry(351, 108, 69, 20);
+    frame.addToButtonRow(PushButton1, DialogFrame::End::Right);
     PushButton1->setDefault(true);
     PushButton1->setAutoDefault(true);
     connect(PushButton1, &QPushButton::clicked, this, &oldOSWin::PushButton1_Action);

@@ -1,12 +1,15 @@
 #include "welcomewin.h"
 
+#include "app/dialoglook.h"
 #include "app/resources.h"
 #include "settings/localization.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 QPointer<welcomeWin> g_welcome;
@@ -59,47 +62,58 @@ welcomeWin::welcomeWin(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    setWindowTitle(QString());
-    setFixedSize(472, 300);
+    // No command opens the window at start-up: its title is its greeting.
+    setWindowTitle(localizationModule::lookup(QStringLiteral("Welcome to Zentar!")));
+    setSizeGripEnabled(false);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
+    // The header band across the top, the headline centred on it.
     auto *placard = new QFrame(this);
-    placard->setGeometry(0, 0, 472, 36);
     placard->setFrameShape(QFrame::StyledPanel);
     placard->setAutoFillBackground(true);
     QPalette pp = placard->palette();
     pp.setColor(QPalette::Window, QColor(232, 232, 232));
     placard->setPalette(pp);
-
-    auto *canvas = new fadedLogoCanvas(this);
-    canvas->setGeometry(-53, 48, 294, 285);
-
-    StaticText2 = new QLabel(this);
-    StaticText2->setGeometry(20, 44, 432, 222);
-    StaticText2->setWordWrap(true);
-    StaticText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont small = StaticText2->font();
-    small.setPointSize(10);
-    StaticText2->setFont(small);
-    StaticText2->setText(localizationModule::lookup(welcomeText()));
-
-    StaticText1 = new QLabel(this);
-    StaticText1->setGeometry(20, 9, 432, 20);
-    QFont bold = StaticText1->font();
-    bold.setBold(true);
-    StaticText1->setFont(bold);
+    StaticText1 = new QLabel(placard);
+    dialogLook::setType(StaticText1, dialogLook::Type::Bold);
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setText(localizationModule::lookup(QStringLiteral("Welcome to Zentar!")));
+    auto *band = new QHBoxLayout(placard);
+    band->setContentsMargins(20, 8, 20, 8);
+    band->addWidget(StaticText1);
+
+    // The faded logo lies under the text, reaching past the window's left
+    // and bottom edges; it is placed once the window has its size.
+    auto *canvas = new fadedLogoCanvas(this);
+    canvas->resize(294, 285);
+
+    StaticText2 = new WrappedText(QString(), dialogLook::scaled(this, 432), this);
+    dialogLook::setType(StaticText2, dialogLook::Type::Small);
+    StaticText2->setText(localizationModule::lookup(welcomeText()));
 
     PushButton1 = new QPushButton(this);
-    PushButton1->setGeometry(383, 260, 69, 20);
     PushButton1->setText(localizationModule::lookup(QStringLiteral("Go!")));
     PushButton1->setDefault(true);
     PushButton1->setAutoDefault(true);
     connect(PushButton1, &QPushButton::clicked, this, &welcomeWin::PushButton1_Action);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(20, 8, 20, 20);
+    body->setSpacing(12);
+    body->addWidget(StaticText2);
+    body->addWidget(PushButton1, 0, Qt::AlignRight);
+
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->setSizeConstraint(QLayout::SetFixedSize);
+    window->addWidget(placard);
+    window->addLayout(body);
+    window->activate();
+    canvas->move(-53, placard->geometry().bottom() + 1 + 12);
 }
 
 void welcomeWin::PushButton1_Action()

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/menubar.h"
 #include "settings/settingsclass.h"
+#include "common/dialogchecks.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
@@ -581,8 +582,9 @@ TEST_F(Editing, SetBoundsDialogShowsTheSelectionsSizes)
         EXPECT_EQ(dlg->cChk[1]->isVisibleTo(dlg), c.heightRow);
         EXPECT_EQ(dlg->cLbl[0]->isVisibleTo(dlg), multiple);
         EXPECT_EQ(dlg->cLbl[1]->isVisibleTo(dlg), multiple && c.heightRow);
-        EXPECT_EQ(dlg->height(), c.heightRow ? 195 : 120);
-        EXPECT_EQ(dlg->okBtn->y(), c.heightRow ? 155 : 80);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Set Bounds"));
+        // The buttons keep their distance from the bottom edge.
+        EXPECT_EQ(dlg->height() - dlg->okBtn->geometry().bottom() - 1, 20);
         if (multiple) {
             EXPECT_EQ(dlg->cLbl[0]->text(), c.widthText);
         }
@@ -598,6 +600,38 @@ TEST_F(Editing, SetBoundsDialogShowsTheSelectionsSizes)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(guard);
         EXPECT_FALSE(d().winUC.enabled);
+    }
+}
+
+TEST_F(Editing, SetBoundsOneAreaLayoutsLeaveNoEmptyBand)
+{
+    // One area shows no explanations, and a circle no height row: the
+    // window closes up over what it does not show, so no gap between its
+    // controls is as tall as a line of text.
+    const QPair<const char *, const char *> areas[] = {
+        {"rect", "0,0,40,25"}, {"circle", "50,50,10"}, {"poly", "0,0,30,0,15,20"}};
+    for (const auto &a : areas) {
+        SCOPED_TRACE(a.first);
+        d().attributes.clear();
+        addArea(a.first, a.second);
+        d().selectedItems = {0};
+        command("ObjectSetBounds");
+        QPointer<setBoundsWin> dlg = w->findChild<setBoundsWin *>();
+        ASSERT_TRUE(dlg);
+        const int line = QFontMetrics(dlg->cLbl[0]->font()).lineSpacing();
+        QList<QPair<int, int>> spans;
+        for (QWidget *c : dialogchecks::visibleControls(*dlg))
+            spans << qMakePair(c->geometry().top(), c->geometry().bottom());
+        std::sort(spans.begin(), spans.end());
+        ASSERT_FALSE(spans.isEmpty());
+        int covered = spans.first().second;
+        for (const auto &s : spans) {
+            EXPECT_LT(s.first - covered - 1, line) << "empty band above " << s.first;
+            covered = qMax(covered, s.second);
+        }
+        EXPECT_EQ(covered, dlg->okBtn->geometry().bottom());
+        EXPECT_EQ(dlg->height() - covered - 1, 20);
+        delete dlg;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/controls.h"
 #include "settings/settingsclass.h"
+#include "common/dialogchecks.h"
 #include "common/fakeseams.h"
 #include "document/model/mapdocument.h"
 #include "files/getnetwin.h"
@@ -54,11 +55,16 @@ TEST_F(SelectMap, OpensWithItsLayoutAndTheFirstRowChosen)
 {
     int row = choose({QStringLiteral("one"), QStringLiteral("two")}, [](selectMapWin &w) {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Select Map"));
-        EXPECT_EQ(w.size(), QSize(463, 272));
         EXPECT_EQ(w.StaticText1->text(), QStringLiteral("More than one imagemap was found in the code."));
         EXPECT_EQ(w.StaticText2->text(), QStringLiteral("Please select the imagemap to use:"));
-        EXPECT_EQ(w.mapList->geometry(), QRect(99, 65, 344, 155));
+        // The texts and the list beside the icon, the buttons under them,
+        // OK at the list's right edge.
         EXPECT_EQ(w.Canvas11->geometry(), QRect(24, 15, 64, 64));
+        dialogchecks::expectColumn(w, {w.StaticText1, w.StaticText2, w.mapList});
+        EXPECT_GT(w.mapList->x(), w.Canvas11->geometry().right());
+        dialogchecks::expectRow(w, {w.cBtn, w.okBtn});
+        EXPECT_GT(w.okBtn->y(), w.mapList->geometry().bottom());
+        EXPECT_EQ(w.okBtn->geometry().right(), w.mapList->geometry().right());
         EXPECT_TRUE(w.okBtn->isDefault());
         EXPECT_FALSE(w.cBtn->isDefault());
         EXPECT_EQ(w.mapList->currentRow(), 0);
@@ -179,7 +185,10 @@ protected:
 TEST_F(DownloadDialog, AsksWithTheAddress)
 {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Connect"));
-    EXPECT_EQ(w.size(), QSize(422, 180));
+    // The headline over the explanation; the third choice at the left
+    // under them, Cancel and Connect at the right.
+    dialogchecks::expectColumn(w, {w.infoTxt[1], w.infoTxt[2], w.localBtn});
+    dialogchecks::expectRow(w, {w.localBtn, w.cancelBtn, w.connectBtn});
     EXPECT_EQ(w.infoTxt[1]->text(), QStringLiteral("Connect to Internet?"));
     EXPECT_EQ(w.infoTxt[2]->text(),
               QStringLiteral("Do you want to download the image \"http://example.invalid/pics/b.png\"?\n"
@@ -291,8 +300,8 @@ TEST(ImageSizeNotice, OkWritesTheInverseOfTheBoxAndEscapeWritesNothing)
     settings.setDefaultSettings();
     {
         imgSizeWin n(settings);
-        EXPECT_EQ(n.windowTitle(), QString());
-        EXPECT_EQ(n.size(), QSize(398, 163));
+        // Opening a map shows the notice.
+        EXPECT_EQ(n.windowTitle(), QStringLiteral("Open Map"));
         EXPECT_EQ(n.StaticText1->text(), QStringLiteral("Image size does not match code"));
         EXPECT_EQ(n.styledTextWarning1->text(),
                   QStringLiteral("The height and width attributes in the IMG-tag does not match the actual size of "

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/controls.h"
 #include "settings/settingsclass.h"
+#include "common/dialogchecks.h"
 #include "common/testapp.h"
 #include "document/model/mapdocument.h"
 #include "files/comparecodewin.h"
@@ -21,6 +22,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -110,23 +112,36 @@ protected:
 
 TEST_F(DocumentDialogs, SheetsAreModalToTheirDocumentAndMovableDialogsToTheApplication)
 {
-    std::vector<std::unique_ptr<documentDialog>> sheets;
-    sheets.push_back(std::make_unique<compareCodeWin>(doc, settings, &docWindow));
-    sheets.push_back(std::make_unique<styledTextWin>(doc, &docWindow));
-    sheets.push_back(std::make_unique<nameChangedWin>(settings, &docWindow));
-    sheets.push_back(std::make_unique<revertWin>(doc, &docWindow));
-    sheets.push_back(std::make_unique<saveWin>(doc, nullptr, &docWindow));
-    for (const auto &s : sheets) {
-        EXPECT_EQ(s->windowModality(), Qt::WindowModal) << s->metaObject()->className();
-        EXPECT_TRUE(s->windowTitle().isEmpty());
-        EXPECT_EQ(s->Canvas11->geometry(), QRect(24, 15, 64, 64));
+    // Each names the command it belongs to in its title bar.
+    struct Sheet {
+        std::unique_ptr<documentDialog> dialog;
+        const char *title;
+    };
+    Sheet sheets[] = {
+        {std::make_unique<compareCodeWin>(doc, settings, &docWindow), "Save"},
+        {std::make_unique<styledTextWin>(doc, &docWindow), "Save"},
+        {std::make_unique<nameChangedWin>(settings, &docWindow), "Save"},
+        {std::make_unique<revertWin>(doc, &docWindow), "Revert"},
+        {std::make_unique<saveWin>(doc, nullptr, &docWindow), "Close"},
+    };
+    for (const Sheet &s : sheets) {
+        SCOPED_TRACE(s.dialog->metaObject()->className());
+        EXPECT_EQ(s.dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(s.dialog->windowTitle(), QString::fromUtf8(s.title));
+        s.dialog->layout()->activate();
+        EXPECT_EQ(s.dialog->Canvas11->geometry(), QRect(24, 15, 64, 64));
     }
     replaceIntoWin r(doc, &docWindow);
     reviewChangesWin q(2, &docWindow);
-    for (documentDialog *d : {static_cast<documentDialog *>(&r), static_cast<documentDialog *>(&q)}) {
+    EXPECT_EQ(r.windowTitle(), QStringLiteral("Save Into"));
+    EXPECT_EQ(q.windowTitle(), QStringLiteral("Quit"));
+    for (documentDialog *d : {static_cast<documentDialog *>(&r), static_cast<documentDialog *>(&q)})
         EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
-        EXPECT_TRUE(d->windowTitle().isEmpty());
-    }
+    // The save-changes sheet of a quit belongs to Quit.
+    application->isQuitting = true;
+    saveWin quitting(doc, nullptr, &docWindow);
+    application->isQuitting = false;
+    EXPECT_EQ(quitting.windowTitle(), QStringLiteral("Quit"));
     // A sheet without a document window is modal to the whole application.
     revertWin alone(doc);
     EXPECT_EQ(alone.windowModality(), Qt::ApplicationModal);
@@ -135,7 +150,7 @@ TEST_F(DocumentDialogs, SheetsAreModalToTheirDocumentAndMovableDialogsToTheAppli
 TEST_F(DocumentDialogs, CompareCodeLayout)
 {
     compareCodeWin w(doc, settings, &docWindow);
-    EXPECT_EQ(w.size(), QSize(420, 162));
+    w.show();
     EXPECT_EQ(w.StaticText1->text(), QStringLiteral("Overwrite existing code"));
     EXPECT_EQ(w.changedTextWarning->text(),
               QStringLiteral("The program is about to replace the original imagemap with the new one. You may want "
@@ -148,22 +163,41 @@ TEST_F(DocumentDialogs, CompareCodeLayout)
     EXPECT_EQ(w.saveBtn->text(), QStringLiteral("Save"));
     EXPECT_TRUE(w.saveBtn->isDefault());
     EXPECT_FALSE(w.cancelBtn->isDefault());
-    EXPECT_EQ(w.disTriangle->geometry(), QRect(12, 131, 12, 12));
-    EXPECT_EQ(w.saveBtn->geometry(), QRect(341, 128, 69, 20));
     EXPECT_EQ(w.GroupBox1->title(), QStringLiteral("Old code"));
     EXPECT_EQ(w.GroupBox2->title(), QStringLiteral("New code"));
-    EXPECT_EQ(w.oldCode->geometry(), QRect(20, 186, 380, 62));
-    EXPECT_EQ(w.newCode->geometry(), QRect(20, 288, 380, 62));
-    // The closed sheet ends below the buttons: the code lies outside it.
-    EXPECT_GE(w.oldCode->geometry().top(), w.height());
+    // The texts beside the icon; under them one row from the window's left
+    // edge: the triangle and its label, the box, Cancel and Save.
+    dialogchecks::expectColumn(w, {w.StaticText1, w.changedTextWarning});
+    dialogchecks::expectRow(w, {w.disTriangle, w.inspectLabel, w.dontChk, w.cancelBtn, w.saveBtn});
+    EXPECT_LT(w.disTriangle->x(), w.Canvas11->x());
+    EXPECT_GT(w.saveBtn->y(), w.changedTextWarning->geometry().bottom());
+    // The closed sheet ends below the buttons: the code is out of sight.
+    EXPECT_FALSE(w.oldCode->isVisible());
+    EXPECT_FALSE(w.newCode->isVisible());
+    EXPECT_LT(w.saveBtn->geometry().bottom(), w.height());
+    EXPECT_GE(w.saveBtn->geometry().bottom() + 21, w.height());
+    // Open, the old code over the new below the buttons.
+    w.disTriangle->click();
+    dialogchecks::expectColumn(w, {w.GroupBox1, w.GroupBox2});
+    EXPECT_GT(w.GroupBox1->y(), w.saveBtn->geometry().bottom());
+    EXPECT_LT(w.GroupBox1->x(), w.Canvas11->x());
     EXPECT_TRUE(w.oldCode->isReadOnly());
     EXPECT_TRUE(w.newCode->isReadOnly());
 }
 
 TEST_F(DocumentDialogs, SmallSheetLayouts)
 {
+    // Cancel 12 pixels to the left of the positive button, which ends the
+    // row at the text column's right edge.
+    auto expectButtons = [](const QWidget &w, const QWidget &text, const QWidget &cancel, const QWidget &ok) {
+        dialogchecks::expectRow(w, {&cancel, &ok});
+        EXPECT_EQ(ok.x() - cancel.geometry().right() - 1, 12);
+        EXPECT_EQ(ok.geometry().right(), text.geometry().right());
+        EXPECT_GT(ok.y(), text.geometry().bottom());
+    };
+
     styledTextWin s(doc, &docWindow);
-    EXPECT_EQ(s.size(), QSize(332, 140));
+    s.show();
     EXPECT_EQ(s.StaticText1->text(), QStringLiteral("Remove textstyles"));
     EXPECT_EQ(s.styledTextWarning->text(),
               QStringLiteral("The text in the file seems to be styled. The text in the saved file will not be. "
@@ -171,11 +205,11 @@ TEST_F(DocumentDialogs, SmallSheetLayouts)
     EXPECT_EQ(s.PushButton1->text(), QStringLiteral("Save"));
     EXPECT_EQ(s.PushButton2->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(s.PushButton1->isDefault());
-    EXPECT_EQ(s.PushButton1->geometry(), QRect(243, 100, 69, 20));
-    EXPECT_EQ(s.PushButton2->geometry(), QRect(162, 100, 69, 20));
+    dialogchecks::expectColumn(s, {s.StaticText1, s.styledTextWarning});
+    expectButtons(s, *s.styledTextWarning, *s.PushButton2, *s.PushButton1);
 
     nameChangedWin n(settings, &docWindow);
-    EXPECT_EQ(n.size(), QSize(398, 163));
+    n.show();
     EXPECT_EQ(n.StaticText1->text(), QStringLiteral("Map name has changed"));
     EXPECT_EQ(n.styledTextWarning1->text(),
               QStringLiteral("You will need to manually update any IMG-tags in your code that uses the map."));
@@ -183,19 +217,23 @@ TEST_F(DocumentDialogs, SmallSheetLayouts)
     EXPECT_FALSE(n.dontShowChk->isChecked());
     EXPECT_EQ(n.PushButton1->text(), QStringLiteral("OK"));
     EXPECT_TRUE(n.PushButton1->isDefault());
+    dialogchecks::expectColumn(n, {n.StaticText1, n.styledTextWarning1, n.dontShowChk});
+    EXPECT_EQ(n.PushButton1->geometry().right(), n.styledTextWarning1->geometry().right());
+    EXPECT_GT(n.PushButton1->y(), n.dontShowChk->geometry().bottom());
 
     revertWin r(doc, &docWindow);
-    EXPECT_EQ(r.size(), QSize(423, 131));
+    r.show();
     EXPECT_EQ(r.StaticText1->text(), QStringLiteral("Discard changes?"));
     EXPECT_EQ(r.StaticText2->text(),
               QStringLiteral("Do you want to revert to the last saved version of the imagemap? This can not be undone."));
     EXPECT_EQ(r.okBtn->text(), QStringLiteral("Revert"));
     EXPECT_EQ(r.cancelBtn->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(r.okBtn->isDefault());
-    EXPECT_EQ(r.okBtn->geometry(), QRect(334, 91, 69, 20));
+    dialogchecks::expectColumn(r, {r.StaticText1, r.StaticText2});
+    expectButtons(r, *r.StaticText2, *r.cancelBtn, *r.okBtn);
 
     saveWin v(doc, nullptr, &docWindow);
-    EXPECT_EQ(v.size(), QSize(417, 131));
+    v.show();
     EXPECT_EQ(v.Canvas1, v.Canvas11);
     EXPECT_EQ(v.saveTxt->text(), QStringLiteral("Save changes?"));
     EXPECT_EQ(v.info->text(), QStringLiteral("If you don't save, your changes will be lost."));
@@ -204,19 +242,24 @@ TEST_F(DocumentDialogs, SmallSheetLayouts)
     EXPECT_EQ(v.okBtn->text(), QStringLiteral("Save"));
     EXPECT_TRUE(v.okBtn->isDefault());
     EXPECT_FALSE(v.dontSaveBtn->isDefault());
-    EXPECT_EQ(v.dontSaveBtn->geometry(), QRect(93, 91, 90, 20));
+    // "Don't save" at the left under the texts.
+    dialogchecks::expectColumn(v, {v.saveTxt, v.info, v.dontSaveBtn});
+    dialogchecks::expectRow(v, {v.dontSaveBtn, v.cancelBtn, v.okBtn});
+    expectButtons(v, *v.info, *v.cancelBtn, *v.okBtn);
 }
 
 TEST_F(DocumentDialogs, MovableDialogLayouts)
 {
     replaceIntoWin r(doc);
-    EXPECT_EQ(r.size(), QSize(423, 136));
+    r.show();
     EXPECT_EQ(r.StaticText1->text(), QStringLiteral("Replace imagemap?"));
     EXPECT_EQ(r.okBtn->text(), QStringLiteral("Replace"));
     EXPECT_EQ(r.cancelBtn->text(), QStringLiteral("Cancel"));
     EXPECT_FALSE(r.okBtn->isDefault());
     EXPECT_FALSE(r.cancelBtn->isDefault());
-    EXPECT_EQ(r.infoTxt->geometry(), QRect(99, 40, 304, 44));
+    dialogchecks::expectColumn(r, {r.StaticText1, r.infoTxt});
+    dialogchecks::expectRow(r, {r.cancelBtn, r.okBtn});
+    EXPECT_EQ(r.okBtn->geometry().right(), r.infoTxt->geometry().right());
     // The name goes in unchanged, into the first marker only.
     r.init(QStringLiteral("nav %1 & \"bar\""));
     EXPECT_EQ(r.infoTxt->text(),
@@ -224,18 +267,19 @@ TEST_F(DocumentDialogs, MovableDialogLayouts)
                              "Do you want to replace that map?"));
 
     reviewChangesWin q(3);
-    EXPECT_EQ(q.size(), QSize(536, 131));
+    q.show();
     EXPECT_EQ(q.StaticText1->text(),
               QStringLiteral("You have 3 documents with unsaved changes. Do you want to review these changes "
                              "before quitting?"));
     EXPECT_EQ(q.StaticText2->text(), QStringLiteral("If you don't review your documents, all changes will be lost."));
-    EXPECT_EQ(q.StaticText2->geometry(), QRect(99, 54, 417, 25));
     EXPECT_EQ(q.discardBtn->text(), QStringLiteral("Discard Changes"));
     EXPECT_EQ(q.cancelBtn->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(q.reviewBtn->text(), QStringLiteral("Review Changes…"));
     EXPECT_TRUE(q.reviewBtn->isDefault());
     EXPECT_FALSE(q.discardBtn->isDefault());
-    EXPECT_EQ(q.reviewBtn->geometry(), QRect(359, 91, 157, 20));
+    dialogchecks::expectColumn(q, {q.StaticText1, q.StaticText2, q.discardBtn});
+    dialogchecks::expectRow(q, {q.discardBtn, q.cancelBtn, q.reviewBtn});
+    EXPECT_EQ(q.reviewBtn->geometry().right(), q.StaticText2->geometry().right());
 }
 
 // ---- Answers
@@ -295,14 +339,16 @@ TEST_F(DocumentDialogs, CompareCodeKeysToggleTheBoxAndTheCodeWithoutClosing)
         typeKey(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_FALSE(w.dontChk->isChecked());
 
+        const int closedHeight = w.height();
         typeKey(w, Qt::Key_I);
         EXPECT_FALSE(w.disTriangle->isChecked());
         typeKey(w, Qt::Key_I, Qt::ControlModifier);
         EXPECT_TRUE(w.disTriangle->isChecked());
-        EXPECT_EQ(w.height(), 368);
+        EXPECT_GT(w.height(), closedHeight);
+        EXPECT_TRUE(w.oldCode->isVisible());
         EXPECT_TRUE(settings.compareCodeShowCode);
         typeKey(w, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(w.height(), 162);
+        EXPECT_EQ(w.height(), closedHeight);
         EXPECT_FALSE(settings.compareCodeShowCode);
         EXPECT_TRUE(w.isVisible());
         w.cancelBtn->click();
@@ -319,20 +365,23 @@ TEST_F(DocumentDialogs, CompareCodeOpensAsTheTriangleWasLeft)
         compareCodeWin w(doc, settings, &docWindow);
         w.show();
         EXPECT_FALSE(w.disTriangle->isChecked());
-        EXPECT_EQ(w.height(), 162);
+        EXPECT_FALSE(w.oldCode->isVisible());
+        const int closedHeight = w.height();
         // A click on the label turns the triangle as a click on it does.
         QTest::mouseClick(w.inspectLabel, Qt::LeftButton);
         EXPECT_TRUE(w.disTriangle->isChecked());
-        EXPECT_EQ(w.height(), 368);
+        EXPECT_GT(w.height(), closedHeight);
         EXPECT_TRUE(w.oldCode->isVisible());
         w.disTriangle->click();
-        EXPECT_EQ(w.height(), 162);
+        EXPECT_EQ(w.height(), closedHeight);
         QTest::mouseClick(w.inspectLabel, Qt::LeftButton);
         EXPECT_TRUE(settings.compareCodeShowCode);
     }
     compareCodeWin next(doc, settings, &docWindow);
     EXPECT_TRUE(next.disTriangle->isChecked());
-    EXPECT_EQ(next.size(), QSize(420, 368));
+    next.show();
+    EXPECT_TRUE(next.oldCode->isVisible());
+    EXPECT_TRUE(next.newCode->isVisible());
 }
 
 TEST_F(DocumentDialogs, NameChangedOkStoresTheInverseOfTheBox)

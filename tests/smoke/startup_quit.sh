@@ -15,15 +15,8 @@ mkdir -p "$XDG_CONFIG_HOME"
 "$binary" >"$tmp/out.txt" 2>&1 &
 pid=$!
 
-# The welcome window has no title; find it by its size among our windows.
-welcome=""
-for _ in $(seq 100); do
-  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    geom=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    if [ "$geom" = "472x300" ]; then welcome=$id; break 2; fi
-  done
-  sleep 0.1
-done
+# The welcome window is titled with its greeting.
+welcome=$(smoke_wait_window '^Welcome to Zentar!$' || true)
 if [ -z "$welcome" ]; then
   echo "FAIL: no welcome window on the first start"; cat "$tmp/out.txt"; kill "$pid"; exit 1
 fi

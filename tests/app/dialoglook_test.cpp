@@ -1,0 +1,203 @@
+// Every dialog of the program in each of its layouts, with the system font
+// and with a larger one: its texts fit their controls, no two controls
+// overlap, nothing runs past the window's edge, and its title bar names the
+// dialog or the command that opened it, never "Untitled".
+//
+// With ZENTAR_DIALOG_SHOTS naming a folder, each dialog is also saved there
+// as a picture, for looking at under a real X server.
+
+#include "app/app.h"
+#include "common/dialogchecks.h"
+#include "common/fakeseams.h"
+#include "common/testapp.h"
+#include "document/mainwin.h"
+#include "document/setboundswin.h"
+#include "files/comparecodewin.h"
+#include "files/getnetwin.h"
+#include "files/imgsizewin.h"
+#include "files/namechangedwin.h"
+#include "files/replaceintowin.h"
+#include "files/revertwin.h"
+#include "files/reviewchangeswin.h"
+#include "files/savewin.h"
+#include "files/selectmapwin.h"
+#include "files/styledtextwin.h"
+#include "info/oldoswin.h"
+#include "info/welcomewin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+class DialogLook : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application = makeTestApp();
+        QImage img(QSize(200, 100), QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        const QString path = dir.filePath(QStringLiteral("pic.png"));
+        ASSERT_TRUE(img.save(path, "PNG"));
+        application->Event_OpenDocument(path);
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<mainWin *>(t); m && !m->hasClosed())
+                doc = m;
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    }
+    void TearDown() override
+    {
+        QApplication::setFont(systemFont);
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<mainWin *>(t))
+                m->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        application.reset();
+    }
+
+    // Opens Set Bounds on the document with these areas selected.
+    QDialog *setBounds(const QList<QPair<const char *, const char *>> &areas)
+    {
+        MapDocument &d = doc->doc();
+        d.attributes.clear();
+        d.selectedItems.clear();
+        for (const auto &a : areas) {
+            CaseDict area;
+            area.setValue(QStringLiteral("SHAPE"), QString::fromLatin1(a.first));
+            area.setValue(QStringLiteral("COORDS"), QString::fromLatin1(a.second));
+            d.selectedItems << int(d.attributes.size());
+            d.attributes << area;
+        }
+        doc->showSetBounds();
+        return doc->findChild<setBoundsWin *>();
+    }
+
+    struct Case {
+        const char *name;
+        QString title;
+        std::function<QDialog *()> open;
+    };
+
+    std::vector<Case> cases()
+    {
+        MapDocument &d = doc->doc();
+        settingsClass &settings = *application->settings;
+        // An address on this machine that never answers, so a download
+        // stays under way.
+        const QString address = QStringLiteral("http://127.0.0.1:%1/pictures/map.gif").arg(server.serverPort());
+        auto download = [this, &d, address](int state) {
+            auto *g = new getNetWin;
+            g->init(address, d);
+            if (state >= 1) {
+                g->connectBtn_Action();
+                g->myTCP_ReceiveProgress(512, 2048);
+            }
+            if (state == 2)
+                g->myTCP_DownloadComplete(address, 404, QString());
+            return g;
+        };
+        auto saveChanges = [this, &d](bool quitting) {
+            application->isQuitting = quitting;
+            auto *s = new saveWin(d, nullptr, doc);
+            application->isQuitting = false;
+            // As the closing document words it.
+            s->saveTxt->setText(quitting ? QStringLiteral("Save imagemap before quitting?")
+                                         : QStringLiteral("Save imagemap before closing?"));
+            return s;
+        };
+        auto compareCode = [this, &d, &settings](bool open) {
+            settings.compareCodeShowCode = open;
+            auto *c = new compareCodeWin(d, settings, doc);
+            c->oldCode->setPlainText(QStringLiteral("<map name=\"nav\">\n<area shape=\"rect\" coords=\"0,0,9,9\">\n</map>"));
+            c->newCode->setPlainText(QStringLiteral("<map name=\"nav\">\n</map>"));
+            return c;
+        };
+        return {
+            {"set bounds, one rectangle", "Set Bounds", [this] { return setBounds({{"rect", "0,0,40,25"}}); }},
+            {"set bounds, one circle", "Set Bounds", [this] { return setBounds({{"circle", "50,50,10"}}); }},
+            {"set bounds, circles", "Set Bounds",
+             [this] { return setBounds({{"circle", "50,50,10"}, {"circle", "20,20,5"}}); }},
+            {"set bounds, circle and rectangle", "Set Bounds",
+             [this] { return setBounds({{"circle", "50,50,10"}, {"rect", "0,0,85,30"}}); }},
+            {"select map", "Select Map",
+             [&d] {
+                 auto *s = new selectMapWin(d);
+                 s->mapList->addItems({QStringLiteral("navigation"), QStringLiteral("footer")});
+                 s->mapList->setCurrentRow(0);
+                 return s;
+             }},
+            {"download, asking", "Connect", [download] { return download(0); }},
+            {"download, under way", "Connect", [download] { return download(1); }},
+            {"download, failed", "Connect", [download] { return download(2); }},
+            {"image size", "Open Map", [&settings] { return new imgSizeWin(settings); }},
+            {"compare code, closed", "Save", [compareCode] { return compareCode(false); }},
+            {"compare code, open", "Save", [compareCode] { return compareCode(true); }},
+            {"styled text", "Save", [this, &d] { return new styledTextWin(d, doc); }},
+            {"name changed", "Save", [this, &settings] { return new nameChangedWin(settings, doc); }},
+            {"revert", "Revert", [this, &d] { return new revertWin(d, doc); }},
+            {"replace into", "Save Into",
+             [&d] {
+                 auto *r = new replaceIntoWin(d);
+                 r->init(QStringLiteral("navigation"));
+                 return r;
+             }},
+            {"save changes, closing", "Close", [saveChanges] { return saveChanges(false); }},
+            {"save changes, quitting", "Quit", [saveChanges] { return saveChanges(true); }},
+            {"review changes", "Quit", [] { return new reviewChangesWin(3); }},
+            {"welcome", "Welcome to Zentar!", [] { return new welcomeWin; }},
+            {"old system", "Zentar", [] { return new oldOSWin; }},
+        };
+    }
+
+    QTemporaryDir dir;
+    ScopedSystem system;
+    std::unique_ptr<App> application;
+    mainWin *doc = nullptr;
+    QTcpServer server;
+    const QFont systemFont = QApplication::font();
+};
+
+TEST_F(DialogLook, EveryDialogFitsItsTextsAndNamesItself)
+{
+    QFont large = systemFont;
+    large.setPointSizeF(systemFont.pointSizeF() > 0 ? systemFont.pointSizeF() * 1.6 : 15);
+    const QString shots = qEnvironmentVariable("ZENTAR_DIALOG_SHOTS");
+    for (const QFont &font : {systemFont, large}) {
+        QApplication::setFont(font);
+        for (const Case &c : cases()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + font.toString().toStdString());
+            QPointer<QDialog> dialog = c.open();
+            ASSERT_TRUE(dialog);
+            dialog->show();
+            QCoreApplication::sendPostedEvents();
+            if (QLayout *layout = dialog->layout()) {
+                layout->activate();
+                // The window keeps the size its contents ask for.
+                EXPECT_EQ(dialog->size(), layout->totalSizeHint());
+            }
+
+            EXPECT_EQ(dialog->windowTitle(), c.title);
+            dialogchecks::expectLayoutFits(*dialog);
+
+            if (!shots.isEmpty())
+                dialog->grab().save(QDir(shots).filePath(QStringLiteral("%1 %2pt.png")
+                                                             .arg(QString::fromLatin1(c.name))
+                                                             .arg(font.pointSizeF())));
+            delete dialog;
+        }
+    }
+}
+
+} // namespace
