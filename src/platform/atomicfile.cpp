@@ -13,7 +13,7 @@ bool write(const QString &path, const QByteArray &data, QString *error)
     const QFile::Permissions perms = existed ? QFile::permissions(path) : QFile::Permissions();
     if (existed && !info.isWritable()) {
         if (error)
-            *error = QStringLiteral("The file is not writable.");
+            *error = QStringLiteral("The file is not writable");
         return false;
     }
 

@@ -196,10 +196,25 @@ QString settingsClass::settingsText() const
     return t;
 }
 
+QString settingsClass::writeFailureText(const QString &path, const QString &reason)
+{
+    const QString &le = localizationModule::lineEnd();
+    // The path and the reason go in after the lookup: a path may hold "*" or
+    // "%2", which the lookup or a second substitution would take for its own.
+    return localizationModule::lookup(QStringLiteral("Could not save the preferences")) + le + le
+           + localizationModule::lookup(QStringLiteral(
+                 "The settings file \"%1\" could not be written (%2). Changes made to the preferences "
+                 "in this session are lost."))
+                 .arg(path, reason);
+}
+
 void settingsClass::writeSettings()
 {
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // Failures are silent: the preferences of this run are lost.
-    atomicfile::write(path, settingsText().toUtf8());
+    // This is the one moment the preferences reach the disk; when it fails
+    // the user is told, since they are gone once the program ends.
+    QString reason;
+    if (!atomicfile::write(path, settingsText().toUtf8(), &reason))
+        seams::alert(writeFailureText(path, reason), seams::AlertIcon::Caution);
 }

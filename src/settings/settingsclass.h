@@ -39,6 +39,8 @@ public:
     std::function<void()> onFirstStart;
 
     void readSettings();
+    // Writes the file anew; when that fails, an alert names the file and the
+    // reason, and the file stays as it was.
     void writeSettings();
     void setDefaultSettings();
     static QString getBoo(bool b);
@@ -53,6 +55,9 @@ public:
     static QString filePath();
     static void setFolderOverride(const QString &folder);
     static const char *fileName() { return "Zentar settings"; }
+
+    // The alert text for a settings file that could not be written.
+    static QString writeFailureText(const QString &path, const QString &reason);
 
     // The version text of the first line ("100" for 1.0.0).
     static QString versionText();

@@ -9,7 +9,9 @@
 #include "info/welcomewin.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -217,6 +219,35 @@ TEST_F(AppTest, ActivationDeletesThePreviewPage)
     EXPECT_FALSE(QFile::exists(preview));
     application->Event_Activate(); // nothing left to delete
     EXPECT_EQ(application->previewFile, preview);
+}
+
+TEST_F(AppTest, QuitTellsWhenTheSettingsFileCannotBeWritten)
+{
+    ScopedAlerts alerts;
+    // A folder where the settings file belongs: nothing can replace it.
+    ASSERT_TRUE(QDir().mkpath(settingsClass::filePath()));
+    application->Event_Open();
+    EXPECT_TRUE(welcomeWindows().isEmpty());
+    const QString preview = dir.filePath(".ztrpreview.html");
+    QFile f(preview);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    application->previewFile = preview;
+
+    application->Event_Close();
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    const QString text = alerts.fake.lastText();
+    EXPECT_TRUE(text.startsWith("Could not save the preferences\n\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"" + settingsClass::filePath() + "\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("(Filename refers to a directory)")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(settingsClass::filePath()).isDir());
+    EXPECT_FALSE(QFile::exists(preview));
+
+    // Quitting where the file can be written says nothing.
+    ASSERT_TRUE(QDir(settingsClass::filePath()).removeRecursively());
+    application->Event_Close();
+    EXPECT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_TRUE(QFileInfo(settingsClass::filePath()).isFile());
 }
 
 TEST(AppStatic, DocumentKindByLastExtension)

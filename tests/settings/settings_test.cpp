@@ -1,11 +1,58 @@
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "platform/atomicfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace {
+
+// While it lives, the calling thread is held to the file permission bits
+// even when it runs as root: the capabilities that override them leave its
+// effective set, and come back afterwards. Other threads keep theirs.
+class PermissionBitsApply {
+public:
+    PermissionBitsApply()
+    {
+        if (geteuid() != 0) {
+            m_active = true;
+            return;
+        }
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, m_saved, sizeof lowered);
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_dropped = syscall(SYS_capset, &m_header, lowered) == 0;
+        m_active = m_dropped;
+    }
+    ~PermissionBitsApply()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionBitsApply(const PermissionBitsApply &) = delete;
+    PermissionBitsApply &operator=(const PermissionBitsApply &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header {};
+    __user_cap_data_struct m_saved[2] {};
+    bool m_active = false;
+    bool m_dropped = false;
+};
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -39,6 +86,7 @@ protected:
 
     QTemporaryDir dir;
     ScopedSystem system;
+    ScopedAlerts alerts;
     settingsClass s;
     bool mark = true;
     int welcomes = 0;
@@ -63,6 +111,7 @@ TEST_F(SettingsTest, FirstStartUsesDefaultsShowsWelcomeAndWritesExactFile)
     s.writeSettings();
     EXPECT_EQ(readFile(), kDefaultFile);
     EXPECT_EQ(readFile().count('\n'), 23);
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
 
     settingsClass again;
     again.onFirstStart = [this] { ++welcomes; };
@@ -155,12 +204,84 @@ TEST_F(SettingsTest, OtherLineEndsReadAsOneLine)
     EXPECT_TRUE(s.caseTagsUppercase);
 }
 
-TEST_F(SettingsTest, UnwritableFolderWritesNothingSilently)
+// A settings file that cannot be written is reported with its path and the
+// writer's reason; whatever stood at the path stays as it was.
+class SettingsWriteFailure : public SettingsTest {
+protected:
+    // The alert that writing at the current path should give: the reason is
+    // the one the writer gives for that path.
+    void expectOneAlertForCurrentPath(const QString &reason)
+    {
+        const QString path = settingsClass::filePath();
+        ASSERT_EQ(alerts.fake.shown.size(), 1);
+        const seams::Alert &a = alerts.fake.shown.first();
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(a.text, QStringLiteral("Could not save the preferences\n\nThe settings file \"") + path
+                              + QStringLiteral("\" could not be written (") + reason
+                              + QStringLiteral("). Changes made to the preferences in this session are lost."));
+        EXPECT_TRUE(a.buttons.isEmpty());
+    }
+    QString writerReason()
+    {
+        QString reason;
+        EXPECT_FALSE(atomicfile::write(settingsClass::filePath(), s.settingsText().toUtf8(), &reason));
+        return reason;
+    }
+};
+
+TEST_F(SettingsWriteFailure, FolderAtThePath)
 {
-    settingsClass::setFolderOverride("/proc/zentar-no-such-folder");
+    // The folder's name holds characters that the text lookup would take as
+    // a line end or a place for the reason, had the path gone through it.
+    const QString folder = dir.filePath(QStringLiteral("prefs * %2 %1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    settingsClass::setFolderOverride(folder);
+    ASSERT_TRUE(QDir().mkpath(settingsClass::filePath()));
+    QFile inside(settingsClass::filePath() + QStringLiteral("/kept"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("kept");
+    inside.close();
+
+    s.setDefaultSettings();
+    s.writeSettings();
+    expectOneAlertForCurrentPath(writerReason());
+    EXPECT_TRUE(QFileInfo(settingsClass::filePath()).isDir());
+    EXPECT_EQ(QDir(settingsClass::filePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("kept")});
+}
+
+TEST_F(SettingsWriteFailure, FolderThatCannotBeCreated)
+{
+    settingsClass::setFolderOverride(QStringLiteral("/proc/zentar-no-such-folder"));
     s.setDefaultSettings();
     s.writeSettings();
     EXPECT_FALSE(QFile::exists(settingsClass::filePath()));
+    expectOneAlertForCurrentPath(writerReason());
+}
+
+TEST_F(SettingsWriteFailure, ReadOnlyFolderKeepsTheOldFile)
+{
+    const QByteArray old = "version=100\ntrimindent=4\nnewxhtml=true\n";
+    writeFile(old);
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), writable); });
+    {
+        PermissionBitsApply bits;
+        if (!bits.active())
+            GTEST_SKIP() << "running as root and the permission override cannot be set aside here, "
+                            "so a read-only folder does not stop writes; the folder-at-the-path case "
+                            "covers the alert";
+        s.setDefaultSettings();
+        s.writeSettings();
+        expectOneAlertForCurrentPath(writerReason());
+    }
+    restore.dismiss();
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), writable));
+    EXPECT_EQ(readFile(), old);
+    // No temporary file was left behind either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QString::fromLatin1(settingsClass::fileName())});
 }
 
 } // namespace
