@@ -17,6 +17,9 @@ QString &folderOverride()
     static QString f;
     return f;
 }
+
+// Far more than the file we write; the rest of a larger file is not read.
+constexpr qint64 kReadLimit = 64 * 1024;
 } // namespace
 
 QString settingsClass::getBoo(bool b)
@@ -97,27 +100,52 @@ void settingsClass::readSettings()
     QFile f(path);
     if (!info.isReadable() || !f.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = f.readAll();
-    f.close();
-    applyText(QString::fromUtf8(bytes));
+    // Line by line, and no further than kReadLimit: the file we write is 23
+    // short lines, and a huge one (damaged, or not ours) must not be loaded
+    // whole at every start. The line end we write is "\n".
+    Q_ASSERT(localizationModule::lineEnd() == QStringLiteral("\n"));
+    CaseDict table;
+    qint64 left = kReadLimit;
+    while (left > 0 && !f.atEnd()) {
+        // One byte more than is left: Qt's readLine stops a byte short of
+        // what it is asked for, and should it not, a line that comes back
+        // longer than what is left still shows that it crosses the limit.
+        QByteArray line = f.readLine(left + 1);
+        if (line.isEmpty() || line.size() > left)
+            break; // a read error, or past the limit: what was read so far counts
+        left -= line.size();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        else if (!f.atEnd())
+            break; // cut off by the limit: part of a value would be a wrong value
+        addLine(table, QString::fromUtf8(line));
+    }
+    applyTable(table);
+}
+
+void settingsClass::addLine(CaseDict &table, const QString &line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) {
+        table.setValue(line, QString());
+        return;
+    }
+    const QString key = line.left(eq);
+    const qsizetype eq2 = line.indexOf(u'=', eq + 1);
+    const QString value = eq2 < 0 ? line.mid(eq + 1) : line.mid(eq + 1, eq2 - eq - 1);
+    table.setValue(key, value);
 }
 
 void settingsClass::applyText(const QString &text)
 {
     CaseDict table;
-    const QStringList lines = text.split(localizationModule::lineEnd());
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) {
-            table.setValue(line, QString());
-            continue;
-        }
-        const QString key = line.left(eq);
-        const qsizetype eq2 = line.indexOf(u'=', eq + 1);
-        const QString value = eq2 < 0 ? line.mid(eq + 1) : line.mid(eq + 1, eq2 - eq - 1);
-        table.setValue(key, value);
-    }
+    for (const QString &line : text.split(localizationModule::lineEnd()))
+        addLine(table, line);
+    applyTable(table);
+}
 
+void settingsClass::applyTable(const CaseDict &table)
+{
     struct BoolKey { const char *key; bool settingsClass::*field; };
     static const BoolKey boolKeys[] = {
         {"comparecode", &settingsClass::compareCode},

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class CaseDict;
+
 class settingsClass {
 public:
     // Fields, in file order; see setDefaultSettings for the defaults.
@@ -38,6 +40,7 @@ public:
     // Called by readSettings when there is no settings file (the welcome window).
     std::function<void()> onFirstStart;
 
+    // Defaults, then the values of the file's lines within its first 64 KiB.
     void readSettings();
     // Writes the file anew; when that fails, an alert names the file and the
     // reason, and the file stays as it was.
@@ -68,6 +71,9 @@ public:
     int opacityClamped() const { return qBound(0, dimObjectsVal, 255); }
 
 private:
+    static void addLine(CaseDict &table, const QString &line);
+    void applyTable(const CaseDict &table);
+
     bool m_showOrder = false;
     bool showOrder() const;
     void putShowOrder(bool b);

@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -53,6 +55,29 @@ private:
     bool m_active = false;
     bool m_dropped = false;
 };
+
+// The process's peak resident memory in KiB since the last reset, -1 when
+// the system does not tell.
+qint64 residentPeakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+bool resetResidentPeak()
+{
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return ok;
+}
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -202,6 +227,73 @@ TEST_F(SettingsTest, OtherLineEndsReadAsOneLine)
     readLines(crlf);
     EXPECT_TRUE(s.compareCode); // only "version" was seen
     EXPECT_TRUE(s.caseTagsUppercase);
+}
+
+// Only the first 64 KiB of the file count: whole lines that end there, or
+// where the file ends.
+TEST_F(SettingsTest, ReadStopsAfterTheFirst64KiB)
+{
+    const qsizetype limit = 64 * 1024;
+    // A line that pads the file so that the next one starts at offset 'at'.
+    auto padTo = [](QByteArray &file, qsizetype at) {
+        const qsizetype n = at - file.size() - QByteArray("pad=\n").size();
+        ASSERT_GE(n, 0);
+        file += "pad=" + QByteArray(n, 'x') + '\n';
+    };
+    struct Case { const char *what; qsizetype start; const char *line; bool read; };
+    const Case cases[] = {
+        {"ends on the last byte", limit - 13, "trimindent=5\n", true},
+        {"without a line end, ends the file on the last byte", limit - 12, "trimindent=5", true},
+        {"without a line end, ends the file before the last byte", limit - 20, "trimindent=5", true},
+        // Cut, it would read as trimindent=0.
+        {"crosses the limit", limit - 11, "trimindent=5\n", false},
+        {"crosses the limit by its line end", limit - 12, "trimindent=5\n", false},
+        {"starts on the limit", limit, "trimindent=5\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = "newxhtml=true\n";
+        padTo(file, c.start);
+        file += c.line;
+        readLines(file);
+        EXPECT_TRUE(s.newXhtml);
+        EXPECT_EQ(s.trimIndent, c.read ? 5 : 2);
+    }
+}
+
+// A huge file, hand-made or damaged, costs no more memory than the lines
+// that count.
+TEST_F(SettingsTest, HugeFileIsReadOnlyAtItsStart)
+{
+    {
+        QFile f(settingsClass::filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("trimindent=5\nattributeswindowsnap=bottom\n");
+        QByteArray chunk;
+        while (chunk.size() < 1024 * 1024)
+            chunk += "filler=" + QByteArray(100, 'x') + '\n';
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(f.write(chunk), chunk.size());
+            if (i == 0)
+                f.write("newxhtml=true\n");
+        }
+        f.write("objecttransparency=7\n");
+    }
+    const bool resetPeak = resetResidentPeak();
+    const qint64 before = residentPeakKiB();
+    s.readSettings();
+    const qint64 after = residentPeakKiB();
+
+    EXPECT_EQ(s.trimIndent, 5);
+    EXPECT_EQ(s.snap, "bottom");
+    EXPECT_FALSE(s.newXhtml);
+    EXPECT_EQ(s.dimObjectsVal, 50);
+    if (before < 0 || after < 0)
+        GTEST_SKIP() << "the system reports no peak memory; only the values were checked";
+    if (!resetPeak)
+        std::fprintf(stderr, "The peak memory could not be reset: the growth is measured from the "
+                             "highest peak so far.\n");
+    EXPECT_LT(after - before, 16 * 1024) << "KiB more at the peak while reading";
 }
 
 // A settings file that cannot be written is reported with its path and the
