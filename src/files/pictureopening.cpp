@@ -146,23 +146,21 @@ QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &setting
         doc.imageW = picture.width();
     if (doc.imageH < 1)
         doc.imageH = picture.height();
+    // The picture keeps its own size whatever the coded one: the canvas
+    // scales it to the coded size at the zoom, one tile at a time.
     const bool stretched = doc.imageW != picture.width() || doc.imageH != picture.height();
     if (stretched && settings.imgSizeWarning) {
         imgSizeWin notice(settings, parent);
         notice.ShowModal();
     }
-    QImage out(doc.imageW, doc.imageH, QImage::Format_RGB32);
+    QImage out(picture.size(), QImage::Format_RGB32);
     if (out.isNull()) {
-        // A coded size too large to hold in memory.
         seams::alert(notAPictureText(), seams::AlertIcon::Note, parent);
         return QImage();
     }
     out.fill(Qt::white);
     QPainter p(&out);
-    if (stretched)
-        p.drawImage(QRect(0, 0, doc.imageW, doc.imageH), picture);
-    else
-        p.drawImage(0, 0, picture);
+    p.drawImage(0, 0, picture);
     p.end();
     return out;
 }
