@@ -1,7 +1,7 @@
 // Finding a page's picture (beside the page, asked for, downloaded), the
 // coordinate space from the IMG size with the image-size notice, the
-// alerts of a picture that cannot be opened, and the picture as the canvas
-// shows it.
+// alerts of a picture that cannot be opened, the picture as the canvas
+// shows it, and pictures up to and beyond the size the program holds.
 
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
@@ -18,12 +18,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using pictureOpening::getMixedFolderItem;
 
@@ -421,4 +423,96 @@ TEST_F(PictureFile, PixelsShownAtEachZoomStayAsTheyWere)
                 }
         }
     }
+}
+
+namespace {
+
+// Peak memory of the process so far, in KiB.
+long peakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    static const QList<quint32> table = [] {
+        QList<quint32> t(256);
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xffffffffu;
+    for (char b : bytes)
+        c = table[(c ^ quint8(b)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
+}
+
+// A black PNG of w by h pixels, written without ever holding the picture:
+// 8-bit RGB, or with palette a 1-bit picture of two colours. Large ones are
+// small on disk, since every row is the same.
+bool saveBlackPng(const QString &path, int w, int h, bool palette)
+{
+    const qsizetype row = 1 + (palette ? (qsizetype(w) + 7) / 8 : qsizetype(w) * 3);
+    QByteArray zlib = qCompress(QByteArray(row * h, '\0'), 1);
+    zlib.remove(0, 4); // qCompress puts the length before the zlib stream
+    // Bit depth, colour type, then compression, filter and interlace 0.
+    const char kind[] = {char(palette ? 1 : 8), char(palette ? 3 : 2), 0, 0, 0};
+    const QByteArray header = bigEndian(quint32(w)) + bigEndian(quint32(h)) + QByteArray(kind, 5);
+    QByteArray png = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
+    if (palette)
+        png += pngChunk("PLTE", QByteArray("\0\0\0\xff\xff\xff", 6));
+    png += pngChunk("IDAT", zlib) + pngChunk("IEND", QByteArray());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(png) == png.size();
+}
+
+} // namespace
+
+TEST_F(PictureFile, PicturesUpToAGibibyteOpenAndLargerOnesAreRefusedUnread)
+{
+    // 16500 x 16400 pixels take more than 1 GiB shown at 32 bits a pixel,
+    // though its two colours would read in 33 MB: it is refused from its
+    // size alone.
+    const int limit = QImageReader::allocationLimit();
+    const QString over = dir.filePath(QStringLiteral("over.png"));
+    ASSERT_TRUE(saveBlackPng(over, 16500, 16400, true));
+    ASSERT_EQ(QImageReader(over).size(), QSize(16500, 16400));
+    const long before = peakKiB();
+    EXPECT_TRUE(pictureOpening::loadPicture(doc, over, settings, nullptr).isNull());
+    EXPECT_LT(peakKiB() - before, 20 * 1024);
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(),
+              QStringLiteral("The picture is too large to open\n\n"
+                             "At 16500 by 16400 pixels it would take more than 1 GB of memory."));
+
+    // 6000 x 6000 pixels decode to 144 MB, over the image reader's own
+    // default limit of 128 MB, and open.
+    alerts.fake.shown.clear();
+    const QString under = dir.filePath(QStringLiteral("under.png"));
+    ASSERT_TRUE(saveBlackPng(under, 6000, 6000, false));
+    const QImage img = pictureOpening::loadPicture(doc, under, settings, nullptr);
+    ASSERT_EQ(img.size(), QSize(6000, 6000));
+    EXPECT_EQ(img.pixel(5999, 5999), qRgb(0, 0, 0));
+    EXPECT_EQ(QSize(doc.imageW, doc.imageH), QSize(6000, 6000));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    // The raised limit was for that picture alone.
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
 }
