@@ -123,7 +123,7 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
 {
     Scene s;
     s.picture = picture;
-    s.pictureSize = QSize(doc.imageW, doc.imageH);
+    s.pictureSize = picture.size();
     s.canvas = canvas;
     s.look = look;
     const bool tinting = look.dimObjectsVal <= 254;

@@ -34,7 +34,9 @@ struct Look {
 QPainterPath areaPath(const QString &shape, const QList<int> &figure);
 
 // What a full paint fixes: the picture, the canvas size, the look, and each
-// area's tint, outline and order number as the document had them then.
+// area's tint, outline and order number as the document had them then. The
+// picture is scaled onto the canvas part by part as tiles are composed, so
+// no picture of the coded size (imageW by imageH) is ever made.
 struct Scene {
     struct Item {
         QString shape;
@@ -44,8 +46,8 @@ struct Scene {
         QString label;           // the order number; empty when not shown
         QPoint labelAt;          // its baseline start
     };
-    QImage picture;
-    QSize pictureSize;           // the part of picture that is scaled (imageW by imageH)
+    QImage picture;              // at its own size, whatever the coded size
+    QSize pictureSize;           // the part of picture scaled over the whole canvas: all of it
     QSize canvas;
     Look look;
     QList<Item> items;           // back-most first

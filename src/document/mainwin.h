@@ -77,7 +77,7 @@ public:
     QLineEdit *zoomVal = nullptr;
     QTimer *moveTimer = nullptr;
 
-    QImage graphicImage;               // the picture at imageW by imageH
+    QImage graphicImage;               // the picture at its own size; the canvas scales it to imageW by imageH
     mapsMenuItem *menuRef = nullptr;   // the entry in Window > Maps
 
     // Opening. openImage loads the picture named by graphicSrc, or asks

@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
+
+#include <algorithm>
 
 using localizationModule::lookup;
 
@@ -42,6 +45,92 @@ int wholeNumber(const QString &s)
     return num::saturate(num::leadingNumber(s));
 }
 
+// The most memory a picture may take, both as its reader decodes it and as
+// it is kept (32 bits a pixel).
+constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
+
+// The bytes of a picture of that size and depth, rows padded to 32 bits as
+// QImage keeps them.
+qint64 pictureBytes(QSize size, int depth)
+{
+    return (qint64(size.width()) * depth + 31) / 32 * 4 * size.height();
+}
+
+// Raises the limit that every image reader puts on the pictures it decodes
+// for the life of the guard: Qt's default of 128 MB refuses ordinary large
+// photographs, and only says so on stderr.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int megabytes) : m_old(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(m_old); }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    int m_old;
+};
+
+// Reads the picture; null when it is none. A picture too large to hold is
+// not decoded: its size goes to tooLarge. The size is read from the file's
+// header, so a picture beyond the limit costs nothing.
+QImage readPicture(const QString &file, QSize &tooLarge)
+{
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const QImage::Format format = reader.imageFormat();
+        const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+        if (pictureBytes(size, std::max(depth, 32)) > kMaxPictureBytes) {
+            tooLarge = size;
+            return QImage();
+        }
+    }
+    const AllocationLimit limit(int(kMaxPictureBytes >> 20));
+    QImage picture = reader.read();
+    // A reader that cannot tell the size beforehand.
+    if (pictureBytes(picture.size(), std::max(picture.depth(), 32)) > kMaxPictureBytes) {
+        tooLarge = picture.size();
+        return QImage();
+    }
+    return picture;
+}
+
+// The picture as the canvas shows it: opaque, 32 bits a pixel, transparent
+// parts on white. Kept at its own size, and where it can be, in the memory
+// it was read into.
+QImage onWhite(QImage picture)
+{
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+        return picture;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+        // White laid under the premultiplied colours is what painting the
+        // picture over white gives, pixel for pixel.
+        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&picture);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        p.fillRect(picture.rect(), Qt::white);
+        p.end();
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+        return picture;
+    }
+    default: {
+        QImage out(picture.size(), QImage::Format_RGB32);
+        if (out.isNull())
+            return out;
+        out.fill(Qt::white);
+        QPainter p(&out);
+        p.drawImage(0, 0, picture);
+        p.end();
+        return out;
+    }
+    }
+}
+
 } // namespace
 
 QString cantOpenFileText()
@@ -53,6 +142,15 @@ QString cantOpenFileText()
 QString notAPictureText()
 {
     return lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry."));
+}
+
+QString tooLargeText(QSize size)
+{
+    QString explanation = lookup(QStringLiteral("At %1 by %2 pixels it would take more than 1 GB of memory"));
+    explanation.replace(QStringLiteral("%1"), QString::number(size.width()));
+    explanation.replace(QStringLiteral("%2"), QString::number(size.height()));
+    return lookup(QStringLiteral("The picture is too large to open")) + localizationModule::lineEnd()
+           + localizationModule::lineEnd() + explanation + QLatin1Char('.');
 }
 
 QString getMixedFolderItem(const QString &base, const QString &path)
@@ -135,8 +233,15 @@ QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &setting
     }
     doc.graphicSrc = file;
     QImage picture;
+    QSize tooLarge;
     if (!file.isEmpty())
-        picture.load(file);
+        picture = readPicture(file, tooLarge);
+    if (tooLarge.isValid()) {
+        seams::alert(tooLargeText(tooLarge), seams::AlertIcon::Note, parent);
+        return QImage();
+    }
+    if (!picture.isNull())
+        picture = onWhite(std::move(picture));
     if (picture.isNull()) {
         if (!file.isEmpty())
             seams::alert(notAPictureText(), seams::AlertIcon::Note, parent);
@@ -146,25 +251,14 @@ QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &setting
         doc.imageW = picture.width();
     if (doc.imageH < 1)
         doc.imageH = picture.height();
+    // The picture keeps its own size whatever the coded one: the canvas
+    // scales it to the coded size at the zoom, one tile at a time.
     const bool stretched = doc.imageW != picture.width() || doc.imageH != picture.height();
     if (stretched && settings.imgSizeWarning) {
         imgSizeWin notice(settings, parent);
         notice.ShowModal();
     }
-    QImage out(doc.imageW, doc.imageH, QImage::Format_RGB32);
-    if (out.isNull()) {
-        // A coded size too large to hold in memory.
-        seams::alert(notAPictureText(), seams::AlertIcon::Note, parent);
-        return QImage();
-    }
-    out.fill(Qt::white);
-    QPainter p(&out);
-    if (stretched)
-        p.drawImage(QRect(0, 0, doc.imageW, doc.imageH), picture);
-    else
-        p.drawImage(0, 0, picture);
-    p.end();
-    return out;
+    return picture;
 }
 
 QImage openPagePicture(MapDocument &doc, const CaseDict &map, settingsClass &settings, QWidget *parent)

@@ -8,6 +8,7 @@
 // in tests.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 class CaseDict;
@@ -34,13 +35,14 @@ QString getMixedFolderItem(const QString &base, const QString &path);
 // message.
 QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent);
 
-// Loads file as the document's picture (doc.graphicSrc = file) and answers
-// it at the coordinate space imageW by imageH: a size below 1 is the
-// picture's own; when the coded size differs from the picture's, the
-// image-size notice comes first (unless settings.imgSizeWarning is off) and
-// the picture is stretched to it. The picture lies on white, without alpha.
-// A null image when the opening is to stop: the file is not readable or no
-// picture (after the alert), or there is no file (no message).
+// Loads file as the document's picture (doc.graphicSrc = file) and sets the
+// coordinate space imageW by imageH: a size below 1 is the picture's own;
+// when the coded size differs from the picture's, the image-size notice
+// comes (unless settings.imgSizeWarning is off). The picture is answered at
+// its own size, on white, without alpha: the canvas scales it to the coded
+// size. A null image when the opening is to stop: the file is not readable,
+// no picture, or a picture too large to hold (after the alert), or there is
+// no file (no message).
 QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &settings, QWidget *parent);
 
 // Both for a page's map: imageW and imageH start at -1, then
@@ -51,5 +53,7 @@ QImage openPagePicture(MapDocument &doc, const CaseDict &map, settingsClass &set
 // The alert texts of a failed opening.
 QString cantOpenFileText();
 QString notAPictureText();
+// A picture whose pixels would take more than 1 GiB, with its size.
+QString tooLargeText(QSize size);
 
 } // namespace pictureOpening

@@ -20,19 +20,31 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
 const QString kPicture = QStringLiteral("img/pic.png");
 const char *const kCantOpen = "Can't open the file\n\nIt may be locked, or you don't have reading priveleges.";
+
+// Peak memory of the process so far, in KiB.
+long peakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
 
 class OpenPage : public ::testing::Test {
 protected:
@@ -176,9 +188,11 @@ TEST_F(OpenPage, SeveralMapsAskWhichOneAndTheChosenMapBecomesTheDocument)
     EXPECT_EQ(d.defaultAttributes.value("HREF"), QStringLiteral("home.html"));
     EXPECT_EQ(d.defaultAttributes.value("TITLE"), QStringLiteral("Start"));
 
-    // The coded size wins and the picture is stretched to it.
+    // The coded size wins; the picture keeps its own and the canvas shows it
+    // stretched.
     EXPECT_EQ(QSize(d.imageW, d.imageH), QSize(200, 120));
-    EXPECT_EQ(w->graphicImage.size(), QSize(200, 120));
+    EXPECT_EQ(w->graphicImage.size(), QSize(200, 100));
+    EXPECT_EQ(w->imageLayer->size(), QSize(200, 120));
     EXPECT_EQ(d.graphicSrc, site + QLatin1Char('/') + kPicture);
     EXPECT_EQ(w->winTitle(), QStringLiteral("zweite (page.html)"));
     EXPECT_FALSE(d.winModified);
@@ -352,6 +366,10 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
         // A tag beyond what the scanner holds is a page that cannot be read.
         {"toolong.html", "<map name=\"a\"><area coords=\"1,2,3,4\" alt=\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"></map>",
          kCantOpen, 0},
+        // A coded size that no canvas can show; the image-size notice comes first.
+        {"hugesize.html", onePage("<area coords=\"1,2,3,4\">", kPicture.toLatin1(),
+                                  "width=\"2000000000\" height=\"2000000000\""),
+         "Could not open the image, and I don't know why. Sorry.", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page);
@@ -378,6 +396,62 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
     EXPECT_FALSE(application->inWork);
+}
+
+TEST_F(OpenPage, HugeCodedSizeOpensAtOnceWithThePictureScaledAsItShows)
+{
+    // A 400 x 300 picture, red left of x = 200 and blue right of it, coded
+    // as 30000 x 30000: the coordinate space is that large, the picture
+    // stays small and is scaled where the canvas shows it.
+    QImage halves(400, 300, QImage::Format_RGB32);
+    halves.fill(Qt::blue);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x)
+            halves.setPixel(x, y, qRgb(255, 0, 0));
+    ASSERT_TRUE(halves.save(site + QStringLiteral("/img/halves.png")));
+    QByteArray areas;
+    for (int i = 0; i < 20; ++i)
+        areas += "\n<area shape=\"rect\" coords=\"" + QByteArray::number(i * 1000) + ",100,"
+                 + QByteArray::number(i * 1000 + 500) + ",600\" href=\"part" + QByteArray::number(i) + ".html\">";
+    const QByteArray page = onePage(areas, "img/halves.png", "width=\"30000\" height=\"30000\"");
+    EXPECT_LT(page.size(), 2000);
+    const QString path = write(QStringLiteral("huge.html"), page);
+
+    ScopedDialogRunner runner([](QDialog &d) { dynamic_cast<imgSizeWin &>(d).PushButton1->click(); });
+    const long before = peakKiB();
+    QElapsedTimer clock;
+    clock.start();
+    mainWin *w = open(path);
+    const qint64 ms = clock.elapsed();
+    const long grown = peakKiB() - before;
+    ASSERT_NE(w, nullptr);
+    EXPECT_LT(ms, 1000);
+    // A picture of the coded size would take 3.6 GB.
+    EXPECT_LT(grown, 200 * 1024);
+    EXPECT_EQ(runner.shown, 1); // the coded size differs: the notice still comes
+    EXPECT_EQ(QSize(w->doc().imageW, w->doc().imageH), QSize(30000, 30000));
+    EXPECT_EQ(w->graphicImage.size(), QSize(400, 300));
+    EXPECT_EQ(w->doc().attributes.size(), 20);
+
+    // At 100%, 250% and 999%, either side of the seam that lies at the middle of
+    // the coded width, and at the far corner.
+    for (int zoom : {100, 250, 999}) {
+        SCOPED_TRACE(zoom);
+        w->zoomVal_MouseEnter();
+        w->zoomVal->setText(QString::number(zoom));
+        QTest::keyClick(w->zoomVal, Qt::Key_Return);
+        ASSERT_EQ(w->doc().lastZoomVal, zoom);
+        const int mid = 15000 * zoom / 100, far = 30000 * zoom / 100;
+        EXPECT_EQ(w->imageLayer->size(), QSize(far, far));
+        canvasdraw::TiledBackdrop &b = w->imageLayer->backdrop;
+        const QImage seam = b.render(QRect(mid - 2, 10, 4, 1)); // above the areas
+        EXPECT_EQ(seam.pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_EQ(seam.pixelColor(1, 0), QColor(Qt::red));
+        EXPECT_EQ(seam.pixelColor(2, 0), QColor(Qt::blue));
+        EXPECT_EQ(seam.pixelColor(3, 0), QColor(Qt::blue));
+        EXPECT_EQ(b.render(QRect(far - 1, far - 1, 1, 1)).pixelColor(0, 0), QColor(Qt::blue));
+        EXPECT_EQ(b.render(QRect(0, far - 1, 1, 1)).pixelColor(0, 0), QColor(Qt::red));
+    }
 }
 
 TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)

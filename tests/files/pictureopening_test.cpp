@@ -1,9 +1,11 @@
 // Finding a page's picture (beside the page, asked for, downloaded), the
-// coordinate space from the IMG size with the image-size notice, and the
-// alerts of a picture that cannot be opened.
+// coordinate space from the IMG size with the image-size notice, the
+// alerts of a picture that cannot be opened, the picture as the canvas
+// shows it, and pictures up to and beyond the size the program holds.
 
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "document/canvasdraw.h"
 #include "document/model/mapdocument.h"
 #include "files/getnetwin.h"
 #include "files/imgsizewin.h"
@@ -16,12 +18,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using pictureOpening::getMixedFolderItem;
 
@@ -231,13 +235,13 @@ TEST_F(PageFolder, CodedSizeAndTheImageSizeNotice)
         const QImage img = pictureOpening::openPagePicture(
             d, record(QStringLiteral("img/a.gif"), QString::fromLatin1(c.w), QString::fromLatin1(c.h)), settings, nullptr);
         EXPECT_EQ(QSize(d.imageW, d.imageH), c.space);
-        EXPECT_EQ(img.size(), c.space);
+        EXPECT_EQ(img.size(), QSize(200, 100)); // the picture keeps its own size
         EXPECT_EQ(runner.shown, c.notice ? 1 : 0);
         EXPECT_TRUE(settings.imgSizeWarning);
     }
 }
 
-TEST_F(PageFolder, PictureIsStretchedToTheCodedSizeOnWhite)
+TEST_F(PageFolder, PictureIsShownStretchedToTheCodedSizeOnWhite)
 {
     // Left half red, right half transparent.
     QImage split(200, 100, QImage::Format_ARGB32);
@@ -248,10 +252,17 @@ TEST_F(PageFolder, PictureIsStretchedToTheCodedSizeOnWhite)
     ScopedDialogRunner runner([](QDialog &) { ADD_FAILURE() << "no notice while the warning is off"; });
     const QImage img = pictureOpening::openPagePicture(doc, record(QStringLiteral("split.png"), "100", "50"),
                                                        settings, nullptr);
-    ASSERT_EQ(img.size(), QSize(100, 50));
+    ASSERT_EQ(img.size(), QSize(200, 100));
     EXPECT_EQ(img.pixel(20, 25), qRgb(255, 0, 0));
-    EXPECT_EQ(img.pixel(80, 25), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(180, 25), qRgb(255, 255, 255));
     EXPECT_FALSE(img.hasAlphaChannel());
+    // The canvas shows it squeezed to the coded size.
+    doc.lastZoomVal = 100;
+    canvasdraw::TiledBackdrop b;
+    b.setScene(canvasdraw::makeScene(doc, img, QSize(100, 50), canvasdraw::Look()));
+    const QImage shown = b.render(QRect(0, 0, 100, 50));
+    EXPECT_EQ(shown.pixel(45, 25), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(55, 25), qRgb(255, 255, 255));
 }
 
 TEST_F(PageFolder, DontShowAgainTurnsTheNoticeOff)
@@ -266,9 +277,9 @@ TEST_F(PageFolder, DontShowAgainTurnsTheNoticeOff)
     for (int i = 0; i < 2; ++i) {
         MapDocument d;
         d.page.codeSrc = page;
-        EXPECT_EQ(pictureOpening::openPagePicture(d, record(QStringLiteral("img/a.gif"), "100", "100"), settings,
-                                                  nullptr).size(),
-                  QSize(100, 100));
+        EXPECT_FALSE(pictureOpening::openPagePicture(d, record(QStringLiteral("img/a.gif"), "100", "100"), settings,
+                                                     nullptr).isNull());
+        EXPECT_EQ(QSize(d.imageW, d.imageH), QSize(100, 100));
     }
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(settings.imgSizeWarning);
@@ -299,13 +310,209 @@ TEST_F(PageFolder, PicturesThatCannotBeOpened)
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
         }
     }
-    // A coded size too large to hold is refused the same way.
-    alerts.fake.shown.clear();
-    settings.imgSizeWarning = false;
-    EXPECT_TRUE(pictureOpening::openPagePicture(doc, record(QStringLiteral("img/a.gif"), "2000000000", "2000000000"),
-                                                settings, nullptr)
-                    .isNull());
-    EXPECT_EQ(alerts.fake.lastText(), QStringLiteral("Could not open the image, and I don't know why. Sorry."));
 }
 
 } // namespace
+
+namespace {
+
+class PictureFile : public ::testing::Test {
+protected:
+    void SetUp() override { settings.setDefaultSettings(); }
+    QTemporaryDir dir;
+    MapDocument doc;
+    settingsClass settings;
+    ScopedAlerts alerts;
+};
+
+} // namespace
+
+namespace {
+
+// The picture as the canvas showed it while pictures were held at the coded
+// size: drawn on white at that size, stretched to it when it differs.
+QImage atCodedSize(const QString &file, QSize coded)
+{
+    const QImage picture(file);
+    QImage out(coded, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    if (coded == picture.size())
+        p.drawImage(0, 0, picture);
+    else
+        p.drawImage(QRect(QPoint(0, 0), coded), picture);
+    return out;
+}
+
+QImage shown(const MapDocument &doc, const QImage &picture)
+{
+    canvasdraw::TiledBackdrop b;
+    const QSize canvas(doc.z(doc.imageW), doc.z(doc.imageH));
+    b.setScene(canvasdraw::makeScene(doc, picture, canvas, canvasdraw::Look()));
+    return b.render(QRect(QPoint(0, 0), canvas));
+}
+
+} // namespace
+
+TEST_F(PictureFile, PixelsShownAtEachZoomStayAsTheyWere)
+{
+    // Noise in every channel, alpha included, in the forms the readers give:
+    // 32-bit with alpha, opaque 32-bit, indexed with alpha, grey, 16 bits a
+    // channel, and a JPEG.
+    QImage noise(123, 77, QImage::Format_ARGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.setPixel(x, y, seed ^ (seed >> 13));
+        }
+    // Fully transparent and fully opaque pixels too.
+    for (int x = 0; x < 20; ++x) {
+        noise.setPixel(x, 0, noise.pixel(x, 0) & 0x00ffffff);
+        noise.setPixel(x, 1, noise.pixel(x, 1) | 0xff000000);
+    }
+    struct Case {
+        const char *name;
+        QImage image;
+        const char *format;
+    } cases[] = {
+        {"argb.png", noise, "PNG"},
+        {"rgb.png", noise.convertToFormat(QImage::Format_RGB32), "PNG"},
+        {"indexed.png", noise.convertToFormat(QImage::Format_Indexed8), "PNG"},
+        {"grey.png", noise.convertToFormat(QImage::Format_Grayscale8), "PNG"},
+        {"deep.png", noise.convertToFormat(QImage::Format_RGBA64), "PNG"},
+        {"photo.jpg", noise.convertToFormat(QImage::Format_RGB32), "JPEG"},
+    };
+    settings.imgSizeWarning = false;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(c.image.save(path, c.format)) << c.name;
+        // At its own size the picture shows exactly as before at every zoom.
+        // Stretched to another coded size it is now scaled once instead of
+        // twice: the same at 100%, while the pixels picked at other zooms
+        // may differ by one source pixel.
+        struct Look {
+            QSize coded;
+            int zoom;
+        } looks[] = {{{123, 77}, 100}, {{123, 77}, 37}, {{123, 77}, 250}, {{250, 40}, 100}};
+        for (const Look &l : looks) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(l.coded.width()) + " at "
+                         + std::to_string(l.zoom) + "%");
+            MapDocument d;
+            d.imageW = l.coded.width();
+            d.imageH = l.coded.height();
+            const QImage picture = pictureOpening::loadPicture(d, path, settings, nullptr);
+            ASSERT_EQ(picture.size(), QSize(123, 77));
+            EXPECT_FALSE(picture.hasAlphaChannel());
+            d.lastZoomVal = l.zoom;
+            const QImage now = shown(d, picture);
+            const QImage before = shown(d, atCodedSize(path, l.coded));
+            ASSERT_EQ(now.size(), before.size());
+            if (picture.size() == l.coded || c.image.depth() <= 32) {
+                EXPECT_TRUE(now == before);
+                continue;
+            }
+            // 16 bits a channel: stretched at their depth before, now after
+            // they were brought to 8 bits; the rounding may differ by one.
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x) {
+                    const QRgb n = now.pixel(x, y), b = before.pixel(x, y);
+                    ASSERT_LE(std::max({std::abs(qRed(n) - qRed(b)), std::abs(qGreen(n) - qGreen(b)),
+                                        std::abs(qBlue(n) - qBlue(b))}),
+                              1) << x << "," << y;
+                }
+        }
+    }
+}
+
+namespace {
+
+// Peak memory of the process so far, in KiB.
+long peakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    static const QList<quint32> table = [] {
+        QList<quint32> t(256);
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xffffffffu;
+    for (char b : bytes)
+        c = table[(c ^ quint8(b)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
+}
+
+// A black PNG of w by h pixels, written without ever holding the picture:
+// 8-bit RGB, or with palette a 1-bit picture of two colours. Large ones are
+// small on disk, since every row is the same.
+bool saveBlackPng(const QString &path, int w, int h, bool palette)
+{
+    const qsizetype row = 1 + (palette ? (qsizetype(w) + 7) / 8 : qsizetype(w) * 3);
+    QByteArray zlib = qCompress(QByteArray(row * h, '\0'), 1);
+    zlib.remove(0, 4); // qCompress puts the length before the zlib stream
+    // Bit depth, colour type, then compression, filter and interlace 0.
+    const char kind[] = {char(palette ? 1 : 8), char(palette ? 3 : 2), 0, 0, 0};
+    const QByteArray header = bigEndian(quint32(w)) + bigEndian(quint32(h)) + QByteArray(kind, 5);
+    QByteArray png = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
+    if (palette)
+        png += pngChunk("PLTE", QByteArray("\0\0\0\xff\xff\xff", 6));
+    png += pngChunk("IDAT", zlib) + pngChunk("IEND", QByteArray());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(png) == png.size();
+}
+
+} // namespace
+
+TEST_F(PictureFile, PicturesUpToAGibibyteOpenAndLargerOnesAreRefusedUnread)
+{
+    // 16500 x 16400 pixels take more than 1 GiB shown at 32 bits a pixel,
+    // though its two colours would read in 33 MB: it is refused from its
+    // size alone.
+    const int limit = QImageReader::allocationLimit();
+    const QString over = dir.filePath(QStringLiteral("over.png"));
+    ASSERT_TRUE(saveBlackPng(over, 16500, 16400, true));
+    ASSERT_EQ(QImageReader(over).size(), QSize(16500, 16400));
+    const long before = peakKiB();
+    EXPECT_TRUE(pictureOpening::loadPicture(doc, over, settings, nullptr).isNull());
+    EXPECT_LT(peakKiB() - before, 20 * 1024);
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(),
+              QStringLiteral("The picture is too large to open\n\n"
+                             "At 16500 by 16400 pixels it would take more than 1 GB of memory."));
+
+    // 6000 x 6000 pixels decode to 144 MB, over the image reader's own
+    // default limit of 128 MB, and open.
+    alerts.fake.shown.clear();
+    const QString under = dir.filePath(QStringLiteral("under.png"));
+    ASSERT_TRUE(saveBlackPng(under, 6000, 6000, false));
+    const QImage img = pictureOpening::loadPicture(doc, under, settings, nullptr);
+    ASSERT_EQ(img.size(), QSize(6000, 6000));
+    EXPECT_EQ(img.pixel(5999, 5999), qRgb(0, 0, 0));
+    EXPECT_EQ(QSize(doc.imageW, doc.imageH), QSize(6000, 6000));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    // The raised limit was for that picture alone.
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
+}
