@@ -37,7 +37,7 @@ copy_code() {
   printf '' | xclip -selection clipboard
   smoke_keys "$win" ctrl+alt+c
   clip=""
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     clip=$(xclip -o -selection clipboard 2>/dev/null || true)
     [ -n "$clip" ] && break
     sleep 0.1
@@ -45,15 +45,20 @@ copy_code() {
 }
 
 smoke_keys "$win" 2
+sleep 0.3
 # The window is at least as large as the picture's middle; drag across it.
 eval "$(xdotool getwindowgeometry --shell "$win")"
 x1=$((WIDTH / 3)); y1=$((HEIGHT / 2)); x2=$((WIDTH / 2)); y2=$((HEIGHT * 2 / 3))
-xdotool mousemove --window "$win" "$x1" "$y1" mousedown 1
-sleep 0.1
+xdotool mousemove --window "$win" "$x1" "$y1"
+sleep 0.2
+xdotool mousedown 1
+sleep 0.2
 xdotool mousemove --window "$win" $((x1 + 10)) $((y1 + 10))
-sleep 0.1
-xdotool mousemove --window "$win" "$x2" "$y2" mouseup 1
-sleep 0.3
+sleep 0.2
+xdotool mousemove --window "$win" "$x2" "$y2"
+sleep 0.2
+xdotool mouseup 1
+sleep 0.5
 
 copy_code
 if ! printf '%s' "$clip" | grep -qiE 'SHAPE="rect" COORDS="[0-9]+,[0-9]+,[0-9]+,[0-9]+"'; then
@@ -61,7 +66,7 @@ if ! printf '%s' "$clip" | grep -qiE 'SHAPE="rect" COORDS="[0-9]+,[0-9]+,[0-9]+,
 fi
 
 smoke_keys "$win" ctrl+z
-sleep 0.2
+sleep 0.5
 copy_code
 if printf '%s' "$clip" | grep -qi 'SHAPE="rect"'; then
   echo "FAIL: the rectangle is still there after Undo:"; printf '%s\n' "$clip"; exit 1
