@@ -2,6 +2,7 @@
 // page readers built on it, on arbitrary page bytes.
 #include "mapcode/mapsinpage.h"
 #include "mapcode/scanner.h"
+#include "platform/charset.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,12 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (start < 1 || stop <= start || stop > qint64(size))
             __builtin_trap();
     }
+    // A map's bytes, read in the page's charset, run from a "<" to a ">"
+    // (in UTF-16 and UTF-32 these are more than one byte each).
     const htmlModule::MapsResult maps = htmlModule::getMapsFromFile(path);
     for (const CaseDict &m : maps.maps) {
         const qint64 start = m.value(u"start").toLongLong();
         const qint64 stop = m.value(u"stop").toLongLong();
-        if (start < 1 || stop <= start || stop > qint64(size) || data[start - 1] != '<'
-            || data[stop - 1] != '>')
+        if (start < 1 || stop <= start || stop > qint64(size))
+            __builtin_trap();
+        const QString code = Charset::forName(m.value(u"encoding"))
+                                 .decode(QByteArray(reinterpret_cast<const char *>(data) + start - 1,
+                                                    qsizetype(stop - start + 1)));
+        if (!code.startsWith(u'<') || !code.endsWith(u'>'))
             __builtin_trap();
     }
     const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(path);

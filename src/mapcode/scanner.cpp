@@ -271,8 +271,14 @@ struct TextInput {
     static constexpr bool kBytes = false;
     const qint64 *offs;
     qint64 base;
+    // The bytes of a mark after its first: 1 in UTF-16, 3 in UTF-32, else 0.
+    qint64 markTail;
 
+    // Where unit i begins.
     qint64 pos(qsizetype i) const { return offs ? offs[i] + 1 : base + qint64(i) + 1; }
+    // Where unit i, a mark, ends: a tag's stop is the last byte of its ">",
+    // so that the bytes from start to stop are the whole tag.
+    qint64 end(qsizetype i) const { return pos(i) + markTail; }
     static uint8_t cls(char16_t c) { return c < 128 ? kAscii.of[c] : uint8_t(kOther); }
     static char16_t unit(char16_t c) { return c; }
     static qsizetype findOpen(const char16_t *p, qsizetype n)
@@ -293,6 +299,7 @@ struct ByteInput {
     qint64 base;
 
     qint64 pos(qsizetype i) const { return base + qint64(i) + 1; }
+    qint64 end(qsizetype i) const { return pos(i); }
     uint8_t cls(uchar c) const { return form->cls[c]; }
     char16_t unit(uchar c) const { return form->units[c]; }
     qsizetype find(const uchar *p, qsizetype n, int byte, uint8_t cls) const
@@ -427,10 +434,12 @@ public:
     bool restartRequested = false;
     ScanStatus status;
 
-    // form: the pass reads raw bytes in that form; nullptr: decoded text.
-    void beginPass(const ByteForm *form = nullptr)
+    // form: the pass reads raw bytes in that form; nullptr: decoded text, in
+    // which a mark ("<", ">", ...) takes markBytes bytes.
+    void beginPass(const ByteForm *form = nullptr, int markBytes = 1)
     {
         m_form = form;
+        m_markTail = markBytes - 1;
         m_state = State::Tag;
         m_kept = false;
         m_nameLen = 0;
@@ -454,7 +463,7 @@ public:
     // False when the scan is to stop here (a restart or a failure).
     bool feed(const QChar *u, qsizetype n, const qint64 *offs, qint64 base)
     {
-        return run(reinterpret_cast<const char16_t *>(u), n, TextInput{offs, base});
+        return run(reinterpret_cast<const char16_t *>(u), n, TextInput{offs, base, m_markTail});
     }
     // Byte mode: runs the bytes p[0..n), base being the file offset of p[0].
     bool feedBytes(const char *p, qsizetype n, qint64 base)
@@ -619,6 +628,7 @@ private:
     TokenSink &m_sink;
     const bool m_fileMode;
     const ByteForm *m_form = nullptr;
+    qint64 m_markTail = 0;
 
     State m_state = State::Tag;
     bool m_kept = false;
@@ -949,7 +959,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                         t.start = m_tagStart;
                         m_closeName = nameLike(m_closeName);
                         t.name = m_closeName;
-                        t.stop = in.pos(i);
+                        t.stop = in.end(i);
                         m_sink.tag(std::move(t));
                     }
                     m_state = State::Tag;
@@ -981,7 +991,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             }
             const uint8_t k = in.cls(u[i]);
             if (k == kClose) {
-                finishTag(in.pos(i));
+                finishTag(in.end(i));
                 if (restartRequested)
                     return false;
                 ++i;
@@ -1008,7 +1018,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
         case State::Value: {
             const uint8_t k = in.cls(u[i]);
             if (k == kClose) {
-                finishTag(in.pos(i));
+                finishTag(in.end(i));
                 if (restartRequested)
                     return false;
             } else if (k == kApos) {
@@ -1049,7 +1059,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             if (j == n)
                 return true;
             if (in.cls(u[j]) == kClose) {
-                finishTag(in.pos(j));
+                finishTag(in.end(j));
                 if (restartRequested)
                     return false;
             } else {
@@ -1179,12 +1189,14 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
         }
         if (firstPass) {
             firstPass = false;
-            const QByteArray head = f.peek(3);
-            if (head == QByteArray("\xEF\xBB\xBF")) {
-                // A UTF-8 byte-order mark: the page is UTF-8 whatever it declares.
+            // A byte-order mark (UTF-8, UTF-16 or UTF-32): the page is in that
+            // charset whatever it declares. The name says the byte order, so
+            // code written into the page in it gets no mark of its own.
+            const QString bom = Charset::fromByteOrderMark(f.peek(4));
+            if (!bom.isEmpty()) {
                 engine.charsetFromBom = true;
-                engine.readingCharset = kUtf8;
-                engine.declaredCharset = kUtf8;
+                engine.readingCharset = bom;
+                engine.declaredCharset = bom;
             }
         }
         if (block.isEmpty())
@@ -1196,7 +1208,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
         // is decoded block by block, with the byte offset of every unit.
         ByteForm form;
         const bool bytes = makeByteForm(cs, form);
-        engine.beginPass(bytes ? &form : nullptr);
+        engine.beginPass(bytes ? &form : nullptr, bytes ? 1 : cs.minCharBytes());
         std::optional<Charset::Decoder> decoder;
         if (!bytes)
             decoder.emplace(cs);

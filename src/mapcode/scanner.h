@@ -7,13 +7,17 @@
 //
 // Two modes:
 //  - file mode reads a page from disk in blocks and reports positions as
-//    1-based byte positions in the file. A UTF-8 or single-byte page is
-//    scanned as bytes and only the names and values of wanted tags are
-//    decoded; any other charset is decoded block by block. When it learns the page's charset (XML declaration, an XHTML
-//    namespace, a META charset, a UTF-8 byte-order mark) it reads the page
-//    again from its first byte in that charset; at most three passes. A
-//    declared UTF-16 or UTF-32 is read, and reported, as UTF-8: the
-//    declaration itself was readable as ASCII, so the page is not in it.
+//    1-based byte positions in the file: a tag runs from the first byte of
+//    its "<" to the last byte of its ">" (two bytes each in UTF-16, four in
+//    UTF-32). A UTF-8 or single-byte page is scanned as bytes and only the
+//    names and values of wanted tags are decoded; any other charset is
+//    decoded block by block. A page that starts with a byte-order mark (UTF-8,
+//    UTF-16 or UTF-32 of either byte order) is read in that charset from the
+//    start, whatever it declares. Otherwise, when the scan learns the page's
+//    charset (XML declaration, an XHTML namespace, a META charset) it reads
+//    the page again from its first byte in that charset; at most three
+//    passes. A declared UTF-16 or UTF-32 is read, and reported, as UTF-8:
+//    the declaration itself was readable as ASCII, so the page is not in it.
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //

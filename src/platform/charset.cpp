@@ -42,6 +42,26 @@ Charset Charset::forName(const QString &name)
     return cs;
 }
 
+QString Charset::fromByteOrderMark(QByteArrayView head)
+{
+    // Longest first: the UTF-32LE mark starts with the UTF-16LE one.
+    static const struct {
+        QByteArrayView mark;
+        const char *name;
+    } marks[] = {
+        {QByteArrayView("\x00\x00\xfe\xff", 4), "UTF-32BE"},
+        {QByteArrayView("\xff\xfe\x00\x00", 4), "UTF-32LE"},
+        {QByteArrayView("\xef\xbb\xbf", 3), "UTF-8"},
+        {QByteArrayView("\xfe\xff", 2), "UTF-16BE"},
+        {QByteArrayView("\xff\xfe", 2), "UTF-16LE"},
+    };
+    for (const auto &m : marks) {
+        if (head.startsWith(m.mark))
+            return QString::fromLatin1(m.name);
+    }
+    return QString();
+}
+
 QString Charset::canonicalName() const
 {
     ConverterPtr c(openConverter(m_icuName));
@@ -74,6 +94,12 @@ bool Charset::isUtf16Or32() const
     default:
         return false;
     }
+}
+
+int Charset::minCharBytes() const
+{
+    ConverterPtr c(openConverter(m_icuName));
+    return c ? qMax(1, int(ucnv_getMinCharSize(c.get()))) : 1;
 }
 
 bool Charset::singleByteTable(char16_t (&table)[256]) const

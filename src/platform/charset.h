@@ -7,6 +7,7 @@
 // character references ("&#8364;").
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -19,6 +20,13 @@ public:
     static Charset forName(const QString &name);
     static Charset utf8() { return forName(QStringLiteral("utf-8")); }
     static Charset latin1() { return forName(QStringLiteral("iso-8859-1")); }
+    // The charset that a byte-order mark at the start of head names: "UTF-8",
+    // "UTF-16LE", "UTF-16BE", "UTF-32LE" or "UTF-32BE"; empty when head starts
+    // with none. The names carry the byte order, so text encoded in them
+    // gets no mark of its own and can be put anywhere in such a file. FF FE
+    // 00 00 is taken for UTF-32LE: as UTF-16LE it would be a mark followed by
+    // a NUL, which no page starts with.
+    static QString fromByteOrderMark(QByteArrayView head);
 
     // The name as given.
     const QString &name() const { return m_name; }
@@ -39,6 +47,10 @@ public:
     // Whether this is UTF-16 or UTF-32 of either byte order (or with a
     // byte-order mark): text in these has no ASCII bytes of its own.
     bool isUtf16Or32() const;
+    // The fewest bytes a character takes: 2 in UTF-16, 4 in UTF-32, 1 in the
+    // other charsets. In these, and in the ASCII-based charsets, a markup
+    // character such as "<" or ">" takes exactly that many.
+    int minCharBytes() const;
     // For a charset in which every byte is one character whatever stands
     // around it (ISO-8859-x, windows-125x, KOI8-R, ...): fills table with the
     // UTF-16 unit of each byte value, just as decode() gives it, and returns

@@ -1,6 +1,7 @@
 // Maps in a page and the place after its BODY tag.
 
 #include "mapcode/mapsinpage.h"
+#include "platform/charset.h"
 #include "scan_helpers.h"
 
 #include <QFile>
@@ -184,6 +185,102 @@ TEST(GetMapsFromFile, PageDeclaringUtf16Or32IsReadAsUtf8)
     }
 }
 
+// A page in UTF-16 or UTF-32 says so with its byte-order mark; its markup
+// is then not ASCII bytes at all, and only reading it in that charset finds
+// the map. Positions stay byte positions in the file, so Save can cut the
+// map's code out and put new code, in the page's charset, in its place.
+struct WideCharset {
+    const char *name;  // what "encoding" must say
+    QByteArray bom;
+};
+
+const WideCharset kWideCharsets[] = {
+    {"UTF-16LE", QByteArray("\xff\xfe", 2)},
+    {"UTF-16BE", QByteArray("\xfe\xff", 2)},
+    {"UTF-32LE", QByteArray("\xff\xfe\x00\x00", 4)},
+    {"UTF-32BE", QByteArray("\x00\x00\xfe\xff", 4)},
+};
+
+QByteArray inCharset(const WideCharset &cs, const QString &text)
+{
+    return Charset::forName(QString::fromLatin1(cs.name)).encode(text);
+}
+
+TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
+{
+    // Non-ASCII text before the map (one character outside the BMP, which
+    // UTF-16 writes as a surrogate pair) and inside it.
+    const QString before = QString::fromUtf8(
+        "<html><head><title>\u00dcber \u65e5\u672c</title></head><body>"
+        "<p>\u00c4\u00d6 \u2713 \U0001F600</p>\n");
+    const QString map = QString::fromUtf8(
+        "<map name=\"Stra\u00dfe\" title=\"Gr\u00f6\u00dfe \u2713\">\n"
+        "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"caf\u00e9 \U0001F600\">\n</map>");
+    const QString after = QString::fromUtf8(
+        "\n<img src=\"bild-\u00fc.gif\" usemap=\"#Strae\" width=\"40\" height=\"30\"></body></html>\n");
+    // What may stand in the page's head: none of it outranks the mark.
+    struct Head {
+        const char *what;
+        const char *text;
+        const char *lang;
+    } heads[] = {
+        {"no declaration", "", "html"},
+        {"a META naming another charset",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">", "html"},
+        {"a META charset naming UTF-8", "<meta charset=\"utf-8\">", "html"},
+        {"a META naming UTF-16 without a byte order", "<meta charset=\"utf-16\">", "html"},
+        {"an XML declaration naming another charset",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>", "xhtml"},
+        {"an XHTML namespace", "<html xmlns=\"http://www.w3.org/1999/xhtml\">", "xhtml"},
+    };
+    for (const WideCharset &cs : kWideCharsets) {
+        for (const Head &h : heads) {
+            SCOPED_TRACE(std::string(cs.name) + ", " + h.what);
+            const QString lead = QString::fromLatin1(h.text) + before;
+            const QByteArray page = cs.bom + inCharset(cs, lead + map + after);
+            TempPage p(page);
+            const MapsResult r = getMapsFromFile(p.path());
+            ASSERT_TRUE(r.status.ok());
+            ASSERT_EQ(r.maps.size(), 1);
+            const CaseDict &m = r.maps[0];
+            EXPECT_EQ(m.value(u"name"), QStringLiteral("Strae"));
+            EXPECT_EQ(m.value(u"encoding"), QString::fromLatin1(cs.name));
+            EXPECT_EQ(m.value(u"lang"), QString::fromLatin1(h.lang));
+            EXPECT_EQ(m.value(u"mapcode"), QString::fromUtf8(" title=\"Gr\u00f6\u00dfe \u2713\""));
+            EXPECT_EQ(m.value(u"code"), QString::fromUtf8("<AREA shape=\"rect\" coords=\"1,2,3,4\" "
+                                                          "alt=\"caf\u00e9 \U0001F600\">"));
+            EXPECT_EQ(m.value(u"src"), QString::fromUtf8("bild-\u00fc.gif"));
+            EXPECT_EQ(m.value(u"width"), QStringLiteral("40"));
+            EXPECT_EQ(m.value(u"height"), QStringLiteral("30"));
+
+            // The bytes from start to stop are the map's code, whole
+            // characters at both ends.
+            const qint64 start = m.value(u"start").toLongLong();
+            const qint64 stop = m.value(u"stop").toLongLong();
+            EXPECT_EQ(start, cs.bom.size() + inCharset(cs, lead).size() + 1);
+            EXPECT_EQ(stop, start + inCharset(cs, map).size() - 1);
+            const Charset charset = Charset::forName(m.value(u"encoding"));
+            EXPECT_EQ(charset.decode(page.mid(start - 1, stop - start + 1)), map);
+
+            // Save puts new code in the page's charset in that place; the
+            // page reads as before, with the new map.
+            const QString newMap = QString::fromUtf8(
+                "<map name=\"Stra\u00dfe\">\n<area shape=\"circle\" coords=\"5,5,5\" "
+                "alt=\"\u00e9t\u00e9 \U0001F30D\">\n</map>");
+            QByteArray saved = page;
+            saved.replace(start - 1, stop - start + 1, charset.encode(newMap));
+            EXPECT_EQ(saved, cs.bom + inCharset(cs, lead + newMap + after));
+            TempPage again(saved);
+            const MapsResult r2 = getMapsFromFile(again.path());
+            ASSERT_EQ(r2.maps.size(), 1);
+            EXPECT_EQ(r2.maps[0].value(u"code"),
+                      QString::fromUtf8("<AREA shape=\"circle\" coords=\"5,5,5\" "
+                                        "alt=\"\u00e9t\u00e9 \U0001F30D\">"));
+            EXPECT_EQ(r2.maps[0].value(u"start").toLongLong(), start);
+        }
+    }
+}
+
 TEST(GetMapsFromFile, UnreadableFileIsATypedError)
 {
     QTemporaryDir dir;
@@ -220,6 +317,18 @@ TEST(FindBodyTagInFile, Table)
         EXPECT_EQ(b.pos, c.pos);
         EXPECT_EQ(b.encoding, QString::fromLatin1(c.encoding));
         EXPECT_EQ(b.lang, QString::fromLatin1(c.lang));
+    }
+    // In UTF-16 and UTF-32 the place after the ">" is after all of its
+    // bytes: the first byte of the next character.
+    for (const WideCharset &cs : kWideCharsets) {
+        SCOPED_TRACE(cs.name);
+        const QString head = QString::fromUtf8("<meta charset=\"utf-8\">\u00e9\U0001F600<body class=\"x\">");
+        TempPage p(cs.bom + inCharset(cs, head + QStringLiteral("<p>text</p>")));
+        const BodyRecord b = findBodyTagInFile(p.path());
+        ASSERT_TRUE(b.status.ok());
+        EXPECT_EQ(b.pos, cs.bom.size() + inCharset(cs, head).size() + 1);
+        EXPECT_EQ(b.encoding, QString::fromLatin1(cs.name));
+        EXPECT_EQ(b.lang, QStringLiteral("html"));
     }
     QTemporaryDir dir;
     EXPECT_EQ(findBodyTagInFile(dir.filePath(QStringLiteral("gone.html"))).status.error,

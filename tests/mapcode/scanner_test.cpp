@@ -225,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageExpect{"xml-decl-latin1.html", "", "xhtml", 1},
         PageExpect{"crlf.html", "", "html", 1},
         // The byte-order mark outranks the declaration.
-        PageExpect{"bom-utf8.html", "UTF-8", "xhtml", 1}));
+        PageExpect{"bom-utf8.html", "UTF-8", "xhtml", 1},
+        PageExpect{"bom-utf16le.html", "UTF-16LE", "html", 1},
+        PageExpect{"bom-utf32be.html", "UTF-32BE", "xhtml", 1}));
 
 TEST(ScannerFileMode, PositionsAreBytesAndTextIsDecoded)
 {
@@ -381,6 +383,48 @@ TEST(ScannerFileMode, NamesAndValuesSplitByAReadBlockAreWhole)
         EXPECT_EQ(r.tokens[1].value(u"HREF"), QStringLiteral("caf\u00e9.html")) << k;
         EXPECT_EQ(r.tokens[1].value(u"NOHREF"), QStringLiteral("\t")) << k;
         EXPECT_EQ(r.tokens[1].value(u"ALT"), QStringLiteral("x")) << k;
+    }
+}
+
+TEST(ScannerFileMode, WidePagesSplitByAReadBlockKeepPositionsAndText)
+{
+    // A UTF-16 or UTF-32 page is decoded 1 MiB at a time: the block boundary
+    // falls before each character of a wanted tag in turn, the two halves of
+    // a surrogate pair included. Every position stays where the bytes are.
+    const QString tag = QString::fromUtf8("<AREA HREF=\"caf\u00e9.html\" ALT=\"\U0001F600\u00e9\" NOHREF>");
+    const QString trailer = QStringLiteral("<BODY>");
+    const struct {
+        const char *name;
+        QByteArray bom;
+    } charsets[] = {
+        {"UTF-16LE", QByteArray("\xff\xfe", 2)},
+        {"UTF-16BE", QByteArray("\xfe\xff", 2)},
+        {"UTF-32LE", QByteArray("\xff\xfe\x00\x00", 4)},
+        {"UTF-32BE", QByteArray("\x00\x00\xfe\xff", 4)},
+    };
+    const qsizetype block = 1024 * 1024;
+    for (const auto &c : charsets) {
+        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
+        const int width = cs.minCharBytes();
+        const QByteArray tagBytes = cs.encode(tag);
+        for (qsizetype k = 0; k <= tagBytes.size(); k += width) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+            const qsizetype fill = block - c.bom.size() - k;
+            const QByteArray page = c.bom + cs.encode(QString(fill / width, u'a') + tag + trailer);
+            const TempPage p(page);
+            const ScanResult r = renderHtml(p.path(), QString());
+            ASSERT_TRUE(r.status.ok());
+            ASSERT_EQ(r.tokens.size(), 3);
+            EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.name));
+            const CaseDict &area = r.tokens[1];
+            EXPECT_EQ(area.value(u"ztr start").toLongLong(), block - k + 1);
+            EXPECT_EQ(area.value(u"ztr stop").toLongLong(), block - k + tagBytes.size());
+            EXPECT_EQ(area.value(u"HREF"), QStringLiteral("caf\u00e9.html"));
+            EXPECT_EQ(area.value(u"ALT"), QString::fromUtf8("\U0001F600\u00e9"));
+            EXPECT_EQ(area.value(u"NOHREF"), QStringLiteral("\t"));
+            EXPECT_EQ(r.tokens[2].value(u"ztr start").toLongLong(), block - k + tagBytes.size() + 1);
+            EXPECT_EQ(r.tokens[2].value(u"ztr stop").toLongLong(), page.size());
+        }
     }
 }
 

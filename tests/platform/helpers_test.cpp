@@ -74,6 +74,40 @@ TEST(Charset, Utf16And32AreToldApartByWhatTheyAreNotByName)
         EXPECT_FALSE(Charset::forName(n).isUtf16Or32()) << n;
 }
 
+TEST(Charset, ByteOrderMarksNameTheirCharsetWithItsByteOrder)
+{
+    const struct {
+        QByteArray head;
+        const char *charset;  // "" for none
+        int minCharBytes;
+    } cases[] = {
+        {QByteArray("\xef\xbb\xbf<html>"), "UTF-8", 1},
+        {QByteArray("\xff\xfe<\0", 4), "UTF-16LE", 2},
+        {QByteArray("\xfe\xff\0<", 4), "UTF-16BE", 2},
+        // The UTF-32LE mark begins with the UTF-16LE one and wins.
+        {QByteArray("\xff\xfe\0\0", 4), "UTF-32LE", 4},
+        {QByteArray("\0\0\xfe\xff", 4), "UTF-32BE", 4},
+        {QByteArray("\xff\xfe", 2), "UTF-16LE", 2},
+        {QByteArray("\xef\xbb"), "", 0},
+        {QByteArray("\0\0\xfe", 3), "", 0},
+        {QByteArray("<html>"), "", 0},
+        {QByteArray(), "", 0},
+    };
+    for (const auto &c : cases) {
+        const QString name = Charset::fromByteOrderMark(c.head);
+        EXPECT_EQ(name, QString::fromLatin1(c.charset)) << c.head.toHex().constData();
+        if (name.isEmpty())
+            continue;
+        const Charset cs = Charset::forName(name);
+        EXPECT_TRUE(cs.isKnown());
+        EXPECT_EQ(cs.minCharBytes(), c.minCharBytes) << c.charset;
+        // Text encoded in it carries no mark: it can go inside a page.
+        EXPECT_EQ(cs.encode(QStringLiteral("<")).size(), c.minCharBytes) << c.charset;
+    }
+    for (const char *n : {"iso-8859-1", "windows-1252", "shift_jis", "x-no-such"})
+        EXPECT_EQ(Charset::forName(n).minCharBytes(), 1) << n;
+}
+
 TEST(Charset, EncodeWritesMissingCharactersAsReferences)
 {
     const Charset latin1 = Charset::latin1();
