@@ -68,8 +68,10 @@ TEST_F(SaveAsWindow, SaveAsGivesTheWindowItsPageAndClearsTheModifiedMark)
 {
     // Save's own state is the one to watch here, not what it does.
     mainWin::menus().addHandler(w, QStringLiteral("FileSave"), [] { return false; });
+    w->doc().winUC.dump(true, QStringLiteral("Delete"));
     ASSERT_TRUE(enabled("FileSaveas"));
     ASSERT_TRUE(enabled("FileSave"));
+    ASSERT_TRUE(enabled("EditUndo"));
     EXPECT_EQ(w->winTitle(), QStringLiteral("pic"));
 
     // Cancelled: nothing changes.
