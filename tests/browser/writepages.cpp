@@ -63,25 +63,25 @@ const Probe kProbes[] = {
     {195, 95, "default", "outside every area, the other corner"},
 };
 
-struct PageSpec {
+struct PageToWrite {
     const char *file;
     bool xhtml;
     const char *encoding;
     bool defaultArea;
 };
 
-const PageSpec kPages[] = {
+const PageToWrite kPages[] = {
     {"html-default.html", false, "iso-8859-1", true},
     {"html-plain.html", false, "iso-8859-1", false},
     {"xhtml-default.html", true, "utf-8", true},
     {"xhtml-plain.html", true, "", false},
 };
 
-bool writePage(const QString &folder, const PageSpec &spec, const QString &picture)
+bool writePage(const QString &folder, const PageToWrite &want, const QString &picture)
 {
     std::unique_ptr<App> application = makeTestApp();
     settingsClass &settings = *application->settings;
-    settings.newXhtml = spec.xhtml;
+    settings.newXhtml = want.xhtml;
     settings.alwaysCreateDefault = false;
 
     MapDocument doc(settings, false);
@@ -89,17 +89,17 @@ bool writePage(const QString &folder, const PageSpec &spec, const QString &pictu
     doc.imageW = kWidth;
     doc.imageH = kHeight;
     doc.mapName = QStringLiteral("nav");
-    doc.page.mapEncoding = QString::fromLatin1(spec.encoding);
+    doc.page.mapEncoding = QString::fromLatin1(want.encoding);
     for (const Area &a : kAreas)
         doc.attributes << CaseDict{{"SHAPE", a.shape}, {"COORDS", a.coords}, {"HREF", a.href},
                                    {"ALT", a.href}};
-    doc.defaultAttributes = spec.defaultArea ? CaseDict{{"HREF", "default.html"}} : CaseDict{{"HREF", ""}};
+    doc.defaultAttributes = want.defaultArea ? CaseDict{{"HREF", "default.html"}} : CaseDict{{"HREF", ""}};
 
     ScopedFiles files;
     ScopedAlerts alerts;
-    files.fake.answers.push_back(folder + QLatin1Char('/') + QLatin1String(spec.file));
+    files.fake.answers.push_back(folder + QLatin1Char('/') + QLatin1String(want.file));
     if (!saveAsPage::saveAs(doc, settings, nullptr)) {
-        std::fprintf(stderr, "Save As refused %s: %s\n", spec.file, qPrintable(alerts.fake.lastText()));
+        std::fprintf(stderr, "Save As refused %s: %s\n", want.file, qPrintable(alerts.fake.lastText()));
         return false;
     }
     return true;
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
         return 1;
 
     QJsonArray pages;
-    for (const PageSpec &p : kPages) {
+    for (const PageToWrite &p : kPages) {
         if (!writePage(folder, p, picture))
             return 1;
         pages.append(QJsonObject{{"file", p.file}, {"defaultArea", p.defaultArea}});
