@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-image-formats-plugins qt6-qpa-plugins
   libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
   xvfb xauth x11-utils x11-apps xdotool xclip python3 fonts-dejavu-core
+  chromium
 )
 
 need_install() {

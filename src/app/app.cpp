@@ -117,19 +117,44 @@ void App::Event_Open()
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
             Event_Activate();
+        else
+            Event_Deactivate();
     });
 }
 
 void App::Event_Activate()
 {
-    if (!previewFile.isEmpty() && QFile::exists(previewFile))
-        QFile::remove(previewFile);
+    if (m_leftSincePreview)
+        deletePreviews();
+}
+
+void App::Event_Deactivate()
+{
+    if (!m_previews.isEmpty())
+        m_leftSincePreview = true;
+}
+
+void App::previewSent(const QString &file)
+{
+    previewFile = file;
+    if (!m_previews.contains(file))
+        m_previews << file;
+    m_leftSincePreview = false;
+}
+
+void App::deletePreviews()
+{
+    // previewFile keeps naming the last one.
+    for (const QString &f : std::as_const(m_previews))
+        if (QFileInfo(f).isFile())
+            QFile::remove(f);
+    m_previews.clear();
+    m_leftSincePreview = false;
 }
 
 void App::Event_Close()
 {
-    if (!previewFile.isEmpty() && QFile::exists(previewFile))
-        QFile::remove(previewFile);
+    deletePreviews();
     if (settings)
         settings->writeSettings();
 }

@@ -31,7 +31,7 @@ public:
     std::unique_ptr<settingsClass> settings;
     bool isCheckingUpdate = false;
     QColor focusHiliteColor = QColor(0, 0, 0);
-    QString previewFile;                 // the preview page written last, if any
+    QString previewFile;                 // the preview page handed to the browser last, if any
     bool abortQuit = false;
     bool rwIsOpen = false;
     bool isQuitting = false;
@@ -40,6 +40,8 @@ public:
     // Events.
     void Event_Open();
     void Event_Activate();
+    // The program has lost activation: the user went to another program.
+    void Event_Deactivate();
     void Event_Close();
     void Event_OpenDocument(const QString &path);
     void Event_EnableMenuItems();
@@ -67,6 +69,12 @@ public:
         return false;
     }
 
+    // A preview page has been handed to the browser. It is deleted when the
+    // program becomes active again after it has lost activation since then
+    // (the user comes back from the browser), or at quit; deleting it at the
+    // first activation could take it away before the browser has read it.
+    void previewSent(const QString &file);
+
     // Whether the start-up stopped at the old-system notice.
     bool stoppedAtOldSystem() const { return m_oldSystem; }
 
@@ -83,7 +91,11 @@ public:
     void start(const QStringList &documents);
 
 private:
+    void deletePreviews();
+
     bool m_oldSystem = false;
+    QStringList m_previews;              // preview pages sent and not deleted yet
+    bool m_leftSincePreview = false;     // activation was lost after the last one was sent
     QPointer<ApplicationMenuWindow> m_appWindow;
 };
 

@@ -154,6 +154,14 @@ public:
     bool FileCopyWithImage_Action();
     bool ImportHTML_Action();
 
+    // Save As and Preview (mainwin_saveas.cpp): preview false writes a new
+    // page that becomes the map's page, true writes the preview page and
+    // sends it to the browser. True when the page was written (and sent).
+    bool saveAs(bool preview);
+    void installSaveAs();
+    bool FileSaveas_Action();
+    bool EditPreview_Action();
+
     // Editing on the canvas, keys, Edit and Object commands (mainwin_edit.cpp).
     void installEditing();
     // contextualClick: the secondary button (the contextual menu).

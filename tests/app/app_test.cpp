@@ -146,7 +146,7 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
     struct Row { const char *name; int index; const char *states; };
     const Row rows[] = {
         {"FileNewMapfromGraphic", -1, "+++"}, {"FileOpenMap", -1, "+++"},
-        {"FileClose", -1, "--+"}, {"FileSave", -1, "---"}, {"FileSaveas", -1, "---"},
+        {"FileClose", -1, "--+"}, {"FileSave", -1, "---"}, {"FileSaveas", -1, "--+"},
         {"FileSaveinto", -1, "---"}, {"FileRevert", -1, "---"},
         {"ImportHTML", -1, "--+"}, {"ImportCERNNCSA", 1, "---"}, {"ImportCERNNCSA", 2, "---"},
         {"ExportCERN", -1, "---"}, {"ExportNCSA", -1, "---"},
@@ -154,7 +154,7 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
         {"FileCheckforUpdates", -1, "---"}, {"FileQuit", -1, "+++"}, {"FilePreferences", -1, "---"},
         {"EditUndo", -1, "---"}, {"EditCut", -1, "---"}, {"EditCopy", -1, "---"},
         {"EditPaste", -1, "---"}, {"EditClear", -1, "---"}, {"EditSelectAll", -1, "---"},
-        {"EditDelete", -1, "---"}, {"EditDuplicate", -1, "---"}, {"EditPreview", -1, "---"},
+        {"EditDelete", -1, "---"}, {"EditDuplicate", -1, "---"}, {"EditPreview", -1, "--+"},
         {"OrderMove", 1, "---"}, {"ObjectShowObjectOrder", -1, "--+"}, {"ObjectSetBounds", -1, "---"},
         {"AlignMenu", 1, "--+"},
         {"WindowsMinimizewindow", -1, "--+"}, {"WindowsBringAlltoFront", -1, "--+"},
@@ -207,18 +207,58 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
     doc->close();
 }
 
-TEST_F(AppTest, ActivationDeletesThePreviewPage)
+TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
 {
     application->Event_Open();
-    const QString preview = dir.filePath(".ztrpreview.html");
-    QFile f(preview);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    application->previewFile = preview;
-    application->Event_Activate();
-    EXPECT_FALSE(QFile::exists(preview));
-    application->Event_Activate(); // nothing left to delete
-    EXPECT_EQ(application->previewFile, preview);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+    const QString first = dir.filePath("a/.ztrpreview.html");
+    const QString second = dir.filePath("b/.ztrpreview.html");
+    auto write = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("<HTML></HTML>") > 0;
+    };
+    // The program's activation as the system reports it.
+    auto setState = [](Qt::ApplicationState s) { Q_EMIT qApp->applicationStateChanged(s); };
+
+    ASSERT_TRUE(write(first));
+    application->previewSent(first);
+    EXPECT_EQ(application->previewFile, first);
+    // Becoming active again without having been left: the browser may not
+    // have read the page yet.
+    setState(Qt::ApplicationActive);
+    EXPECT_TRUE(QFile::exists(first));
+    setState(Qt::ApplicationInactive);
+    EXPECT_TRUE(QFile::exists(first));
+    setState(Qt::ApplicationActive);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(application->previewFile, first);
+
+    // A file of that name that the program did not send stays.
+    ASSERT_TRUE(write(first));
+    setState(Qt::ApplicationInactive);
+    setState(Qt::ApplicationActive);
+    EXPECT_TRUE(QFile::exists(first));
+
+    // Two previews in different folders before the user left: both go.
+    application->previewSent(first);
+    ASSERT_TRUE(write(second));
+    application->previewSent(second);
+    EXPECT_EQ(application->previewFile, second);
+    setState(Qt::ApplicationHidden);
+    setState(Qt::ApplicationActive);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+
+    // Leaving before the preview was sent does not count.
+    setState(Qt::ApplicationInactive);
+    ASSERT_TRUE(write(first));
+    application->previewSent(first);
+    setState(Qt::ApplicationActive);
+    EXPECT_TRUE(QFile::exists(first));
+
+    // Quit takes what is left, whether or not the user went away.
+    application->Event_Close();
+    EXPECT_FALSE(QFile::exists(first));
 }
 
 TEST_F(AppTest, QuitTellsWhenTheSettingsFileCannotBeWritten)

@@ -393,12 +393,12 @@ TEST_F(Editing, EnablePassFollowsTheDocument)
     bar.addApplicationHandler(QStringLiteral("AppleAboutzentar"), [] { return false; }, application.get());
     const Case cases[] = {
         {"empty map", 0, {}, false, "",
-         {"AppleAboutzentar", "FileQuit"},
-         one + QStringList{"EditSelectAll", "ObjectAlign", "FileSave", "FileRevert", "EditPaste", "EditPreview"},
+         {"AppleAboutzentar", "FileQuit", "EditPreview", "FileSaveas"},
+         one + QStringList{"EditSelectAll", "ObjectAlign", "FileSave", "FileRevert", "EditPaste"},
          "Paste"},
         {"one selected", 2, {1}, true, "<area shape=rect coords=1,2,3,4>",
-         one + QStringList{"EditSelectAll", "FileSave", "FileRevert", "EditPaste"},
-         {"ObjectAlign", "EditPreview"},
+         one + QStringList{"EditSelectAll", "FileSave", "FileRevert", "EditPaste", "EditPreview"},
+         {"ObjectAlign"},
          "Paste Area"},
         {"two selected", 3, {0, 2}, false, "<AREA x><AREA y>",
          one + QStringList{"ObjectAlign"},

@@ -1,0 +1,257 @@
+#include "saveaspage.h"
+
+#include "app/app.h"
+#include "files/docdialog.h"
+#include "mapcode/codegen.h"
+#include "mapcode/htmltext.h"
+#include "platform/atomicfile.h"
+#include "platform/charset.h"
+#include "platform/seams.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
+#include "document/model/mapdocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <utility>
+
+using localizationModule::lookup;
+
+namespace saveAsPage {
+
+namespace {
+
+const QString &le()
+{
+    return localizationModule::lineEnd();
+}
+
+// The file dialog of Save As hides the attributes palette the way the
+// document sheets do, through their palette hook.
+struct Palette : documentDialog {
+    using documentDialog::attrPalette;
+};
+
+// The document's page replaced by another for as long as the guard lives,
+// without a change notice: the page is built for the state the document
+// will have, which it takes only once the page has been written.
+class PageStandIn {
+public:
+    PageStandIn(MapDocument &doc, PageOrigin standIn)
+        : m_doc(doc), m_saved(std::exchange(doc.page, std::move(standIn)))
+    {
+    }
+    ~PageStandIn() { m_doc.page = std::move(m_saved); }
+    PageStandIn(const PageStandIn &) = delete;
+    PageStandIn &operator=(const PageStandIn &) = delete;
+
+private:
+    MapDocument &m_doc;
+    PageOrigin m_saved;
+};
+
+// Whether path can be written: an existing file that may be written, or a
+// new file in an existing folder; the folder must take new files either
+// way, as the page is written beside itself and then renamed.
+bool isWritable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !(file.isFile() && file.isWritable()))
+        return false;
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
+QString couldNotSave(const QString &reason)
+{
+    return lookup(QStringLiteral("Could not save")) + le() + le() + reason;
+}
+
+// The checks before a page is written; false after the alert.
+bool charsetKnown(const MapDocument &doc, QWidget *parent)
+{
+    // A charset we do not know would be written as ISO-8859-1 under the
+    // page's other name: the browser would show the wrong characters.
+    if (mapcode::getMapEncoding(doc).isKnown())
+        return true;
+    seams::alert(couldNotSave(lookup(QStringLiteral("The charset of the map is not known"))
+                              + QStringLiteral(" (") + doc.page.mapEncoding + QStringLiteral(")."))
+                 , seams::AlertIcon::Note, parent);
+    return false;
+}
+
+bool targetWritable(const QString &target, QWidget *parent)
+{
+    if (isWritable(target))
+        return true;
+    seams::alert(couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
+                 seams::AlertIcon::Note, parent);
+    return false;
+}
+
+bool write(const QString &target, const QByteArray &bytes, QWidget *parent)
+{
+    QString error;
+    if (atomicfile::write(target, bytes, &error))
+        return true;
+    seams::alert(couldNotSave(lookup(QStringLiteral("The file could not be written")) + QStringLiteral(": ")
+                              + QDir::toNativeSeparators(target) + le() + error),
+                 seams::AlertIcon::Note, parent);
+    return false;
+}
+
+} // namespace
+
+QString generatorText(int major, int minor, int fix)
+{
+    return QStringLiteral("Zentar %1.%2.%3").arg(major).arg(minor).arg(fix);
+}
+
+QString generatorText()
+{
+    return generatorText(ZENTAR_VERSION_MAJOR, ZENTAR_VERSION_MINOR, ZENTAR_VERSION_FIX);
+}
+
+Page buildPage(const MapDocument &doc, const settingsClass &settings, bool preview)
+{
+    const QString qm = htmlModule::qm();
+    const QString generator = generatorText();
+    const QString title = preview ? lookup(QStringLiteral("Preview")) : doc.mapName;
+    const QString &encoding = doc.page.mapEncoding;
+
+    // The head, in its own letter case whatever the code style says.
+    QString head;
+    if (!doc.page.isXHTML) {
+        head += QStringLiteral("<HTML><HEAD>") + le();
+        head += QStringLiteral("<TITLE>") + title + QStringLiteral("</TITLE>") + le();
+        head += QStringLiteral("<META NAME=") + qm + QStringLiteral("generator") + qm + QStringLiteral(" CONTENT=")
+                + qm + generator + qm + u'>' + le();
+        if (!encoding.isEmpty())
+            head += QStringLiteral("<META HTTP-EQUIV=") + qm + QStringLiteral("Content-Type") + qm
+                    + QStringLiteral(" CONTENT=") + qm + QStringLiteral("text/html; charset=") + encoding + qm
+                    + u'>' + le();
+        head += QStringLiteral("</HEAD>") + le();
+        head += QStringLiteral("<BODY BGCOLOR=") + qm + QStringLiteral("#ffffff") + qm + u'>' + le();
+    } else {
+        if (!encoding.isEmpty())
+            head += QStringLiteral("<?xml version=") + qm + QStringLiteral("1.0") + qm + QStringLiteral(" encoding=")
+                    + qm + encoding + qm + QStringLiteral("?>") + le();
+        head += QStringLiteral("<!DOCTYPE html PUBLIC ") + qm + QStringLiteral("-//W3C//DTD XHTML 1.0 Transitional//EN")
+                + qm + u' ' + qm + QStringLiteral("http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd") + qm
+                + u'>' + QStringLiteral("<html><head>") + le();
+        head += QStringLiteral("<title>") + title + QStringLiteral("</title>") + le();
+        head += QStringLiteral("<meta name=") + qm + QStringLiteral("generator") + qm + QStringLiteral(" content=")
+                + qm + generator + qm + QStringLiteral(" />") + le();
+        head += QStringLiteral("</head>") + le();
+        head += QStringLiteral("<body>") + le();
+    }
+
+    // The map element, and right after it, on the same line, the picture.
+    const QString map = mapcode::getHTML(doc, settings, true, false, true, false, false);
+    QString tail = mapcode::getHTML(doc, settings, false, true, false, false, false);
+    if (!preview)
+        tail += le() + mapcode::htmlXhtml(doc, QStringLiteral("<HR SIZE="), QStringLiteral("<hr size="))
+                + qm + u'1' + qm + mapcode::htmlXhtml(doc, QStringLiteral(">"), QStringLiteral(" />"))
+                + lookup(QStringLiteral("Created using")) + u' ' + generator + le();
+    tail += mapcode::htmlXhtml(doc, QStringLiteral("</BODY></HTML>"), QStringLiteral("</body></html>"));
+
+    // Positions count the bytes of the converted text. Converting the
+    // growing text, rather than each piece alone, keeps them right for a
+    // charset that marks the start of a text (UTF-16 writes its byte-order
+    // mark once, at the start of the page).
+    const Charset cs = mapcode::getMapEncoding(doc);
+    Page page;
+    page.mapStart = cs.encode(head).size() + 1;
+    page.mapStop = cs.encode(head + map).size();
+    page.bytes = cs.encode(head + map + tail);
+    return page;
+}
+
+bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
+{
+    // The map's code as the page will hold it from now on, checked strictly
+    // before anything is asked: an unnamed map or a value with both quote
+    // characters has been reported.
+    const QString code = mapcode::getHTML(doc, settings, true, false, true, true, false);
+    if (code == u"error")
+        return false;
+    if (!charsetKnown(doc, parent))
+        return false;
+
+    seams::FileRequest request;
+    request.title = lookup(QStringLiteral("Save As…"));
+    request.prompt = lookup(QStringLiteral("Save new HTML-document"));
+    request.buttonCaption = lookup(QStringLiteral("Save"));
+    request.fileTypes = {QStringLiteral("text/html")};
+    request.suggestedName = doc.mapName + QStringLiteral(".html");
+    request.startFolder =
+        QFileInfo(doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc).absolutePath();
+    request.parent = parent;
+    Palette::attrPalette(false);
+    const QString chosen = seams::files().saveFile(request);
+    Palette::attrPalette(true);
+    if (chosen.isEmpty())
+        return false;
+    const QString target = QFileInfo(chosen).absoluteFilePath();
+    if (!targetWritable(target, parent))
+        return false;
+
+    // The page the document is about to have: the form of new maps, the
+    // picture seen from the new file.
+    PageOrigin next = doc.page;
+    next.codeSrc = target;
+    next.originalCode = code;
+    next.originalMapName = doc.mapName;
+    next.isXHTML = settings.newXhtml;
+    Page page;
+    {
+        const PageStandIn standIn(doc, next);
+        page = buildPage(doc, settings, false);
+    }
+    if (!write(target, page.bytes, parent))
+        return false;
+
+    const QFileInfo written(target);
+    next.originalStart = page.mapStart;
+    next.originalStop = page.mapStop;
+    next.mapModificationDate = written.lastModified();
+    next.pageSize = written.size();
+    const bool newPage = next.codeSrc != doc.page.codeSrc;
+    MapDocument::Batch batch(doc);
+    doc.page = std::move(next);
+    if (newPage)
+        doc.announce(MapDocument::Change::Title);
+    doc.setModified(false);
+    return true;
+}
+
+QString previewPath(const MapDocument &doc)
+{
+    const QString beside = doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc;
+    return QFileInfo(QFileInfo(beside).absolutePath(), QStringLiteral(".ztrpreview.html")).absoluteFilePath();
+}
+
+bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *parent)
+{
+    if (!charsetKnown(doc, parent))
+        return false;
+    const QString target = previewPath(doc);
+    if (!targetWritable(target, parent))
+        return false;
+    if (!write(target, buildPage(doc, settings, true).bytes, parent))
+        return false;
+    if (!seams::system().openUrl(QUrl::fromLocalFile(target))) {
+        // Nobody will read it.
+        QFile::remove(target);
+        seams::alert(lookup(QStringLiteral("Could not show the preview")) + le() + le()
+                         + lookup(QStringLiteral("No web browser could be started for the page")) + u'.',
+                     seams::AlertIcon::Note, parent);
+        return false;
+    }
+    app().previewSent(target);
+    return true;
+}
+
+} // namespace saveAsPage

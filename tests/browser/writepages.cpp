@@ -1,0 +1,150 @@
+// Writes pages with Save As for the browser test, offscreen: one map with
+// every shape, a percentage and (in some pages) the default area, in the
+// HTML and the XHTML form, and a manifest that names the pages and the
+// points to probe with what a browser should find under each.
+//
+// Usage: zentar_writepages FOLDER
+
+#include "common/fakeseams.h"
+#include "common/testapp.h"
+#include "document/model/mapdocument.h"
+#include "files/saveaspage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 100;
+
+struct Area {
+    const char *shape;
+    const char *coords;
+    const char *href;
+};
+
+// Front to back. The percentage rectangle means 20,60 to 60,90 on this
+// picture; browsers read its numbers as pixels (10,60 to 30,90).
+const Area kAreas[] = {
+    {"rect", "10,10,60,40", "rect.html"},
+    {"circle", "100,50,20", "circle.html"},
+    {"poly", "140,10,190,10,190,60", "poly.html"},
+    {"rect", "10%,60%,30%,90%", "percent.html"},
+};
+
+// A point of the picture and the link a browser should find there: an
+// area's, "default" for the default area (the picture itself when the page
+// has none).
+struct Probe {
+    int x, y;
+    const char *expect;
+    const char *why;
+};
+
+const Probe kProbes[] = {
+    {30, 25, "rect.html", "inside the rectangle"},
+    {12, 38, "rect.html", "near the rectangle's corner"},
+    {100, 50, "circle.html", "the circle's centre"},
+    {113, 63, "circle.html", "inside the circle's edge"},
+    {116, 66, "default", "just outside the circle"},
+    {180, 20, "poly.html", "inside the triangle"},
+    {150, 50, "default", "below the triangle's long side"},
+    {20, 75, "percent.html", "inside the percentage rectangle read as pixels"},
+    {50, 75, "default", "inside the percentage rectangle as meant, outside it as read"},
+    {5, 95, "default", "outside every area"},
+    {195, 95, "default", "outside every area, the other corner"},
+};
+
+struct PageToWrite {
+    const char *file;
+    bool xhtml;
+    const char *encoding;
+    bool defaultArea;
+};
+
+const PageToWrite kPages[] = {
+    {"html-default.html", false, "iso-8859-1", true},
+    {"html-plain.html", false, "iso-8859-1", false},
+    {"xhtml-default.html", true, "utf-8", true},
+    {"xhtml-plain.html", true, "", false},
+};
+
+bool writePage(const QString &folder, const PageToWrite &want, const QString &picture)
+{
+    std::unique_ptr<App> application = makeTestApp();
+    settingsClass &settings = *application->settings;
+    settings.newXhtml = want.xhtml;
+    settings.alwaysCreateDefault = false;
+
+    MapDocument doc(settings, false);
+    doc.graphicSrc = picture;
+    doc.imageW = kWidth;
+    doc.imageH = kHeight;
+    doc.mapName = QStringLiteral("nav");
+    doc.page.mapEncoding = QString::fromLatin1(want.encoding);
+    for (const Area &a : kAreas)
+        doc.attributes << CaseDict{{"SHAPE", a.shape}, {"COORDS", a.coords}, {"HREF", a.href},
+                                   {"ALT", a.href}};
+    doc.defaultAttributes = want.defaultArea ? CaseDict{{"HREF", "default.html"}} : CaseDict{{"HREF", ""}};
+
+    ScopedFiles files;
+    ScopedAlerts alerts;
+    files.fake.answers.push_back(folder + QLatin1Char('/') + QLatin1String(want.file));
+    if (!saveAsPage::saveAs(doc, settings, nullptr)) {
+        std::fprintf(stderr, "Save As refused %s: %s\n", want.file, qPrintable(alerts.fake.lastText()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication qapp(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    ScopedSystem system; // the default settings ask about the network
+    if (!QDir(folder).mkpath(QStringLiteral("img")))
+        return 1;
+
+    // A picture in one colour but for a darker band, so a screenshot shows it.
+    const QString picture = folder + QStringLiteral("/img/pic.png");
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    img.fill(0xff3060c0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            img.setPixel(x, y, 0xff203080);
+    if (!img.save(picture, "PNG"))
+        return 1;
+
+    QJsonArray pages;
+    for (const PageToWrite &p : kPages) {
+        if (!writePage(folder, p, picture))
+            return 1;
+        pages.append(QJsonObject{{"file", p.file}, {"defaultArea", p.defaultArea}});
+    }
+    QJsonArray probes;
+    for (const Probe &p : kProbes)
+        probes.append(QJsonObject{{"x", p.x}, {"y", p.y}, {"expect", p.expect}, {"why", p.why}});
+    QJsonObject manifest{{"map", "nav"}, {"width", kWidth}, {"height", kHeight},
+                         {"pages", pages}, {"probes", probes}};
+    QFile out(folder + QStringLiteral("/manifest.json"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(manifest).toJson()) < 0)
+        return 1;
+    return 0;
+}

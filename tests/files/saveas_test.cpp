@@ -1,0 +1,546 @@
+// Save As and the preview page: the whole page in both forms, byte for
+// byte; the page the document has afterwards; the refusals that must leave
+// the document and every file as they were; the preview's file, address and
+// deletion.
+
+#include "app/app.h"
+#include "common/fakeseams.h"
+#include "common/testapp.h"
+#include "document/model/mapdocument.h"
+#include "files/saveaspage.h"
+#include "files_helpers.h"
+#include "mapcode/codegen.h"
+#include "mapcode/mapsinpage.h"
+#include "platform/charset.h"
+#include "settings/settingsclass.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kPriveleges = QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file. ");
+const QString kUnnamed = QStringLiteral(
+    "Could not save\n\nYou must set the name of the map. Deselect all items and set the name in "
+    "the Default Attributes window.");
+const QString kQuotes = QStringLiteral("Could not save\n\nSome of the values contains both ' and \".");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An expected page of tests/data/saveas, with this program's generator text
+// in place of "@GENERATOR@".
+QByteArray expectedPage(const char *name)
+{
+    QByteArray bytes = readFile(QStringLiteral(ZENTAR_TEST_DATA "/saveas/") + QLatin1String(name));
+    EXPECT_FALSE(bytes.isEmpty()) << name;
+    return bytes.replace("@GENERATOR@", saveAsPage::generatorText().toUtf8());
+}
+
+// Every file under a folder with its bytes: what a refused save must leave.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        out.insert(f, readFile(f));
+    }
+    return out;
+}
+
+// The document's page and the state that goes with it, comparable.
+struct DocState {
+    PageOrigin page;
+    QString mapName;
+    bool modified;
+    bool undo;
+    QList<CaseDict> areas;
+
+    explicit DocState(const MapDocument &d)
+        : page(d.page), mapName(d.mapName), modified(d.winModified), undo(d.winUC.enabled), areas(d.attributes)
+    {
+    }
+    bool operator==(const DocState &o) const
+    {
+        const PageOrigin &a = page, &b = o.page;
+        return a.codeSrc == b.codeSrc && a.originalStart == b.originalStart && a.originalStop == b.originalStop
+               && a.mapEncoding == b.mapEncoding && a.isXHTML == b.isXHTML
+               && a.mapModificationDate == b.mapModificationDate && a.pageSize == b.pageSize
+               && a.originalCode == b.originalCode && a.originalMapName == b.originalMapName
+               && mapName == o.mapName && modified == o.modified && undo == o.undo && areas == o.areas;
+    }
+};
+
+// The fixture's members are public: the tables of cases below prepare
+// them from outside.
+class SaveAs : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        application = makeTestApp();
+        site = dir.filePath(QStringLiteral("site"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("site/img")));
+        picture = site + QStringLiteral("/img/pic.png");
+        ASSERT_TRUE(savePicture(picture, 200, 100));
+        paletteHook = documentDialog::setPaletteHook([this](bool visible) { palette << visible; });
+        doc = std::make_unique<MapDocument>(settings(), false);
+        fill(*doc);
+        // Modified, with an undo step, as a document being saved is.
+        doc->winUC.dump(true, QStringLiteral("Delete"));
+        doc->setModified(true);
+        QObject::connect(doc.get(), &MapDocument::changed, [this](MapDocument::Changes c) { notices << c; });
+    }
+    void TearDown() override
+    {
+        documentDialog::setPaletteHook(paletteHook);
+        doc.reset();
+        application.reset();
+    }
+    settingsClass &settings() { return *application->settings; }
+
+    // A map made from a picture: every shape, a percentage, a default link.
+    void fill(MapDocument &d) const
+    {
+        d.graphicSrc = picture;
+        d.imageW = 200;
+        d.imageH = 100;
+        d.mapName = QStringLiteral("nav");
+        d.page.originalMapName = d.mapName;
+        d.page.mapEncoding = QStringLiteral("iso-8859-1");
+        d.attributes = {
+            CaseDict{{"SHAPE", "rect"}, {"COORDS", "10,10,60,40"}, {"HREF", "rect.html"}, {"ALT", "Rect"}},
+            CaseDict{{"SHAPE", "circle"}, {"COORDS", "100,50,20"}, {"HREF", "circle.html"}, {"ALT", "Circle"}},
+            CaseDict{{"SHAPE", "poly"}, {"COORDS", "140,10,190,10,190,60"}, {"HREF", "poly.html"}, {"ALT", "Poly"}},
+            CaseDict{{"SHAPE", "rect"}, {"COORDS", "10%,60%,30%,90%"}, {"HREF", "percent.html"}, {"ALT", "Percent"}},
+        };
+        d.defaultAttributes = CaseDict{{"HREF", "default.html"}};
+    }
+    // The bytes of the map's code in the page as the document records them.
+    static QByteArray mapStretch(const QByteArray &page, const PageOrigin &o)
+    {
+        return page.mid(o.originalStart - 1, o.originalStop - o.originalStart + 1);
+    }
+    bool saveAs(const QString &answer)
+    {
+        files.fake.answers.push_back(answer);
+        return saveAsPage::saveAs(*doc, settings(), nullptr);
+    }
+
+    std::unique_ptr<App> application;
+    QTemporaryDir dir;
+    QString site;
+    QString picture;
+    std::unique_ptr<MapDocument> doc;
+    QList<MapDocument::Changes> notices;
+    QList<bool> palette;
+    documentDialog::PaletteHook paletteHook;
+    ScopedAlerts alerts;
+    ScopedFiles files;
+    ScopedSystem system;
+};
+
+TEST(SaveAsText, GeneratorTextWritesAllThreeNumbers)
+{
+    EXPECT_EQ(saveAsPage::generatorText(2, 5, 0), QStringLiteral("Zentar 2.5.0"));
+    EXPECT_EQ(saveAsPage::generatorText(0, 0, 0), QStringLiteral("Zentar 0.0.0"));
+    EXPECT_EQ(saveAsPage::generatorText(), QStringLiteral("Zentar %1.%2.%3")
+                                               .arg(ZENTAR_VERSION_MAJOR)
+                                               .arg(ZENTAR_VERSION_MINOR)
+                                               .arg(ZENTAR_VERSION_FIX));
+}
+
+struct PageCase {
+    const char *what;
+    const char *fixture;
+    const char *target;        // under the site folder
+    std::function<void(MapDocument &, settingsClass &)> setup;
+    const char *readBackLang;  // what the page scanner says of the written page
+};
+
+void PrintTo(const PageCase &c, std::ostream *os) { *os << c.what; }
+
+class SaveAsPages : public SaveAs, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(SaveAsPages, WritesThePageByteForByteAndTakesItAsTheMapsPage)
+{
+    const PageCase &c = GetParam();
+    c.setup(*doc, settings());
+    const QString target = site + QLatin1Char('/') + QLatin1String(c.target);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    const QString oldCode = mapcode::getHTML(*doc, settings(), true, false, true, true, false);
+    const QString encoding = doc->page.mapEncoding;
+    const bool newXhtml = settings().newXhtml;
+
+    ASSERT_TRUE(saveAs(target));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+    const QByteArray written = readFile(target);
+    EXPECT_EQ(written, expectedPage(c.fixture));
+
+    // The document's page is the new file, in the form of new maps.
+    const PageOrigin &p = doc->page;
+    EXPECT_EQ(p.codeSrc, target);
+    EXPECT_EQ(p.isXHTML, newXhtml);
+    EXPECT_EQ(p.mapEncoding, encoding);
+    EXPECT_EQ(p.originalCode, oldCode);
+    EXPECT_EQ(p.originalMapName, doc->mapName);
+    EXPECT_EQ(p.mapModificationDate, QFileInfo(target).lastModified());
+    EXPECT_EQ(p.pageSize, written.size());
+    EXPECT_FALSE(doc->winModified);
+    EXPECT_FALSE(doc->winUC.enabled);
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_TRUE(notices.last() & MapDocument::Change::Title);
+
+    // The recorded stretch is exactly the map element, counted in bytes;
+    // a Save replaces it there. The page scanner finds it at the same place.
+    const Charset cs = mapcode::getMapEncoding(*doc);
+    EXPECT_EQ(mapStretch(written, p), cs.encode(mapcode::getHTML(*doc, settings(), true, false, true, false, false)));
+    const htmlModule::MapsResult read = htmlModule::getMapsFromFile(target);
+    ASSERT_EQ(read.maps.size(), 1);
+    const CaseDict &map = read.maps.first();
+    EXPECT_EQ(map.value("start").toLongLong(), p.originalStart);
+    EXPECT_EQ(map.value("stop").toLongLong(), p.originalStop);
+    EXPECT_EQ(map.value("lang"), QLatin1String(c.readBackLang));
+}
+
+const PageCase kPages[] = {
+    {"HTML in ISO-8859-1: a title with a letter of the charset and one it lacks", "html-latin1.html",
+     "cafe.html",
+     [](MapDocument &d, settingsClass &) {
+         d.mapName = QStringLiteral("Café €");
+         d.attributes[0].setValue(QStringLiteral("ALT"), QStringLiteral("Ré €"));
+     },
+     "html"},
+    {"XHTML in UTF-8, deeper than the picture: bytes of every letter count", "xhtml-utf8.html",
+     "pages/sub/größe.html",
+     [](MapDocument &d, settingsClass &s) {
+         s.newXhtml = true;
+         d.page.mapEncoding = QStringLiteral("utf-8");
+         d.mapName = QStringLiteral("Größe");
+         d.attributes[1].setValue(QStringLiteral("ALT"), QStringLiteral("日本 – Kreis"));
+     },
+     "xhtml"},
+    {"HTML without a charset: entities in the code, none in the title", "html-entities.html", "plain.html",
+     [](MapDocument &d, settingsClass &) {
+         d.page.mapEncoding.clear();
+         d.mapName = QStringLiteral("Café");
+         d.attributes[0].setValue(QStringLiteral("ALT"), QStringLiteral("Größe & <mehr>"));
+     },
+     "html"},
+    {"XHTML without a charset begins with the document type and reads back as HTML",
+     "xhtml-nocharset.html", "x.html",
+     [](MapDocument &d, settingsClass &s) {
+         s.newXhtml = true;
+         d.page.mapEncoding.clear();
+     },
+     "html"},
+    {"The code style shapes the map and the picture, not the page around them", "html-style.html",
+     "style.html",
+     [](MapDocument &d, settingsClass &s) {
+         s.trimCode = 2;
+         s.trimIndent = 3;
+         s.caseTagsUppercase = false;
+         s.caseAttrsUppercase = false;
+         s.alwaysConvertEntities = true;
+         s.safariSavvy = false;
+         d.mapCode = QStringLiteral(" class=\"nav\"");
+         d.attributes[2].setValue(QStringLiteral("TITLE"), QStringLiteral("Gänse"));
+     },
+     "html"},
+    {"A picture given by its address", "html-url.html", "url.html",
+     [](MapDocument &d, settingsClass &) {
+         d.graphicUrl = QStringLiteral("http://example.org/maps/pic.png");
+     },
+     "html"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, SaveAsPages, ::testing::ValuesIn(kPages));
+
+TEST_F(SaveAs, AsksWhereWithThePaletteHiddenAndStartsBesideThePictureOrThePage)
+{
+    ASSERT_TRUE(saveAs(site + QStringLiteral("/first.html")));
+    ASSERT_EQ(files.fake.requests.size(), 1);
+    const seams::FileRequest &r = files.fake.requests.first();
+    EXPECT_EQ(r.title, QStringLiteral("Save As…"));
+    EXPECT_EQ(r.prompt, QStringLiteral("Save new HTML-document"));
+    EXPECT_EQ(r.buttonCaption, QStringLiteral("Save"));
+    EXPECT_EQ(r.fileTypes, QStringList{QStringLiteral("text/html")});
+    EXPECT_EQ(r.suggestedName, QStringLiteral("nav.html"));
+    EXPECT_EQ(r.startFolder, site + QStringLiteral("/img"));
+    EXPECT_EQ(palette, (QList<bool>{false, true}));
+
+    // With a page, the dialog starts beside it.
+    ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("pages")));
+    ASSERT_TRUE(saveAs(site + QStringLiteral("/pages/second.html")));
+    ASSERT_TRUE(saveAs(QString()) == false);
+    ASSERT_EQ(files.fake.requests.size(), 3);
+    EXPECT_EQ(files.fake.requests.last().startFolder, site + QStringLiteral("/pages"));
+    EXPECT_EQ(palette, (QList<bool>{false, true, false, true, false, true}));
+}
+
+TEST_F(SaveAs, ADocumentWithAPageGetsANewOneAndTheOldPageStays)
+{
+    // A document read from an XHTML page; new maps are HTML.
+    const QString old = site + QStringLiteral("/old.html");
+    const QByteArray oldBytes = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>\n<p>Kept</p>"
+                                "<map name=\"nav\" id=\"nav\"></map></body></html>\n";
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(oldBytes);
+    }
+    doc->page.codeSrc = old;
+    doc->page.isXHTML = true;
+    doc->page.originalStart = 65;
+    doc->page.originalStop = 93;
+    const QString xhtmlCode = mapcode::getHTML(*doc, settings(), true, false, true, true, false);
+    ASSERT_TRUE(xhtmlCode.contains(QStringLiteral(" />")));
+
+    const QString target = site + QStringLiteral("/new.html");
+    ASSERT_TRUE(saveAs(target));
+    EXPECT_EQ(readFile(old), oldBytes);
+    const QByteArray written = readFile(target);
+    EXPECT_FALSE(written.contains("Kept"));
+    EXPECT_TRUE(written.startsWith("<HTML><HEAD>\n<TITLE>nav</TITLE>\n"));
+    EXPECT_TRUE(written.contains("<IMG SRC=\"img/pic.png\""));
+    EXPECT_FALSE(doc->page.isXHTML);
+    // The code as it was checked, in the form the document had then.
+    EXPECT_EQ(doc->page.originalCode, xhtmlCode);
+    EXPECT_TRUE(mapStretch(written, doc->page).startsWith("<MAP NAME=\"nav\">"));
+    EXPECT_TRUE(mapStretch(written, doc->page).endsWith("</MAP>"));
+}
+
+TEST_F(SaveAs, TwoByteCharsetsCountTheirByteOrderMarkOnce)
+{
+    doc->page.mapEncoding = QStringLiteral("utf-16");
+    const QString target = site + QStringLiteral("/wide.html");
+    ASSERT_TRUE(saveAs(target));
+    const QByteArray written = readFile(target);
+    const Charset cs = Charset::forName(QStringLiteral("utf-16"));
+    const QByteArray bom = cs.encode(QStringLiteral("<")).chopped(2);
+    ASSERT_FALSE(bom.isEmpty());
+    EXPECT_TRUE(written.startsWith(bom));
+    EXPECT_EQ(written.count(bom), 1);
+    EXPECT_EQ(cs.decode(written).left(14), QStringLiteral("<HTML><HEAD>\n<"));
+    // The stretch, read in the page's byte order, is the map element.
+    const QString order = written.startsWith("\xff\xfe") ? QStringLiteral("utf-16le") : QStringLiteral("utf-16be");
+    const QString code = Charset::forName(order).decode(mapStretch(written, doc->page));
+    EXPECT_TRUE(code.startsWith(QStringLiteral("<MAP NAME=\"nav\">"))) << code.toStdString();
+    EXPECT_TRUE(code.endsWith(QStringLiteral("</MAP>")));
+}
+
+struct Refusal {
+    const char *what;
+    // Prepares the case; answers the path the save dialog gives, or
+    // nullopt when no dialog may be shown.
+    std::function<std::optional<QString>(SaveAs &)> setup;
+    QString alert;             // the alert's text; empty: none; "*" any text beginning "Could not save"
+    QList<bool> palette;
+};
+
+TEST_F(SaveAs, RefusalsLeaveTheDocumentAndEveryFileAsTheyWere)
+{
+    const QString longName = QString(300, u'n') + QStringLiteral(".html");
+    const Refusal cases[] = {
+        {"an unnamed map", [](SaveAs &t) -> std::optional<QString> { t.doc->mapName.clear(); return std::nullopt; },
+         kUnnamed, {}},
+        {"a value with both quote characters",
+         [](SaveAs &t) -> std::optional<QString> {
+             t.doc->attributes[0].setValue(QStringLiteral("ALT"), QStringLiteral("a \"b\" 'c'"));
+             return std::nullopt;
+         },
+         kQuotes, {}},
+        {"a charset nobody knows",
+         [](SaveAs &t) -> std::optional<QString> {
+             t.doc->page.mapEncoding = QStringLiteral("x-no-such-charset");
+             return std::nullopt;
+         },
+         QStringLiteral("Could not save\n\nThe charset of the map is not known (x-no-such-charset)."), {}},
+        {"cancel", [](SaveAs &) -> std::optional<QString> { return QString(); }, QString(), {false, true}},
+        {"a folder that does not exist",
+         [](SaveAs &t) -> std::optional<QString> { return t.site + QStringLiteral("/missing/new.html"); },
+         kPriveleges, {false, true}},
+        {"a folder in the file's place",
+         [](SaveAs &t) -> std::optional<QString> {
+             QDir(t.site).mkpath(QStringLiteral("taken.html"));
+             return t.site + QStringLiteral("/taken.html");
+         },
+         kPriveleges, {false, true}},
+        {"a name no file system takes",
+         [longName](SaveAs &t) -> std::optional<QString> { return t.site + QLatin1Char('/') + longName; },
+         QStringLiteral("*"), {false, true}},
+    };
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = std::make_unique<MapDocument>(settings(), false);
+        fill(*doc);
+        doc->page.codeSrc = site + QStringLiteral("/index.html");
+        doc->page.originalStart = 7;
+        doc->page.originalStop = 20;
+        doc->page.originalCode = QStringLiteral("<MAP NAME=\"old\"></MAP>");
+        doc->winUC.dump(true, QStringLiteral("Delete"));
+        doc->setModified(true);
+        alerts.fake.shown.clear();
+        files.fake.requests.clear();
+        files.fake.answers.clear();
+        palette.clear();
+        const std::optional<QString> answer = c.setup(*this);
+        if (answer)
+            files.fake.answers.push_back(*answer);
+        const DocState before(*doc);
+        const auto filesBefore = snapshot(dir.path());
+
+        EXPECT_FALSE(saveAsPage::saveAs(*doc, settings(), nullptr));
+        EXPECT_TRUE(DocState(*doc) == before);
+        EXPECT_EQ(snapshot(dir.path()), filesBefore);
+        EXPECT_EQ(files.fake.requests.size(), answer ? 1 : 0);
+        EXPECT_EQ(palette, c.palette);
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        } else {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            if (c.alert == u"*")
+                EXPECT_TRUE(alerts.fake.lastText().startsWith(QStringLiteral("Could not save\n\n")))
+                    << alerts.fake.lastText().toStdString();
+            else
+                EXPECT_EQ(alerts.fake.lastText(), c.alert);
+        }
+    }
+}
+
+TEST_F(SaveAs, ASaveAsOverItsOwnPageKeepsTheTitle)
+{
+    const QString target = site + QStringLiteral("/same.html");
+    ASSERT_TRUE(saveAs(target));
+    doc->setModified(true);
+    notices.clear();
+    ASSERT_TRUE(saveAs(target));
+    EXPECT_FALSE(doc->winModified);
+    for (MapDocument::Changes c : notices)
+        EXPECT_FALSE(c & MapDocument::Change::Title);
+}
+
+// ---- Preview
+
+class Preview : public SaveAs {
+protected:
+    bool preview() { return saveAsPage::preview(*doc, settings(), nullptr); }
+};
+
+TEST_F(Preview, WritesBesideThePictureAndSendsItsFileAddress)
+{
+    const DocState before(*doc);
+    settings().newXhtml = true; // the preview keeps the document's form
+    ASSERT_TRUE(preview());
+    const QString path = site + QStringLiteral("/img/.ztrpreview.html");
+    EXPECT_EQ(saveAsPage::previewPath(*doc), path);
+    EXPECT_EQ(readFile(path), expectedPage("preview-picture.html"));
+    ASSERT_EQ(system.fake.openedUrls.size(), 1);
+    EXPECT_EQ(system.fake.openedUrls.first(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(application->previewFile, path);
+    EXPECT_TRUE(DocState(*doc) == before);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(files.fake.requests.isEmpty());
+    EXPECT_TRUE(palette.isEmpty());
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
+TEST_F(Preview, BesideThePageWithThePagesPictureAndAProperFileAddress)
+{
+    // A folder whose name a URL must escape.
+    const QString folder = site + QStringLiteral("/My Maps #1 100%");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    doc->page.codeSrc = folder + QStringLiteral("/index.html");
+    doc->mapName.clear(); // no strict check: an unnamed map previews as "untitled"
+    ASSERT_TRUE(preview());
+    const QString path = folder + QStringLiteral("/.ztrpreview.html");
+    const QByteArray page = readFile(path);
+    EXPECT_TRUE(page.contains("<IMG SRC=\"../img/pic.png\""));
+    EXPECT_TRUE(page.contains("<MAP NAME=\"untitled\">"));
+    EXPECT_TRUE(page.contains("USEMAP=\"#untitled\""));
+    EXPECT_TRUE(page.contains("<TITLE>Preview</TITLE>"));
+    EXPECT_FALSE(page.contains("Created using"));
+    EXPECT_TRUE(page.endsWith("BORDER=\"0\"></BODY></HTML>"));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    ASSERT_EQ(system.fake.openedUrls.size(), 1);
+    const QUrl url = system.fake.openedUrls.first();
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_EQ(url.toLocalFile(), path);
+    EXPECT_TRUE(url.toEncoded().contains("/My%20Maps%20%231%20100%25/"));
+
+    // The next preview replaces the page.
+    doc->mapName = QStringLiteral("again");
+    ASSERT_TRUE(preview());
+    EXPECT_TRUE(readFile(path).contains("<MAP NAME=\"again\">"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".ztrpreview.html")});
+}
+
+TEST_F(Preview, GoesWhenTheUserComesBackFromTheBrowserOrAtQuit)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    ASSERT_TRUE(preview());
+    application->Event_Activate();
+    EXPECT_TRUE(QFile::exists(path));
+    application->Event_Deactivate();
+    application->Event_Activate();
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(preview());
+    application->Event_Close();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(application->previewFile, path);
+}
+
+// A system whose browser cannot be started.
+class NoBrowser : public FakeSystem {
+public:
+    bool openUrl(const QUrl &u) override
+    {
+        openedUrls << u;
+        return false;
+    }
+};
+
+TEST_F(Preview, RefusalsWriteNoFileAndKeepTheLastPreview)
+{
+    const QString earlier = site + QStringLiteral("/earlier/.ztrpreview.html");
+    application->previewSent(earlier);
+
+    // A folder in the preview's place.
+    ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("img/.ztrpreview.html")));
+    auto filesBefore = snapshot(dir.path());
+    EXPECT_FALSE(preview());
+    EXPECT_EQ(alerts.fake.lastText(), kPriveleges);
+    EXPECT_TRUE(system.fake.openedUrls.isEmpty());
+    EXPECT_EQ(snapshot(dir.path()), filesBefore);
+    ASSERT_TRUE(QDir(site).rmdir(QStringLiteral("img/.ztrpreview.html")));
+
+    // A charset nobody knows.
+    doc->page.mapEncoding = QStringLiteral("x-no-such-charset");
+    EXPECT_FALSE(preview());
+    EXPECT_EQ(alerts.fake.lastText(),
+              QStringLiteral("Could not save\n\nThe charset of the map is not known (x-no-such-charset)."));
+    EXPECT_TRUE(system.fake.openedUrls.isEmpty());
+    doc->page.mapEncoding = QStringLiteral("iso-8859-1");
+
+    // No browser to send it to: the page goes again at once.
+    NoBrowser noBrowser;
+    seams::System *old = seams::setSystem(&noBrowser);
+    EXPECT_FALSE(preview());
+    seams::setSystem(old);
+    EXPECT_EQ(noBrowser.openedUrls.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(),
+              QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+    EXPECT_EQ(snapshot(dir.path()), filesBefore);
+    EXPECT_EQ(application->previewFile, earlier);
+}
+
+} // namespace
