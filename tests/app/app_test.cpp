@@ -272,7 +272,7 @@ TEST_F(AppTest, QuitTellsWhenTheSettingsFileCannotBeWritten)
     QFile f(preview);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    application->previewFile = preview;
+    application->previewSent(preview);
 
     application->Event_Close();
     ASSERT_EQ(alerts.fake.shown.size(), 1);
