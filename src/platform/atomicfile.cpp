@@ -103,6 +103,7 @@ Stamp stampOf(const QString &path)
     s.inode = quint64(st.st_ino);
     s.size = qint64(st.st_size);
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
     return s;
 }
 

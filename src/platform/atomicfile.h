@@ -29,14 +29,16 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
            const Options &options = {});
 
 // What tells one version of a file from another: the file itself (device
-// and inode), its size and its modification time to the nanosecond. A
-// file replaced by a rename, or rewritten, has another stamp.
+// and inode), its size, and its modification and status-change times to
+// the nanosecond. A file replaced by a rename, or rewritten, has another
+// stamp, even when its modification time was put back.
 struct Stamp {
     bool exists = false;
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = -1;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     bool operator==(const Stamp &) const = default;
 };
 Stamp stampOf(const QString &path);

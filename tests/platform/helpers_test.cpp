@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -295,13 +296,17 @@ TEST(AtomicFile, StampTellsVersionsApart)
     EXPECT_NE(second, first);
     EXPECT_NE(second.inode, first.inode);
 
-    // Rewritten in place to the same size with the old time put back: the
-    // nanoseconds, or failing that the inode's own, still differ (the
-    // file system keeps the time it was given).
+    // Rewritten in place to the same size, its modification time put back.
+    const QDateTime date = QFileInfo(path).lastModified();
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write("99999");
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(date, QFileDevice::FileModificationTime));
     }
-    EXPECT_NE(atomicfile::stampOf(path), second);
+    const atomicfile::Stamp third = atomicfile::stampOf(path);
+    EXPECT_EQ(third.inode, second.inode);
+    EXPECT_EQ(QFileInfo(path).lastModified(), date);
+    EXPECT_NE(third, second);
 }
