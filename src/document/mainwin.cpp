@@ -230,6 +230,7 @@ mainWin::mainWin(QWidget *parent)
     bar.addHandler(this, QStringLiteral("FileCopyWithImage"), std::function<bool()>([this] { return FileCopyWithImage_Action(); }));
     bar.addHandler(this, QStringLiteral("ImportHTML"), std::function<bool()>([this] { return ImportHTML_Action(); }));
     installEditing();
+    installSaving();
     bar.addEnabler(this, [this] { Event_EnableMenuItems(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Document);

@@ -154,6 +154,17 @@ public:
     bool FileCopyWithImage_Action();
     bool ImportHTML_Action();
 
+    // Saving (mainwin_save.cpp): into the page the map came from, into
+    // another page, and back to what was saved. save answers true when the
+    // page was written; a map without a page goes to saveAs.
+    void installSaving();
+    bool save(bool insertMode);
+    bool FileSave_Action();
+    bool FileSaveinto_Action();
+    bool FileRevert_Action();
+    // Save As and the preview page (mainwin_saveas.cpp): true when written.
+    bool saveAs(bool preview);
+
     // Editing on the canvas, keys, Edit and Object commands (mainwin_edit.cpp).
     void installEditing();
     // contextualClick: the secondary button (the contextual menu).

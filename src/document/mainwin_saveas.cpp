@@ -1,0 +1,3 @@
+#include "mainwin.h"
+
+bool mainWin::saveAs(bool) { return false; }
