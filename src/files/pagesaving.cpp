@@ -254,7 +254,6 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
                          parent);
         return false;
     }
-    page.bytes = QByteArray();
 
     // The document takes the page as it is now, in one step.
     const QFileInfo written(path);
