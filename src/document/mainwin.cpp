@@ -231,6 +231,7 @@ mainWin::mainWin(QWidget *parent)
     bar.addHandler(this, QStringLiteral("ImportHTML"), std::function<bool()>([this] { return ImportHTML_Action(); }));
     installEditing();
     installSaveAs();
+    installSaving();
     bar.addEnabler(this, [this] { Event_EnableMenuItems(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Document);

@@ -161,6 +161,14 @@ public:
     void installSaveAs();
     bool FileSaveas_Action();
     bool EditPreview_Action();
+    // Saving (mainwin_save.cpp): into the page the map came from, into
+    // another page, and back to what was saved. save answers true when the
+    // page was written; a map without a page goes to saveAs.
+    void installSaving();
+    bool save(bool insertMode);
+    bool FileSave_Action();
+    bool FileSaveinto_Action();
+    bool FileRevert_Action();
 
     // Editing on the canvas, keys, Edit and Object commands (mainwin_edit.cpp).
     void installEditing();

@@ -48,6 +48,10 @@ public:
     using PaletteHook = std::function<void(bool visible)>;
     static PaletteHook setPaletteHook(PaletteHook hook);
 
+    // The attributes palette's visibility, through the palette hook; also
+    // for the commands that hide it around a file dialog.
+    static void attrPalette(bool visible);
+
     iconCanvas *Canvas11 = nullptr;
 
 protected:
@@ -78,8 +82,6 @@ protected:
     // Ctrl plus the letter, with or without Shift, runs action; the key is
     // not taken from anything else.
     void addKeyEquivalent(Qt::Key letter, std::function<void()> action);
-    // The attributes palette's visibility, through the palette hook.
-    static void attrPalette(bool visible);
 
     // Writes the answer of a dialog that opens (the Cancel answer).
     virtual void resetAnswer() {}

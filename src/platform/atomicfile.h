@@ -1,15 +1,56 @@
 #pragma once
 // Writes a file so that readers see either the old or the whole new content:
 // a temporary file in the same folder, then a rename over the target. An
-// existing target keeps its permissions.
+// existing target keeps its permissions. A write that fails at any point,
+// or a process killed while it writes, leaves the target as it was.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <functional>
 
 namespace atomicfile {
 
 // true on success; on failure *error (when given) holds the reason and the
 // target is unchanged.
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+struct Options {
+    // Asked after the new content is written and just before it replaces
+    // the target, so that a caller can make sure the target is still the
+    // file it read; false stops the write with *error as the reason.
+    std::function<bool(QString *error)> beforeReplace;
+};
+
+// The same for content in pieces, written one after the other, so that a
+// caller splicing a large file need not join them first.
+bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *error = nullptr,
+           const Options &options = {});
+
+// What tells one version of a file from another: the file itself (device
+// and inode), its size, and its modification and status-change times to
+// the nanosecond. A file replaced by a rename, or rewritten, has another
+// stamp, even when its modification time was put back.
+struct Stamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const Stamp &) const = default;
+};
+Stamp stampOf(const QString &path);
+
+// For tests: every write asks the hook at each step, with the bytes written
+// so far; a non-empty answer makes that step fail with it as the reason, as
+// a full disk or a refused rename would. Data comes after each block of
+// at most kBlockSize bytes. An empty hook removes it; answers the one
+// installed before.
+enum class Step { Open, Data, Replace };
+using StepHook = std::function<QString(Step step, qint64 written)>;
+StepHook setStepHook(StepHook hook);
+inline constexpr qint64 kBlockSize = qint64(4) * 1024 * 1024;
 
 } // namespace atomicfile

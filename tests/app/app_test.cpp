@@ -147,7 +147,7 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
     const Row rows[] = {
         {"FileNewMapfromGraphic", -1, "+++"}, {"FileOpenMap", -1, "+++"},
         {"FileClose", -1, "--+"}, {"FileSave", -1, "---"}, {"FileSaveas", -1, "--+"},
-        {"FileSaveinto", -1, "---"}, {"FileRevert", -1, "---"},
+        {"FileSaveinto", -1, "--+"}, {"FileRevert", -1, "---"},
         {"ImportHTML", -1, "--+"}, {"ImportCERNNCSA", 1, "---"}, {"ImportCERNNCSA", 2, "---"},
         {"ExportCERN", -1, "---"}, {"ExportNCSA", -1, "---"},
         {"FileCopycode", -1, "--+"}, {"FileCopyWithImage", -1, "--+"},

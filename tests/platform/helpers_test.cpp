@@ -3,7 +3,9 @@
 #include "platform/charset.h"
 #include "platform/numbers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -200,4 +202,145 @@ TEST(AtomicFile, FailureLeavesTargetAndReportsReason)
     QString error;
     EXPECT_FALSE(atomicfile::write("/nonexistent-folder/x/page.html", "data", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+// Installs a step hook for the life of the guard.
+class ScopedStepHook {
+public:
+    explicit ScopedStepHook(atomicfile::StepHook hook) { m_old = atomicfile::setStepHook(std::move(hook)); }
+    ~ScopedStepHook() { atomicfile::setStepHook(std::move(m_old)); }
+    ScopedStepHook(const ScopedStepHook &) = delete;
+    ScopedStepHook &operator=(const ScopedStepHook &) = delete;
+
+private:
+    atomicfile::StepHook m_old;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Pieces go out one after the other in blocks, however their sizes fall
+// against the block size; the hook hears every step with the bytes written.
+TEST(AtomicFile, WritesPiecesInBlocks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    const qsizetype block = qsizetype(atomicfile::kBlockSize);
+    const QByteArray a(block + 3, 'a'), b("bbbbb"), c(block, 'c');
+    QList<std::pair<atomicfile::Step, qint64>> steps;
+    ScopedStepHook hook([&](atomicfile::Step step, qint64 written) {
+        steps.append({step, written});
+        return QString();
+    });
+    ASSERT_TRUE(atomicfile::write(path, {QByteArrayView(a), QByteArrayView(), QByteArrayView(b), QByteArrayView(c)}));
+    EXPECT_EQ(contentOf(path), a + b + c);
+    using S = atomicfile::Step;
+    const QList<std::pair<S, qint64>> expected = {
+        {S::Open, 0}, {S::Data, block}, {S::Data, block + 3}, {S::Data, block + 8}, {S::Data, 2 * block + 8},
+        {S::Replace, 2 * block + 8}};
+    EXPECT_EQ(steps, expected);
+}
+
+// A write that fails at any step, or that its caller stops just before the
+// rename, leaves the old file as it was, with its permissions, and nothing
+// else in the folder.
+TEST(AtomicFile, FailureAtAnyStepLeavesTheOldFileWhole)
+{
+    using S = atomicfile::Step;
+    struct Case {
+        const char *what;
+        S step;
+        qint64 at; // fail at the step of this many bytes written (-1: any)
+        bool stopBeforeReplace;
+    } cases[] = {
+        {"opening", S::Open, -1, false},
+        {"the first block", S::Data, atomicfile::kBlockSize, false},
+        {"the last block", S::Data, 2 * atomicfile::kBlockSize + 1, false},
+        {"the rename", S::Replace, -1, false},
+        {"the caller's last check", S::Open, -2, true},
+    };
+    const QByteArray big(2 * atomicfile::kBlockSize + 1, 'n');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.html");
+        ASSERT_TRUE(atomicfile::write(path, "old page"));
+        const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, perms));
+        ScopedStepHook hook([&](S step, qint64 written) {
+            return step == c.step && (c.at == -1 || c.at == written) ? QStringLiteral("No space left on device")
+                                                                       : QString();
+        });
+        atomicfile::Options options;
+        bool asked = false;
+        options.beforeReplace = [&](QString *why) {
+            asked = true;
+            *why = QStringLiteral("replaced meanwhile");
+            return !c.stopBeforeReplace;
+        };
+        QString error;
+        EXPECT_FALSE(atomicfile::write(path, {QByteArrayView(big)}, &error, options));
+        EXPECT_EQ(error, c.stopBeforeReplace ? QStringLiteral("replaced meanwhile")
+                                             : QStringLiteral("No space left on device"));
+        EXPECT_EQ(asked, c.stopBeforeReplace || c.step == S::Replace);
+        EXPECT_EQ(contentOf(path), "old page");
+        EXPECT_EQ(QFile::permissions(path) & 0x7077, perms);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({"page.html"}));
+    }
+}
+
+// The replacing file has the old one's permissions, the execute bits too.
+TEST(AtomicFile, ReplacementKeepsEveryPermission)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    ASSERT_TRUE(atomicfile::write(path, "old"));
+    const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                     | QFile::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, perms));
+    ASSERT_TRUE(atomicfile::write(path, QList<QByteArrayView>{QByteArrayView("new")}));
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, perms);
+}
+
+// A file's stamp changes when it is rewritten, even to the same size, and
+// when another file is renamed over it; reading it changes nothing.
+TEST(AtomicFile, StampTellsVersionsApart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    EXPECT_FALSE(atomicfile::stampOf(path).exists);
+    ASSERT_TRUE(atomicfile::write(path, "12345"));
+    const atomicfile::Stamp first = atomicfile::stampOf(path);
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 5);
+    EXPECT_EQ(contentOf(path), "12345");
+    EXPECT_EQ(atomicfile::stampOf(path), first);
+
+    // Same size, same second, another file in its place.
+    ASSERT_TRUE(atomicfile::write(path, "54321"));
+    const atomicfile::Stamp second = atomicfile::stampOf(path);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second.inode, first.inode);
+
+    // Rewritten in place to the same size, its modification time put back.
+    const QDateTime date = QFileInfo(path).lastModified();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("99999");
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+    const atomicfile::Stamp third = atomicfile::stampOf(path);
+    EXPECT_EQ(third.inode, second.inode);
+    EXPECT_EQ(QFileInfo(path).lastModified(), date);
+    EXPECT_NE(third, second);
 }

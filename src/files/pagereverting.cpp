@@ -1,0 +1,37 @@
+#include "pagereverting.h"
+
+#include "files/pictureopening.h"
+#include "files/revertwin.h"
+#include "mapcode/codereader.h"
+#include "platform/seams.h"
+#include "settings/settingsclass.h"
+#include "document/model/mapdocument.h"
+
+namespace pageReverting {
+
+bool revert(MapDocument &doc, settingsClass &settings, QWidget *parent)
+{
+    revertWin sheet(doc, parent);
+    sheet.ShowModal();
+    if (!doc.getResult)
+        return false;
+
+    MapDocument::Batch batch(doc);
+    // openCode replaces the areas and the default attributes with those of
+    // the kept code. That code was read or written by this program, so it
+    // reads again; should it not, the document stays as it was.
+    if (!openCode(doc, settings, false, doc.page.originalCode, QString())) {
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return false;
+    }
+    doc.mapName = doc.page.originalMapName;
+    doc.selectedItems.clear();
+    doc.showSelSpots = true;
+    using C = MapDocument::Change;
+    doc.announce(C::Areas | C::Selection | C::DefaultAttributes | C::MapName);
+    // A map without a page has no saved state to be at.
+    doc.setModified(doc.page.codeSrc.isEmpty());
+    return true;
+}
+
+} // namespace pageReverting

@@ -1,0 +1,341 @@
+#include "pagesaving.h"
+
+#include "files/comparecodewin.h"
+#include "files/namechangedwin.h"
+#include "files/pictureopening.h"
+#include "files/replaceintowin.h"
+#include "files/styledtextwin.h"
+#include "mapcode/codegen.h"
+#include "mapcode/mapsinpage.h"
+#include "platform/atomicfile.h"
+#include "platform/charset.h"
+#include "platform/seams.h"
+#include "platform/textpos.h"
+#include "settings/localization.h"
+#include "settings/settingsclass.h"
+#include "document/model/mapdocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <limits>
+#include <utility>
+
+using localizationModule::lookup;
+
+namespace pageSaving {
+
+namespace {
+
+StyledTextTest &styledSlot()
+{
+    static StyledTextTest test;
+    return test;
+}
+
+bool isStyled(const QString &page)
+{
+    return styledSlot() && styledSlot()(page);
+}
+
+// "Could not save", two line ends, the reason, and the hint to copy the
+// code instead.
+void couldNotSave(const QString &reason, QWidget *parent)
+{
+    const QString &le = localizationModule::lineEnd();
+    seams::alert(lookup(QStringLiteral("Could not save")) + le + le + reason + QStringLiteral(". ")
+                     + lookup(QStringLiteral("Choose Copy Code to Clipboard from the File-menu instead"))
+                     + QLatin1Char('.'),
+                 seams::AlertIcon::Note, parent);
+}
+
+void noPrivileges(QWidget *parent)
+{
+    couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file")), parent);
+}
+
+void changedOnDisk(QWidget *parent)
+{
+    couldNotSave(lookup(QStringLiteral("The file has been changed since it was opened")), parent);
+}
+
+// The map's code, strict, for the page it is to go into: its form and
+// charset (entities) are the target's.
+QString strictCode(MapDocument &doc, const settingsClass &settings, const PageOrigin &target)
+{
+    // The generator reads the form and charset from the document; the
+    // target stands in for the page only while the code is made.
+    // (target may be the document's own page.)
+    PageOrigin page = target;
+    std::swap(doc.page, page);
+    const QString code = mapcode::getHTML(doc, settings, true, false, true, true, false);
+    std::swap(doc.page, page);
+    return code;
+}
+
+bool isError(const QString &code)
+{
+    return code.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
+}
+
+// The page as Save read it: its bytes and what they were when read.
+struct PageBytes {
+    QByteArray bytes;
+    atomicfile::Stamp stamp;
+};
+
+enum class ReadResult { Ok, Changed, Failed };
+
+// Reads the whole page; Changed when the file changed while it was read.
+ReadResult readPage(const QString &path, PageBytes &page, QString *error)
+{
+    page.stamp = atomicfile::stampOf(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return ReadResult::Failed;
+    }
+    const qint64 size = page.stamp.size;
+    if (size < 0 || size > qint64(std::numeric_limits<qsizetype>::max() / 2)) {
+        *error = QStringLiteral("The file is too large.");
+        return ReadResult::Failed;
+    }
+    page.bytes.resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(page.bytes.data() + got, size - got);
+        if (n < 0) {
+            *error = f.errorString();
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    char extra;
+    if (got != size || f.read(&extra, 1) != 0 || atomicfile::stampOf(path) != page.stamp)
+        return ReadResult::Changed;
+    return ReadResult::Ok;
+}
+
+// Whether the recorded stretch still holds a map's code: it lies in the
+// page and starts with "<" and ends with ">"; an empty stretch (an insertion
+// point) follows a ">" or starts the page.
+bool stretchFits(const QByteArray &bytes, qint64 start, qint64 stop)
+{
+    const qint64 size = bytes.size();
+    if (start < 1 || stop < start - 1 || stop > size)
+        return false;
+    if (stop == start - 1)
+        return start == 1 || bytes.at(textpos::toIndex(start - 1)) == '>';
+    return bytes.at(textpos::toIndex(start)) == '<' && bytes.at(textpos::toIndex(stop)) == '>';
+}
+
+} // namespace
+
+StyledTextTest setStyledTextTest(StyledTextTest test)
+{
+    StyledTextTest old = std::move(styledSlot());
+    styledSlot() = std::move(test);
+    return old;
+}
+
+bool save(MapDocument &doc, settingsClass &settings, bool insertMode, QWidget *parent)
+{
+    // The document's page changes when the save succeeds: a copy.
+    const PageOrigin target = doc.page;
+    return saveTo(doc, settings, target, insertMode, parent);
+}
+
+bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target, bool insertMode,
+            QWidget *parent)
+{
+    const QString path = target.codeSrc;
+    if (path.isEmpty())
+        return false;
+
+    // The strict generation tells the user itself why it failed.
+    const QString code = strictCode(doc, settings, target);
+    if (isError(code))
+        return false;
+
+    const Charset cs = target.mapEncoding.isEmpty() ? Charset::latin1() : Charset::forName(target.mapEncoding);
+    // A charset we cannot write would corrupt the page; UTF-16 and UTF-32
+    // code would not fit between the bytes of a page we could read.
+    if (!cs.isKnown() || cs.isUtf16Or32()) {
+        couldNotSave(lookup(QStringLiteral("The program cannot write the file's charset")) + QStringLiteral(" (")
+                         + target.mapEncoding + QLatin1Char(')'),
+                     parent);
+        return false;
+    }
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        changedOnDisk(parent);
+        return false;
+    }
+    if (!info.isWritable()) {
+        noPrivileges(parent);
+        return false;
+    }
+    // Never taken over: once the page changed by other means, every save
+    // is refused until the map is read again.
+    if (info.lastModified() != target.mapModificationDate
+        || (target.pageSize >= 0 && info.size() != target.pageSize)) {
+        changedOnDisk(parent);
+        return false;
+    }
+
+    PageBytes page;
+    QString error;
+    switch (readPage(path, page, &error)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::Changed:
+        changedOnDisk(parent);
+        return false;
+    case ReadResult::Failed:
+        couldNotSave(lookup(QStringLiteral("The file could not be read")) + QStringLiteral(" (") + error
+                         + QLatin1Char(')'),
+                     parent);
+        return false;
+    }
+    if (!stretchFits(page.bytes, target.originalStart, target.originalStop)) {
+        changedOnDisk(parent);
+        return false;
+    }
+    const qsizetype prefixLen = textpos::toIndex(target.originalStart);
+    const qsizetype oldLen = qsizetype(target.originalStop - target.originalStart + 1);
+    const QByteArrayView bytes(page.bytes);
+    const QByteArray newBytes = cs.encode(code);
+
+    if (settings.compareCode && oldLen > 0) {
+        compareCodeWin dialog(doc, settings, parent);
+        dialog.oldCode->setPlainText(cs.decode(page.bytes.mid(prefixLen, oldLen)));
+        dialog.newCode->setPlainText(cs.decode(newBytes));
+        dialog.ShowModal();
+        if (!doc.getResult)
+            return false;
+    }
+    // The styled text goes with the old file: the page written in its
+    // place is a new file.
+    if (isStyled(path)) {
+        styledTextWin dialog(doc, parent);
+        dialog.ShowModal();
+        if (!doc.getResult)
+            return false;
+    }
+    if (settings.nameChangedWarning && !target.originalMapName.isEmpty()
+        && target.originalMapName.compare(doc.mapName, Qt::CaseInsensitive) != 0) {
+        nameChangedWin notice(settings, parent);
+        notice.ShowModal();
+    }
+
+    const QByteArray lineEnd = insertMode ? cs.encode(localizationModule::lineEnd()) : QByteArray();
+    const QList<QByteArrayView> pieces = {bytes.first(prefixLen), QByteArrayView(lineEnd),
+                                          QByteArrayView(newBytes), bytes.sliced(prefixLen + oldLen)};
+    // Whatever happened to the page while the questions were open, it must
+    // still be the file that was read when it is replaced.
+    bool replacedMeanwhile = false;
+    atomicfile::Options options;
+    options.beforeReplace = [&](QString *why) {
+        if (atomicfile::stampOf(path) == page.stamp)
+            return true;
+        replacedMeanwhile = true;
+        *why = QStringLiteral("The file has been changed since it was read.");
+        return false;
+    };
+    if (!atomicfile::write(path, pieces, &error, options)) {
+        if (replacedMeanwhile)
+            changedOnDisk(parent);
+        else
+            couldNotSave(lookup(QStringLiteral("The file could not be written")) + QStringLiteral(" (") + error
+                             + QLatin1Char(')'),
+                         parent);
+        return false;
+    }
+
+    // The document takes the page as it is now, in one step.
+    const QFileInfo written(path);
+    PageOrigin origin = target;
+    origin.originalCode = code;
+    origin.originalMapName = doc.mapName;
+    origin.mapModificationDate = written.lastModified();
+    origin.pageSize = written.size();
+    origin.originalStart = target.originalStart + lineEnd.size();
+    origin.originalStop = origin.originalStart + newBytes.size() - 1;
+    const bool otherPage = origin.codeSrc != doc.page.codeSrc;
+    MapDocument::Batch batch(doc);
+    doc.page = std::move(origin);
+    if (otherPage)
+        doc.announce(MapDocument::Change::Title);
+    doc.setModified(false);
+    return true;
+}
+
+bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
+{
+    if (isError(strictCode(doc, settings, doc.page)))
+        return false;
+
+    seams::FileRequest req;
+    req.title = lookup(QStringLiteral("Save Into…"));
+    req.prompt = lookup(QStringLiteral("Select a HTML-file to save into."));
+    req.buttonCaption = lookup(QStringLiteral("Save"));
+    req.fileTypes = {QStringLiteral("text/html")};
+    req.parent = parent;
+    documentDialog::attrPalette(false);
+    const QString chosen = seams::files().openFile(req);
+    documentDialog::attrPalette(true);
+    if (chosen.isEmpty())
+        return false;
+
+    const QFileInfo info(chosen);
+    if (!info.isFile() || !info.isWritable() || !info.isReadable()) {
+        noPrivileges(parent);
+        return false;
+    }
+    PageOrigin target = doc.page;
+    target.codeSrc = info.absoluteFilePath();
+    // Taken before the scan, so that a change made while the page is read
+    // is noticed when it is written.
+    target.mapModificationDate = info.lastModified();
+    target.pageSize = info.size();
+
+    const htmlModule::MapsResult found = htmlModule::getMapsFromFile(target.codeSrc);
+    if (!found.status.ok()) {
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return false;
+    }
+    for (const CaseDict &map : found.maps) {
+        if (map.value(QStringLiteral("name")) != doc.mapName)
+            continue;
+        replaceIntoWin question(doc, parent);
+        question.init(doc.mapName);
+        question.ShowModal();
+        if (!doc.getResult)
+            return false;
+        // The code keeps the document's own form, whatever the page's.
+        target.originalStart = map.value(QStringLiteral("start")).toLongLong();
+        target.originalStop = map.value(QStringLiteral("stop")).toLongLong();
+        target.mapEncoding = map.value(QStringLiteral("encoding"));
+        return saveTo(doc, settings, target, false, parent);
+    }
+
+    const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(target.codeSrc);
+    if (!body.status.ok()) {
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return false;
+    }
+    if (body.pos == 0) {
+        couldNotSave(lookup(QStringLiteral("The document has no BODY-tag")), parent);
+        return false;
+    }
+    target.mapEncoding = body.encoding;
+    target.isXHTML = body.lang.compare(QLatin1String("xhtml"), Qt::CaseInsensitive) == 0;
+    target.originalStart = body.pos;
+    target.originalStop = body.pos - 1;
+    return saveTo(doc, settings, target, true, parent);
+}
+
+} // namespace pageSaving

@@ -1,0 +1,300 @@
+// File > Save Into…: the map written into another page, over that page's
+// first map of the same name after the question, or after its last BODY
+// start tag; on a refusal or Cancel the document keeps its page,
+// positions, charset, form and date, and the chosen page keeps its bytes.
+
+#include "files/comparecodewin.h"
+#include "files/pagesaving.h"
+#include "files/replaceintowin.h"
+#include "files/styledtextwin.h"
+#include "saving_helpers.h"
+#include "common/notices.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kHint = QStringLiteral(" Choose Copy Code to Clipboard from the File-menu instead.");
+
+class SaveInto : public SavingTest {
+protected:
+    void SetUp() override
+    {
+        SavingTest::SetUp();
+        // The document: map "nav" of a UTF-8 HTML page.
+        own = write(QStringLiteral("own.html"),
+                    "<html><head><meta charset=\"utf-8\"></head><body>\n<map name=\"nav\"><area shape=\"rect\" "
+                    "coords=\"1,2,3,4\" href=\"a.html\" alt=\"\xc3\xa4\"></map>\n</body></html>\n");
+        doc = open(own);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9\u2713"));
+        ownBytes = readBytes(own);
+        oldPalette = documentDialog::setPaletteHook([this](bool visible) { palette << visible; });
+    }
+    void TearDown() override
+    {
+        documentDialog::setPaletteHook(oldPalette);
+        SavingTest::TearDown();
+    }
+    // Chooses page in the file dialog.
+    void choose(const QString &page) { chooser.fake.answers.push_back(page); }
+
+public:
+    QString own;
+    QByteArray ownBytes;
+    std::unique_ptr<MapDocument> doc;
+    QList<bool> palette;
+    documentDialog::PaletteHook oldPalette;
+};
+
+// The page's first map of the document's name (exactly) is replaced after
+// the question; its second one and every other byte stay. The document
+// now belongs to that page, with the page's charset, its own form, the new
+// positions and date, not modified.
+TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
+{
+    const QByteArray page = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                            "<body>\n<map name=\"Nav\"><area shape=\"rect\" coords=\"0,0,1,1\" /></map>\n"
+                            "<map name=\"nav\" id=\"nav\">\n<area shape=\"circle\" coords=\"9,9,9\" alt=\"\x80\" />\n</map>\n"
+                            "<map name=\"nav\"><area shape=\"rect\" coords=\"2,2,3,3\" /></map>\n</body></html>\n";
+    const QString target = write(QStringLiteral("target.html"), page);
+    const QList<CaseDict> maps = htmlModule::getMapsFromFile(target).maps;
+    ASSERT_EQ(maps.size(), 3);
+    const qint64 start = maps[1].value(u"start").toLongLong();
+    const qint64 stop = maps[1].value(u"stop").toLongLong();
+    ASSERT_EQ(maps[1].value(u"encoding"), QStringLiteral("windows-1252"));
+    choose(target);
+
+    QStringList asked;
+    QString question, oldCode;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        if (auto *r = dynamic_cast<replaceIntoWin *>(&d)) {
+            asked << QStringLiteral("replace");
+            question = r->infoTxt->text();
+            EXPECT_EQ(r->windowModality(), Qt::ApplicationModal);
+            r->okBtn->click();
+        } else if (auto *c = dynamic_cast<compareCodeWin *>(&d)) {
+            asked << QStringLiteral("compare");
+            oldCode = c->oldCode->toPlainText();
+            c->saveBtn->click();
+        } else {
+            ADD_FAILURE() << "unexpected dialog";
+        }
+    });
+    NoticeLog log(*doc);
+    const PageOrigin before = doc->page;
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+
+    ASSERT_EQ(chooser.fake.requests.size(), 1);
+    const seams::FileRequest &req = chooser.fake.requests[0];
+    EXPECT_EQ(req.title, QStringLiteral("Save Into…"));
+    EXPECT_EQ(req.prompt, QStringLiteral("Select a HTML-file to save into."));
+    EXPECT_EQ(req.buttonCaption, QStringLiteral("Save"));
+    EXPECT_EQ(req.fileTypes, QStringList({"text/html"}));
+    EXPECT_EQ(palette, QList<bool>({false, true, false, true}));  // the file dialog, then the compare sheet
+    EXPECT_EQ(asked, QStringList({"replace", "compare"}));
+    EXPECT_EQ(question, QStringLiteral("An imagemap with the name \"nav\" does already exist in the file. Do you "
+                                       "want to replace that map?"));
+    EXPECT_EQ(oldCode, QString::fromUtf8("<map name=\"nav\" id=\"nav\">\n<area shape=\"circle\" coords=\"9,9,9\" "
+                                         "alt=\"\u20ac\" />\n</map>"));
+
+    // HTML code, as the document has it, in the page's charset.
+    const QByteArray code = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                            "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    EXPECT_EQ(readBytes(target), page.left(start - 1) + code + page.mid(stop));
+    EXPECT_EQ(readBytes(own), ownBytes);
+
+    EXPECT_EQ(doc->page.codeSrc, QFileInfo(target).absoluteFilePath());
+    EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("windows-1252"));
+    EXPECT_FALSE(doc->page.isXHTML);
+    EXPECT_EQ(doc->page.originalStart, start);
+    EXPECT_EQ(doc->page.originalStop, start + code.size() - 1);
+    EXPECT_EQ(doc->page.mapModificationDate, QFileInfo(target).lastModified());
+    EXPECT_EQ(doc->page.pageSize, QFileInfo(target).size());
+    EXPECT_EQ(doc->page.originalMapName, before.originalMapName);
+    EXPECT_FALSE(doc->winModified);
+    EXPECT_TRUE(log.all().testFlag(MapDocument::Change::Title));
+}
+
+// Declining the replacement ends the command: the second map of the name
+// is not offered, the map is not inserted elsewhere, nothing changes.
+TEST_F(SaveInto, DecliningTheReplacementWritesNothing)
+{
+    const QByteArray page = "<html><body>\n<map name=\"nav\"></map>\n<map name=\"nav\"></map>\n</body></html>";
+    const QString target = write(QStringLiteral("target.html"), page);
+    choose(target);
+    int questions = 0;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        ASSERT_NE(dynamic_cast<replaceIntoWin *>(&d), nullptr);
+        ++questions;
+        static_cast<replaceIntoWin &>(d).cancelBtn->click();
+    });
+    const DocState before = docState(*doc);
+    const PageState state = pageState(target);
+    EXPECT_FALSE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(pageState(target), state);
+    expectSameDoc(before, *doc);
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
+// Without a map of exactly the document's name, the map goes in after the
+// last BODY start tag, behind a line end, in the page's form and charset;
+// the page then holds its own maps as well.
+TEST_F(SaveInto, InsertsAfterTheLastBodyStartTag)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"iso-8859-15\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                            "<body>\n<p>\xa4</p>\n<body class=\"second\">";
+    const QByteArray rest = "\n<map name=\"NAV\" id=\"NAV\"><area shape=\"rect\" coords=\"0,0,1,1\" /></map>\n</body></html>\n";
+    const QString target = write(QStringLiteral("target.html"), head + rest);
+    choose(target);
+    ScopedDialogRunner runner([](QDialog &) { ADD_FAILURE() << "no dialog expected"; });
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+
+    const QByteArray code = "<map name=\"nav\" id=\"nav\"><area shape=\"rect\" coords=\"5,6,7,8\" href=\"new.html\" "
+                            "alt=\"\xe9&#10003;\" /><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" alt=\"\xe4\" />"
+                            "<area shape=\"default\" coords=\"0,0,400,300\" nohref=\"nohref\" /></map>";
+    EXPECT_EQ(readBytes(target), head + "\n" + code + rest);
+    EXPECT_EQ(doc->page.codeSrc, QFileInfo(target).absoluteFilePath());
+    EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("iso-8859-15"));
+    EXPECT_TRUE(doc->page.isXHTML);
+    EXPECT_EQ(doc->page.originalStart, head.size() + 2);
+    EXPECT_EQ(doc->page.originalStop, head.size() + 1 + code.size());
+    EXPECT_FALSE(doc->winModified);
+    const QList<CaseDict> maps = htmlModule::getMapsFromFile(target).maps;
+    ASSERT_EQ(maps.size(), 2);
+    EXPECT_EQ(maps[0].value(u"name"), QStringLiteral("nav"));
+    EXPECT_EQ(maps[0].value(u"start").toLongLong(), doc->page.originalStart);
+    EXPECT_EQ(maps[0].value(u"stop").toLongLong(), doc->page.originalStop);
+
+    // From now on Save writes into that page.
+    addArea(*doc, QStringLiteral("9,9,10,10"), QStringLiteral("z"));
+    settings->compareCode = false;
+    EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_TRUE(readBytes(target).startsWith(head + "\n<map name=\"nav\" id=\"nav\"><area shape=\"rect\" coords=\"9,9,10,10\""));
+    EXPECT_TRUE(readBytes(target).endsWith("</map>" + rest));
+    EXPECT_EQ(readBytes(own), ownBytes);
+}
+
+// A page whose scan keeps its starting charset gives an empty charset: the
+// map goes in as ISO-8859-1 with entities.
+TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
+{
+    const QByteArray page = "<html><body>\n</body></html>";
+    const QString target = write(QStringLiteral("target.html"), page);
+    choose(target);
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(doc->page.mapEncoding, QString());
+    EXPECT_EQ(readBytes(target), "<html><body>\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
+                                 "HREF=\"new.html\" ALT=\"&eacute;&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" "
+                                 "HREF=\"a.html\" ALT=\"&auml;\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" "
+                                 "NOHREF></MAP>\n</body></html>");
+}
+
+// The ways the command ends early: each leaves the document and the pages
+// as they were, with the alert it calls for (or none).
+TEST_F(SaveInto, RefusalsAndCancelsChangeNothing)
+{
+    struct Case {
+        const char *what;
+        QByteArray page;  // the chosen page; empty: none chosen
+        std::function<void(SaveInto &)> arrange;
+        QString alert;    // empty: no alert
+        int requests;     // file dialogs shown
+    };
+    const QByteArray withBody = "<html><body>\n</body></html>";
+    const Case cases[] = {
+        {"no file chosen", QByteArray(), {}, QString(), 1},
+        {"a map without a name", withBody, [](SaveInto &t) { t.doc->mapName.clear(); },
+         QStringLiteral("Could not save\n\nYou must set the name of the map. Deselect all items and set the name "
+                        "in the Default Attributes window."),
+         0},
+        {"no BODY start tag and no map of the name",
+         "<html><map name=\"other\"><area shape=\"rect\" coords=\"0,0,1,1\"></map></html>", {},
+         QStringLiteral("Could not save\n\nThe document has no BODY-tag.") + kHint, 1},
+        {"the styled-text sheet cancelled", withBody,
+         [](SaveInto &) { pageSaving::setStyledTextTest([](const QString &) { return true; }); }, QString(), 1},
+        {"a full disk", withBody,
+         [](SaveInto &) {
+             atomicfile::setStepHook([](atomicfile::Step s, qint64) {
+                 return s == atomicfile::Step::Data ? QStringLiteral("No space left on device") : QString();
+             });
+         },
+         QStringLiteral("Could not save\n\nThe file could not be written (No space left on device).") + kHint, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.fake.shown.clear();
+        chooser.fake.requests.clear();
+        QString target;
+        if (!c.page.isEmpty())
+            target = write(QStringLiteral("target.html"), c.page);
+        choose(target);
+        if (c.arrange)
+            c.arrange(*this);
+        ScopedDialogRunner runner([](QDialog &d) {
+            if (auto *s = dynamic_cast<styledTextWin *>(&d))
+                s->PushButton2->click();
+            else
+                ADD_FAILURE() << "unexpected dialog";
+        });
+        const DocState before = docState(*doc);
+        const PageState state = target.isEmpty() ? PageState() : pageState(target);
+
+        EXPECT_FALSE(pageSaving::saveInto(*doc, *settings, nullptr));
+        pageSaving::setStyledTextTest({});
+        atomicfile::setStepHook({});
+        chooser.fake.answers.clear();
+
+        EXPECT_EQ(alerts.fake.shown.size(), c.alert.isEmpty() ? 0 : 1);
+        EXPECT_EQ(alerts.fake.lastText(), c.alert);
+        EXPECT_EQ(chooser.fake.requests.size(), c.requests);
+        expectSameDoc(before, *doc);
+        if (!target.isEmpty()) {
+            EXPECT_EQ(pageState(target), state);
+            QFile::remove(target);
+        }
+        EXPECT_EQ(readBytes(own), ownBytes);
+        EXPECT_EQ(files(), QStringList({"own.html"}));
+        doc->mapName = QStringLiteral("nav");
+    }
+}
+
+TEST_F(SaveInto, UnwritablePageIsRefused)
+{
+    const QString target = write(QStringLiteral("target.html"), "<html><body></body></html>");
+    choose(target);
+    const DocState before = docState(*doc);
+    const PageState state = pageState(target);
+    ReadOnlyGuard readOnly(target);
+    if (!readOnly.active())
+        GTEST_SKIP() << "cannot make a file unwritable here";
+    EXPECT_FALSE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(alerts.fake.lastText(),
+              QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file.") + kHint);
+    EXPECT_EQ(pageState(target), state);
+    expectSameDoc(before, *doc);
+}
+
+// Choosing the document's own page finds its map again by the new scan and
+// replaces the stretch found now, not the one remembered.
+TEST_F(SaveInto, OwnPageIsScannedAgain)
+{
+    // Something was added before the map since the document read it.
+    QByteArray page = ownBytes;
+    page.insert(page.indexOf("<map"), "<p>neu</p>");
+    const QString path = write(QStringLiteral("own.html"), page);
+    ASSERT_EQ(path, own);
+    choose(own);
+    settings->compareCode = false;
+    ScopedDialogRunner runner([](QDialog &d) { static_cast<replaceIntoWin &>(d).okBtn->click(); });
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    const QByteArray after = readBytes(own);
+    EXPECT_TRUE(after.contains("<body>\n<p>neu</p><MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\""));
+    EXPECT_TRUE(after.endsWith("</MAP>\n</body></html>\n"));
+    EXPECT_EQ(after.count("<MAP") + after.count("<map"), 1);
+}
+
+} // namespace

@@ -1,0 +1,555 @@
+// File > Save into the page a map came from: the page written back byte for
+// byte outside the map's stretch, in its own charset and line ends; the
+// positions and state the document keeps for the next save; every refusal
+// with its alert and nothing written; the compare-code, styled-text and
+// name-changed sheets in their order and with their answers.
+
+#include "files/comparecodewin.h"
+#include "files/namechangedwin.h"
+#include "files/pagesaving.h"
+#include "files/styledtextwin.h"
+#include "saving_helpers.h"
+#include "common/notices.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString kHint = QStringLiteral(" Choose Copy Code to Clipboard from the File-menu instead.");
+const QString kChanged = QStringLiteral("Could not save\n\nThe file has been changed since it was opened.") + kHint;
+const QString kNoPrivileges =
+    QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file.") + kHint;
+
+QByteArray fixture(const char *name)
+{
+    return readBytes(QStringLiteral(ZENTAR_TEST_DATA "/pages/") + QLatin1String(name));
+}
+
+// The page with bytes start to stop (1-based, both included) replaced.
+QByteArray spliced(const QByteArray &page, qint64 start, qint64 stop, const QByteArray &code)
+{
+    return page.left(start - 1) + code + page.mid(stop);
+}
+
+// The map records of a page as the scanner finds them now.
+QList<CaseDict> mapsOf(const QString &path)
+{
+    return htmlModule::getMapsFromFile(path).maps;
+}
+
+class SavePage : public SavingTest {
+protected:
+    void SetUp() override
+    {
+        SavingTest::SetUp();
+        // The sheets have tests of their own below.
+        settings->compareCode = false;
+        settings->nameChangedWarning = false;
+    }
+    // Saves and checks that the page now holds code in place of the old
+    // stretch, every other byte as it was, and that the document records
+    // the new stretch, date and size, not modified.
+    void expectSaved(MapDocument &doc, const QString &path, const QByteArray &code)
+    {
+        const QByteArray before = readBytes(path);
+        const PageOrigin old = doc.page;
+        ASSERT_TRUE(pageSaving::save(doc, *settings, false, nullptr));
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+        const QByteArray after = readBytes(path);
+        EXPECT_EQ(after, spliced(before, old.originalStart, old.originalStop, code));
+        EXPECT_EQ(doc.page.originalStart, old.originalStart);
+        EXPECT_EQ(doc.page.originalStop, old.originalStart + code.size() - 1);
+        EXPECT_EQ(doc.page.mapModificationDate, QFileInfo(path).lastModified());
+        EXPECT_EQ(doc.page.pageSize, after.size());
+        EXPECT_EQ(doc.page.originalMapName, doc.mapName);
+        EXPECT_FALSE(doc.winModified);
+        EXPECT_FALSE(doc.winUC.enabled);
+        // A scan of the new page finds the map exactly there.
+        bool found = false;
+        for (const CaseDict &m : mapsOf(path)) {
+            if (m.value(u"name") == doc.mapName) {
+                found = true;
+                EXPECT_EQ(m.value(u"start").toLongLong(), doc.page.originalStart);
+                EXPECT_EQ(m.value(u"stop").toLongLong(), doc.page.originalStop);
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+};
+
+// Each page keeps its charset, line ends, byte-order mark and every byte
+// outside the map; the new code is in the page's charset, with numeric
+// references for what it lacks, or entities where the page names no charset.
+TEST_F(SavePage, PagesKeepEveryByteOutsideTheMap)
+{
+    struct Case {
+        const char *page;
+        QByteArray code;
+    } cases[] = {
+        {"latin1-meta.html", // the charset of the scan's start: entities
+         "<MAP NAME=\"m1\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+         "ALT=\"Gr\xf6\xdf" "e &#8364;&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
+         "ALT=\"caf\xe9\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"},
+        {"utf8-meta-charset.html",
+         "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+         "ALT=\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac\xe2\x9c\x93\"><AREA SHAPE=\"circle\" COORDS=\"10,10,5\" NOHREF "
+         "ALT=\"Gr\xc3\xbc\xc3\x9f" "e\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"},
+        {"win1252-meta.html",
+         "<MAP NAME=\"prices\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+         "ALT=\"Gr\xf6\xdf" "e \x80&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"0,0,9,9\" NOHREF ALT=\"\x80 5\">"
+         "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"},
+        {"crlf.html", // no charset: entities
+         "<MAP NAME=\"c\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+         "ALT=\"Gr&ouml;&szlig;e &euro;&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
+         "ALT=\"two lines\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"},
+        {"xhtml-decl.html",
+         "<map name=\"x\" id=\"x\"><area shape=\"rect\" coords=\"5,6,7,8\" href=\"new.html\" "
+         "alt=\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac\xe2\x9c\x93\" /><area shape=\"rect\" coords=\"0,0,10,10\" "
+         "href=\"\xc3\xa9.html\" alt=\"\xc3\xa9t\xc3\xa9\" /><area shape=\"default\" coords=\"0,0,400,300\" "
+         "nohref=\"nohref\" /></map>"},
+        {"bom-utf8.html",
+         "<map name=\"b\" id=\"b\"><area shape=\"rect\" coords=\"5,6,7,8\" href=\"new.html\" "
+         "alt=\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac\xe2\x9c\x93\" /><area shape=\"rect\" coords=\"1,1,2,2\" "
+         "nohref=\"nohref\" alt=\"\xc3\xbc\" /><area shape=\"default\" coords=\"0,0,400,300\" nohref=\"nohref\" "
+         "/></map>"},
+        {"xml-decl-latin1.html",
+         "<map name=\"l\" id=\"l\"><area shape=\"rect\" coords=\"5,6,7,8\" href=\"new.html\" "
+         "alt=\"Gr&ouml;&szlig;e &euro;&#10003;\" /><area shape=\"rect\" coords=\"1,1,2,2\" nohref=\"nohref\" "
+         "alt=\"&eacute;\" /><area shape=\"default\" coords=\"0,0,400,300\" nohref=\"nohref\" /></map>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString path = write(QString::fromLatin1(c.page), fixture(c.page));
+        auto doc = open(path);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("Gr\u00f6\u00dfe \u20ac\u2713"));
+        expectSaved(*doc, path, c.code);
+    }
+}
+
+// The code's own line ends are the platform's, whatever the page uses.
+TEST_F(SavePage, CrLfPageKeepsItsLineEndsAroundCodeWithOurs)
+{
+    settings->trimCode = 1;
+    const QString path = write(QStringLiteral("crlf.html"), fixture("crlf.html"));
+    auto doc = open(path);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+    expectSaved(*doc, path,
+                "<MAP NAME=\"c\">\n<AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"x\">\n"
+                "<AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"two lines\">\n"
+                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>\n</MAP>");
+    EXPECT_TRUE(readBytes(path).startsWith("<html>\r\n<body\r\nbgcolor=\"white\">\r\n<MAP"));
+    EXPECT_TRUE(readBytes(path).endsWith("</MAP>\r\n</body>\r\n</html>\r\n"));
+}
+
+// The recorded stretch counts bytes: after a save that made the code longer
+// (characters of several bytes each), a second save that makes it shorter
+// replaces exactly the first one's code, and nothing of it stays behind.
+TEST_F(SavePage, SecondSaveReplacesExactlyTheFirstOnesCode)
+{
+    const QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body><p>\xc3\x84rger \xe2\x9c\x93</p>\n"
+                            "<map name=\"nav\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n"
+                            "<p>\xf0\x9f\x98\x80 danach</p></body></html>\n";
+    const QString path = write(QStringLiteral("p.html"), page);
+    auto doc = open(path);
+    const QByteArray prefix = page.left(doc->page.originalStart - 1);
+    const QByteArray suffix = page.mid(doc->page.originalStop);
+
+    addArea(*doc, QStringLiteral("10,10,20,20"), QString::fromUtf8("\u00e4\u00f6\u00fc \u2713\u2713\u2713 \U0001F600"));
+    const QByteArray first = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"10,10,20,20\" HREF=\"new.html\" "
+                             "ALT=\"\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x9c\x93\xe2\x9c\x93\xe2\x9c\x93 \xf0\x9f\x98\x80\">"
+                             "<AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\">"
+                             "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    expectSaved(*doc, path, first);
+    EXPECT_EQ(readBytes(path), prefix + first + suffix);
+
+    doc->attributes.removeFirst();
+    doc->attributes[0].setValue(QStringLiteral("ALT"), QString::fromUtf8("\u00df"));
+    doc->setModified(true);
+    const QByteArray second = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
+                              "ALT=\"\xc3\x9f\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    expectSaved(*doc, path, second);
+    EXPECT_EQ(readBytes(path), prefix + second + suffix);
+}
+
+// Of several maps only the document's own is rewritten; the others, and
+// the text between them, stay as they were.
+TEST_F(SavePage, PageWithSeveralMapsChangesOnlyTheDocumentsMap)
+{
+    const QByteArray page = "<html><body>\n<map name=\"one\"><area shape=\"rect\" coords=\"0,0,1,1\" href=\"1.html\">"
+                            "</map>\n<!-- <map name=\"fake\"></map> -->\n<MAP NAME=\"two\">\n<AREA SHAPE=circle "
+                            "COORDS=\"5,5,5\" HREF=\"2.html\">\n</MAP>\n<map name=\"three\"><area shape=\"rect\" "
+                            "coords=\"2,2,3,3\" href=\"3.html\"></map>\n</body></html>";
+    const QString path = write(QStringLiteral("maps.html"), page);
+    const QList<CaseDict> before = mapsOf(path);
+    ASSERT_EQ(before.size(), 3);
+    auto doc = open(path, 1);
+    ASSERT_EQ(doc->mapName, QStringLiteral("two"));
+    addArea(*doc, QStringLiteral("7,7,8,8"), QStringLiteral("neu"));
+    expectSaved(*doc, path,
+                "<MAP NAME=\"two\"><AREA SHAPE=\"rect\" COORDS=\"7,7,8,8\" HREF=\"new.html\" ALT=\"neu\">"
+                "<AREA SHAPE=\"circle\" COORDS=\"5,5,5\" HREF=\"2.html\">"
+                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+    const QList<CaseDict> after = mapsOf(path);
+    ASSERT_EQ(after.size(), 3);
+    for (int i : {0, 2}) {
+        EXPECT_EQ(after[i].value(u"name"), before[i].value(u"name"));
+        EXPECT_EQ(after[i].value(u"code"), before[i].value(u"code"));
+    }
+    EXPECT_EQ(after[2].value(u"start").toLongLong() - before[2].value(u"start").toLongLong(),
+              doc->page.originalStop - before[1].value(u"stop").toLongLong());
+}
+
+// A save announces that the document is no longer modified, once; the
+// page is the same, so the title stays.
+TEST_F(SavePage, SaveAnnouncesTheModifiedMarkOnce)
+{
+    const QString path = write(QStringLiteral("p.html"), fixture("latin1-meta.html"));
+    auto doc = open(path);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+    NoticeLog log(*doc);
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    ASSERT_EQ(log.notices.size(), 1);
+    EXPECT_EQ(log.all(), MapDocument::Changes(MapDocument::Change::Modified));
+}
+
+// ---- Refusals
+
+// Every refusal shows its alert and writes nothing: the page keeps its
+// bytes and date, the folder holds no other file, the document keeps its
+// page and stays modified.
+TEST_F(SavePage, RefusalsShowTheirAlertAndWriteNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void(MapDocument &, const QString &path)> arrange;
+        QString alert;
+    };
+    const QByteArray page = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
+                            "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n"
+                            "</body></html>\n";
+    const Case cases[] = {
+        {"an unnamed map", [](MapDocument &d, const QString &) { d.mapName.clear(); },
+         QStringLiteral("Could not save\n\nYou must set the name of the map. Deselect all items and set the name "
+                        "in the Default Attributes window.")},
+        {"a value with both quotes",
+         [](MapDocument &d, const QString &) { d.attributes[0].setValue(QStringLiteral("ALT"), "say \"it's\""); },
+         QStringLiteral("Could not save\n\nSome of the values contains both ' and \".")},
+        {"a page touched since it was opened",
+         [](MapDocument &, const QString &p) { setFileDate(p, QDateTime(QDate(2021, 1, 1), QTime(0, 0))); },
+         kChanged},
+        {"a page grown under the same date",
+         [](MapDocument &, const QString &p) {
+             const QDateTime date = QFileInfo(p).lastModified();
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("<!-- more -->");
+             f.close();
+             setFileDate(p, date);
+         },
+         kChanged},
+        {"a stretch that no longer starts with <",
+         [](MapDocument &, const QString &p) {
+             const QDateTime date = QFileInfo(p).lastModified();
+             QByteArray b = readBytes(p);
+             // Everything one byte on; the page's size and date stay.
+             b.insert(0, ' ').chop(1);
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(b);
+             f.close();
+             setFileDate(p, date);
+         },
+         kChanged},
+        {"a stretch beyond the end of the page",
+         [](MapDocument &d, const QString &) { d.page.originalStop = d.page.pageSize + 1; }, kChanged},
+        {"a page that is gone", [](MapDocument &, const QString &p) { QFile::remove(p); }, kChanged},
+        {"a charset we cannot write",
+         [](MapDocument &d, const QString &) { d.page.mapEncoding = QStringLiteral("x-no-such-charset"); },
+         QStringLiteral("Could not save\n\nThe program cannot write the file's charset (x-no-such-charset).")
+             + kHint},
+        {"UTF-16 code for a page read byte by byte",
+         [](MapDocument &d, const QString &) { d.page.mapEncoding = QStringLiteral("utf-16"); },
+         QStringLiteral("Could not save\n\nThe program cannot write the file's charset (utf-16).") + kHint},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.fake.shown.clear();
+        const QString path = write(QStringLiteral("refused.html"), page);
+        auto doc = open(path);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+        c.arrange(*doc, path);
+        const PageState page = pageState(path);
+        const DocState before = docState(*doc);
+        const QStringList folder = files();
+        ScopedDialogRunner runner([](QDialog &) { ADD_FAILURE() << "no dialog expected"; });
+
+        EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+        ASSERT_EQ(alerts.fake.shown.size(), 1);
+        EXPECT_EQ(alerts.fake.lastText(), c.alert);
+        EXPECT_EQ(pageState(path), page);
+        EXPECT_EQ(files(), folder);
+        expectSameDoc(before, *doc);
+        QFile::remove(path);
+    }
+}
+
+// A page that changed on disk stays refused: a refusal never takes the
+// page's new date over.
+TEST_F(SavePage, PageChangedOnDiskStaysRefused)
+{
+    const QString path = write(QStringLiteral("p.html"), fixture("latin1-meta.html"));
+    auto doc = open(path);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+    ASSERT_TRUE(setFileDate(path, QDateTime(QDate(2022, 2, 2), QTime(2, 2))));
+    const PageState page = pageState(path);
+    EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+    ASSERT_EQ(alerts.fake.shown.size(), 2);
+    EXPECT_EQ(alerts.fake.shown[1].text, kChanged);
+    EXPECT_EQ(pageState(path), page);
+}
+
+TEST_F(SavePage, UnwritablePageIsRefused)
+{
+    const QString path = write(QStringLiteral("p.html"), fixture("latin1-meta.html"));
+    auto doc = open(path);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+    const PageState page = pageState(path);
+    const DocState before = docState(*doc);
+    ReadOnlyGuard readOnly(path);
+    if (!readOnly.active())
+        GTEST_SKIP() << "cannot make a file unwritable here";
+    EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(alerts.fake.lastText(), kNoPrivileges);
+    EXPECT_EQ(pageState(path), page);
+    expectSameDoc(before, *doc);
+}
+
+// ---- The sheets
+
+class SaveSheets : public SavingTest {
+protected:
+    void SetUp() override
+    {
+        SavingTest::SetUp();
+        oldStyled = pageSaving::setStyledTextTest({});
+        path = write(QStringLiteral("p.html"), page);
+        doc = open(path);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u2713"));
+    }
+    void TearDown() override
+    {
+        pageSaving::setStyledTextTest(oldStyled);
+        SavingTest::TearDown();
+    }
+    // A runner that answers each sheet with the next step and records
+    // which sheets came, in order.
+    struct Answers {
+        QStringList shown;
+        std::function<void(compareCodeWin &)> compare = [](compareCodeWin &w) { w.saveBtn->click(); };
+        std::function<void(styledTextWin &)> styled = [](styledTextWin &w) { w.PushButton1->click(); };
+        std::function<void(nameChangedWin &)> name = [](nameChangedWin &w) { w.PushButton1->click(); };
+    };
+    std::unique_ptr<ScopedDialogRunner> answer(Answers &a)
+    {
+        return std::make_unique<ScopedDialogRunner>([&a](QDialog &d) {
+            if (auto *c = dynamic_cast<compareCodeWin *>(&d)) {
+                a.shown << QStringLiteral("compare");
+                a.compare(*c);
+            } else if (auto *s = dynamic_cast<styledTextWin *>(&d)) {
+                a.shown << QStringLiteral("styled");
+                a.styled(*s);
+            } else if (auto *n = dynamic_cast<nameChangedWin *>(&d)) {
+                a.shown << QStringLiteral("name");
+                a.name(*n);
+            } else {
+                a.shown << QStringLiteral("other");
+            }
+        });
+    }
+
+    // The old code has text between its tags that the new code lacks.
+    const QByteArray page = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
+                            "<map name=\"Nav\">\n<!-- ok -->\n<area shape=\"rect\" coords=\"1,2,3,4\" "
+                            "href=\"a.html\" alt=\"\x80\"></map>\n</body></html>\n";
+    QString path;
+    std::unique_ptr<MapDocument> doc;
+    pageSaving::StyledTextTest oldStyled;
+};
+
+// The compare-code sheet shows the page's old code and the code as it will
+// be written (the charset's numeric references included); the styled-text
+// sheet and the name-changed notice follow, in that order, and the page is
+// written after them.
+TEST_F(SaveSheets, SheetsComeInTheirOrderBeforeThePageIsWritten)
+{
+    int styledAsked = 0;
+    pageSaving::setStyledTextTest([&](const QString &p) {
+        EXPECT_EQ(p, QFileInfo(path).absoluteFilePath());
+        ++styledAsked;
+        return true;
+    });
+    doc->mapName = QStringLiteral("Menu");
+    Answers a;
+    QString oldCode, newCode;
+    a.compare = [&](compareCodeWin &w) {
+        oldCode = w.oldCode->toPlainText();
+        newCode = w.newCode->toPlainText();
+        EXPECT_EQ(pageState(path).bytes, page) << "nothing is written while a sheet is open";
+        w.saveBtn->click();
+    };
+    auto runner = answer(a);
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(a.shown, QStringList({"compare", "styled", "name"}));
+    EXPECT_EQ(styledAsked, 1);
+    EXPECT_EQ(oldCode, QString::fromUtf8("<map name=\"Nav\">\n<!-- ok -->\n<area shape=\"rect\" coords=\"1,2,3,4\" "
+                                         "href=\"a.html\" alt=\"\u20ac\"></map>"));
+    EXPECT_EQ(newCode, QString::fromUtf8("<MAP NAME=\"Menu\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                                         "ALT=\"&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
+                                         "ALT=\"\u20ac\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"));
+    EXPECT_EQ(doc->page.originalMapName, QStringLiteral("Menu"));
+    EXPECT_TRUE(settings->compareCode);
+    EXPECT_TRUE(settings->nameChangedWarning);
+    EXPECT_TRUE(readBytes(path).contains("<MAP NAME=\"Menu\">"));
+}
+
+// Cancel in the compare-code or the styled-text sheet ends the save: no
+// later sheet, nothing written, the document as it was.
+TEST_F(SaveSheets, CancelInASheetWritesNothing)
+{
+    pageSaving::setStyledTextTest([](const QString &) { return true; });
+    doc->mapName = QStringLiteral("Menu");
+    struct Case {
+        const char *what;
+        std::function<void(Answers &)> arrange;
+        QStringList shown;
+    } cases[] = {
+        {"compare-code Cancel", [](Answers &a) { a.compare = [](compareCodeWin &w) { w.cancelBtn->click(); }; },
+         {"compare"}},
+        {"compare-code Escape", [](Answers &a) { a.compare = [](compareCodeWin &w) { QTest::keyClick(&w, Qt::Key_Escape); }; }, {"compare"}},
+        {"styled-text Cancel", [](Answers &a) { a.styled = [](styledTextWin &w) { w.PushButton2->click(); }; },
+         {"compare", "styled"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Answers a;
+        c.arrange(a);
+        auto runner = answer(a);
+        const PageState before = pageState(path);
+        const DocState state = docState(*doc);
+        EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(a.shown, c.shown);
+        EXPECT_EQ(pageState(path), before);
+        expectSameDoc(state, *doc);
+        EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    }
+}
+
+// "Don't show again" counts only with Save: ticked and cancelled, the next
+// save asks again; ticked and saved, later saves ask no more.
+TEST_F(SaveSheets, DontShowAgainTakesEffectOnlyWithSave)
+{
+    Answers tickCancel;
+    tickCancel.compare = [](compareCodeWin &w) {
+        w.dontChk->setChecked(true);
+        w.cancelBtn->click();
+    };
+    {
+        auto runner = answer(tickCancel);
+        EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+    }
+    EXPECT_TRUE(settings->compareCode);
+
+    Answers tickSave;
+    tickSave.compare = [](compareCodeWin &w) {
+        w.dontChk->setChecked(true);
+        w.saveBtn->click();
+    };
+    {
+        auto runner = answer(tickSave);
+        EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    }
+    EXPECT_EQ(tickSave.shown, QStringList({"compare"}));
+    EXPECT_FALSE(settings->compareCode);
+
+    addArea(*doc, QStringLiteral("9,9,10,10"), QStringLiteral("y"));
+    Answers none;
+    auto runner = answer(none);
+    EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_TRUE(none.shown.isEmpty());
+}
+
+// The name-changed notice: only for a name that differs in more than letter
+// case from a remembered one; once saved, the new name is the remembered
+// one; its box turns the notice off.
+TEST_F(SaveSheets, NameChangedNotice)
+{
+    settings->compareCode = false;
+    struct Case {
+        const char *what;
+        QString original;
+        QString name;
+        bool tick;
+        QStringList shown;
+    } cases[] = {
+        {"renamed", "Nav", "Menu", false, {"name"}},
+        {"renamed, box ticked", "Nav", "Menu", true, {"name"}},
+        {"letter case only", "Nav", "nav", false, {}},
+        {"no remembered name", "", "Menu", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings->nameChangedWarning = true;
+        auto d = open(write(QStringLiteral("n.html"), page));
+        d->page.originalMapName = c.original;
+        d->mapName = c.name;
+        d->setModified(true);
+        Answers a;
+        a.name = [&](nameChangedWin &w) {
+            w.dontShowChk->setChecked(c.tick);
+            w.PushButton1->click();
+        };
+        {
+            auto runner = answer(a);
+            EXPECT_TRUE(pageSaving::save(*d, *settings, false, nullptr));
+        }
+        EXPECT_EQ(a.shown, c.shown);
+        EXPECT_EQ(settings->nameChangedWarning, !c.tick);
+        EXPECT_EQ(d->page.originalMapName, c.name);
+
+        // The saved name is the one remembered: no notice next time.
+        settings->nameChangedWarning = true;
+        addArea(*d, QStringLiteral("1,1,2,2"), QStringLiteral("z"));
+        Answers next;
+        auto runner = answer(next);
+        EXPECT_TRUE(pageSaving::save(*d, *settings, false, nullptr));
+        EXPECT_TRUE(next.shown.isEmpty());
+    }
+}
+
+// No compare-code sheet without old code to replace, nor when the
+// preference is off; no styled-text sheet for a plain page.
+TEST_F(SaveSheets, NoSheetWhenThereIsNothingToAsk)
+{
+    Answers a;
+    auto runner = answer(a);
+    // An insertion point just after the BODY start tag.
+    const QByteArray body = "<body>";
+    PageOrigin target = doc->page;
+    target.originalStart = readBytes(path).indexOf(body) + body.size() + 1;
+    target.originalStop = target.originalStart - 1;
+    ASSERT_TRUE(pageSaving::saveTo(*doc, *settings, target, true, nullptr));
+    EXPECT_TRUE(a.shown.isEmpty());
+    EXPECT_TRUE(readBytes(path).contains("</head><body>\n<MAP NAME=\"Nav\">"));
+    EXPECT_TRUE(readBytes(path).contains("</MAP>\n<map name=\"Nav\">\n<!-- ok -->"));
+
+    settings->compareCode = false;
+    addArea(*doc, QStringLiteral("1,1,2,2"), QStringLiteral("z"));
+    EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_TRUE(a.shown.isEmpty());
+}
+
+} // namespace
