@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 using localizationModule::lookup;
@@ -119,16 +122,41 @@ ReadResult readPage(const QString &path, PageBytes &page, QString *error)
 }
 
 // Whether the recorded stretch still holds a map's code: it lies in the
-// page and starts with "<" and ends with ">"; an empty stretch (an insertion
-// point) follows a ">" or starts the page.
-bool stretchFits(const QByteArray &bytes, qint64 start, qint64 stop)
+// page and starts with "<" and ends with ">" (as the page's charset writes
+// them: two or four bytes in UTF-16 and UTF-32); an empty stretch (an
+// insertion point) follows a ">" or starts the page.
+bool stretchFits(const QByteArray &bytes, qint64 start, qint64 stop, const Charset &cs)
 {
     const qint64 size = bytes.size();
     if (start < 1 || stop < start - 1 || stop > size)
         return false;
+    const QByteArray lt = cs.encode(QStringLiteral("<"));
+    const QByteArray gt = cs.encode(QStringLiteral(">"));
+    const QByteArrayView all(bytes);
+    const auto endsWithGt = [&](qint64 last) {
+        return last >= gt.size() && all.first(textpos::toIndex(last) + 1).endsWith(gt);
+    };
     if (stop == start - 1)
-        return start == 1 || bytes.at(textpos::toIndex(start - 1)) == '>';
-    return bytes.at(textpos::toIndex(start)) == '<' && bytes.at(textpos::toIndex(stop)) == '>';
+        return start == 1 || endsWithGt(start - 1);
+    return all.sliced(textpos::toIndex(start)).startsWith(lt) && endsWithGt(stop);
+}
+
+// The charset that new code for a page is written in. A UTF-16 or UTF-32
+// page is written in the byte order its byte-order mark gives (code spliced
+// into it carries no mark of its own); without a mark there is no telling,
+// and nothing is written.
+std::optional<Charset> charsetToWrite(const Charset &named, const QByteArray &page)
+{
+    if (!named.isUtf16Or32())
+        return named;
+    const QString fromMark =
+        Charset::fromByteOrderMark(QByteArrayView(page).first(std::min<qsizetype>(4, page.size())));
+    if (fromMark.isEmpty())
+        return std::nullopt;
+    const Charset marked = Charset::forName(fromMark);
+    if (!marked.isKnown() || !marked.isUtf16Or32() || marked.minCharBytes() != named.minCharBytes())
+        return std::nullopt;
+    return marked;
 }
 
 } // namespace
@@ -159,15 +187,16 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     if (isError(code))
         return false;
 
-    const Charset cs = target.mapEncoding.isEmpty() ? Charset::latin1() : Charset::forName(target.mapEncoding);
-    // A charset we cannot write would corrupt the page; UTF-16 and UTF-32
-    // code would not fit between the bytes of a page we could read.
-    if (!cs.isKnown() || cs.isUtf16Or32()) {
+    const Charset named = target.mapEncoding.isEmpty() ? Charset::latin1() : Charset::forName(target.mapEncoding);
+    // A charset we cannot write would corrupt the page.
+    const auto charsetRefused = [&] {
         couldNotSave(lookup(QStringLiteral("The program cannot write the file's charset")) + QStringLiteral(" (")
                          + target.mapEncoding + QLatin1Char(')'),
                      parent);
         return false;
-    }
+    };
+    if (!named.isKnown())
+        return charsetRefused();
 
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -200,7 +229,11 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
                      parent);
         return false;
     }
-    if (!stretchFits(page.bytes, target.originalStart, target.originalStop)) {
+    const std::optional<Charset> writable = charsetToWrite(named, page.bytes);
+    if (!writable)
+        return charsetRefused();
+    const Charset &cs = *writable;
+    if (!stretchFits(page.bytes, target.originalStart, target.originalStop, cs)) {
         changedOnDisk(parent);
         return false;
     }

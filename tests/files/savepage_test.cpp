@@ -8,6 +8,7 @@
 #include "files/namechangedwin.h"
 #include "files/pagesaving.h"
 #include "files/styledtextwin.h"
+#include "platform/charset.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
 
@@ -126,6 +127,47 @@ TEST_F(SavePage, PagesKeepEveryByteOutsideTheMap)
         auto doc = open(path);
         addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("Gr\u00f6\u00dfe \u20ac\u2713"));
         expectSaved(*doc, path, c.code);
+    }
+}
+
+// UTF-16 and UTF-32 pages take the new code in the byte order of their
+// byte-order mark, with no mark of its own in the middle of the page.
+TEST_F(SavePage, Utf16And32PagesTakeCodeInTheirByteOrder)
+{
+    struct Case {
+        const char *page;
+        const char *charset;
+    } cases[] = {{"bom-utf16le.html", "UTF-16LE"}, {"bom-utf32be.html", "UTF-32BE"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString path = write(QString::fromLatin1(c.page), fixture(c.page));
+        auto doc = open(path);
+        ASSERT_EQ(doc->page.mapEncoding, QLatin1String(c.charset));
+        const QString alt = QString::fromUtf8("Gr\u00f6\u00dfe \u20ac \U0001F600");
+        addArea(*doc, QStringLiteral("5,6,7,8"), alt);
+        const QByteArray before = readBytes(path);
+        const PageOrigin old = doc->page;
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+
+        const QByteArray after = readBytes(path);
+        const Charset cs = Charset::forName(QLatin1String(c.charset));
+        const qsizetype prefix = old.originalStart - 1;
+        const qsizetype suffix = before.size() - old.originalStop;
+        EXPECT_EQ(after.left(prefix), before.left(prefix));
+        EXPECT_EQ(after.right(suffix), before.right(suffix));
+        const QString code = cs.decode(after.mid(prefix, doc->page.originalStop - doc->page.originalStart + 1));
+        EXPECT_TRUE(code.startsWith(u"<map name=", Qt::CaseInsensitive)) << qPrintable(code);
+        EXPECT_TRUE(code.endsWith(u"</map>", Qt::CaseInsensitive)) << qPrintable(code);
+        EXPECT_TRUE(code.contains(alt)) << qPrintable(code);
+        EXPECT_FALSE(code.contains(QChar(0xfeff)));
+        // Read again, the page gives the saved map at its new place.
+        const QList<CaseDict> maps = mapsOf(path);
+        ASSERT_EQ(maps.size(), 1);
+        EXPECT_EQ(maps[0].value(u"start").toLongLong(), doc->page.originalStart);
+        EXPECT_EQ(maps[0].value(u"stop").toLongLong(), doc->page.originalStop);
+        // And a second save after that one still fits.
+        addArea(*doc, QStringLiteral("1,1,3,3"), QStringLiteral("again"));
+        EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
     }
 }
 
