@@ -8,6 +8,7 @@
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
 #include "platform/filetypes.h"
+#include "platform/guardedapplication.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
 #include "platform/windowregister.h"
@@ -18,6 +19,13 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <typeinfo>
+#include <variant>
 
 namespace {
 App *g_app = nullptr;
@@ -32,14 +40,17 @@ App &app()
 App::App()
 {
     g_app = this;
+    GuardedApplication::setErrorHandler([this](std::exception_ptr error) { return Event_UnhandledException(error); });
 }
 
 App::~App()
 {
     if (m_appWindow)
         delete m_appWindow.data();
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        GuardedApplication::setErrorHandler(nullptr);
+    }
 }
 
 void App::InitFileTypes()
@@ -214,6 +225,52 @@ bool App::FileQuit_Action()
     // Unsaved documents are asked about once the document windows exist.
     isQuitting = false;
     return abortQuit;
+}
+
+bool App::Event_UnhandledException(std::exception_ptr error)
+{
+    seams::Alert a;
+    a.text = unhandledErrorText(error);
+    a.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    a.defaultButton = 0;
+    // Escape and the close box keep the program running.
+    a.cancelButton = 1;
+    a.icon = seams::AlertIcon::Caution;
+    return seams::alerts().show(a) != 0;
+}
+
+QString App::unhandledErrorText(std::exception_ptr error)
+{
+    // The kinds of run-time error the message names, most telling first.
+    // Calling an empty function or an expired weak pointer is this
+    // program's nil object; a text that cannot be read as what was asked
+    // for (a number, a pattern) is an unsupported format.
+    const char *kind = "an unknown";
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::bad_function_call &) {
+        kind = "A nil object";
+    } catch (const std::bad_weak_ptr &) {
+        kind = "A nil object";
+    } catch (const std::out_of_range &) {
+        kind = "An out of bounds";
+    } catch (const std::bad_alloc &) {
+        kind = "An out of memory";
+    } catch (const std::bad_cast &) {
+        kind = "A type mismatch";
+    } catch (const std::bad_variant_access &) {
+        kind = "A type mismatch";
+    } catch (const std::invalid_argument &) {
+        kind = "An unsupported format";
+    } catch (const std::regex_error &) {
+        kind = "An unsupported format";
+    } catch (...) {
+    }
+    // Always English: the message must not depend on anything that may
+    // have failed.
+    return QStringLiteral("Unhandled error.\n\n") + QLatin1String(kind)
+           + QStringLiteral(" error occured.\nQuit the application and discard changes?");
 }
 
 QString App::getRelPath(const QString &target, const QString &base)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 
 class attrWin;
@@ -43,6 +44,9 @@ public:
     void Event_Close();
     void Event_OpenDocument(const QString &path);
     void Event_EnableMenuItems();
+    // A run-time error that no handler caught: asks whether to quit at
+    // once, discarding changes. True when the program goes on.
+    bool Event_UnhandledException(std::exception_ptr error);
 
     // Application menu commands; each answers whether it handled the command.
     bool FileOpenMap_Action();
@@ -73,6 +77,9 @@ public:
     // What a file handed to the program opens as, by its last extension.
     enum class DocumentKind { None, Page, Picture };
     static DocumentKind documentKindFor(const QString &fileName);
+
+    // The message of the unhandled-error alert, by the kind of the error.
+    static QString unhandledErrorText(std::exception_ptr error);
 
     // Start-up steps before the event loop: file types, menu bar, handlers.
     static void InitFileTypes();
