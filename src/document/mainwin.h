@@ -98,6 +98,10 @@ public:
     // Selects the areas an import put in front, repaints, marks modified.
     void finalOpenImport(int previousUbound, bool offset);
 
+    // Saving (mainwin_save.cpp). Writes the map into its page (Save As
+    // for a map without one); true when the page was written.
+    bool save(bool insertMode);
+
     // Drawing: full recomposes the backdrop; otherwise the live layer is
     // redrawn over the present backdrop.
     void paintShapes(bool full);
@@ -134,7 +138,8 @@ public:
     void zoomVal_LostFocus();
     bool zoomVal_KeyDown(int key);
 
-    // Window events.
+    // Window events. Event_CancelClose answers true to keep the window
+    // open: a modified, visible document asks whether to save first.
     bool Event_CancelClose(bool appQuitting);
     void Event_Close();
     void Event_Activate();

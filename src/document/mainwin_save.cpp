@@ -1,0 +1,3 @@
+#include "mainwin.h"
+
+bool mainWin::save(bool) { return false; }
