@@ -1,9 +1,11 @@
 #include "app.h"
 
 #include "app/hmenu.h"
+#include "app/mapsmenuitem.h"
 #include "app/menubar.h"
 #include "settings/settingsclass.h"
 #include "document/mainwin.h"
+#include "files/reviewchangeswin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
@@ -63,6 +65,13 @@ void App::ApplicationAddMenuHandlers(MenuModel &bar)
     bar.addApplicationHandler(QStringLiteral("FileOpenMap"), std::function<bool()>([this] { return FileOpenMap_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
+    // When no handler stops the quit, the Quit item's own action ends it.
+    bar.setQuitAction([guard = QPointer<App>(this)] {
+        if (guard)
+            guard->closeWindowsAndQuit();
+        else
+            QCoreApplication::quit();
+    });
     // About, Preferences, Check for Updates and Tips are attached with the
     // windows they show. An item without a handler is disabled by the enable
     // pass, so none of them sits in the menu doing nothing meanwhile.
@@ -220,11 +229,60 @@ bool App::WindowTips_Action() { return false; }
 
 bool App::FileQuit_Action()
 {
+    // Only visible documents with unsaved changes are asked about.
+    int count = 0;
+    QPointer<mainWin> last;
+    if (MenuItem *maps = mapsMenu()) {
+        for (int i = 0; i < maps->count(); ++i) {
+            auto *w = qobject_cast<mainWin *>(mapsMenuItem::windowOf(maps->child(i)));
+            if (w && w->isVisible() && w->doc().winModified) {
+                ++count;
+                last = w;
+            }
+        }
+    }
     abortQuit = false;
     isQuitting = true;
-    // Unsaved documents are asked about once the document windows exist.
+    if (count == 1) {
+        // Its cancel-close asks, and sets abortQuit when the answer keeps it.
+        last->close();
+    } else if (count > 1) {
+        rwIsOpen = true;
+        reviewChangesWin review(count);
+        // Returns once the dialog has closed; each of its buttons clears
+        // rwIsOpen. A dialog that went without an answer abandons the quit.
+        review.ShowModal();
+        if (rwIsOpen) {
+            rwIsOpen = false;
+            abortQuit = true;
+        }
+    }
     isQuitting = false;
     return abortQuit;
+}
+
+bool App::closeWindowsAndQuit()
+{
+    // Taken before any window closes: front to back, hidden ones included.
+    // Those hidden by Discard Changes, and those without changes, close
+    // without a question.
+    QList<QPointer<QWidget>> documents;
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        documents << w;
+    for (const QPointer<QWidget> &w : documents) {
+        if (!w)
+            continue;
+        // A document whose save question is still open (its window was
+        // closed before the quit began) answers the close as done without
+        // having closed: it stops the quit all the same.
+        const auto *d = qobject_cast<mainWin *>(w.data());
+        if (!w->close() || (w && d && !d->hasClosed())) {
+            abortQuit = true;
+            return false;
+        }
+    }
+    QCoreApplication::quit();
+    return true;
 }
 
 bool App::Event_UnhandledException(std::exception_ptr error)

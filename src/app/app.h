@@ -55,6 +55,7 @@ public:
     bool FilePreferences_Action();
     bool FileCheckforUpdates_Action();
     bool WindowTips_Action();
+    // Asks about the unsaved documents; true when the quit is abandoned.
     bool FileQuit_Action();
 
     // The relative "/" path from the page base to the file target.
@@ -80,6 +81,11 @@ public:
 
     // The message of the unhandled-error alert, by the kind of the error.
     static QString unhandledErrorText(std::exception_ptr error);
+
+    // The end of a quit that goes on: every document window closes through
+    // its cancel-close; when one stays open the quit stops there, else the
+    // event loop ends. False when the quit stopped.
+    bool closeWindowsAndQuit();
 
     // Start-up steps before the event loop: file types, menu bar, handlers.
     static void InitFileTypes();
