@@ -5,6 +5,9 @@
 // caught there and handed to the error handler the program installs. The
 // handler answers whether the program goes on; when it does not, the
 // program ends at once, without closing windows or writing anything.
+// Qt's widget code is not built for exceptions: what an exception passes
+// through on its way here may be left behind, which is why this is only
+// the last resort.
 //
 // Without a handler the exception goes on as if it had not been caught.
 

@@ -10,10 +10,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <any>
@@ -128,24 +127,34 @@ TEST_F(UnhandledError, NoGoesOnAndTheNextErrorAsksAgainYesEnds)
     EXPECT_EQ(endings, 1);
 }
 
-TEST_F(UnhandledError, AnErrorInAButtonsHandlerIsCaughtWhereItsClickArrives)
+TEST_F(UnhandledError, AnErrorInAWindowsEventHandlerIsCaughtWhereTheEventArrives)
 {
-    QPushButton button(QStringLiteral("Go"));
-    int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        ++clicks;
-        throw std::out_of_range("in a click");
-    });
-    button.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    // A window whose handler of one event fails every time.
+    class Failing : public QWidget {
+    public:
+        int handled = 0;
+    protected:
+        bool event(QEvent *e) override
+        {
+            if (e->type() != QEvent::User)
+                return QWidget::event(e);
+            ++handled;
+            throw std::out_of_range("in a window");
+        }
+    };
+    Failing window;
+    window.show();
     alerts.fake.answers = {1, 1};
-    QTest::mouseClick(&button, Qt::LeftButton);
+    QCoreApplication::postEvent(&window, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
     ASSERT_EQ(alerts.fake.shown.size(), 1);
     EXPECT_EQ(alerts.fake.shown.first().text, message("An out of bounds"));
-    // The button took the next click as any other.
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(clicks, 2);
+    // The window takes its next event as any other.
+    QCoreApplication::postEvent(&window, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.handled, 2);
     EXPECT_EQ(alerts.fake.shown.size(), 2);
+    EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(endings, 0);
 }
 
