@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/menubar.h"
+#include "platform/guardedapplication.h"
 #include "platform/stringstable.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication qapp(argc, argv);
+    GuardedApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentar"));
     QApplication::setOrganizationName(QStringLiteral("Zentar"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

@@ -1,13 +1,16 @@
 #include "app.h"
 
 #include "app/hmenu.h"
+#include "app/mapsmenuitem.h"
 #include "app/menubar.h"
 #include "settings/settingsclass.h"
 #include "document/mainwin.h"
+#include "files/reviewchangeswin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
 #include "platform/filetypes.h"
+#include "platform/guardedapplication.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
 #include "platform/windowregister.h"
@@ -18,6 +21,13 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <typeinfo>
+#include <variant>
 
 namespace {
 App *g_app = nullptr;
@@ -32,14 +42,17 @@ App &app()
 App::App()
 {
     g_app = this;
+    GuardedApplication::setErrorHandler([this](std::exception_ptr error) { return Event_UnhandledException(error); });
 }
 
 App::~App()
 {
     if (m_appWindow)
         delete m_appWindow.data();
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        GuardedApplication::setErrorHandler(nullptr);
+    }
 }
 
 void App::InitFileTypes()
@@ -52,6 +65,13 @@ void App::ApplicationAddMenuHandlers(MenuModel &bar)
     bar.addApplicationHandler(QStringLiteral("FileOpenMap"), std::function<bool()>([this] { return FileOpenMap_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
+    // When no handler stops the quit, the Quit item's own action ends it.
+    bar.setQuitAction([guard = QPointer<App>(this)] {
+        if (guard)
+            guard->closeWindowsAndQuit();
+        else
+            QCoreApplication::quit();
+    });
     // About, Preferences, Check for Updates and Tips are attached with the
     // windows they show. An item without a handler is disabled by the enable
     // pass, so none of them sits in the menu doing nothing meanwhile.
@@ -234,11 +254,106 @@ bool App::WindowTips_Action() { return false; }
 
 bool App::FileQuit_Action()
 {
+    // Only visible documents with unsaved changes are asked about.
+    int count = 0;
+    QPointer<mainWin> last;
+    if (MenuItem *maps = mapsMenu()) {
+        for (int i = 0; i < maps->count(); ++i) {
+            auto *w = qobject_cast<mainWin *>(mapsMenuItem::windowOf(maps->child(i)));
+            if (w && w->isVisible() && w->doc().winModified) {
+                ++count;
+                last = w;
+            }
+        }
+    }
     abortQuit = false;
     isQuitting = true;
-    // Unsaved documents are asked about once the document windows exist.
+    if (count == 1) {
+        // Its cancel-close asks, and sets abortQuit when the answer keeps it.
+        last->close();
+    } else if (count > 1) {
+        rwIsOpen = true;
+        reviewChangesWin review(count);
+        // Returns once the dialog has closed; each of its buttons clears
+        // rwIsOpen. A dialog that went without an answer abandons the quit.
+        review.ShowModal();
+        if (rwIsOpen) {
+            rwIsOpen = false;
+            abortQuit = true;
+        }
+    }
     isQuitting = false;
     return abortQuit;
+}
+
+bool App::closeWindowsAndQuit()
+{
+    // Taken before any window closes: front to back, hidden ones included.
+    // Those hidden by Discard Changes, and those without changes, close
+    // without a question.
+    QList<QPointer<QWidget>> documents;
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        documents << w;
+    for (const QPointer<QWidget> &w : documents) {
+        if (!w)
+            continue;
+        // A document whose save question is still open (its window was
+        // closed before the quit began) answers the close as done without
+        // having closed: it stops the quit all the same.
+        const auto *d = qobject_cast<mainWin *>(w.data());
+        if (!w->close() || (w && d && !d->hasClosed())) {
+            abortQuit = true;
+            return false;
+        }
+    }
+    QCoreApplication::quit();
+    return true;
+}
+
+bool App::Event_UnhandledException(std::exception_ptr error)
+{
+    seams::Alert a;
+    a.text = unhandledErrorText(error);
+    a.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    a.defaultButton = 0;
+    // Escape and the close box keep the program running.
+    a.cancelButton = 1;
+    a.icon = seams::AlertIcon::Caution;
+    return seams::alerts().show(a) != 0;
+}
+
+QString App::unhandledErrorText(std::exception_ptr error)
+{
+    // The kinds of run-time error the message names, most telling first.
+    // Calling an empty function or an expired weak pointer is this
+    // program's nil object; a text that cannot be read as what was asked
+    // for (a number, a pattern) is an unsupported format.
+    const char *kind = "an unknown";
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::bad_function_call &) {
+        kind = "A nil object";
+    } catch (const std::bad_weak_ptr &) {
+        kind = "A nil object";
+    } catch (const std::out_of_range &) {
+        kind = "An out of bounds";
+    } catch (const std::bad_alloc &) {
+        kind = "An out of memory";
+    } catch (const std::bad_cast &) {
+        kind = "A type mismatch";
+    } catch (const std::bad_variant_access &) {
+        kind = "A type mismatch";
+    } catch (const std::invalid_argument &) {
+        kind = "An unsupported format";
+    } catch (const std::regex_error &) {
+        kind = "An unsupported format";
+    } catch (...) {
+    }
+    // Always English: the message must not depend on anything that may
+    // have failed.
+    return QStringLiteral("Unhandled error.\n\n") + QLatin1String(kind)
+           + QStringLiteral(" error occured.\nQuit the application and discard changes?");
 }
 
 QString App::getRelPath(const QString &target, const QString &base)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 
 class attrWin;
@@ -45,6 +46,9 @@ public:
     void Event_Close();
     void Event_OpenDocument(const QString &path);
     void Event_EnableMenuItems();
+    // A run-time error that no handler caught: asks whether to quit at
+    // once, discarding changes. True when the program goes on.
+    bool Event_UnhandledException(std::exception_ptr error);
 
     // Application menu commands; each answers whether it handled the command.
     bool FileOpenMap_Action();
@@ -53,6 +57,7 @@ public:
     bool FilePreferences_Action();
     bool FileCheckforUpdates_Action();
     bool WindowTips_Action();
+    // Asks about the unsaved documents; true when the quit is abandoned.
     bool FileQuit_Action();
 
     // The relative "/" path from the page base to the file target.
@@ -81,6 +86,14 @@ public:
     // What a file handed to the program opens as, by its last extension.
     enum class DocumentKind { None, Page, Picture };
     static DocumentKind documentKindFor(const QString &fileName);
+
+    // The message of the unhandled-error alert, by the kind of the error.
+    static QString unhandledErrorText(std::exception_ptr error);
+
+    // The end of a quit that goes on: every document window closes through
+    // its cancel-close; when one stays open the quit stops there, else the
+    // event loop ends. False when the quit stopped.
+    bool closeWindowsAndQuit();
 
     // Start-up steps before the event loop: file types, menu bar, handlers.
     static void InitFileTypes();

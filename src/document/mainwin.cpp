@@ -9,6 +9,7 @@
 #include "document/canvasdraw.h"
 #include "document/viewmath.h"
 #include "files/picturedownload.h"
+#include "files/savewin.h"
 #include "mapcode/codegen.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -606,8 +608,32 @@ bool mainWin::Event_CancelClose(bool)
         hide();
     if (app().inWork || !isVisible())
         return false;
-    // The save-changes question comes with the document files; until then
-    // a modified document closes like any other.
+    // The wording follows the application's quit, whoever closes the window.
+    {
+        saveWin sheet(m, [this] { return save(false); }, this);
+        sheet.saveTxt->setText(lookup(app().isQuitting ? QStringLiteral("Save imagemap before quitting?")
+                                                       : QStringLiteral("Save imagemap before closing?")));
+        sheet.ShowModal();
+    }
+    if (!m.getResult) {
+        // The document stays, and so would a quit under way. Documents
+        // that were already hidden on their way out go now, without a
+        // question; one still being opened (not yet in Window > Maps) is
+        // left to its opening.
+        QList<QPointer<mainWin>> hidden;
+        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
+            auto *d = qobject_cast<mainWin *>(w);
+            if (d && d != this && !d->isVisible() && d->menuRef && !d->hasClosed())
+                hidden << d;
+        }
+        app().inWork = true;
+        for (const QPointer<mainWin> &d : hidden)
+            if (d)
+                d->close();
+        app().inWork = false;
+        app().abortQuit = true;
+        return true;
+    }
     hide();
     return false;
 }

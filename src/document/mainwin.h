@@ -134,7 +134,8 @@ public:
     void zoomVal_LostFocus();
     bool zoomVal_KeyDown(int key);
 
-    // Window events.
+    // Window events. Event_CancelClose answers true to keep the window
+    // open: a modified, visible document asks whether to save first.
     bool Event_CancelClose(bool appQuitting);
     void Event_Close();
     void Event_Activate();

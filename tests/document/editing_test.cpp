@@ -49,6 +49,8 @@ protected:
     void TearDown() override
     {
         MenuItem::setPopUpHook(nullptr);
+        // What a test left modified closes without the save question.
+        application->inWork = true;
         for (QWidget *t : QApplication::topLevelWidgets())
             if (auto *m = qobject_cast<mainWin *>(t))
                 m->close();
@@ -666,6 +668,8 @@ TEST_F(Editing, SetBoundsChangeResizesTheSelection)
     command("ObjectSetBounds");
     QPointer<setBoundsWin> guard(w->findChild<setBoundsWin *>());
     ASSERT_TRUE(guard);
+    // Saved in the meantime: the document closes without a question.
+    d().setModified(false);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guard);

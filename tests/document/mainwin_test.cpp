@@ -33,6 +33,8 @@ protected:
     }
     void TearDown() override
     {
+        // What a test left modified closes without the save question.
+        application->inWork = true;
         for (mainWin *w : windows())
             w->close();
         flush();

@@ -36,6 +36,8 @@ protected:
     }
     void TearDown() override
     {
+        // Leftover documents close without the save question.
+        application->inWork = true;
         for (QWidget *t : QApplication::topLevelWidgets())
             if (auto *m = qobject_cast<mainWin *>(t))
                 m->close();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A rectangle drawn with the real mouse in the real program: Rectangle tool
 # by key, a drag over the picture, then Copy Code (Ctrl+Alt+C) has its AREA;
-# after Undo (Ctrl+Z) the code has no rectangle.
+# after Undo (Ctrl+Z) the code has no rectangle; quitting asks about the
+# changes.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -75,7 +76,10 @@ if ! printf '%s' "$clip" | grep -qi '<MAP'; then
   echo "FAIL: no map code after Undo:"; printf '%s\n' "$clip"; exit 1
 fi
 
+# The drawing left the map modified: the quit asks, and Don't save (Ctrl+D) ends it.
 smoke_keys "$win" ctrl+q
+question=$(smoke_wait_window '^Quit$' 50) || { echo "FAIL: Ctrl+Q did not ask about the changes"; exit 1; }
+smoke_keys "$question" ctrl+d
 smoke_wait_exit "$pid" 20
 status=$?
 pid=""
