@@ -140,6 +140,41 @@ TEST_F(Closing, AModifiedDocumentAsksAndTheAnswerDecides)
     }
 }
 
+// Save in the question writes the map into its page, and then the window
+// closes.
+TEST_F(Closing, SaveWritesThePageThenCloses)
+{
+    ASSERT_TRUE(savePicture(dir.filePath(QStringLiteral("pic.png")), 40, 30));
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><img src=\"pic.png\" usemap=\"#m\">\n"
+                "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n"
+                "</body></html>\n");
+    }
+    application->settings->compareCode = false;
+    application->Event_OpenDocument(page);
+    QPointer<mainWin> w;
+    for (QWidget *t : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        w = qobject_cast<mainWin *>(t);
+    ASSERT_TRUE(w);
+    w->doc().attributes.prepend(CaseDict{{"SHAPE", "rect"}, {"COORDS", "5,6,7,8"}, {"HREF", "new.html"}});
+    w->doc().setModified(true);
+    auto runner = answerWith([](saveWin &s) { s.okBtn->click(); });
+    w->close();
+    flush();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(w.isNull());
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.contains("COORDS=\"5,6,7,8\" HREF=\"new.html\"")) << written.constData();
+    EXPECT_TRUE(written.startsWith("<html><body><img src=\"pic.png\" usemap=\"#m\">\n<MAP NAME=\"m\">"))
+        << written.constData();
+    EXPECT_TRUE(written.endsWith("</MAP>\n</body></html>\n")) << written.constData();
+}
+
 TEST_F(Closing, OnlyAVisibleModifiedDocumentAsks)
 {
     auto runner = answerWith([](saveWin &s) { s.cancelBtn->click(); });
