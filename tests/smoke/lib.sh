@@ -40,3 +40,50 @@ smoke_wait_exit() {
   echo "the program did not end within ${secs}s" >&2
   return 124
 }
+
+# A fresh folder for the run ($tmp), removed at the end together with the
+# program ($pid) if it still runs. The program's configuration lives there;
+# the arguments, if any, are the lines of its settings file (none: a first
+# start).
+smoke_begin() {
+  tmp=$(mktemp -d)
+  pid=""
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+  export XDG_CONFIG_HOME=$tmp/config
+  mkdir -p "$XDG_CONFIG_HOME"
+  if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$XDG_CONFIG_HOME/Zentar settings"; fi
+}
+
+# Writes a PNG of one colour without any image tool: FILE WIDTH HEIGHT RRGGBB.
+smoke_png() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, w, h, colour = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), bytes.fromhex(sys.argv[4])
+rows = b"".join(b"\x00" + colour * w for _ in range(h))
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) \
+    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+open(path, "wb").write(png)
+PY
+}
+
+# Drags with the left button inside a window, from a third of its width at
+# half its height to half its width at two thirds of it, in small steps
+# that a loaded machine still delivers in order.
+smoke_drag_across() {
+  local id=$1 WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  local x1=$((WIDTH / 3)) y1=$((HEIGHT / 2)) x2=$((WIDTH / 2)) y2=$((HEIGHT * 2 / 3))
+  xdotool mousemove --window "$id" "$x1" "$y1"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mousemove --window "$id" $((x1 + 10)) $((y1 + 10))
+  sleep 0.2
+  xdotool mousemove --window "$id" "$x2" "$y2"
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.5
+}

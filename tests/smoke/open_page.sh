@@ -8,25 +8,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 smoke_require_display "$@"
 binary=$1
 
-tmp=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME=$tmp/config
-mkdir -p "$XDG_CONFIG_HOME" "$tmp/site/img"
 # A settings file of our own: no welcome window, no update check.
-printf 'checkforupdate=false\n' >"$XDG_CONFIG_HOME/Zentar settings"
-
-# A 60 by 40 picture, written without any image tool.
-python3 - "$tmp/site/img/pic.png" <<'EOF'
-import struct, sys, zlib
-w, h = 60, 40
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
-rows = b"".join(b"\x00" + b"\x30\x60\xc0" * w for _ in range(h))
-png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-       + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-open(sys.argv[1], "wb").write(png)
-EOF
+smoke_begin checkforupdate=false
+mkdir -p "$tmp/site/img"
+smoke_png "$tmp/site/img/pic.png" 60 40 3060c0
 
 cat >"$tmp/site/smokepage.html" <<'EOF'
 <html><head><title>Smoke</title></head><body>

@@ -10,12 +10,8 @@ smoke_require_display "$@"
 binary=$1
 artifacts=${2:-}
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME=$tmp/config
-mkdir -p "$XDG_CONFIG_HOME"
 # Any settings file means "not the first start"; missing lines take defaults.
-printf 'version=1\n' >"$XDG_CONFIG_HOME/Zentar settings"
+smoke_begin version=1
 
 # A 64 x 48 PNG: a blue field with a red square.
 python3 - "$tmp/harbour.png" <<'PY'

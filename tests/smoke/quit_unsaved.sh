@@ -9,25 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 smoke_require_display "$@"
 binary=$1
 
-tmp=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME=$tmp/config
-mkdir -p "$XDG_CONFIG_HOME"
-printf 'version=1\n' >"$XDG_CONFIG_HOME/Zentar settings"
+smoke_begin version=1
 
-# A 400 x 300 grey PNG.
-python3 - "$tmp/field.png" <<'PY'
-import struct, sys, zlib
-w, h = 400, 300
-rows = b"".join(b"\x00" + b"\x80\x80\x80" * w for _ in range(h))
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) \
-    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
-open(sys.argv[1], "wb").write(png)
-PY
+smoke_png "$tmp/field.png" 400 300 808080
 
 "$binary" "$tmp/field.png" >"$tmp/out.txt" 2>&1 &
 pid=$!
@@ -36,14 +20,8 @@ sleep 0.3
 
 # A rectangle drawn with the Rectangle tool leaves the document modified.
 smoke_keys "$win" 2
-eval "$(xdotool getwindowgeometry --shell "$win")"
-x1=$((WIDTH / 3)); y1=$((HEIGHT / 2)); x2=$((WIDTH / 2)); y2=$((HEIGHT * 2 / 3))
-xdotool mousemove --window "$win" "$x1" "$y1" mousedown 1
-sleep 0.1
-xdotool mousemove --window "$win" $((x1 + 10)) $((y1 + 10))
-sleep 0.1
-xdotool mousemove --window "$win" "$x2" "$y2" mouseup 1
 sleep 0.3
+smoke_drag_across "$win"
 
 # Keys typed on the keyboard into a window. Sent events (smoke_keys) carry
 # no time, and Qt takes the next Q after a sent Ctrl+Q for a repeat of it.

@@ -9,25 +9,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 smoke_require_display "$@"
 binary=$1
 
-tmp=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME=$tmp/config
-mkdir -p "$XDG_CONFIG_HOME" "$tmp/site"
-printf 'checkforupdate=false\n' >"$XDG_CONFIG_HOME/Zentar settings"
+smoke_begin checkforupdate=false
+mkdir -p "$tmp/site"
 
-# A 400 x 300 grey picture, written without any image tool.
-python3 - "$tmp/site/field.png" <<'PY'
-import struct, sys, zlib
-w, h = 400, 300
-rows = b"".join(b"\x00" + b"\x80\x80\x80" * w for _ in range(h))
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) \
-    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
-open(sys.argv[1], "wb").write(png)
-PY
+smoke_png "$tmp/site/field.png" 400 300 808080
 
 # A Latin-1 page with CR LF line ends around the map.
 printf '<html><head><meta charset="iso-8859-1"><title>Caf\xe9</title></head>\r\n<body>\r\n<img src="field.png" width="400" height="300" usemap="#savemap">\r\n<map name="savemap"><area shape="circle" coords="20,20,10" href="c.html"></map>\r\n<p>\xe9t\xe9</p></body></html>\r\n' >"$tmp/site/savepage.html"
@@ -41,14 +26,8 @@ win=$(smoke_wait_window "savemap .savepage\.html." 300) || {
 sleep 0.3
 
 smoke_keys "$win" 2
-eval "$(xdotool getwindowgeometry --shell "$win")"
-x1=$((WIDTH / 3)); y1=$((HEIGHT / 2)); x2=$((WIDTH / 2)); y2=$((HEIGHT * 2 / 3))
-xdotool mousemove --window "$win" "$x1" "$y1" mousedown 1
-sleep 0.1
-xdotool mousemove --window "$win" $((x1 + 10)) $((y1 + 10))
-sleep 0.1
-xdotool mousemove --window "$win" "$x2" "$y2" mouseup 1
 sleep 0.3
+smoke_drag_across "$win"
 
 smoke_keys "$win" ctrl+s
 sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }

@@ -8,9 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 smoke_require_display "$@"
 binary=$1
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME=$tmp/config
+smoke_begin
 settings="$XDG_CONFIG_HOME/Zentar settings"
 mkdir -p "$settings"
 echo kept >"$settings/kept"

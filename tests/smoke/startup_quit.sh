@@ -7,10 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 smoke_require_display "$@"
 binary=$1
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME=$tmp/config
-mkdir -p "$XDG_CONFIG_HOME"
+smoke_begin
 
 "$binary" >"$tmp/out.txt" 2>&1 &
 pid=$!
