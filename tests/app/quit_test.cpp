@@ -56,19 +56,10 @@ protected:
     void SetUp() override { application->ApplicationAddMenuHandlers(defaultMenubar::instance()); }
     void TearDown() override
     {
-        application->inWork = true;
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            w->close();
-        flush();
+        closeDocuments(*application);
         application.reset();
     }
-    static void flush()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        mainWin::menus().enableMenuItems();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void flush() { flushWindows(); }
     // Shown documents, front to back as listed, each with a picture of its own.
     QList<QPointer<mainWin>> open(const QList<bool> &modified)
     {

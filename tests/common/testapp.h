@@ -1,11 +1,16 @@
 #pragma once
 // The application object as window tests need it: the program's menu bar
 // installed, default settings in memory (no file read or written), Show
-// Order unchecked.
+// Order unchecked; and the tidying up after window tests.
 
 #include "app/app.h"
 #include "app/menubar.h"
+#include "platform/menumodel.h"
+#include "platform/windowregister.h"
 #include "settings/settingsclass.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <memory>
 
@@ -17,4 +22,25 @@ inline std::unique_ptr<App> makeTestApp()
     application->settings->setDefaultSettings();
     ObjectShowObjectOrder()->setChecked(false);
     return application;
+}
+
+// Lets closed windows go and posted events run, and the menus catch up.
+inline void flushWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    if (MenuModel *bar = MenuModel::applicationMenuBar())
+        bar->enableMenuItems();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closes every document window a test left open, without the save
+// question, and lets them go.
+inline void closeDocuments(App &application)
+{
+    application.inWork = true;
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        w->close();
+    flushWindows();
+    application.inWork = false;
 }

@@ -38,19 +38,10 @@ class Closing : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        application->inWork = true;
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            w->close();
-        flush();
+        closeDocuments(*application);
         application.reset();
     }
-    static void flush()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        mainWin::menus().enableMenuItems();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void flush() { flushWindows(); }
     // A shown document of a picture of its own, with or without changes.
     mainWin *open(bool modified)
     {

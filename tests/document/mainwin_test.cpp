@@ -33,20 +33,10 @@ protected:
     }
     void TearDown() override
     {
-        // What a test left modified closes without the save question.
-        application->inWork = true;
-        for (mainWin *w : windows())
-            w->close();
-        flush();
+        closeDocuments(*application);
         application.reset();
     }
-    static void flush()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        mainWin::menus().enableMenuItems();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void flush() { flushWindows(); }
     static QList<mainWin *> windows()
     {
         QList<mainWin *> out;

@@ -64,11 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        // What a test left modified closes without the save question.
-        application->inWork = true;
-        for (mainWin *w : windows())
-            w->close();
-        flush();
+        closeDocuments(*application);
         PictureDownload::setConfig(oldConfig);
         application.reset();
     }
