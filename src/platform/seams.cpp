@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -160,10 +161,27 @@ private:
     QElapsedTimer m_timer;
 };
 
+class QtColorPicker : public ColorPicker {
+public:
+    bool pick(QColor &colour, const QString &prompt, QWidget *parent) override
+    {
+        QColorDialog d(colour, parent);
+        d.setWindowTitle(prompt);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        const QColor chosen = d.selectedColor();
+        if (!chosen.isValid())
+            return false;
+        colour = chosen;
+        return true;
+    }
+};
+
 Alerts *g_alerts = nullptr;
 FileChooser *g_files = nullptr;
 Clipboard *g_clipboard = nullptr;
 System *g_system = nullptr;
+ColorPicker *g_colorPicker = nullptr;
 
 } // namespace
 
@@ -192,16 +210,19 @@ Alerts &defaultAlerts() { static QtAlerts a; return a; }
 FileChooser &defaultFiles() { static QtFiles f; return f; }
 Clipboard &defaultClipboard() { static QtClipboard c; return c; }
 System &defaultSystem() { static QtSystem s; return s; }
+ColorPicker &defaultColorPicker() { static QtColorPicker c; return c; }
 
 Alerts &alerts() { return g_alerts ? *g_alerts : defaultAlerts(); }
 FileChooser &files() { return g_files ? *g_files : defaultFiles(); }
 Clipboard &clipboard() { return g_clipboard ? *g_clipboard : defaultClipboard(); }
 System &system() { return g_system ? *g_system : defaultSystem(); }
+ColorPicker &colorPicker() { return g_colorPicker ? *g_colorPicker : defaultColorPicker(); }
 
 Alerts *setAlerts(Alerts *a) { Alerts *o = g_alerts; g_alerts = a; return o; }
 FileChooser *setFiles(FileChooser *f) { FileChooser *o = g_files; g_files = f; return o; }
 Clipboard *setClipboard(Clipboard *c) { Clipboard *o = g_clipboard; g_clipboard = c; return o; }
 System *setSystem(System *s) { System *o = g_system; g_system = s; return o; }
+ColorPicker *setColorPicker(ColorPicker *c) { ColorPicker *o = g_colorPicker; g_colorPicker = c; return o; }
 
 void alert(const QString &text, AlertIcon icon, QWidget *parent)
 {

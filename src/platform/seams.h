@@ -3,7 +3,8 @@
 // windows goes through these small interfaces, so tests can replace them:
 // alerts and message boxes, file choosers, the clipboard, the beep, the
 // keyboard modifiers, screen geometry, the clock, random numbers, opening a
-// URL and the system version. Each has a default that uses Qt.
+// URL, the system version and the colour picker. Each has a default that
+// uses Qt.
 //
 // seams::set(...) installs a replacement and returns the previous one;
 // seams::Scoped<T> restores on destruction (handy in tests).
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QColor;
 class QFileDialog;
 class QWidget;
 
@@ -96,21 +98,33 @@ public:
     virtual bool hasLocalNetworkAddress() const = 0;
 };
 
+class ColorPicker {
+public:
+    virtual ~ColorPicker() = default;
+    // Asks the user for a colour, starting at colour, with the prompt as
+    // the picker's title. True when the user confirmed one, which is then
+    // in colour; false when cancelled, colour left as it was.
+    virtual bool pick(QColor &colour, const QString &prompt, QWidget *parent) = 0;
+};
+
 Alerts &alerts();
 FileChooser &files();
 Clipboard &clipboard();
 System &system();
+ColorPicker &colorPicker();
 
 Alerts *setAlerts(Alerts *a);
 FileChooser *setFiles(FileChooser *f);
 Clipboard *setClipboard(Clipboard *c);
 System *setSystem(System *s);
+ColorPicker *setColorPicker(ColorPicker *c);
 
 // The Qt-backed defaults, for replacements that change only part.
 Alerts &defaultAlerts();
 FileChooser &defaultFiles();
 Clipboard &defaultClipboard();
 System &defaultSystem();
+ColorPicker &defaultColorPicker();
 
 // Convenience for the common "OK" alert.
 void alert(const QString &text, AlertIcon icon = AlertIcon::Note, QWidget *parent = nullptr);

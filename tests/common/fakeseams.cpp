@@ -24,3 +24,16 @@ QString FakeFiles::saveFile(const seams::FileRequest &r)
 {
     return openFile(r);
 }
+
+bool FakeColorPicker::pick(QColor &colour, const QString &prompt, QWidget *parent)
+{
+    requests << Request{colour, prompt, parent};
+    if (answers.empty())
+        return false;
+    const std::optional<QColor> answer = answers.front();
+    answers.pop_front();
+    if (!answer)
+        return false;
+    colour = *answer;
+    return true;
+}

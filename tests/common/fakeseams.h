@@ -5,9 +5,11 @@
 
 #include "platform/seams.h"
 
+#include <QColor>
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <optional>
 
 class FakeAlerts : public seams::Alerts {
 public:
@@ -56,6 +58,18 @@ public:
     bool hasLocalNetworkAddress() const override { return networkAddress; }
 };
 
+class FakeColorPicker : public seams::ColorPicker {
+public:
+    struct Request {
+        QColor start;
+        QString prompt;
+        QWidget *parent = nullptr;
+    };
+    QList<Request> requests;
+    std::deque<std::optional<QColor>> answers;  // colours to confirm, in order; nullopt or none left = cancel
+    bool pick(QColor &colour, const QString &prompt, QWidget *parent) override;
+};
+
 // Installs a fake for the life of the guard.
 template <typename Fake, auto Setter>
 class ScopedSeam {
@@ -73,3 +87,4 @@ using ScopedAlerts = ScopedSeam<FakeAlerts, &seams::setAlerts>;
 using ScopedFiles = ScopedSeam<FakeFiles, &seams::setFiles>;
 using ScopedClipboard = ScopedSeam<FakeClipboard, &seams::setClipboard>;
 using ScopedSystem = ScopedSeam<FakeSystem, &seams::setSystem>;
+using ScopedColorPicker = ScopedSeam<FakeColorPicker, &seams::setColorPicker>;
