@@ -14,6 +14,7 @@
 #include "platform/menumodel.h"
 #include "platform/seams.h"
 #include "platform/windowregister.h"
+#include "preferences/settingswin.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,6 +66,7 @@ void App::ApplicationAddMenuHandlers(MenuModel &bar)
     bar.addApplicationHandler(QStringLiteral("FileOpenMap"), std::function<bool()>([this] { return FileOpenMap_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("FilePreferences"), std::function<bool()>([this] { return FilePreferences_Action(); }), this);
     // When no handler stops the quit, the Quit item's own action ends it.
     bar.setQuitAction([guard = QPointer<App>(this)] {
         if (guard)
@@ -248,7 +250,13 @@ bool App::FileNewMapfromGraphic_Action()
     inWork = false;
     return false;
 }
-bool App::FilePreferences_Action() { return false; }
+bool App::FilePreferences_Action()
+{
+    // A new window at every use; it stores into the settings on Save.
+    if (settings)
+        (new settingsWin(*settings))->Show();
+    return false;
+}
 bool App::FileCheckforUpdates_Action() { return false; }
 bool App::WindowTips_Action() { return false; }
 

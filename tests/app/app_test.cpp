@@ -151,7 +151,7 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
         {"ImportHTML", -1, "--+"}, {"ImportCERNNCSA", 1, "---"}, {"ImportCERNNCSA", 2, "---"},
         {"ExportCERN", -1, "---"}, {"ExportNCSA", -1, "---"},
         {"FileCopycode", -1, "--+"}, {"FileCopyWithImage", -1, "--+"},
-        {"FileCheckforUpdates", -1, "---"}, {"FileQuit", -1, "+++"}, {"FilePreferences", -1, "---"},
+        {"FileCheckforUpdates", -1, "---"}, {"FileQuit", -1, "+++"}, {"FilePreferences", -1, "+++"},
         {"EditUndo", -1, "---"}, {"EditCut", -1, "---"}, {"EditCopy", -1, "---"},
         {"EditPaste", -1, "---"}, {"EditClear", -1, "---"}, {"EditSelectAll", -1, "---"},
         {"EditDelete", -1, "---"}, {"EditDuplicate", -1, "---"}, {"EditPreview", -1, "--+"},
