@@ -24,6 +24,7 @@
 #include "files/styledtextwin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
+#include "preferences/settingswin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,6 +118,11 @@ protected:
                                          : QStringLiteral("Save imagemap before closing?"));
             return s;
         };
+        auto preferences = [&settings](int page) {
+            auto *p = new settingsWin(settings);
+            p->TabPanel1->setCurrentIndex(page);
+            return p;
+        };
         auto compareCode = [this, &d, &settings](bool open) {
             settings.compareCodeShowCode = open;
             auto *c = new compareCodeWin(d, settings, doc);
@@ -158,6 +164,10 @@ protected:
             {"review changes", "Quit", [] { return new reviewChangesWin(3); }},
             {"welcome", "Welcome to Zentar!", [] { return new welcomeWin; }},
             {"old system", "Zentar", [] { return new oldOSWin; }},
+            {"preferences, appearance", "Preferences", [preferences] { return preferences(0); }},
+            {"preferences, encoding", "Preferences", [preferences] { return preferences(1); }},
+            {"preferences, output", "Preferences", [preferences] { return preferences(2); }},
+            {"preferences, miscellaneous", "Preferences", [preferences] { return preferences(3); }},
         };
     }
 
