@@ -7,6 +7,7 @@
 #include "document/mainwin.h"
 #include "files/reviewchangeswin.h"
 #include "info/oldoswin.h"
+#include "info/updatecheck.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
 #include "platform/filetypes.h"
@@ -65,6 +66,7 @@ void App::ApplicationAddMenuHandlers(MenuModel &bar)
     bar.addApplicationHandler(QStringLiteral("FileOpenMap"), std::function<bool()>([this] { return FileOpenMap_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("FileCheckforUpdates"), std::function<bool()>([this] { return FileCheckforUpdates_Action(); }), this);
     // When no handler stops the quit, the Quit item's own action ends it.
     bar.setQuitAction([guard = QPointer<App>(this)] {
         if (guard)
@@ -125,7 +127,12 @@ void App::Event_Open()
 
     HMenu = std::make_unique<::HMenu>();
 
-    // The update check comes with the information windows.
+    // Silent unless the server has news; the start-up does not wait for it.
+    if (settings->checkForUpdatesAtStartup) {
+        auto *check = new checkForUpdate(*this);
+        check->ShowAnyway = false;
+        check->Run();
+    }
 
     initMenus(bar);
 
@@ -249,7 +256,14 @@ bool App::FileNewMapfromGraphic_Action()
     return false;
 }
 bool App::FilePreferences_Action() { return false; }
-bool App::FileCheckforUpdates_Action() { return false; }
+bool App::FileCheckforUpdates_Action()
+{
+    // Whatever the answer, the result window shows it.
+    auto *check = new checkForUpdate(*this);
+    check->ShowAnyway = true;
+    check->Run();
+    return false;
+}
 bool App::WindowTips_Action() { return false; }
 
 bool App::FileQuit_Action()
