@@ -7,6 +7,7 @@
 #include "document/mainwin.h"
 #include "files/reviewchangeswin.h"
 #include "info/oldoswin.h"
+#include "info/tipswin.h"
 #include "info/updatecheck.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
@@ -67,6 +68,7 @@ void App::ApplicationAddMenuHandlers(MenuModel &bar)
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileCheckforUpdates"), std::function<bool()>([this] { return FileCheckforUpdates_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("WindowTips"), std::function<bool()>([this] { return WindowTips_Action(); }), this);
     // When no handler stops the quit, the Quit item's own action ends it.
     bar.setQuitAction([guard = QPointer<App>(this)] {
         if (guard)
@@ -264,7 +266,14 @@ bool App::FileCheckforUpdates_Action()
     check->Run();
     return false;
 }
-bool App::WindowTips_Action() { return false; }
+bool App::WindowTips_Action()
+{
+    tipsWin *w = tipsWinInstance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return false;
+}
 
 bool App::FileQuit_Action()
 {

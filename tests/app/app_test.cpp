@@ -152,7 +152,7 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
         {"OrderMove", 1, "---"}, {"ObjectShowObjectOrder", -1, "--+"}, {"ObjectSetBounds", -1, "---"},
         {"AlignMenu", 1, "--+"},
         {"WindowsMinimizewindow", -1, "--+"}, {"WindowsBringAlltoFront", -1, "--+"},
-        {"WindowsShowTagswindow", -1, "--+"}, {"WindowTips", -1, "---"},
+        {"WindowsShowTagswindow", -1, "--+"}, {"WindowTips", -1, "+++"},
         {"WindowActualSize", -1, "---"}, {"WindowZoomIn", -1, "--+"}, {"WindowZoomOut", -1, "--+"},
         {"AppleAboutzentar", -1, "---"},
         {"FileMenu", -1, "+++"}, {"EditMenu", -1, "-++"}, {"ObjectMenu", -1, "-++"},
