@@ -6,6 +6,7 @@
 #include "settings/settingsclass.h"
 #include "document/mainwin.h"
 #include "files/reviewchangeswin.h"
+#include "info/aboutwin.h"
 #include "info/oldoswin.h"
 #include "info/tipswin.h"
 #include "info/updatecheck.h"
@@ -67,6 +68,7 @@ void App::ApplicationAddMenuHandlers(MenuModel &bar)
     bar.addApplicationHandler(QStringLiteral("FileOpenMap"), std::function<bool()>([this] { return FileOpenMap_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("AppleAboutzentar"), std::function<bool()>([this] { return AppleAboutzentar_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileCheckforUpdates"), std::function<bool()>([this] { return FileCheckforUpdates_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("WindowTips"), std::function<bool()>([this] { return WindowTips_Action(); }), this);
     // When no handler stops the quit, the Quit item's own action ends it.
@@ -245,7 +247,14 @@ bool App::FileOpenMap_Action()
     inWork = false;
     return false;
 }
-bool App::AppleAboutzentar_Action() { return false; }
+bool App::AppleAboutzentar_Action()
+{
+    aboutWin *w = aboutWinInstance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return false;
+}
 bool App::FileNewMapfromGraphic_Action()
 {
     auto *w = new mainWin();

@@ -154,7 +154,7 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
         {"WindowsMinimizewindow", -1, "--+"}, {"WindowsBringAlltoFront", -1, "--+"},
         {"WindowsShowTagswindow", -1, "--+"}, {"WindowTips", -1, "+++"},
         {"WindowActualSize", -1, "---"}, {"WindowZoomIn", -1, "--+"}, {"WindowZoomOut", -1, "--+"},
-        {"AppleAboutzentar", -1, "---"},
+        {"AppleAboutzentar", -1, "+++"},
         {"FileMenu", -1, "+++"}, {"EditMenu", -1, "-++"}, {"ObjectMenu", -1, "-++"},
         {"WindowsMenu", -1, "+++"}, {"FileImport", -1, "-++"}, {"FileExport", -1, "-++"},
         {"mapsMenu", -1, "-++"},

@@ -22,6 +22,7 @@
 #include "files/savewin.h"
 #include "files/selectmapwin.h"
 #include "files/styledtextwin.h"
+#include "info/aboutwin.h"
 #include "info/checkforupdatewin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
@@ -164,6 +165,7 @@ protected:
             {"review changes", "Quit", [] { return new reviewChangesWin(3); }},
             {"welcome", "Welcome to Zentar!", [] { return new welcomeWin; }},
             {"old system", "Zentar", [] { return new oldOSWin; }},
+            {"about", "About Zentar", [] { return new aboutWin; }},
             {"update, up to date", "Check for Updates", [updateResult] { return updateResult(QString()); }},
             {"update, failed", "Check for Updates", [updateResult] { return updateResult(QStringLiteral("error")); }},
             {"update, news", "Check for Updates",
