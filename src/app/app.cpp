@@ -6,7 +6,10 @@
 #include "settings/settingsclass.h"
 #include "document/mainwin.h"
 #include "files/reviewchangeswin.h"
+#include "info/aboutwin.h"
 #include "info/oldoswin.h"
+#include "info/tipswin.h"
+#include "info/updatecheck.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
 #include "platform/filetypes.h"
@@ -67,6 +70,9 @@ void App::ApplicationAddMenuHandlers(MenuModel &bar)
     bar.addApplicationHandler(QStringLiteral("FileNewMapfromGraphic"), std::function<bool()>([this] { return FileNewMapfromGraphic_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FileQuit"), std::function<bool()>([this] { return FileQuit_Action(); }), this);
     bar.addApplicationHandler(QStringLiteral("FilePreferences"), std::function<bool()>([this] { return FilePreferences_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("AppleAboutzentar"), std::function<bool()>([this] { return AppleAboutzentar_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("FileCheckforUpdates"), std::function<bool()>([this] { return FileCheckforUpdates_Action(); }), this);
+    bar.addApplicationHandler(QStringLiteral("WindowTips"), std::function<bool()>([this] { return WindowTips_Action(); }), this);
     // When no handler stops the quit, the Quit item's own action ends it.
     bar.setQuitAction([guard = QPointer<App>(this)] {
         if (guard)
@@ -127,7 +133,12 @@ void App::Event_Open()
 
     HMenu = std::make_unique<::HMenu>();
 
-    // The update check comes with the information windows.
+    // Silent unless the server has news; the start-up does not wait for it.
+    if (settings->checkForUpdatesAtStartup) {
+        auto *check = new checkForUpdate(*this);
+        check->ShowAnyway = false;
+        check->Run();
+    }
 
     initMenus(bar);
 
@@ -238,7 +249,14 @@ bool App::FileOpenMap_Action()
     inWork = false;
     return false;
 }
-bool App::AppleAboutzentar_Action() { return false; }
+bool App::AppleAboutzentar_Action()
+{
+    aboutWin *w = aboutWinInstance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return false;
+}
 bool App::FileNewMapfromGraphic_Action()
 {
     auto *w = new mainWin();
@@ -257,8 +275,22 @@ bool App::FilePreferences_Action()
         (new settingsWin(*settings))->Show();
     return false;
 }
-bool App::FileCheckforUpdates_Action() { return false; }
-bool App::WindowTips_Action() { return false; }
+bool App::FileCheckforUpdates_Action()
+{
+    // Whatever the answer, the result window shows it.
+    auto *check = new checkForUpdate(*this);
+    check->ShowAnyway = true;
+    check->Run();
+    return false;
+}
+bool App::WindowTips_Action()
+{
+    tipsWin *w = tipsWinInstance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return false;
+}
 
 bool App::FileQuit_Action()
 {

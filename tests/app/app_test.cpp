@@ -110,13 +110,7 @@ TEST_F(AppTest, WithoutDocumentsTheDocumentMenusAreDisabled)
         ASSERT_TRUE(i);
         EXPECT_FALSE(i->enabled()) << i->name().toStdString();
     }
-    // Check for Updates has no handler until the update check exists; a
-    // stand-in shows that a running check disables it.
-    EXPECT_FALSE(FileCheckforUpdates()->enabled());
-    QObject updateCheck;
-    defaultMenubar::instance().addApplicationHandler(
-        QStringLiteral("FileCheckforUpdates"), [] { return false; }, &updateCheck);
-    defaultMenubar::instance().enableMenuItems();
+    // Check for Updates waits while a check runs.
     EXPECT_TRUE(FileCheckforUpdates()->enabled());
     application->isCheckingUpdate = true;
     defaultMenubar::instance().enableMenuItems();
@@ -151,16 +145,16 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
         {"ImportHTML", -1, "--+"}, {"ImportCERNNCSA", 1, "---"}, {"ImportCERNNCSA", 2, "---"},
         {"ExportCERN", -1, "---"}, {"ExportNCSA", -1, "---"},
         {"FileCopycode", -1, "--+"}, {"FileCopyWithImage", -1, "--+"},
-        {"FileCheckforUpdates", -1, "---"}, {"FileQuit", -1, "+++"}, {"FilePreferences", -1, "+++"},
+        {"FileCheckforUpdates", -1, "+++"}, {"FileQuit", -1, "+++"}, {"FilePreferences", -1, "+++"},
         {"EditUndo", -1, "---"}, {"EditCut", -1, "---"}, {"EditCopy", -1, "---"},
         {"EditPaste", -1, "---"}, {"EditClear", -1, "---"}, {"EditSelectAll", -1, "---"},
         {"EditDelete", -1, "---"}, {"EditDuplicate", -1, "---"}, {"EditPreview", -1, "--+"},
         {"OrderMove", 1, "---"}, {"ObjectShowObjectOrder", -1, "--+"}, {"ObjectSetBounds", -1, "---"},
         {"AlignMenu", 1, "--+"},
         {"WindowsMinimizewindow", -1, "--+"}, {"WindowsBringAlltoFront", -1, "--+"},
-        {"WindowsShowTagswindow", -1, "--+"}, {"WindowTips", -1, "---"},
+        {"WindowsShowTagswindow", -1, "--+"}, {"WindowTips", -1, "+++"},
         {"WindowActualSize", -1, "---"}, {"WindowZoomIn", -1, "--+"}, {"WindowZoomOut", -1, "--+"},
-        {"AppleAboutzentar", -1, "---"},
+        {"AppleAboutzentar", -1, "+++"},
         {"FileMenu", -1, "+++"}, {"EditMenu", -1, "-++"}, {"ObjectMenu", -1, "-++"},
         {"WindowsMenu", -1, "+++"}, {"FileImport", -1, "-++"}, {"FileExport", -1, "-++"},
         {"mapsMenu", -1, "-++"},

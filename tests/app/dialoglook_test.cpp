@@ -22,6 +22,8 @@
 #include "files/savewin.h"
 #include "files/selectmapwin.h"
 #include "files/styledtextwin.h"
+#include "info/aboutwin.h"
+#include "info/checkforupdatewin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 #include "preferences/settingswin.h"
@@ -130,6 +132,11 @@ protected:
             c->newCode->setPlainText(QStringLiteral("<map name=\"nav\">\n</map>"));
             return c;
         };
+        auto updateResult = [](const QString &answer) {
+            auto *w = new checkForUpdateWin;
+            w->showResult(answer);
+            return w;
+        };
         return {
             {"set bounds, one rectangle", "Set Bounds", [this] { return setBounds({{"rect", "0,0,40,25"}}); }},
             {"set bounds, one circle", "Set Bounds", [this] { return setBounds({{"circle", "50,50,10"}}); }},
@@ -168,6 +175,12 @@ protected:
             {"preferences, encoding", "Preferences", [preferences] { return preferences(1); }},
             {"preferences, output", "Preferences", [preferences] { return preferences(2); }},
             {"preferences, miscellaneous", "Preferences", [preferences] { return preferences(3); }},
+            {"about", "About Zentar", [] { return new aboutWin; }},
+            {"update, up to date", "Check for Updates", [updateResult] { return updateResult(QString()); }},
+            {"update, failed", "Check for Updates", [updateResult] { return updateResult(QStringLiteral("error")); }},
+            {"update, news", "Check for Updates",
+             [updateResult] { return updateResult(QStringLiteral("Zentar 9.1 draws faster.\nIt reads pages in any charset, "
+                                                     "and it comes with a new manual.\n\nSee the download page.")); }},
         };
     }
 

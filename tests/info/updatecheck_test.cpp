@@ -1,0 +1,497 @@
+// The update check against a version server of the test's own on
+// 127.0.0.1: the three answers, credentials, refusals, redirects, stalls and
+// long answers, from the menu and at start-up; and the result window.
+
+#include "app/app.h"
+#include "app/menubar.h"
+#include "common/fakeseams.h"
+#include "common/testapp.h"
+#include "info/checkforupdatewin.h"
+#include "info/updatecheck.h"
+#include "info/welcomewin.h"
+#include "settings/settingsclass.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Lets the event loop run until pred holds or ms have passed; answers pred.
+bool waitUntil(const std::function<bool()> &pred, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A small HTTP server: for each path (with its query) a list of answers,
+// one per request, the last one repeated. A stalling answer keeps the
+// connection open after what it sent.
+class VersionServer : public QObject {
+public:
+    struct Answer {
+        QByteArray bytes;
+        bool stall = false;
+    };
+    VersionServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                s->setParent(this);
+                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+            }
+        });
+    }
+    QString address(const QString &folder = QString()) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(folder);
+    }
+    static QByteArray response(const QByteArray &status, const QByteArray &body, const QByteArray &headers = {})
+    {
+        return "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: "
+               + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
+    }
+    static QByteArray refusal()
+    {
+        return response("401 Unauthorized", "who are you?", "WWW-Authenticate: Basic realm=\"updates\"\r\n");
+    }
+    // The Authorization header of a request, or an empty text.
+    static QByteArray authorization(const QByteArray &request)
+    {
+        for (const QByteArray &line : request.split('\n'))
+            if (line.toLower().startsWith("authorization:"))
+                return line.mid(14).trimmed();
+        return {};
+    }
+
+    QTcpServer server;
+    QHash<QByteArray, QList<Answer>> answers;
+    QList<QByteArray> paths;       // of every request, in order
+    QList<QByteArray> requests;    // their heads
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &buf = pending[s];
+        buf += s->readAll();
+        const qsizetype end = buf.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray head = buf.left(end + 4);
+        buf.remove(0, end + 4);
+        const QByteArray path = head.split(' ').value(1);
+        paths << path;
+        requests << head;
+        QList<Answer> &list = answers[path];
+        Answer a{response("404 Not Found", "no such script")};
+        if (!list.isEmpty())
+            a = list.size() > 1 ? list.takeFirst() : list.first();
+        s->write(a.bytes);
+        if (!a.stall)
+            s->disconnectFromHost();
+    }
+    QHash<QTcpSocket *, QByteArray> pending;
+};
+
+QList<checkForUpdateWin *> resultWindows()
+{
+    QList<checkForUpdateWin *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<checkForUpdateWin *>(w); r && r->isVisible())
+            out << r;
+    return out;
+}
+
+void closeResultWindows()
+{
+    for (checkForUpdateWin *w : resultWindows())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const QByteArray kScript = "/internal/versioncheck/zentar.pl?"
+                           + checkForUpdate::versionQuery(ZENTAR_VERSION_MAJOR, ZENTAR_VERSION_MINOR,
+                                                          ZENTAR_VERSION_FIX)
+                                 .toLatin1();
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.server.isListening());
+        settingsClass::setFolderOverride(dir.path());
+        application = makeTestApp();
+        application->ApplicationAddMenuHandlers(defaultMenubar::instance());
+        checkForUpdate::Config c;
+        c.timeoutMs = 10000;
+        c.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+        oldConfig = checkForUpdate::setConfig(c);
+    }
+    void TearDown() override
+    {
+        closeResultWindows();
+        application.reset();
+        checkForUpdate::setConfig(oldConfig);
+        settingsClass::setFolderOverride(QString());
+    }
+
+    void configure(const QString &address, const QString &user = QStringLiteral("zentar"),
+                   const QString &password = QStringLiteral("4711"))
+    {
+        QFile f(updateServer::filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("address=%1\nuser=%2\npassword=%3\n").arg(address, user, password).toUtf8());
+    }
+
+    // Chooses "Check for Updates…" and waits until the check has ended.
+    void checkFromMenu()
+    {
+        defaultMenubar::instance().enableMenuItems();
+        ASSERT_TRUE(FileCheckforUpdates()->enabled());
+        defaultMenubar::instance().dispatch(QStringLiteral("FileCheckforUpdates"));
+        ASSERT_TRUE(waitUntil([&] { return !application->isCheckingUpdate; }));
+    }
+
+    QTemporaryDir dir;
+    ScopedSystem system;
+    VersionServer server;
+    std::unique_ptr<App> application;
+    checkForUpdate::Config oldConfig;
+};
+
+TEST_F(UpdateCheck, FromTheMenuEveryAnswerEndsInTheResultWindow)
+{
+    const QByteArray credentials = "Basic " + QByteArray("zentar:4711").toBase64();
+    const QString upToDate = QStringLiteral("No updates available");
+    const QString failed = QStringLiteral("An error occured");
+    const QString news = QStringLiteral("A new version of Zentar is available");
+    const QString failure = QStringLiteral("Could not check for updates because of an error. Try again later.");
+    using A = VersionServer::Answer;
+    struct Case {
+        const char *name;
+        QList<A> answers;
+        QString title;
+        QString info;
+        int requests;
+    } cases[] = {
+        {"empty answer", {A{VersionServer::response("200 OK", "")}}, upToDate,
+         QStringLiteral("Your version of Zentar is up to date."), 1},
+        {"error", {A{VersionServer::response("200 OK", "error")}}, failed, failure, 1},
+        {"error in capitals", {A{VersionServer::response("200 OK", "ERROR")}}, failed, failure, 1},
+        {"error and a line end", {A{VersionServer::response("200 OK", "error\n")}}, news, QStringLiteral("error\n"), 1},
+        {"news", {A{VersionServer::response("200 OK", "Zentar 9.1 is out.\nIt draws faster.")}}, news,
+         QStringLiteral("Zentar 9.1 is out.\nIt draws faster."), 1},
+        {"news in UTF-8", {A{VersionServer::response("200 OK", "Zentar 9.1 – schneller, größer")}}, news,
+         QStringLiteral("Zentar 9.1 – schneller, größer"), 1},
+        {"news as markup stays text", {A{VersionServer::response("200 OK", "<b>9.1</b>")}}, news,
+         QStringLiteral("<b>9.1</b>"), 1},
+        {"401, then news", {A{VersionServer::refusal()}, A{VersionServer::response("200 OK", "9.1")}}, news,
+         QStringLiteral("9.1"), 2},
+        {"always 401", {A{VersionServer::refusal()}}, failed, failure, 2},
+        {"404 with a text", {A{VersionServer::response("404 Not Found", "no such script")}}, failed, failure, 1},
+        {"500 without a text", {A{VersionServer::response("500 Internal Server Error", "")}}, failed, failure, 1},
+        {"redirect", {A{VersionServer::response("302 Found", "", "Location: /elsewhere\r\n")}}, failed, failure, 1},
+    };
+    server.answers["/elsewhere"] = {A{VersionServer::response("200 OK", "9.1")}};
+    configure(server.address());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answers[kScript] = c.answers;
+        server.paths.clear();
+        server.requests.clear();
+        checkFromMenu();
+        ASSERT_EQ(resultWindows().size(), 1);
+        checkForUpdateWin *w = resultWindows().first();
+        EXPECT_EQ(w->titleTxt->text(), c.title);
+        EXPECT_EQ(w->infoTxt->toPlainText(), c.info);
+        EXPECT_TRUE(w->infoTxt->isReadOnly());
+        EXPECT_EQ(w->btn[1]->isVisible(), c.title == news);
+        // Nothing is asked of anything but the script, and a redirect is
+        // not followed.
+        EXPECT_EQ(server.paths, QList<QByteArray>(c.requests, kScript));
+        // Credentials go only as the answer to a refusal, and only once.
+        ASSERT_EQ(server.requests.size(), c.requests);
+        EXPECT_EQ(VersionServer::authorization(server.requests.first()), QByteArray());
+        if (c.requests == 2) {
+            EXPECT_EQ(VersionServer::authorization(server.requests.last()), credentials);
+        }
+        closeResultWindows();
+        flushWindows();
+        EXPECT_TRUE(FileCheckforUpdates()->enabled());
+    }
+}
+
+TEST_F(UpdateCheck, NoCredentialsConfiguredNoneAreSent)
+{
+    configure(server.address(), QString(), QString());
+    server.answers[kScript] = {VersionServer::Answer{VersionServer::refusal()}};
+    checkFromMenu();
+    ASSERT_EQ(resultWindows().size(), 1);
+    EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
+    EXPECT_EQ(server.paths.size(), 1);
+}
+
+TEST_F(UpdateCheck, TheServerAddressMayNameAFolderAndHttps)
+{
+    struct Case {
+        const char *address;
+        const char *check;
+        const char *download;
+    } cases[] = {
+        {"updates.example.org", "http://updates.example.org/internal/versioncheck/zentar.pl?152",
+         "http://updates.example.org/download/"},
+        {" https://updates.example.org:8443/zentar/ ", "https://updates.example.org:8443/zentar/internal/versioncheck/zentar.pl?152",
+         "https://updates.example.org:8443/zentar/download/"},
+        // Credentials are never part of the address.
+        {"http://me:secret@updates.example.org/?x=1#top", "http://updates.example.org/internal/versioncheck/zentar.pl?152",
+         "http://updates.example.org/download/"},
+        {"", "", ""},
+        {"ftp://updates.example.org", "", ""},
+        {"http://", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        updateServer s;
+        s.address = QString::fromLatin1(c.address);
+        EXPECT_EQ(s.checkUrl(1, 5, 2).toString(), QString::fromLatin1(c.check));
+        EXPECT_EQ(s.downloadUrl().toString(), QString::fromLatin1(c.download));
+        EXPECT_EQ(s.isConfigured(), c.check[0] != 0);
+    }
+    EXPECT_EQ(checkForUpdate::versionQuery(2, 0, 0), QStringLiteral("200"));
+    EXPECT_EQ(checkForUpdate::versionQuery(2, 10, 1), QStringLiteral("2101"));
+
+    const updateServer s = updateServer::parse(QStringLiteral("# where to ask\r\nAddress = host.example \r\n"
+                                                              "user=someone\r\npassword= 12 34\r\nother=1"));
+    EXPECT_EQ(s.address, QStringLiteral("host.example"));
+    EXPECT_EQ(s.user, QStringLiteral("someone"));
+    EXPECT_EQ(s.password, QStringLiteral(" 12 34"));
+}
+
+TEST_F(UpdateCheck, WithoutAnAddressNothingIsSentAndTheCheckFails)
+{
+    // No file at all, and a file without an address.
+    for (bool file : {false, true}) {
+        SCOPED_TRACE(file);
+        if (file)
+            configure(QString());
+        checkFromMenu();
+        ASSERT_EQ(resultWindows().size(), 1);
+        EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
+        closeResultWindows();
+    }
+    EXPECT_TRUE(server.paths.isEmpty());
+}
+
+TEST_F(UpdateCheck, AStalledAnswerTimesOutAndTheMenuItemWaitsMeanwhile)
+{
+    checkForUpdate::Config c = checkForUpdate::config();
+    c.timeoutMs = 400;
+    checkForUpdate::setConfig(c);
+    configure(server.address());
+    // Headers and the start of the body, then nothing; and nothing at all.
+    for (const QByteArray &sent : {QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\nZentar 9"), QByteArray()}) {
+        SCOPED_TRACE(sent.toStdString());
+        server.answers[kScript] = {VersionServer::Answer{sent, true}};
+        defaultMenubar::instance().dispatch(QStringLiteral("FileCheckforUpdates"));
+        EXPECT_TRUE(application->isCheckingUpdate);
+        defaultMenubar::instance().enableMenuItems();
+        EXPECT_FALSE(FileCheckforUpdates()->enabled());
+        ASSERT_TRUE(waitUntil([&] { return !server.paths.isEmpty(); }));
+        EXPECT_TRUE(resultWindows().isEmpty());
+
+        ASSERT_TRUE(waitUntil([&] { return !application->isCheckingUpdate; }, 5000));
+        ASSERT_EQ(resultWindows().size(), 1);
+        EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
+        defaultMenubar::instance().enableMenuItems();
+        EXPECT_TRUE(FileCheckforUpdates()->enabled());
+        closeResultWindows();
+        server.paths.clear();
+    }
+}
+
+TEST_F(UpdateCheck, AnAnswerOver64KiBIsCut)
+{
+    configure(server.address());
+    struct Case {
+        QByteArray body;
+        QString shown;
+    } cases[] = {
+        {QByteArray(70000, 'a'), QString(65536, u'a')},
+        {QByteArray(65536, 'b'), QString(65536, u'b')},
+        // Two bytes a character: the cut does not split one.
+        {QString(40000, QChar(0xE9)).toUtf8(), QString(32768, QChar(0xE9))},
+        {QByteArray("x") + QString(40000, QChar(0xE9)).toUtf8(), u'x' + QString(32767, QChar(0xE9))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.size());
+        server.answers[kScript] = {VersionServer::Answer{VersionServer::response("200 OK", c.body)}};
+        checkFromMenu();
+        ASSERT_EQ(resultWindows().size(), 1);
+        const QString shown = resultWindows().first()->infoTxt->toPlainText();
+        EXPECT_EQ(shown.size(), c.shown.size());
+        EXPECT_TRUE(shown == c.shown);
+        closeResultWindows();
+    }
+}
+
+TEST_F(UpdateCheck, ResultWindowButtonsAndCheckBox)
+{
+    configure(server.address(QStringLiteral("/zentar")));
+    const QUrl download(server.address(QStringLiteral("/zentar/download/")));
+    auto open = [](const QString &answer) {
+        auto *w = new checkForUpdateWin;
+        w->showResult(answer);
+        w->show();
+        return QPointer<checkForUpdateWin>(w);
+    };
+
+    // Up to date and failed: one button, "Close", which Return and Escape press.
+    for (const char *answer : {"", "error"}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(answer) + " key " + std::to_string(int(key)));
+            QPointer<checkForUpdateWin> w = open(QString::fromLatin1(answer));
+            EXPECT_FALSE(w->btn[1]->isVisible());
+            EXPECT_EQ(w->btn[2]->text(), QStringLiteral("Close"));
+            QTest::keyClick(w, key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(w);
+        }
+    }
+    EXPECT_TRUE(system.fake.openedUrls.isEmpty());
+
+    // News: "Close" on the left, "Download" on the right, which Return presses.
+    QPointer<checkForUpdateWin> w = open(QStringLiteral("9.1"));
+    EXPECT_EQ(w->btn[1]->text(), QStringLiteral("Close"));
+    EXPECT_EQ(w->btn[2]->text(), QStringLiteral("Download"));
+    EXPECT_LT(w->btn[1]->x(), w->btn[2]->x());
+    QTest::keyClick(w, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(system.fake.openedUrls, QList<QUrl>{download});
+
+    // Escape and the left button only close.
+    system.fake.openedUrls.clear();
+    w = open(QStringLiteral("9.1"));
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    w = open(QStringLiteral("9.1"));
+    w->btn[1]->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(system.fake.openedUrls.isEmpty());
+
+    // The check box shows the setting and changes it at once.
+    application->settings->checkForUpdatesAtStartup = true;
+    w = open(QString());
+    EXPECT_TRUE(w->autoChk->isChecked());
+    w->autoChk->click();
+    EXPECT_FALSE(application->settings->checkForUpdatesAtStartup);
+    w->close();
+    w = open(QString());
+    EXPECT_FALSE(w->autoChk->isChecked());
+    w->close();
+}
+
+// The start-up road: a started application with its settings file.
+class StartUpCheck : public UpdateCheck {
+protected:
+    void SetUp() override
+    {
+        UpdateCheck::SetUp();
+        application.reset();
+    }
+    // Starts the application with the start-up check on or off and waits
+    // until any check it made has ended.
+    void start(bool check)
+    {
+        QFile f(settingsClass::filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(check ? "checkforupdate=true\n" : "checkforupdate=false\n");
+        f.close();
+        application = std::make_unique<App>();
+        application->ApplicationAddMenuHandlers(defaultMenubar::instance());
+        application->Event_Open();
+        if (check && !server.answers.isEmpty()) {
+            EXPECT_TRUE(application->isCheckingUpdate);
+            defaultMenubar::instance().enableMenuItems();
+            EXPECT_FALSE(FileCheckforUpdates()->enabled());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !application->isCheckingUpdate; }));
+        defaultMenubar::instance().enableMenuItems();
+        EXPECT_TRUE(FileCheckforUpdates()->enabled());
+    }
+};
+
+TEST_F(StartUpCheck, SilentUnlessThereIsNews)
+{
+    checkForUpdate::Config c = checkForUpdate::config();
+    c.timeoutMs = 400;
+    checkForUpdate::setConfig(c);
+    using A = VersionServer::Answer;
+    struct Case {
+        const char *name;
+        A answer;
+        bool window;
+    } cases[] = {
+        {"empty answer", A{VersionServer::response("200 OK", "")}, false},
+        {"error", A{VersionServer::response("200 OK", "Error")}, false},
+        {"404", A{VersionServer::response("404 Not Found", "9.1")}, false},
+        {"always 401", A{VersionServer::refusal()}, false},
+        {"stall", A{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n9.", true}, false},
+        {"news", A{VersionServer::response("200 OK", "9.1")}, true},
+    };
+    configure(server.address());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answers[kScript] = {c.answer};
+        server.paths.clear();
+        start(true);
+        EXPECT_FALSE(server.paths.isEmpty());
+        EXPECT_EQ(resultWindows().size(), c.window ? 1 : 0);
+        if (c.window) {
+            EXPECT_EQ(resultWindows().first()->infoTxt->toPlainText(), QStringLiteral("9.1"));
+        }
+        closeResultWindows();
+        application.reset();
+    }
+}
+
+TEST_F(StartUpCheck, NothingIsSentWhenTurnedOffOrWithoutAnAddress)
+{
+    start(true);
+    EXPECT_TRUE(resultWindows().isEmpty());
+    application.reset();
+
+    configure(server.address());
+    server.answers[kScript] = {VersionServer::Answer{VersionServer::response("200 OK", "9.1")}};
+    start(false);
+    QTest::qWait(100);
+    EXPECT_FALSE(application->isCheckingUpdate);
+    EXPECT_TRUE(resultWindows().isEmpty());
+    EXPECT_TRUE(server.paths.isEmpty());
+    // The menu command still asks.
+    checkFromMenu();
+    EXPECT_EQ(resultWindows().size(), 1);
+    EXPECT_EQ(server.paths.size(), 1);
+}
+
+} // namespace
