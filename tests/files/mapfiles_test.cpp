@@ -266,9 +266,12 @@ TEST(MapFileReading, AFileGivesItsTagsInOrderWhateverItsLineEnds)
         QString expected;
         int areas = 0;
         bool points = false;
+        qsizetype firstUsed = -1;
         for (const LineCase &c : kLines) {
             if (c.format != format)
                 continue;
+            if (firstUsed < 0 && *c.tag)
+                firstUsed = lines.size();
             lines << c.line;
             expected += QString::fromUtf8(c.tag);
             areas += *c.tag ? 1 : 0;
@@ -291,6 +294,10 @@ TEST(MapFileReading, AFileGivesItsTagsInOrderWhateverItsLineEnds)
         for (int i = 0; i < lines.size(); ++i)
             mixed += lines[i] + ends[i % 3];
         EXPECT_EQ(mapFiles::readMapFile(mixed, format).code, expected);
+        // The mark is no part of the first line's keyword (the lines before
+        // the first usable one give nothing anyway).
+        ASSERT_GT(firstUsed, 0);
+        EXPECT_EQ(mapFiles::readMapFile("\xef\xbb\xbf" + lines.mid(firstUsed).join("\n"), format).code, expected);
         // Empty lines between them change nothing.
         EXPECT_EQ(mapFiles::readMapFile("\r\n\r\n" + lines.join("\r\r\n\n"), format).code, expected);
     }
