@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a
 # bounded time. Any crash, leak, timeout or undefined behaviour fails the run.
-#   ./fuzz/run.sh [SECONDS]      (default 60 per target)
+#   ./fuzz/run.sh [SECONDS]      (default 60 per target; the map-file
+#                                readers, small as they are, get half)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-${FUZZ_SECONDS:-60}}
@@ -27,10 +28,16 @@ pids=()
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
-  # Seeds: our own small pages; new inputs go to the build folder only.
-  "$build/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  # Seeds: our own small pages or map files; new inputs go to the build
+  # folder only.
+  seeds=tests/data/pages
+  time=$secs
+  case $t in
+    *_map) seeds=tests/data/mapfiles; time=$(( (secs + 1) / 2 )) ;;
+  esac
+  "$build/fuzz/$t" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
-    "$corpus" tests/data/pages >"$build/$t.log" 2>&1 &
+    "$corpus" "$seeds" >"$build/$t.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!pids[@]}"; do

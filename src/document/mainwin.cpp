@@ -234,6 +234,7 @@ mainWin::mainWin(QWidget *parent)
     installEditing();
     installSaveAs();
     installSaving();
+    installMapFiles();
     bar.addEnabler(this, [this] { Event_EnableMenuItems(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Document);

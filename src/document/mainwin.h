@@ -170,6 +170,13 @@ public:
     bool FileSave_Action();
     bool FileSaveinto_Action();
     bool FileRevert_Action();
+    // Server-side map files (mainwin_mapfiles.cpp): export as a CERN or
+    // NCSA map, and import one (index 1 CERN, 2 NCSA) in front of the
+    // document's areas.
+    void installMapFiles();
+    bool ExportCERN_Action();
+    bool ExportNCSA_Action();
+    bool ImportCERNNCSA_Action(int index);
 
     // Editing on the canvas, keys, Edit and Object commands (mainwin_edit.cpp).
     void installEditing();

@@ -1,0 +1,389 @@
+#include "mapfiles.h"
+
+#include "files/docdialog.h"
+#include "files/pictureopening.h"
+#include "files/saveaspage.h"
+#include "mapcode/codereader.h"
+#include "platform/atomicfile.h"
+#include "platform/casedict.h"
+#include "platform/numbers.h"
+#include "platform/seams.h"
+#include "settings/localization.h"
+#include "document/model/mapdocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+using localizationModule::lookup;
+
+namespace mapFiles {
+
+namespace {
+
+const QString &le()
+{
+    return localizationModule::lineEnd();
+}
+
+QString typeName(Format format)
+{
+    return format == Format::CERN ? QStringLiteral("text/cern") : QStringLiteral("text/ncsa");
+}
+
+QString extensionOf(Format format)
+{
+    return format == Format::CERN ? QStringLiteral("conf") : QStringLiteral("map");
+}
+
+bool sameWord(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Decimal text of a number, without a fraction when it is whole. A number
+// too long to hold arrives as an infinity; the largest finite value stands
+// for it (the canvas saturates coordinates anyway).
+QString numText(double v)
+{
+    if (std::isinf(v))
+        v = std::copysign(std::numeric_limits<double>::max(), v);
+    return num::numberText(v);
+}
+
+// A coordinate field as a number: the number it begins with, 0 for none.
+QString coordText(QStringView field)
+{
+    return numText(num::leadingNumber(field));
+}
+
+// ---- Writing
+
+QString areaLine(const CaseDict &area, Format format)
+{
+    const bool cern = format == Format::CERN;
+    const QString url = area.value(u"HREF");
+    const QString shape = area.value(u"SHAPE");
+    // The fields between the commas, exactly as stored.
+    const QStringList c = area.value(u"COORDS").split(u',');
+    const auto at = [&c](int i) { return c.value(i); };
+    const QChar comma(u',');
+
+    if (sameWord(shape, u"rect")) {
+        if (cern)
+            return QStringLiteral("rectangle (") + at(0) + comma + at(1) + QStringLiteral(") (") + at(2) + comma
+                   + at(3) + QStringLiteral(") ") + url;
+        return QStringLiteral("rect ") + url + u' ' + at(0) + comma + at(1) + u' ' + at(2) + comma + at(3);
+    }
+    if (sameWord(shape, u"circle")) {
+        if (cern)
+            return QStringLiteral("circle (") + at(0) + comma + at(1) + QStringLiteral(") ") + at(2) + u' ' + url;
+        // NCSA names the circle by its centre and the point on its edge to
+        // the right of it; a "%" takes no part in the sum.
+        const QString edgeX = numText(num::leadingNumber(at(0)) + num::leadingNumber(at(2)));
+        return QStringLiteral("circle ") + url + u' ' + at(0) + comma + at(1) + u' ' + edgeX + comma + at(1);
+    }
+    if (sameWord(shape, u"poly")) {
+        QString line = cern ? QStringLiteral("polygon ") : (QStringLiteral("poly ") + url);
+        for (int i = 0; i + 1 < c.size(); i += 2) {
+            if (cern)
+                line += u'(' + at(i) + comma + at(i + 1) + QStringLiteral(") ");
+            else
+                line += u' ' + at(i) + comma + at(i + 1);
+        }
+        if (cern)
+            line += url;
+        return line;
+    }
+    return QString();
+}
+
+// ---- Reading
+
+// The blank-separated fields of a line, after TABs and commas have become
+// blanks and parentheses have gone (so "a(b" is one field "ab").
+QList<QStringView> fieldsOf(QStringView line, QString &scratch)
+{
+    scratch.clear();
+    scratch.reserve(line.size());
+    QList<qsizetype> bounds; // start and end of each field in scratch
+    bool inField = false;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u == u'(' || u == u')')
+            continue;
+        if (u == u' ' || u == u'\t' || u == u',') {
+            if (inField) {
+                bounds << scratch.size();
+                inField = false;
+            }
+            continue;
+        }
+        if (!inField) {
+            bounds << scratch.size();
+            inField = true;
+        }
+        scratch.append(c);
+    }
+    if (inField)
+        bounds << scratch.size();
+    QList<QStringView> fields;
+    fields.reserve(bounds.size() / 2);
+    for (qsizetype i = 0; i + 1 < bounds.size(); i += 2)
+        fields << QStringView(scratch).mid(bounds[i], bounds[i + 1] - bounds[i]);
+    return fields;
+}
+
+// The link between quotes it cannot end: apostrophes as a rule, double
+// quotes around a link that holds an apostrophe. A link with both gets its
+// double quotes turned into apostrophes, as the code generator writes such
+// a value.
+QString quotedLink(QStringView url)
+{
+    if (!url.contains(u'\''))
+        return u'\'' + url.toString() + u'\'';
+    QString value = url.toString();
+    value.replace(u'"', u'\'');
+    return u'"' + value + u'"';
+}
+
+void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStringView url)
+{
+    out.code += QLatin1String("<AREA SHAPE=") + shape + QLatin1String(" COORDS='") + coords.join(u',')
+                + QLatin1String("' HREF=") + quotedLink(url) + u'>';
+    ++out.areas;
+}
+
+// The coordinates of fields [from, to), as numbers.
+QStringList coordsOf(const QList<QStringView> &f, qsizetype from, qsizetype to)
+{
+    QStringList out;
+    out.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i)
+        out << coordText(f[i]);
+    return out;
+}
+
+void readLine(QStringView line, Format format, Imported &out, QString &scratch)
+{
+    const QList<QStringView> f = fieldsOf(line, scratch);
+    if (f.isEmpty())
+        return;
+    const bool cern = format == Format::CERN;
+    const QStringView key = f[0];
+    const qsizetype n = f.size();
+
+    if (sameWord(key, u"rect") || sameWord(key, u"rectangle")) {
+        if (n < 6)
+            return;
+        if (cern)
+            addTag(out, QLatin1String("rect"), coordsOf(f, 1, 5), f[5]);
+        else
+            addTag(out, QLatin1String("rect"), coordsOf(f, 2, 6), f[1]);
+    } else if (sameWord(key, u"circ") || sameWord(key, u"circle")) {
+        if (cern) {
+            if (n < 5)
+                return;
+            addTag(out, QLatin1String("circle"), coordsOf(f, 1, 4), f[4]);
+        } else {
+            if (n < 6)
+                return;
+            const double cx = num::leadingNumber(f[2]), cy = num::leadingNumber(f[3]);
+            const double ex = num::leadingNumber(f[4]), ey = num::leadingNumber(f[5]);
+            const double r = num::roundHalfAway(std::hypot(ex - cx, ey - cy));
+            addTag(out, QLatin1String("circle"), {numText(cx), numText(cy), numText(r)}, f[1]);
+        }
+    } else if (sameWord(key, u"point")) {
+        // Client-side maps have no points: a small circle stands for one.
+        if (cern || n < 4)
+            return;
+        addTag(out, QLatin1String("circle"), coordsOf(f, 2, 4) << QStringLiteral("5"), f[1]);
+        out.points = true;
+    } else if (sameWord(key, u"poly") || sameWord(key, u"polygon")) {
+        if (n < 6)
+            return;
+        // Whole vertices only: a coordinate left without its partner goes.
+        const qsizetype from = cern ? 1 : 2;
+        const qsizetype to = cern ? n - 1 : n;
+        addTag(out, QLatin1String("poly"), coordsOf(f, from, to - (to - from) % 2), cern ? f[n - 1] : f[1]);
+    }
+}
+
+// ---- The commands
+
+QString couldNotSave(const QString &reason)
+{
+    return lookup(QStringLiteral("Could not save")) + le() + le() + reason;
+}
+
+QString cantOpen(const QString &reason)
+{
+    return lookup(QStringLiteral("Can't open the file")) + le() + le() + lookup(reason) + u'.';
+}
+
+// An existing file that may be written, or a new file in an existing
+// folder; the folder must take new files either way, as the file is
+// written beside itself and then renamed.
+bool isWritable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !(file.isFile() && file.isWritable()))
+        return false;
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
+// The text after the last "." of the name, or the whole name.
+QString nameExtension(const QString &fileName)
+{
+    return fileName.mid(fileName.lastIndexOf(u'.') + 1);
+}
+
+} // namespace
+
+QByteArray mapFileText(const QList<CaseDict> &areas, const CaseDict &defaultAttributes, Format format)
+{
+    QString text = QStringLiteral("# Created using ") + saveAsPage::generatorText() + le();
+    text += (format == Format::CERN ? QStringLiteral("# Format: CERN") : QStringLiteral("# Format: NCSA"))
+            + le();
+    for (const CaseDict &area : areas) {
+        if (!area.hasKey(u"HREF"))
+            continue;
+        const QString line = areaLine(area, format);
+        if (!line.isNull())
+            text += line + le();
+    }
+    if (defaultAttributes.hasKey(u"HREF"))
+        text += QStringLiteral("default ") + defaultAttributes.value(u"HREF") + le();
+    return text.toUtf8();
+}
+
+Imported readMapFile(QByteArrayView bytes, Format format)
+{
+    QStringDecoder decode(QStringDecoder::Utf8); // skips a byte-order mark
+    const QString text = decode(bytes);
+    Imported out;
+    QString scratch;
+    const QStringView all(text);
+    qsizetype start = 0;
+    const qsizetype size = all.size();
+    while (start <= size) {
+        qsizetype end = start;
+        while (end < size && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        readLine(all.mid(start, end - start), format, out, scratch);
+        if (end < size && all[end] == u'\r' && end + 1 < size && all[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    return out;
+}
+
+bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
+{
+    seams::FileRequest request;
+    request.title = lookup(QStringLiteral("Export"));
+    request.prompt = lookup(QStringLiteral("Save new imagemap file"));
+    request.buttonCaption = lookup(QStringLiteral("Save"));
+    request.fileTypes = {typeName(format)};
+    request.suggestedName = doc.mapName + u'.' + extensionOf(format);
+    request.startFolder =
+        QFileInfo(doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc).absolutePath();
+    request.parent = parent;
+    documentDialog::attrPalette(false);
+    const QString chosen = seams::files().saveFile(request);
+    documentDialog::attrPalette(true);
+    if (chosen.isEmpty())
+        return false;
+
+    const QString target = QFileInfo(chosen).absoluteFilePath();
+    if (!isWritable(target)) {
+        seams::alert(couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
+                     seams::AlertIcon::Note, parent);
+        return false;
+    }
+    QString error;
+    if (!atomicfile::write(target, mapFileText(doc.attributes, doc.defaultAttributes, format), &error)) {
+        seams::alert(couldNotSave(lookup(QStringLiteral("The file could not be written")) + QStringLiteral(": ")
+                                  + QDir::toNativeSeparators(target) + le() + error),
+                     seams::AlertIcon::Note, parent);
+        return false;
+    }
+    return true;
+}
+
+bool importMap(MapDocument &doc, const settingsClass &settings, Format format, QWidget *parent)
+{
+    seams::FileRequest request;
+    request.title = lookup(QStringLiteral("Import"));
+    request.prompt = lookup(QStringLiteral("Select a map to import."));
+    request.buttonCaption = lookup(QStringLiteral("Open"));
+    request.fileTypes = {typeName(format)};
+    request.parent = parent;
+    documentDialog::attrPalette(false);
+    const QString chosen = seams::files().openFile(request);
+    documentDialog::attrPalette(true);
+    if (chosen.isEmpty())
+        return false;
+
+    const QFileInfo info(chosen);
+    if (!info.isFile() || !info.isReadable()) {
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return false;
+    }
+    if (!sameWord(nameExtension(info.fileName()), extensionOf(format))) {
+        seams::alert(cantOpen(format == Format::CERN
+                                  ? QStringLiteral("CERN-maps should end with the .conf-extension")
+                                  : QStringLiteral("NCSA-maps should end with the .map-extension")),
+                     seams::AlertIcon::Note, parent);
+        return false;
+    }
+    QFile file(info.absoluteFilePath());
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return false;
+    }
+    file.close();
+
+    const Imported imported = readMapFile(bytes, format);
+    if (imported.areas == 0) {
+        seams::alert(cantOpen(QStringLiteral("No usable code was found in the file")), seams::AlertIcon::Note,
+                     parent);
+        return false;
+    }
+
+    // Only the file's areas are read; the document's own stay as they are,
+    // behind them. They are read before anything changes: a tag too long
+    // to hold leaves the document and its undo step untouched.
+    MapDocument::Batch batch(doc);
+    const QList<CaseDict> existing = doc.attributes;
+    if (!openCode(doc, settings, true, imported.code, QString())) {
+        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        return false;
+    }
+    QList<CaseDict> added = std::exchange(doc.attributes, existing);
+
+    if (imported.points)
+        seams::alert(lookup(QStringLiteral("The map contains 'point'-areas")) + le() + le()
+                         + lookup(QStringLiteral(
+                             "These are not supported in client-side imagemaps. The points are imported as circles.")),
+                     seams::AlertIcon::Note, parent);
+
+    doc.winUC.dump(true, QStringLiteral("Import"));
+    const int previousUbound = int(existing.size()) - 1;
+    added.append(existing);
+    doc.attributes = std::move(added);
+    doc.finalOpenImport(previousUbound, false);
+    return true;
+}
+
+} // namespace mapFiles

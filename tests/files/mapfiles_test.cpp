@@ -1,0 +1,670 @@
+// CERN and NCSA server-side map files: the files written, byte for byte;
+// every line form the reader meets; a map exported and imported again; the
+// import in front of the document's areas as one undoable step; and the
+// refusals that must leave the document, its undo step and every file as
+// they were.
+
+#include "app/app.h"
+#include "common/fakeseams.h"
+#include "common/testapp.h"
+#include "document/model/mapdocument.h"
+#include "files/docdialog.h"
+#include "files/mapfiles.h"
+#include "files/saveaspage.h"
+#include "files_helpers.h"
+#include "mapcode/scanner.h"
+#include "platform/atomicfile.h"
+#include "settings/settingsclass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using mapFiles::Format;
+
+const QString kCantOpen =
+    QStringLiteral("Can't open the file\n\nIt may be locked, or you don't have reading priveleges.");
+const QString kNoCode = QStringLiteral("Can't open the file\n\nNo usable code was found in the file.");
+const QString kPoints = QStringLiteral(
+    "The map contains 'point'-areas\n\nThese are not supported in client-side imagemaps. The points are "
+    "imported as circles.");
+const QString kPriveleges = QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file. ");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray header(Format format)
+{
+    return "# Created using " + saveAsPage::generatorText().toUtf8() + "\n# Format: "
+           + (format == Format::CERN ? "CERN" : "NCSA") + "\n";
+}
+
+CaseDict area(const char *shape, const char *coords, std::optional<const char *> href)
+{
+    CaseDict a{{"SHAPE", QString::fromUtf8(shape)}, {"COORDS", QString::fromUtf8(coords)}};
+    if (href)
+        a.setValue(QStringLiteral("HREF"), QString::fromUtf8(*href));
+    return a;
+}
+
+// What the document has that an import or a refused command must not
+// change behind the user's back.
+struct DocState {
+    QList<CaseDict> areas;
+    CaseDict defaults;
+    QList<int> selection;
+    QString mapName;
+    bool modified;
+    bool undo;
+    QString undoLabel;
+    QList<CaseDict> undoAreas;
+
+    explicit DocState(const MapDocument &d)
+        : areas(d.attributes), defaults(d.defaultAttributes), selection(d.selectedItems), mapName(d.mapName),
+          modified(d.winModified), undo(d.winUC.enabled), undoLabel(d.winUC.undoRedoWhat),
+          undoAreas(d.winUC.attributes)
+    {
+    }
+    bool operator==(const DocState &o) const
+    {
+        return areas == o.areas && defaults == o.defaults && selection == o.selection && mapName == o.mapName
+               && modified == o.modified && undo == o.undo && undoLabel == o.undoLabel
+               && undoAreas == o.undoAreas;
+    }
+};
+
+// ---- Writing
+
+// Every shape, in pixels and percentages, with and without a link.
+QList<CaseDict> everyShape()
+{
+    return {
+        area("rect", "10,20,110,80", "a.html"),
+        area("rect", "10%,20%,50%,60%", "pct.html"),
+        area("circle", "50,40,25", "c.html"),
+        area("circle", "50%,40%,10%", "cp.html"),
+        area("poly", "0,0,10,0,5,8", "p.html"),
+        area("rect", "1,1,5,5", std::nullopt),            // no link: no line
+        area("rect", "2,2,6,6", ""),                      // an empty link
+        area("circle", "7,8,3", ""),
+        area("poly", "1,1,9,1,5,5", ""),
+        area("rect", "3,3,4,4", "\t"),                    // value-less
+        area("circle", "10.5,20,2.25", "frac.html"),      // the edge point's sum has a fraction
+        area("CIRCLE", "5,6,1", "case.html"),             // shapes compare without letter case
+        area("rect", "0,0,1,1", "café.html"),             // UTF-8, whatever the map's charset
+    };
+}
+
+TEST(MapFileText, EveryShapeIsWrittenByteForByte)
+{
+    struct Case {
+        Format format;
+        QByteArray lines;
+    } cases[] = {
+        {Format::CERN,
+         "rectangle (10,20) (110,80) a.html\n"
+         "rectangle (10%,20%) (50%,60%) pct.html\n"
+         "circle (50,40) 25 c.html\n"
+         "circle (50%,40%) 10% cp.html\n"
+         "polygon (0,0) (10,0) (5,8) p.html\n"
+         "rectangle (2,2) (6,6) \n"
+         "circle (7,8) 3 \n"
+         "polygon (1,1) (9,1) (5,5) \n"
+         "rectangle (3,3) (4,4) \t\n"
+         "circle (10.5,20) 2.25 frac.html\n"
+         "circle (5,6) 1 case.html\n"
+         "rectangle (0,0) (1,1) caf\xc3\xa9.html\n"
+         "default home.html\n"},
+        {Format::NCSA,
+         "rect a.html 10,20 110,80\n"
+         "rect pct.html 10%,20% 50%,60%\n"
+         "circle c.html 50,40 75,40\n"
+         "circle cp.html 50%,40% 60,40%\n"
+         "poly p.html 0,0 10,0 5,8\n"
+         "rect  2,2 6,6\n"
+         "circle  7,8 10,8\n"
+         "poly  1,1 9,1 5,5\n"
+         "rect \t 3,3 4,4\n"
+         "circle frac.html 10.5,20 12.75,20\n"
+         "circle case.html 5,6 6,6\n"
+         "rect caf\xc3\xa9.html 0,0 1,1\n"
+         "default home.html\n"},
+    };
+    const CaseDict defaults{{"ALT", "Home"}, {"HREF", "home.html"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.format));
+        EXPECT_EQ(mapFiles::mapFileText(everyShape(), defaults, c.format), header(c.format) + c.lines);
+    }
+}
+
+TEST(MapFileText, TheDefaultLineComesOnlyWithADefaultLink)
+{
+    struct Case {
+        const char *what;
+        CaseDict defaults;
+        QByteArray tail;
+    } cases[] = {
+        {"no default attributes", CaseDict{}, ""},
+        {"attributes but no link", CaseDict{{"ALT", "x"}, {"TARGET", "_top"}}, ""},
+        {"an empty link", CaseDict{{"HREF", ""}}, "default \n"},
+        {"a link", CaseDict{{"href", "/"}}, "default /\n"},
+    };
+    const QList<CaseDict> unlinked = {area("rect", "1,2,3,4", std::nullopt), area("poly", "1,1,5,1,3,3", std::nullopt)};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Format f : {Format::CERN, Format::NCSA})
+            EXPECT_EQ(mapFiles::mapFileText(unlinked, c.defaults, f), header(f) + c.tail);
+    }
+}
+
+// ---- Reading
+
+struct LineCase {
+    Format format;
+    const char *line;
+    const char *tag;     // "" when the line is not used
+    bool point = false;
+};
+
+void PrintTo(const LineCase &c, std::ostream *os)
+{
+    *os << (c.format == Format::CERN ? "CERN: " : "NCSA: ") << c.line;
+}
+
+const LineCase kLines[] = {
+    // Lines that give nothing, in both formats.
+    {Format::CERN, "", ""},
+    {Format::CERN, "# Created using some tool rect 1 2 3 4 x", ""},
+    {Format::CERN, "default /index.html", ""},
+    {Format::CERN, " \t ,( ) ,, ", ""},
+    {Format::CERN, "oval (1,2) 3 x.html", ""},
+    {Format::NCSA, "#rect x.html 1,2 3,4", ""},
+    {Format::NCSA, "default /index.html", ""},
+    {Format::NCSA, "(),,\t", ""},
+
+    // CERN: coordinates first, then the link.
+    {Format::CERN, "rectangle (10,20) (110,80) a.html", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
+    {Format::CERN, "RECT\t10\t20\t110\t80\ta.html", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
+    {Format::CERN, "  Rectangle 10,20,110,80,a.html  ", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
+    {Format::CERN, "rectangle (10,20) (110,80)", ""},                 // no link
+    {Format::CERN, "rectangle (10,20) (110,80) ", ""},                // an exported empty link
+    {Format::CERN, "rectangle (10,20) (110) a.html", ""},             // too few coordinates
+    {Format::CERN, "rectangle (1,2) (3,4) a.html b.html 7", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='a.html'>"},
+    {Format::CERN, "circle (50,40) 25 c.html", "<AREA SHAPE=circle COORDS='50,40,25' HREF='c.html'>"},
+    {Format::CERN, "Circ 50,40,25,c.html", "<AREA SHAPE=circle COORDS='50,40,25' HREF='c.html'>"},
+    {Format::CERN, "circle (50,40) 25", ""},
+    {Format::CERN, "polygon (0,0) (10,0) (5,8) p.html", "<AREA SHAPE=poly COORDS='0,0,10,0,5,8' HREF='p.html'>"},
+    {Format::CERN, "POLY (0,0) (10,0) p.html", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
+    {Format::CERN, "polygon (0,0) (10,0) (5) p.html", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
+    {Format::CERN, "polygon (0,0) (10) p.html", ""},
+    // An exported polygon without a link: its last coordinate is taken for it.
+    {Format::CERN, "polygon (1,1) (9,1) (5,5) ", "<AREA SHAPE=poly COORDS='1,1,9,1' HREF='5'>"},
+    {Format::CERN, "point (5,5) pt.html", ""},
+    // Numbers: whole ones without a fraction, the leading number of a field.
+    {Format::CERN, "rectangle (10.0,20.50) (110.25,80) d.html",
+     "<AREA SHAPE=rect COORDS='10,20.5,110.25,80' HREF='d.html'>"},
+    {Format::CERN, "rectangle (10%,x) (+30,-4px) e.html", "<AREA SHAPE=rect COORDS='10,0,30,-4' HREF='e.html'>"},
+    // The whole line is cleaned before it is split, the link too.
+    {Format::CERN, "rectangle (1,2) (3,4) page(1),2.html", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='page1'>"},
+    // A link that holds an apostrophe stays whole.
+    {Format::CERN, "rectangle (1,2) (3,4) it's.html", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"it's.html\">"},
+    {Format::CERN, "rectangle (1,2) (3,4) a'b\"c", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"a'b'c\">"},
+
+    // NCSA: the link first, then the coordinates.
+    {Format::NCSA, "rect a.html 10,20 110,80", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
+    {Format::NCSA, "RECTANGLE\ta.html\t10\t20\t110\t80", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
+    {Format::NCSA, "rect 10,20 110,80", ""},
+    {Format::NCSA, "rect a.html 10,20 110", ""},
+    {Format::NCSA, "circle c.html 50,40 75,40", "<AREA SHAPE=circle COORDS='50,40,25' HREF='c.html'>"},
+    {Format::NCSA, "circ c.html 0,0 3,4", "<AREA SHAPE=circle COORDS='0,0,5' HREF='c.html'>"},
+    {Format::NCSA, "circle c.html 0,0 1.5,2", "<AREA SHAPE=circle COORDS='0,0,3' HREF='c.html'>"},  // 2.5
+    {Format::NCSA, "circle c.html 10.5,2 10.5,2", "<AREA SHAPE=circle COORDS='10.5,2,0' HREF='c.html'>"},
+    {Format::NCSA, "circle c.html 50,40 75", ""},
+    {Format::NCSA, "point pt.html 10,20", "<AREA SHAPE=circle COORDS='10,20,5' HREF='pt.html'>", true},
+    {Format::NCSA, "Point pt.html (7.0,8%) extra", "<AREA SHAPE=circle COORDS='7,8,5' HREF='pt.html'>", true},
+    {Format::NCSA, "point pt.html 10", ""},
+    {Format::NCSA, "poly p.html 0,0 10,0 5,8", "<AREA SHAPE=poly COORDS='0,0,10,0,5,8' HREF='p.html'>"},
+    {Format::NCSA, "Polygon p.html 0,0 10,0 5", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
+    {Format::NCSA, "poly p.html 0,0 10", ""},
+    // An exported polygon without a link: its first coordinate is taken for it.
+    {Format::NCSA, "poly  1,1 9,1 5,5", "<AREA SHAPE=poly COORDS='1,9,1,5' HREF='1'>"},
+    {Format::NCSA, "rect d.html 10.0,20.50 110.25,80", "<AREA SHAPE=rect COORDS='10,20.5,110.25,80' HREF='d.html'>"},
+    {Format::NCSA, "rect caf\xc3\xa9.html 1,2 3,4", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='caf\xc3\xa9.html'>"},
+};
+
+TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)
+{
+    for (const LineCase &c : kLines) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        const mapFiles::Imported got = mapFiles::readMapFile(QByteArray(c.line), c.format);
+        EXPECT_EQ(got.code, QString::fromUtf8(c.tag));
+        EXPECT_EQ(got.areas, *c.tag ? 1 : 0);
+        EXPECT_EQ(got.points, c.point);
+    }
+}
+
+TEST(MapFileReading, AFileGivesItsTagsInOrderWhateverItsLineEnds)
+{
+    for (Format format : {Format::CERN, Format::NCSA}) {
+        QList<QByteArray> lines;
+        QString expected;
+        int areas = 0;
+        bool points = false;
+        qsizetype firstUsed = -1;
+        for (const LineCase &c : kLines) {
+            if (c.format != format)
+                continue;
+            if (firstUsed < 0 && *c.tag)
+                firstUsed = lines.size();
+            lines << c.line;
+            expected += QString::fromUtf8(c.tag);
+            areas += *c.tag ? 1 : 0;
+            points = points || c.point;
+        }
+        // Every line end, each on its own and mixed, with and without a
+        // last one, and a byte-order mark before it all.
+        const QList<QByteArray> ends = {"\r", "\n", "\r\n"};
+        for (const QByteArray &end : ends) {
+            for (bool last : {false, true}) {
+                const QByteArray text = lines.join(end) + (last ? end : QByteArray());
+                SCOPED_TRACE(text.toStdString());
+                const mapFiles::Imported got = mapFiles::readMapFile(text, format);
+                EXPECT_EQ(got.code, expected);
+                EXPECT_EQ(got.areas, areas);
+                EXPECT_EQ(got.points, points);
+            }
+        }
+        QByteArray mixed = "\xef\xbb\xbf";
+        for (int i = 0; i < lines.size(); ++i)
+            mixed += lines[i] + ends[i % 3];
+        EXPECT_EQ(mapFiles::readMapFile(mixed, format).code, expected);
+        // The mark is no part of the first line's keyword (the lines before
+        // the first usable one give nothing anyway).
+        ASSERT_GT(firstUsed, 0);
+        EXPECT_EQ(mapFiles::readMapFile("\xef\xbb\xbf" + lines.mid(firstUsed).join("\n"), format).code, expected);
+        // Empty lines between them change nothing.
+        EXPECT_EQ(mapFiles::readMapFile("\r\n\r\n" + lines.join("\r\r\n\n"), format).code, expected);
+    }
+}
+
+// ---- The commands
+
+// The fixture's members are public: the tables of cases below prepare
+// them from outside.
+class MapFiles : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        application = makeTestApp();
+        site = dir.filePath(QStringLiteral("site"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("site/img")));
+        picture = site + QStringLiteral("/img/pic.png");
+        ASSERT_TRUE(savePicture(picture, 200, 100));
+        paletteHook = documentDialog::setPaletteHook([this](bool visible) { palette << visible; });
+        doc = std::make_unique<MapDocument>(settings(), false);
+        fill(*doc);
+    }
+    void TearDown() override
+    {
+        documentDialog::setPaletteHook(paletteHook);
+        doc.reset();
+        application.reset();
+    }
+    settingsClass &settings() { return *application->settings; }
+
+    // A map made from a picture, with an earlier step to undo.
+    void fill(MapDocument &d) const
+    {
+        d.graphicSrc = picture;
+        d.imageW = 200;
+        d.imageH = 100;
+        d.mapName = QStringLiteral("nav");
+        d.page.mapEncoding = QStringLiteral("iso-8859-1");
+        d.attributes = {
+            CaseDict{{"SHAPE", "rect"}, {"COORDS", "10,10,60,40"}, {"HREF", "rect.html"}, {"ALT", "Rect"}},
+            CaseDict{{"SHAPE", "circle"}, {"COORDS", "100,50,20"}, {"HREF", "circle.html"}},
+            CaseDict{{"SHAPE", "poly"}, {"COORDS", "140,10,190,10,190,60,150,70"}, {"HREF", "poly.html"}},
+            CaseDict{{"SHAPE", "rect"}, {"COORDS", "0,0,5,5"}, {"ALT", "no link"}},
+        };
+        d.defaultAttributes = CaseDict{{"HREF", "default.html"}};
+        d.selectedItems = {1};
+        d.winUC.dump(true, QStringLiteral("Delete"));
+    }
+    bool exportAs(Format format, const QString &answer)
+    {
+        files.fake.answers.push_back(answer);
+        return mapFiles::exportMap(*doc, format, nullptr);
+    }
+    bool importFrom(Format format, const QString &answer)
+    {
+        files.fake.answers.push_back(answer);
+        return mapFiles::importMap(*doc, settings(), format, nullptr);
+    }
+    QString sitePath(const char *name) const { return site + QLatin1Char('/') + QString::fromUtf8(name); }
+
+    std::unique_ptr<App> application;
+    QTemporaryDir dir;
+    QString site;
+    QString picture;
+    std::unique_ptr<MapDocument> doc;
+    QList<bool> palette;
+    documentDialog::PaletteHook paletteHook;
+    ScopedAlerts alerts;
+    ScopedFiles files;
+    ScopedSystem system;
+};
+
+TEST_F(MapFiles, ExportAsksWhereWithThePaletteHiddenAndLeavesTheDocument)
+{
+    const DocState before(*doc);
+    struct Case {
+        Format format;
+        const char *file;
+        const char *suggested;
+        const char *type;
+    } cases[] = {
+        {Format::CERN, "nav.conf", "nav.conf", "text/cern"},
+        {Format::NCSA, "nav.map", "nav.map", "text/ncsa"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        files.fake.requests.clear();
+        palette.clear();
+        ASSERT_TRUE(exportAs(c.format, sitePath(c.file)));
+        ASSERT_EQ(files.fake.requests.size(), 1);
+        const seams::FileRequest &r = files.fake.requests.first();
+        EXPECT_EQ(r.title, QStringLiteral("Export"));
+        EXPECT_EQ(r.prompt, QStringLiteral("Save new imagemap file"));
+        EXPECT_EQ(r.buttonCaption, QStringLiteral("Save"));
+        EXPECT_EQ(r.fileTypes, QStringList{QString::fromLatin1(c.type)});
+        EXPECT_EQ(r.suggestedName, QString::fromLatin1(c.suggested));
+        EXPECT_EQ(r.startFolder, site + QStringLiteral("/img"));
+        EXPECT_EQ(palette, (QList<bool>{false, true}));
+        EXPECT_EQ(readFile(sitePath(c.file)), mapFiles::mapFileText(doc->attributes, doc->defaultAttributes, c.format));
+        EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        EXPECT_EQ(DocState(*doc), before);
+    }
+
+    // With a page, the dialog starts beside the page; an untitled map
+    // suggests the extension alone. A file already there is replaced.
+    doc->page.codeSrc = site + QStringLiteral("/pages/index.html");
+    doc->mapName.clear();
+    ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("pages")));
+    ASSERT_TRUE(writeFile(sitePath("pages/old.map"), QByteArray(100000, 'x')));
+    ASSERT_TRUE(exportAs(Format::NCSA, sitePath("pages/old.map")));
+    EXPECT_EQ(files.fake.requests.last().startFolder, site + QStringLiteral("/pages"));
+    EXPECT_EQ(files.fake.requests.last().suggestedName, QStringLiteral(".map"));
+    EXPECT_EQ(readFile(sitePath("pages/old.map")),
+              mapFiles::mapFileText(doc->attributes, doc->defaultAttributes, Format::NCSA));
+    files.fake.answers.push_back(QString());
+    EXPECT_FALSE(mapFiles::exportMap(*doc, Format::CERN, nullptr));
+    EXPECT_EQ(files.fake.requests.last().suggestedName, QStringLiteral(".conf"));
+    // The program adds no extension of its own.
+    ASSERT_TRUE(exportAs(Format::CERN, sitePath("plain")));
+    EXPECT_TRUE(readFile(sitePath("plain")).startsWith("# Created using Zentar "));
+}
+
+TEST_F(MapFiles, ARefusedExportWritesNothingAndSaysWhy)
+{
+    struct Case {
+        const char *what;
+        const char *answer;   // "" cancels
+        std::function<void(MapFiles &)> prepare;
+        QString alert;        // "*": the write's own reason after the headline
+    } cases[] = {
+        {"cancel", "", {}, QString()},
+        {"a folder that does not exist", "missing/nav.conf", {}, kPriveleges},
+        {"a folder in the file's place", "taken.conf",
+         [](MapFiles &t) { QDir(t.site).mkpath(QStringLiteral("taken.conf")); }, kPriveleges},
+        {"a disk that fills up", "full.conf",
+         [](MapFiles &) {
+             atomicfile::setStepHook([](atomicfile::Step s, qint64) {
+                 return s == atomicfile::Step::Data ? QStringLiteral("No space left on device") : QString();
+             });
+         },
+         QStringLiteral("*")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.fake.shown.clear();
+        palette.clear();
+        if (c.prepare)
+            c.prepare(*this);
+        const QStringList filesBefore = QDir(site).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const DocState before(*doc);
+        EXPECT_FALSE(exportAs(Format::CERN, *c.answer ? sitePath(c.answer) : QString()));
+        atomicfile::setStepHook({});
+        EXPECT_EQ(palette, (QList<bool>{false, true}));
+        EXPECT_EQ(QDir(site).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), filesBefore);
+        EXPECT_EQ(DocState(*doc), before);
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        } else if (c.alert == u"*") {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(), QStringLiteral("Could not save\n\nThe file could not be written: ")
+                                                  + sitePath(c.answer) + QStringLiteral("\nNo space left on device"));
+        } else {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(), c.alert);
+        }
+    }
+}
+
+TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
+{
+    // Every shape with whole pixel coordinates and plain links, and the
+    // links that survive the trip although the formats make them awkward.
+    doc->attributes = {
+        area("rect", "10,20,110,80", "a.html"),
+        area("circle", "50,40,25", "http://example.org/c?x=1&y=2"),
+        area("poly", "0,0,10,0,5,8,2,9", "p.html#top"),
+        area("rect", "0,0,1,1", "caf\xc3\xa9.html"),
+        area("circle", "150,60,7", "it's.html"),
+        area("poly", "120,10,190,10,190,90,120,90,150,50", "/a/b/"),
+    };
+    doc->attributes[0].setValue(QStringLiteral("ALT"), QStringLiteral("not in the file"));
+    QList<CaseDict> expected;
+    for (const CaseDict &a : std::as_const(doc->attributes))
+        expected << CaseDict{{"SHAPE", a.value(u"SHAPE")}, {"COORDS", a.value(u"COORDS")}, {"HREF", a.value(u"HREF")}};
+
+    for (Format format : {Format::CERN, Format::NCSA}) {
+        SCOPED_TRACE(int(format));
+        const QString file = sitePath(format == Format::CERN ? "trip.conf" : "trip.map");
+        ASSERT_TRUE(exportAs(format, file));
+        auto back = std::make_unique<MapDocument>(settings(), false);
+        std::swap(doc, back);
+        fill(*doc);
+        doc->attributes.clear();
+        doc->selectedItems.clear();
+        doc->defaultAttributes.clear();
+        ASSERT_TRUE(importFrom(format, file));
+        EXPECT_EQ(doc->attributes, expected);
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        // The default line stays in the file.
+        ASSERT_TRUE(readFile(file).endsWith("default default.html\n"));
+        EXPECT_TRUE(doc->defaultAttributes.isEmpty());
+        std::swap(doc, back);
+    }
+}
+
+TEST_F(MapFiles, ImportPutsTheFilesAreasInFrontSelectedAsOneUndoStep)
+{
+    const DocState before(*doc);
+    const QString file = sitePath("extra.map");
+    ASSERT_TRUE(writeFile(file, "# Format: NCSA\n"
+                                "default /elsewhere.html\n"
+                                "rect /r.html 300,10 320,20\n"      // right of the picture: pulled back
+                                "point /p1.html 20,30\r\n"
+                                "poly /poly.html 1,1 9,1 5,5\r"
+                                "point /p2.html 40,50\n"));
+    ASSERT_TRUE(importFrom(Format::NCSA, file));
+
+    ASSERT_EQ(files.fake.requests.size(), 1);
+    const seams::FileRequest &r = files.fake.requests.first();
+    EXPECT_EQ(r.title, QStringLiteral("Import"));
+    EXPECT_EQ(r.prompt, QStringLiteral("Select a map to import."));
+    EXPECT_EQ(r.buttonCaption, QStringLiteral("Open"));
+    EXPECT_EQ(r.fileTypes, QStringList{QStringLiteral("text/ncsa")});
+    EXPECT_TRUE(r.startFolder.isEmpty());
+    EXPECT_EQ(palette, (QList<bool>{false, true}));
+    // One notice, however many points.
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(), kPoints);
+
+    const QList<CaseDict> imported = {
+        CaseDict{{"SHAPE", "rect"}, {"COORDS", "0,10,20,20"}, {"HREF", "/r.html"}},
+        CaseDict{{"SHAPE", "circle"}, {"COORDS", "20,30,5"}, {"HREF", "/p1.html"}},
+        CaseDict{{"SHAPE", "poly"}, {"COORDS", "1,1,9,1,5,5"}, {"HREF", "/poly.html"}},
+        CaseDict{{"SHAPE", "circle"}, {"COORDS", "40,50,5"}, {"HREF", "/p2.html"}},
+    };
+    EXPECT_EQ(doc->attributes, imported + before.areas);
+    EXPECT_EQ(doc->selectedItems, QList<int>({0, 1, 2, 3}));
+    EXPECT_EQ(doc->defaultAttributes, before.defaults);
+    EXPECT_TRUE(doc->winModified);
+    EXPECT_TRUE(doc->winUC.enabled);
+    EXPECT_EQ(doc->winUC.undoRedoWhat, QStringLiteral("Import"));
+
+    doc->winUC.undo();
+    EXPECT_EQ(doc->attributes, before.areas);
+    EXPECT_EQ(doc->selectedItems, before.selection);
+    EXPECT_EQ(doc->defaultAttributes, before.defaults);
+
+    // Into an empty document: everything it then has is selected.
+    doc->attributes.clear();
+    doc->selectedItems.clear();
+    ASSERT_TRUE(importFrom(Format::CERN, QStringLiteral(ZENTAR_TEST_DATA "/mapfiles/foreign.conf")));
+    EXPECT_EQ(doc->attributes,
+              (QList<CaseDict>{
+                  CaseDict{{"SHAPE", "rect"}, {"COORDS", "10,10,60,40"}, {"HREF", "/rect.html"}},
+                  CaseDict{{"SHAPE", "circle"}, {"COORDS", "100,50,20"}, {"HREF", "/circle.html"}},
+                  CaseDict{{"SHAPE", "poly"}, {"COORDS", "140,10,190,10,190,60,140,10"}, {"HREF", "/poly.html"}},
+              }));
+    EXPECT_EQ(doc->selectedItems, QList<int>({0, 1, 2}));
+    // A CERN file's points are no areas, and no notice comes.
+    EXPECT_EQ(alerts.fake.shown.size(), 1);
+}
+
+TEST_F(MapFiles, ImportReadsLinksAsTheMapsCodeWould)
+{
+    // Entities are read as the map's code reads them: by name when the map
+    // has no charset, as written when it has one.
+    const QString file = sitePath("entities.conf");
+    ASSERT_TRUE(writeFile(file, "rect 1 2 3 4 caf&eacute;.html\n"));
+    doc->attributes.clear();
+    ASSERT_TRUE(importFrom(Format::CERN, file));
+    EXPECT_EQ(doc->attributes.first().value(u"HREF"), QStringLiteral("caf&eacute;.html"));
+    doc->page.mapEncoding.clear();
+    doc->attributes.clear();
+    ASSERT_TRUE(importFrom(Format::CERN, file));
+    EXPECT_EQ(doc->attributes.first().value(u"HREF"), QStringLiteral("café.html"));
+}
+
+TEST_F(MapFiles, TheExtensionTestIgnoresLetterCaseAndANameWithoutADotIsItsOwnExtension)
+{
+    struct Case {
+        Format format;
+        const char *name;
+        bool accepted;
+    } cases[] = {
+        {Format::CERN, "MAP.CONF", true},
+        {Format::CERN, "nav.Conf", true},
+        {Format::CERN, "conf", true},
+        {Format::CERN, "nav.map", false},
+        {Format::CERN, "nav.conf.txt", false},
+        {Format::CERN, "nav", false},
+        {Format::NCSA, "map", true},
+        {Format::NCSA, "nav.MAP", true},
+        {Format::NCSA, "nav.conf", false},
+        {Format::NCSA, "nav.map.bak", false},
+        {Format::NCSA, "nav.", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = sitePath(c.name);
+        ASSERT_TRUE(writeFile(file, c.format == Format::CERN ? "rect 1 2 3 4 x\n" : "rect x 1,2 3,4\n"));
+        alerts.fake.shown.clear();
+        fill(*doc);
+        const DocState before(*doc);
+        EXPECT_EQ(importFrom(c.format, file), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty());
+            EXPECT_EQ(doc->attributes.size(), before.areas.size() + 1);
+        } else {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(),
+                      c.format == Format::CERN
+                          ? QStringLiteral("Can't open the file\n\nCERN-maps should end with the .conf-extension.")
+                          : QStringLiteral("Can't open the file\n\nNCSA-maps should end with the .map-extension."));
+            EXPECT_EQ(DocState(*doc), before);
+        }
+        ASSERT_TRUE(QFile::remove(file));
+    }
+}
+
+TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
+{
+    struct Case {
+        const char *what;
+        const char *answer;   // "" cancels
+        std::function<void(MapFiles &)> prepare;
+        QString alert;
+    } cases[] = {
+        {"cancel", "", {}, QString()},
+        {"a file that is not there", "gone.conf", {}, kCantOpen},
+        {"a folder", "folder.conf", [](MapFiles &t) { QDir(t.site).mkpath(QStringLiteral("folder.conf")); },
+         kCantOpen},
+        {"an empty file", "empty.conf", [](MapFiles &t) { writeFile(t.sitePath("empty.conf"), ""); }, kNoCode},
+        {"comments and a default line", "comments.conf",
+         [](MapFiles &t) {
+             writeFile(t.sitePath("comments.conf"), "# Created using Zentar 1.0.0\r\n# Format: CERN\r\n"
+                                                    "default /index.html\r\npoint (1,2) x.html\r\n");
+         },
+         kNoCode},
+        {"lines with too few fields", "few.conf",
+         [](MapFiles &t) { writeFile(t.sitePath("few.conf"), "rect 1 2 3 4\ncircle 1 2 3\npoly 1 2 3 4\n"); },
+         kNoCode},
+        // A link longer than any tag the map's code may hold: the file
+        // cannot be read, as a page with such a tag cannot.
+        {"a link too long to hold", "long.conf",
+         [](MapFiles &t) {
+             writeFile(t.sitePath("long.conf"),
+                       "rect 1 2 3 4 a.html\nrect 1 2 3 4 " + QByteArray(htmlModule::kMaxTagText + 10, 'x') + "\n");
+         },
+         kCantOpen},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.fake.shown.clear();
+        palette.clear();
+        if (c.prepare)
+            c.prepare(*this);
+        const DocState before(*doc);
+        EXPECT_FALSE(importFrom(Format::CERN, *c.answer ? sitePath(c.answer) : QString()));
+        EXPECT_EQ(palette, (QList<bool>{false, true}));
+        EXPECT_EQ(DocState(*doc), before);
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        } else {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(), c.alert);
+        }
+    }
+}
+
+} // namespace
