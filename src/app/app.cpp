@@ -6,6 +6,7 @@
 #include "settings/settingsclass.h"
 #include "document/mainwin.h"
 #include "files/reviewchangeswin.h"
+#include "inspector/attrwin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
