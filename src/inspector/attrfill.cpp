@@ -35,6 +35,11 @@ void attrWin::setInfo(bool focusField)
     MapDocument *d = document();
     if (!d)
         return;
+    // A visit under way ends before the rows change, so that its field's
+    // last cleaning is of its own text; the fill then shows every value as
+    // stored.
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
     hasTxtFocus = -1;
     targets = paletteedit::targetsOf(*d);
     const QList<const CaseDict *> recs = paletteedit::records(static_cast<const MapDocument &>(*d), targets);
@@ -90,12 +95,8 @@ void attrWin::setInfo(bool focusField)
     if (isVisible())
         update();
 
-    if (!focusField) {
-        if (QWidget *f = focusWidget())
-            f->clearFocus();
-    } else {
+    if (focusField)
         doTab(seams::system().modifiers().testFlag(Qt::ShiftModifier) ? kRows : -1);
-    }
 }
 
 void attrWin::setWinHeight(int n)

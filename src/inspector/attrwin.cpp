@@ -78,6 +78,9 @@ attrTxt::attrTxt(attrWin *palette, int index)
 {
     // The Edit menu, not the field's own menu and shortcuts, edits the text.
     setContextMenuPolicy(Qt::NoContextMenu);
+    // A click or the palette's Tab gives a field the focus; the palette
+    // coming to the front does not.
+    setFocusPolicy(Qt::ClickFocus);
     if (MenuModel *bar = MenuModel::applicationMenuBar()) {
         bar->addHandler(this, QStringLiteral("EditCopy"), std::function<bool()>([this] { return EditCopy_Action(); }));
         bar->addHandler(this, QStringLiteral("EditCut"), std::function<bool()>([this] { return EditCut_Action(); }));
