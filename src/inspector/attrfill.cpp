@@ -111,7 +111,7 @@ void attrWin::setWinHeight(int n)
         }
     }
     if (height() != h) {
-        m_ownGeometry = QRect(geometry().topLeft(), QSize(width(), h));
+        ownGeometry(QRect(geometry().topLeft(), QSize(width(), h)));
         setFixedHeight(h);
         if (isVisible())
             show();

@@ -363,7 +363,7 @@ void attrWin::Layout()
     setMinimumSize(g.minWidth(), h - 61);
     setMaximumSize(32000, h);
     resize(g.width(), h);
-    m_ownGeometry = geometry();
+    ownGeometry(geometry());
 }
 
 void attrWin::CreateControls()
@@ -647,13 +647,28 @@ void attrWin::placeContent(const QPoint &topLeft, int width)
     QRect r(topLeft, size());
     if (width > 0)
         r.setWidth(std::clamp(width, minimumWidth(), maximumWidth()));
-    m_ownGeometry = r;
+    ownGeometry(r);
     setGeometry(r);
 }
 
-bool attrWin::isOwnGeometry() const
+void attrWin::ownGeometry(const QRect &r)
 {
-    return geometry() == m_ownGeometry;
+    m_ownGeometry = r;
+    m_ownSince.start();
+}
+
+bool attrWin::isOwnGeometry()
+{
+    if (geometry() == m_ownGeometry)
+        return true;
+    // A window manager may put a window a few pixels off the place asked
+    // for, answering at once: taking that for the user's move would have
+    // the palette placed again, and put off again, without end.
+    if (m_ownSince.isValid() && m_ownSince.elapsed() < 200) {
+        m_ownGeometry = geometry();
+        return true;
+    }
+    return false;
 }
 
 void attrWin::moveEvent(QMoveEvent *e)
@@ -676,6 +691,7 @@ void attrWin::userGeometryChanged()
     if (isOwnGeometry())
         return;
     const bool resized = size() != m_ownGeometry.size();
+    // Where the user left it is where the palette stays, unless it docks.
     m_ownGeometry = geometry();
     if (resized)
         Event_Resized();

@@ -19,6 +19,7 @@
 #include "document/model/mapdocument.h"
 #include "document/model/paletteedit.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -297,8 +298,10 @@ private:
     void rowDragPass(int y);
     void endRowDrag();
     void holdTick();
-    // The program moved or resized the window itself.
-    bool isOwnGeometry() const;
+    // The program moved or resized the window itself: at the place it
+    // asked for, or where the window system put it just after.
+    bool isOwnGeometry();
+    void ownGeometry(const QRect &r);
     void userGeometryChanged();
 
     PaletteGeometry m_geometry;
@@ -306,6 +309,7 @@ private:
     QMetaObject::Connection m_docConnection;
     int m_ownEdit = 0;              // the palette's own edits under way
     QRect m_ownGeometry;            // the content geometry the program last gave
+    QElapsedTimer m_ownSince;       // ... and when
     QTimer *m_settle = nullptr;     // the user's moves and resizes, once they rest
 
     // The label drag: holding, then dragging, one row.

@@ -52,8 +52,9 @@ TEST(Docking, TheWorkedExample)
         SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.left));
         const docking::Snap s = docking::decide(kDocument, paletteAt(c.top, c.left));
         EXPECT_EQ(s.side, QString::fromLatin1(c.side));
-        if (s.side == u"bottom")
+        if (s.side == u"bottom") {
             EXPECT_EQ(s.followWidth, c.followWidth);
+        }
     }
     // A palette as wide as the document, dropped below it, follows its width.
     const docking::Snap wide = docking::decide(kDocument, frame(650, 45, 650 + 516, 45 + 800, 16));

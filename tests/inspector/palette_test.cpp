@@ -121,8 +121,9 @@ TEST_F(PaletteTest, TheButtonFacesAreCutFromTheStrip)
                 const QRgb got = f.picture->pixel(x, y);
                 // Black in the shape cell is opaque, white transparent.
                 EXPECT_EQ(qAlpha(got), 255 - qGray(mask.pixel(x, y))) << x << "," << y;
-                if (qAlpha(got) == 255)
+                if (qAlpha(got) == 255) {
                     EXPECT_EQ(got & 0xFFFFFF, cell.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+                }
             }
     }
     EXPECT_EQ(p->add[0]->backdrop, p->plus0);

@@ -74,10 +74,12 @@ protected:
         });
         QTest::mouseClick(p->add[size_t(row)], Qt::LeftButton, {}, QPoint(7, 7));
         MenuItem::setPopUpHook(nullptr);
-        if (!shown.isEmpty())
+        if (!shown.isEmpty()) {
             EXPECT_TRUE(pressedFace);
-        if (p->add[size_t(row)]->isEnabled())
+        }
+        if (p->add[size_t(row)]->isEnabled()) {
             EXPECT_EQ(p->add[size_t(row)]->backdrop, p->plus0);
+        }
         return shown;
     }
 
