@@ -7,6 +7,7 @@
 #include "document/mainwin.h"
 #include "files/reviewchangeswin.h"
 #include "info/aboutwin.h"
+#include "inspector/attrwin.h"
 #include "info/oldoswin.h"
 #include "info/tipswin.h"
 #include "info/updatecheck.h"

@@ -17,6 +17,7 @@ class HMenu;
 class MenuModel;
 class ApplicationMenuWindow;
 class settingsClass;
+class QWidget;
 
 class App : public QObject {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     ~App() override;
 
     // Properties.
-    attrWin *attributes = nullptr;       // the attributes palette while it is open
+    QPointer<attrWin> attributes;        // the attributes palette while it is open
     bool inWork = false;                 // a document is being opened
     mainWin *activeMainWin = nullptr;
     int numOfNews = 0;                   // maps made from pictures so far
@@ -59,6 +60,16 @@ public:
     bool WindowTips_Action();
     // Asks about the unsaved documents; true when the quit is abandoned.
     bool FileQuit_Action();
+
+    // The attributes palette beside its document (app_palette.cpp).
+    // One measure of a window's outer bounds (see docking::winRect).
+    static int winRect(const QWidget *w, const QString &which);
+    // Places the palette on side of document window w (a side other than
+    // "right" and "bottom" leaves it where it is) and binds it to w.
+    void placeAttrWin(mainWin *w, const QString &side);
+    // After the user moved or resized the palette: docks it to w when it
+    // was dropped near one of w's docking places, else leaves it free.
+    void moveAttrWin(mainWin *w);
 
     // The relative "/" path from the page base to the file target.
     static QString getRelPath(const QString &target, const QString &base);

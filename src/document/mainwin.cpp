@@ -10,6 +10,7 @@
 #include "document/viewmath.h"
 #include "files/picturedownload.h"
 #include "files/savewin.h"
+#include "inspector/attrwin.h"
 #include "mapcode/codegen.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
@@ -504,9 +505,13 @@ void mainWin::zoomVal_MouseEnter()
 void mainWin::zoomVal_GotFocus()
 {
     if (zoomVal->isReadOnly()) {
+        // Reached by the keyboard, not by a click: the focus goes on into
+        // the palette.
         zoomVal->deselect();
         if (QWidget *f = QApplication::focusWidget(); f && f->window() == this)
             f->clearFocus();
+        if (attrWin *p = app().attributes)
+            p->setInfo(true);
         return;
     }
     m.lastZoomVal = viewmath::zoomOfText(zoomVal->text());
@@ -643,8 +648,8 @@ void mainWin::Event_Close()
 {
     m_closed = true;
     moveTimer->stop();
-    // The attributes palette closes with the last visible document once it
-    // exists. A picture downloaded for this document goes with it.
+    paletteCloseWithLastDocument();
+    // A picture downloaded for this document goes with it.
     deleteDownloadedPicture(m);
     menus().requestEnableMenuItems();
 }
@@ -661,7 +666,7 @@ void mainWin::Event_Activate()
     if (app().activeMainWin == this)
         return;
     if (isVisible() && !app().inWork) {
-        // The attributes palette follows the active document once it exists.
+        paletteFollowActivation();
         if (MenuItem *maps = mapsMenu())
             for (int i = 0; i < maps->count(); ++i)
                 maps->child(i)->setChecked(mapsMenuItem::windowOf(maps->child(i)) == this);
@@ -679,7 +684,7 @@ void mainWin::moveEvent(QMoveEvent *event)
 
 void mainWin::Event_Moved()
 {
-    // The attributes palette is re-placed beside its document once it exists.
+    paletteFollowWindow();
     if (isVisible() && !app().inWork)
         raise();
 }
@@ -691,8 +696,8 @@ void mainWin::Event_Resized()
     vScroll->setGeometry(l.vScroll);
     zoomVal->setGeometry(l.zoomVal);
     fixScroll();
-    // The attributes palette is re-placed beside its document once it
-    // exists; the resized window comes to the front like a moved one.
+    paletteFollowWindow();
+    // The resized window comes to the front like a moved one.
     if (isVisible() && !app().inWork)
         raise();
 }
@@ -747,9 +752,8 @@ bool mainWin::WindowsShowTagswindow_Action()
 {
     if (!app().attributes)
         showAttributes();
-    // Until the palette is built the command only toggles its check mark.
-    if (MenuItem *i = WindowsShowTagswindow())
-        i->setChecked(!i->checked());
+    else
+        app().attributes->close();
     return false;
 }
 

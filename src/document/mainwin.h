@@ -117,8 +117,12 @@ public:
     static QImage getToolIcon(int index, bool selected, bool locked);
     void tool_Action(int index);
 
-    // The attributes palette comes with the inspector.
-    void showAttributes() {}
+    // The attributes palette (mainwin_palette.cpp). showAttributes makes a
+    // palette for this window when there is none, else moves the one there
+    // is beside this window; either way binds it to this window and fills it.
+    void showAttributes();
+    // Shows or hides the palette, when there is one.
+    void attrHideShow(bool visible);
 
     // Canvas and control events.
     void imageLayer_MouseEnter();
@@ -234,6 +238,11 @@ private:
     // Editing helpers (mainwin_edit.cpp).
     void showAreaMenu(int x, int y);
     void showTool();
+    // The palette's part of the window's activation, moves and resizes,
+    // and closing (mainwin_palette.cpp).
+    void paletteFollowActivation();
+    void paletteFollowWindow();
+    void paletteCloseWithLastDocument();
     // The window's part of every change notice of its document: repaint,
     // modified mark, title, tool bar and menus.
     void documentChanged(MapDocument::Changes what);

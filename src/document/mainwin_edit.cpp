@@ -14,6 +14,7 @@
 #include "document/model/keyboard.h"
 #include "document/model/menustate.h"
 #include "document/setboundswin.h"
+#include "inspector/attrwin.h"
 #include "mapcode/editcode.h"
 #include "platform/menumodel.h"
 #include "platform/numbers.h"
@@ -188,7 +189,8 @@ bool mainWin::xKeyDown(int code, Qt::KeyboardModifiers modifiers)
         moveTimer->start();
         return true;
     case Outcome::FocusPalette:
-        // The palette takes the focus once the inspector exists.
+        if (attrWin *p = app().attributes)
+            p->setInfo(true);
         return true;
     }
     return false;
@@ -210,13 +212,9 @@ void mainWin::applyDocumentMenuState()
     menustate::Context context;
     context.clipboardText = seams::clipboard().text();
     context.paletteOpen = app().attributes != nullptr;
-    // No palette field can hold the focus before the palette exists.
-    context.paletteFieldFocused = false;
+    context.paletteFieldFocused = context.paletteOpen && app().attributes->hasTxtFocus >= 0;
     MenuModel &bar = menus();
     for (const menustate::Setting &s : menustate::documentMenuState(m, context)) {
-        // Show Attributes keeps its own check mark until the palette exists.
-        if (s.name == u"WindowsShowTagswindow" && !context.paletteOpen)
-            continue;
         MenuItem *item = bar.item(s.name, s.index);
         if (!item)
             continue;
@@ -256,6 +254,12 @@ bool mainWin::EditPaste_Action()
 
 bool mainWin::EditSelectAll_Action()
 {
+    // While a palette field has the focus, Select All is that field's.
+    if (attrWin *p = app().attributes; p && p->hasTxtFocus >= 0 && p->hasTxtFocus < attrWin::kRows) {
+        QLineEdit *field = p->txt[size_t(p->hasTxtFocus)];
+        field->setSelection(0, int(field->text().size()));
+        return false;
+    }
     m.selectAll();
     return false;
 }

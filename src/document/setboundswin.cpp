@@ -3,6 +3,7 @@
 #include "app/dialoglook.h"
 #include "settings/localization.h"
 #include "document/mainwin.h"
+#include "files/docdialog.h"
 #include "platform/numbers.h"
 
 #include <QCheckBox>
@@ -101,8 +102,8 @@ setBoundsWin::setBoundsWin(mainWin *parent)
     window->addLayout(rows);
     window->addLayout(buttons);
 
-    // The attributes palette is hidden while the dialog is open; it comes
-    // with the inspector.
+    // The attributes palette is hidden while the dialog is open.
+    documentDialog::attrPalette(false);
 }
 
 void setBoundsWin::init(int minW, int minH, int maxW, int maxH, bool multiple)
@@ -209,6 +210,6 @@ void setBoundsWin::closeEvent(QCloseEvent *event)
 void setBoundsWin::Event_Close()
 {
     hide();
-    // The attributes palette, hidden while the dialog was open, comes back
-    // here once the inspector exists.
+    // The attributes palette, hidden while the dialog was open, comes back.
+    documentDialog::attrPalette(true);
 }

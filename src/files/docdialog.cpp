@@ -1,6 +1,7 @@
 #include "docdialog.h"
 
 #include "app/app.h"
+#include "inspector/attrwin.h"
 #include "settings/localization.h"
 
 #include <QKeySequence>
@@ -56,10 +57,8 @@ void documentDialog::attrPalette(bool visible)
         paletteSlot()(visible);
         return;
     }
-    if (app().attributes) {
-        // The palette window comes with the inspector; until then there is
-        // never one to hide or show.
-    }
+    if (attrWin *p = app().attributes)
+        p->setVisible(visible);
 }
 
 void documentDialog::makeSheet()

@@ -24,6 +24,7 @@
 #include "files/styledtextwin.h"
 #include "info/aboutwin.h"
 #include "info/checkforupdatewin.h"
+#include "inspector/attrwin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 #include "preferences/settingswin.h"
@@ -87,10 +88,34 @@ protected:
         return doc->findChild<setBoundsWin *>();
     }
 
+    // The attributes palette of the document, filled for these records:
+    // the default attributes when areas is empty, else those areas, all
+    // selected.
+    QWidget *palette(const CaseDict &defaults, const QList<CaseDict> &areas)
+    {
+        MapDocument &d = doc->doc();
+        d.defaultAttributes = defaults;
+        d.attributes = areas;
+        d.selectedItems.clear();
+        for (int i = 0; i < areas.size(); ++i)
+            d.selectedItems << i;
+        if (!application->attributes)
+            doc->showAttributes();
+        application->attributes->setInfo(false);
+        return application->attributes;
+    }
+    static CaseDict area(const char *coords, std::initializer_list<CaseDict::Entry> more)
+    {
+        CaseDict a{{QStringLiteral("SHAPE"), QStringLiteral("rect")}, {QStringLiteral("COORDS"), QString::fromLatin1(coords)}};
+        for (const auto &e : more)
+            a.setValue(e.first, e.second);
+        return a;
+    }
+
     struct Case {
         const char *name;
         QString title;
-        std::function<QDialog *()> open;
+        std::function<QWidget *()> open;
     };
 
     std::vector<Case> cases()
@@ -170,6 +195,32 @@ protected:
             {"save changes, quitting", "Quit", [saveChanges] { return saveChanges(true); }},
             {"review changes", "Quit", [] { return new reviewChangesWin(3); }},
             {"welcome", "Welcome to Zentar!", [] { return new welcomeWin; }},
+            {"attributes, map defaults", "Default Attributes",
+             [this] {
+                 return palette({{"HREF", "index.html"}, {"TARGET", "_blank"}, {"HIDEFOCUS", "\t"}}, {});
+             }},
+            {"attributes, one area", "Attributes",
+             [this] {
+                 return palette({}, {area("10,10,80,40", {{"HREF", "a.html"}, {"ALT", "Start"},
+                                                          {"TITLE", "Back to the start page"},
+                                                          {"ACCESSKEY", "s"}, {"onMouseOver", "hi()"}})});
+             }},
+            {"attributes, three areas", "Attributes",
+             [this] {
+                 return palette({}, {area("0,0,5,5", {{"HREF", "a.html"}, {"TABINDEX", "1"}}),
+                                     area("5,5,9,9", {{"HREF", "a.html"}, {"ID", "b"}}),
+                                     area("1,1,8,8", {{"HREF", "A.html"}})});
+             }},
+            {"attributes, more than twenty", "Attributes",
+             [this] {
+                 CaseDict a = area("0,0,50,50", {});
+                 for (const char *n : {"HREF", "ALT", "TARGET", "TITLE", "ACCESSKEY", "TABINDEX", "ID", "HIDEFOCUS",
+                                       "onMouseOver", "onMouseOut", "onMouseMove", "onClick", "onDblClick",
+                                       "onFocus", "onBlur", "onKeyPress", "onKeyDown", "onKeyUp",
+                                       "onContextMenu", "lang", "dir"})
+                     a.setValue(QString::fromLatin1(n), QStringLiteral("x"));
+                 return palette({}, {a});
+             }},
             {"old system", "Zentar", [] { return new oldOSWin; }},
             {"preferences, appearance", "Preferences", [preferences] { return preferences(0); }},
             {"preferences, encoding", "Preferences", [preferences] { return preferences(1); }},
@@ -201,7 +252,7 @@ TEST_F(DialogLook, EveryDialogFitsItsTextsAndNamesItself)
         QApplication::setFont(font);
         for (const Case &c : cases()) {
             SCOPED_TRACE(std::string(c.name) + ", " + font.toString().toStdString());
-            QPointer<QDialog> dialog = c.open();
+            QPointer<QWidget> dialog = c.open();
             ASSERT_TRUE(dialog);
             dialog->show();
             QCoreApplication::sendPostedEvents();

@@ -10,6 +10,7 @@
 #include "common/testapp.h"
 #include "document/mainwin.h"
 #include "document/setboundswin.h"
+#include "inspector/attrwin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -696,11 +697,14 @@ TEST_F(Editing, ModifiersAloneAreNoKeysAndTabStaysWithTheDocument)
     EXPECT_EQ(coords(0), QStringLiteral("30,20,50,40"));
     EXPECT_EQ(system.fake.beeps, 0);
 
+    // Tab without a palette is refused and leaves the focus where it was,
+    // so the arrows still move the selection.
+    ASSERT_NE(application->attributes, nullptr);
+    application->attributes->close();
+    ASSERT_EQ(application->attributes, nullptr);
     w->activateWindow();
     QApplication::setActiveWindow(w);
     QApplication::processEvents();
-    // Tab without a palette is refused and leaves the focus where it was,
-    // so the arrows still move the selection.
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, Qt::Key_Tab);

@@ -8,6 +8,7 @@
 #include "common/testapp.h"
 #include "document/canvasdraw.h"
 #include "document/mainwin.h"
+#include "inspector/attrwin.h"
 #include "platform/windowregister.h"
 
 #include <QAction>
@@ -572,17 +573,28 @@ TEST_F(DocumentWindow, CopyCodeCommandsReachTheFrontDocument)
     EXPECT_TRUE(clip.fake.content.contains(QStringLiteral("photo.png")));
 }
 
-TEST_F(DocumentWindow, ShowAttributesTogglesItsCheckMark)
+TEST_F(DocumentWindow, ShowAttributesClosesAndOpensThePaletteWithItsCheckMark)
 {
     mainWin *w = open(picture(QStringLiteral("photo.png"), {100, 80}));
     ASSERT_NE(w, nullptr);
     MenuItem *item = WindowsShowTagswindow();
-    const bool before = item->checked();
-    mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
+    // The first document brings the palette.
+    ASSERT_NE(application->attributes, nullptr);
     mainWin::menus().enableMenuItems();
-    EXPECT_NE(item->checked(), before);
+    EXPECT_TRUE(item->checked());
+
     mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
-    EXPECT_EQ(item->checked(), before);
+    EXPECT_EQ(application->attributes, nullptr);
+    EXPECT_FALSE(item->checked());
+    mainWin::menus().enableMenuItems();
+    EXPECT_FALSE(item->checked());
+
+    mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
+    ASSERT_NE(application->attributes, nullptr);
+    EXPECT_EQ(application->attributes->wRef(), w);
+    EXPECT_TRUE(application->attributes->isVisible());
+    mainWin::menus().enableMenuItems();
+    EXPECT_TRUE(item->checked());
 }
 
 TEST_F(DocumentWindow, NewMapFromImageAsksForAPictureAndIsModified)

@@ -61,6 +61,7 @@ public:
         Tools = 0x80,            // the current tool, its lock, or whether a polygon is being drawn
         Live = 0x100,            // areas, selection, marquee or handles while a gesture is under way
         Display = 0x200,         // how the areas are shown (order numbers)
+        AreaAttributes = 0x400,  // values or key order of area records, not their geometry
     };
     Q_DECLARE_FLAGS(Changes, Change)
 

@@ -1,0 +1,89 @@
+// The application's part in docking the attributes palette: measuring
+// windows, placing the palette beside a document window, and deciding
+// where a palette the user moved docks. The rules are docking.h's; this
+// file reads and sets the real windows.
+
+#include "app.h"
+
+#include "document/mainwin.h"
+#include "inspector/attrwin.h"
+#include "inspector/docking.h"
+#include "platform/seams.h"
+
+#include <QMargins>
+
+namespace {
+
+docking::Frame frameOf(const QWidget *w)
+{
+    docking::Frame f;
+    f.content = w->geometry();
+    f.outer = w->frameGeometry();
+    f.visible = w->isVisible();
+    return f;
+}
+
+// The palette's bounds. Until a window has been shown the window system
+// has not framed it; a palette not yet framed is taken to get the frame its
+// document has, so that its first placement already allows for its title bar.
+docking::Frame paletteFrame(const QWidget *palette, const docking::Frame &document)
+{
+    docking::Frame f = frameOf(palette);
+    if (f.outer == f.content && document.outer != document.content) {
+        const QMargins m(document.content.left() - document.outer.left(),
+                         document.content.top() - document.outer.top(),
+                         document.outer.right() - document.content.right(),
+                         document.outer.bottom() - document.content.bottom());
+        f.outer = f.content.marginsAdded(m);
+    }
+    return f;
+}
+
+// The screen area the palette is kept in: that of the screen the document
+// lies on. (Keeping it on the first screen would pull a palette away from a
+// document on another screen.)
+QRect availableFor(const docking::Frame &document)
+{
+    return seams::system().screenRect(document.outer.center());
+}
+
+} // namespace
+
+int App::winRect(const QWidget *w, const QString &which)
+{
+    return w ? docking::winRect(frameOf(w), which) : 0;
+}
+
+void App::placeAttrWin(mainWin *w, const QString &side)
+{
+    attrWin *p = attributes;
+    if (!p || !w)
+        return;
+    const docking::Frame document = frameOf(w);
+    const docking::Placement at =
+        docking::place(document, paletteFrame(p, document), side, p->snappedWidth, availableFor(document));
+    if (at.moves) {
+        p->placeContent(at.content, at.width);
+        if (p->isVisible())
+            p->show();
+    }
+    p->snapped = side;
+    p->bind(w);
+}
+
+void App::moveAttrWin(mainWin *w)
+{
+    attrWin *p = attributes;
+    if (!p || !w)
+        return;
+    const docking::Snap snap = docking::decide(frameOf(w), frameOf(p));
+    if (snap.side == u"right") {
+        placeAttrWin(w, snap.side);
+    } else if (snap.side == u"bottom") {
+        p->snappedWidth = snap.followWidth;
+        placeAttrWin(w, snap.side);
+    } else {
+        p->snapped = snap.side;
+    }
+    p->bind(w);
+}

@@ -1,0 +1,221 @@
+#include "paletteedit.h"
+
+#include <vector>
+
+namespace paletteedit {
+
+namespace {
+
+using Change = MapDocument::Change;
+
+// What an edit of the targets' records announces.
+MapDocument::Changes recordsChange(const PaletteTargets &targets)
+{
+    return targets.isDefaults() ? MapDocument::Changes(Change::DefaultAttributes)
+                                : MapDocument::Changes(Change::AreaAttributes);
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The rows' names that count: each once, at its first row, and only those
+// the first target holds.
+QStringList shownNames(const QList<CaseDict *> &recs, const QStringList &rows)
+{
+    QStringList shown;
+    if (recs.isEmpty())
+        return shown;
+    const CaseDict &first = *recs.first();
+    for (const QString &name : rows) {
+        if (name.isEmpty() || !first.hasKey(name) || shown.contains(name, Qt::CaseInsensitive))
+            continue;
+        shown << name;
+    }
+    return shown;
+}
+
+// One record into the order of shown. Only the names this record holds
+// take part, so a record that lacks one (which the palette never shows)
+// loses nothing. True when the record changed.
+bool orderRecord(CaseDict &rec, const QStringList &shown)
+{
+    QStringList mine;
+    for (const QString &name : shown)
+        if (rec.hasKey(name))
+            mine << name;
+    if (mine.isEmpty())
+        return false;
+    CaseDict out;
+    qsizetype j = 0;
+    for (const CaseDict::Entry &e : rec.entries()) {
+        if (j < mine.size() && mine.contains(e.first, Qt::CaseInsensitive)) {
+            const QString &key = mine.at(j++);
+            out.setValue(key, rec.value(key));
+        } else {
+            out.setValue(e.first, e.second);
+        }
+    }
+    if (out.entries() == rec.entries())
+        return false;
+    rec = std::move(out);
+    return true;
+}
+
+bool orderAll(const QList<CaseDict *> &recs, const QStringList &rows)
+{
+    const QStringList shown = shownNames(recs, rows);
+    bool changed = false;
+    for (CaseDict *rec : recs)
+        changed |= orderRecord(*rec, shown);
+    return changed;
+}
+
+} // namespace
+
+PaletteTargets targetsOf(const MapDocument &doc)
+{
+    PaletteTargets t;
+    t.areas = doc.selectedItems;
+    return t;
+}
+
+QList<CaseDict *> records(MapDocument &doc, const PaletteTargets &targets)
+{
+    QList<CaseDict *> out;
+    if (targets.isDefaults()) {
+        out << &doc.defaultAttributes;
+        return out;
+    }
+    out.reserve(targets.areas.size());
+    for (int i : targets.areas)
+        if (i >= 0 && i < doc.attributes.size())
+            out << &doc.attributes[i];
+    return out;
+}
+
+QList<const CaseDict *> records(const MapDocument &doc, const PaletteTargets &targets)
+{
+    QList<const CaseDict *> out;
+    if (targets.isDefaults()) {
+        out << &doc.defaultAttributes;
+        return out;
+    }
+    out.reserve(targets.areas.size());
+    for (int i : targets.areas)
+        if (i >= 0 && i < doc.attributes.size())
+            out << &doc.attributes.at(i);
+    return out;
+}
+
+QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &targets)
+{
+    const QList<const CaseDict *> recs = records(doc, targets);
+    // Every name met, first spelling and first value; then each target
+    // rules out what it lacks or holds differently.
+    CaseDict all;
+    for (const CaseDict *rec : recs)
+        for (const CaseDict::Entry &e : rec->entries())
+            if (!all.hasKey(e.first))
+                all.setValue(e.first, e.second);
+    std::vector<bool> common(size_t(all.count()), true);
+    for (const CaseDict *rec : recs) {
+        for (int i = 0; i < all.count(); ++i) {
+            if (!common[size_t(i)])
+                continue;
+            const int at = rec->indexOf(all.keyAt(i));
+            if (at < 0 || !sameText(rec->valueAt(at), all.valueAt(i)))
+                common[size_t(i)] = false;
+        }
+    }
+    QList<Attribute> out;
+    for (int i = 0; i < all.count(); ++i) {
+        const QString &name = all.keyAt(i);
+        if (!common[size_t(i)] || sameText(name, QStringLiteral("SHAPE")) || sameText(name, QStringLiteral("COORDS")))
+            continue;
+        out.append({name, all.valueAt(i)});
+    }
+    return out;
+}
+
+void setValue(MapDocument &doc, const PaletteTargets &targets, const QString &key, const QString &value)
+{
+    MapDocument::Batch batch(doc);
+    doc.setModified(true);
+    for (CaseDict *rec : records(doc, targets))
+        rec->setValue(key, value);
+    doc.announce(recordsChange(targets));
+}
+
+void setMapName(MapDocument &doc, const QString &name)
+{
+    MapDocument::Batch batch(doc);
+    doc.setModified(true);
+    doc.mapName = name;
+    doc.announce(Change::MapName);
+}
+
+bool setCoords(MapDocument &doc, const PaletteTargets &targets, const QString &text)
+{
+    MapDocument::Batch batch(doc);
+    doc.setModified(true);
+    const QList<CaseDict *> recs = records(doc, targets);
+    if (recs.isEmpty())
+        return false;
+    const QString before = recs.first()->value(u"COORDS");
+    for (CaseDict *rec : recs)
+        rec->setValue(QStringLiteral("COORDS"), doc.getHTMLCoords(text, rec->value(u"SHAPE")));
+    const bool changed = recs.last()->value(u"COORDS") != before;
+    if (changed)
+        doc.announce(Change::Areas);
+    return changed;
+}
+
+void orderKeys(MapDocument &doc, const PaletteTargets &targets, const QStringList &rows)
+{
+    if (orderAll(records(doc, targets), rows))
+        doc.announce(recordsChange(targets));
+}
+
+void addAttribute(MapDocument &doc, const PaletteTargets &targets, const QString &name, bool hasValue,
+                  const QStringList &rows)
+{
+    MapDocument::Batch batch(doc);
+    doc.winUC.dump(true, QStringLiteral("Add Attribute"));
+    const QList<CaseDict *> recs = records(doc, targets);
+    for (CaseDict *rec : recs) {
+        if (!hasValue)
+            rec->setValue(name, QStringLiteral("\t"));
+        else if (!rec->hasKey(name))
+            rec->setValue(name, QString());
+    }
+    orderAll(recs, rows);
+    doc.setModified(true);
+    doc.announce(recordsChange(targets));
+}
+
+void removeAttribute(MapDocument &doc, const PaletteTargets &targets, const QString &name,
+                     const QStringList &rows)
+{
+    MapDocument::Batch batch(doc);
+    doc.winUC.dump(true, QStringLiteral("Remove Attribute"));
+    const QList<CaseDict *> recs = records(doc, targets);
+    for (CaseDict *rec : recs)
+        rec->remove(name);
+    orderAll(recs, rows);
+    doc.setModified(true);
+    doc.announce(recordsChange(targets));
+}
+
+void arrangeAttributes(MapDocument &doc, const PaletteTargets &targets, const QStringList &rows, bool moved)
+{
+    MapDocument::Batch batch(doc);
+    if (moved) {
+        doc.setModified(true);
+        doc.winUC.dump(true, QStringLiteral("Arrange Attributes"));
+    }
+    orderKeys(doc, targets, rows);
+}
+
+} // namespace paletteedit

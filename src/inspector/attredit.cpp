@@ -1,0 +1,148 @@
+// Editing in the value fields: a visit of a field, the key filter, the
+// writing of every change into the shown records, and the visit's one undo
+// step.
+
+#include "attrwin.h"
+
+#include "keyfilter.h"
+
+#include "document/mainwin.h"
+#include "mapcode/htmltext.h"
+
+namespace {
+
+bool is(const QString &a, const char16_t *b)
+{
+    return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void attrWin::txt_GotFocus(int row)
+{
+    MapDocument *d = document();
+    attrTxt *f = txt[size_t(row)];
+    // While a polygon is drawn the rows may not match the areas.
+    f->setReadOnly(d && d->isMakingPoly);
+    f->hasBeenClicked = false;
+    hasTxtFocus = row;
+}
+
+void attrWin::txt_LostFocus(int row)
+{
+    attrTxt *f = txt[size_t(row)];
+    f->setCursorPosition(0);
+    f->setReadOnly(false);
+    f->update();
+    hasTxtFocus = -1;
+    // The records hold the cleaned value already; now the field shows it.
+    if (is(f->tag, u"COORDS"))
+        return;
+    const QString cleaned = htmlModule::trimHtml(f->text(), f->tag);
+    if (cleaned.compare(f->text(), Qt::CaseInsensitive) != 0)
+        f->setText(cleaned);
+}
+
+void attrWin::txt_TextChange(int row)
+{
+    // Only the field of the visit under way writes; fills and the cleaning
+    // at a visit's end do not.
+    if (hasTxtFocus != row)
+        return;
+    MapDocument *d = document();
+    if (!d)
+        return;
+    attrTxt *f = txt[size_t(row)];
+    const QString text = f->text();
+    // Whatever changes the text first in a visit (a key, a deletion, a
+    // paste) comes after the visit's undo step.
+    dumpField(row, false);
+    OwnEdit own(this);
+    d->setModified(true);
+    if (text.contains(u'"') && text.contains(u'\'')) {
+        // No stored value holds both quotes: the double ones become two
+        // apostrophes, and the new text comes back here.
+        QString t = text;
+        t.replace(u'"', QStringLiteral("''"));
+        f->setText(t);
+        return;
+    }
+    if (d->selectedItems.isEmpty() && row == 0)
+        paletteedit::setMapName(*d, htmlModule::trimHtml(text, QStringLiteral("NAME")));
+    else if (is(f->tag, u"COORDS"))
+        paletteedit::setCoords(*d, targets, text);
+    else
+        paletteedit::setValue(*d, targets, f->tag, htmlModule::trimHtml(text, f->tag));
+    invokePop[size_t(row)]->setVisible(valPopHandler(row, false));
+}
+
+bool attrWin::txt_KeyDown(int row, int code, const QString &key)
+{
+    MapDocument *d = document();
+    attrTxt *t = txt[size_t(row)];
+    keyfilter::Field f;
+    f.tag = t->tag;
+    f.text = t->text();
+    f.selStart = t->hasSelectedText() ? t->selectionStart() : t->cursorPosition();
+    f.selLength = int(t->selectedText().size());
+    f.makingPoly = !d || d->isMakingPoly;
+    if (d) {
+        const QList<const CaseDict *> recs = paletteedit::records(static_cast<const MapDocument &>(*d), targets);
+        if (!recs.isEmpty())
+            f.shape = recs.first()->value(u"SHAPE");
+    }
+    switch (keyfilter::decide(f, code, key)) {
+    case keyfilter::Verdict::Swallow:
+        return true;
+    case keyfilter::Verdict::Navigate:
+        return false;
+    case keyfilter::Verdict::Erase:
+    case keyfilter::Verdict::Accept:
+        return dumpField(row, false);
+    case keyfilter::Verdict::Tab:
+        return doTab(row);
+    case keyfilter::Verdict::Enter:
+        t->clearFocus();
+        return true;
+    case keyfilter::Verdict::InsertComma:
+        dumpField(row, true);
+        t->insert(QStringLiteral(","));
+        return true;
+    case keyfilter::Verdict::ReplaceAll:
+        dumpField(row, true);
+        t->setText(key);
+        t->setSelection(0, int(key.size()));
+        return true;
+    }
+    return true;
+}
+
+bool attrWin::dumpField(int row, bool result)
+{
+    attrTxt *f = txt[size_t(row)];
+    if (!f->hasBeenClicked) {
+        if (MapDocument *d = document())
+            d->winUC.dump(true, QStringLiteral("Edit Attribute"));
+        f->hasBeenClicked = true;
+    }
+    return result;
+}
+
+bool attrWin::valPopHandler(int row, bool show)
+{
+    Q_UNUSED(show);
+    if (txt[size_t(row)]->isHidden())
+        return false;
+    // The value shortcut menu (values met elsewhere, the coordinates'
+    // conversions, the link helpers and the long-value editor) is not part
+    // of the palette yet: no row has one, so no arrow shows.
+    return false;
+}
+
+bool attrWin::invokePop_MouseDown(int row, int, int)
+{
+    MapDocument *d = document();
+    if (d && !d->isMakingPoly)
+        valPopHandler(row, true);
+    return false;
+}

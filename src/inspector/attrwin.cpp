@@ -1,0 +1,711 @@
+// The palette window: its geometry, its controls and their events, its
+// opening and closing, the keys that reach it, and its moves and resizes.
+
+#include "attrwin.h"
+
+#include "attrtable.h"
+
+#include "app/app.h"
+#include "app/menubar.h"
+#include "app/resources.h"
+#include "document/mainwin.h"
+#include "document/model/keyboard.h"
+#include "inspector/keyfilter.h"
+#include "platform/menumodel.h"
+#include "platform/seams.h"
+#include "platform/windowregister.h"
+#include "settings/localization.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+using localizationModule::lookup;
+
+// ---- Geometry
+
+PaletteGeometry PaletteGeometry::design()
+{
+    return PaletteGeometry();
+}
+
+PaletteGeometry PaletteGeometry::forFonts(const QFont &field, const QFont &label)
+{
+    PaletteGeometry g;
+    const QFontMetrics fm(field);
+    const QFontMetrics lm(label);
+    // A frameless line edit draws its text one pixel in from top and bottom.
+    g.lineH = std::max({12, fm.height() + 2, lm.height()});
+    // The label column takes the longest label the palette itself gives.
+    QStringList labels = attrtable::displayNames();
+    labels << QStringLiteral("Coordinates") << QStringLiteral("Map Name");
+    int widest = 0;
+    for (const QString &l : std::as_const(labels))
+        widest = std::max(widest, lm.horizontalAdvance(lookup(l) + u':'));
+    g.labelW = std::max(90, widest + 2);
+    const QStringList notice =
+        lookup(QStringLiteral("Can't display all attributes\nA maximum of 20 attributes can be displayed"))
+            .split(localizationModule::lineEnd());
+    for (const QString &l : notice)
+        g.noticeW = std::max(g.noticeW, fm.horizontalAdvance(l) + 4);
+    return g;
+}
+
+int PaletteGeometry::minWidth() const
+{
+    return std::max(txtLeft() + 80 + 64, noticeW + 20);
+}
+
+int PaletteGeometry::heightFor(int n) const
+{
+    if (n > 20)
+        return sentinelTop() + sentinelH() + 7;
+    return rowTop(std::max(n, 0)) + lineH + 7;
+}
+
+// ---- The row controls
+
+attrTxt::attrTxt(attrWin *palette, int index)
+    : extEditField(palette)
+    , index(index)
+    , m_palette(palette)
+{
+    // The Edit menu, not the field's own menu and shortcuts, edits the text.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    // A click or the palette's Tab gives a field the focus; the palette
+    // coming to the front does not.
+    setFocusPolicy(Qt::ClickFocus);
+    if (MenuModel *bar = MenuModel::applicationMenuBar()) {
+        bar->addHandler(this, QStringLiteral("EditCopy"), std::function<bool()>([this] { return EditCopy_Action(); }));
+        bar->addHandler(this, QStringLiteral("EditCut"), std::function<bool()>([this] { return EditCut_Action(); }));
+        bar->addHandler(this, QStringLiteral("EditPaste"), std::function<bool()>([this] { return EditPaste_Action(); }));
+        // Copy and Cut take the field's selected text.
+        bar->addEnabler(this, [this, bar] {
+            if (MenuItem *i = bar->item(QStringLiteral("EditCopy")))
+                i->setEnabled(hasSelectedText());
+            if (MenuItem *i = bar->item(QStringLiteral("EditCut")))
+                i->setEnabled(hasSelectedText() && !isReadOnly());
+        });
+    }
+    connect(this, &QLineEdit::textChanged, this, [this] { m_palette->txt_TextChange(this->index); });
+}
+
+bool attrTxt::EditCopy_Action()
+{
+    if (hasSelectedText())
+        seams::clipboard().setText(selectedText());
+    return true;
+}
+
+bool attrTxt::EditCut_Action()
+{
+    if (hasSelectedText() && !isReadOnly()) {
+        seams::clipboard().setText(selectedText());
+        del();
+    }
+    return true;
+}
+
+bool attrTxt::EditPaste_Action()
+{
+    if (!isReadOnly())
+        insert(seams::clipboard().text());
+    return true;
+}
+
+bool attrTxt::event(QEvent *e)
+{
+    // The field takes Tab and Shift+Tab itself: the palette decides where
+    // the focus goes.
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return extEditField::event(e);
+}
+
+namespace {
+
+// The code the key filter goes by; the navigation keys as the Mac's keys.
+int fieldKeyCode(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Home: return keyfilter::Home;
+    case Qt::Key_End: return keyfilter::End;
+    case Qt::Key_PageUp: return keyfilter::PageUp;
+    case Qt::Key_PageDown: return keyfilter::PageDown;
+    default: return keyboard::keyCode(e->key(), e->text());
+    }
+}
+
+// With Ctrl held a field takes only moves and erasures by word.
+int controlKeyCode(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Left: return keyfilter::Left;
+    case Qt::Key_Right: return keyfilter::Right;
+    case Qt::Key_Home: return keyfilter::Home;
+    case Qt::Key_End: return keyfilter::End;
+    case Qt::Key_Backspace: return keyfilter::Backspace;
+    case Qt::Key_Delete: return keyfilter::Delete;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+void attrTxt::keyPressEvent(QKeyEvent *e)
+{
+    if (keyboard::isModifierKey(e->key())) {
+        extEditField::keyPressEvent(e);
+        return;
+    }
+    if (m_palette->menuShortcut(e)) {
+        e->accept();
+        return;
+    }
+    int code = 0;
+    QString key;
+    if (e->modifiers() & Qt::ControlModifier) {
+        code = controlKeyCode(e);
+        if (code < 0) {
+            // The field's own shortcuts (undo, select all, ...) do not
+            // act behind the palette's back.
+            e->accept();
+            return;
+        }
+    } else {
+        code = fieldKeyCode(e);
+        key = e->text();
+    }
+    if (!m_palette->txt_KeyDown(index, code, key))
+        extEditField::keyPressEvent(e);
+    // A key typed into a field never goes on to the document.
+    e->accept();
+}
+
+void attrTxt::focusInEvent(QFocusEvent *e)
+{
+    extEditField::focusInEvent(e);
+    // A menu popping up over the field does not end its visit.
+    if (e->reason() != Qt::PopupFocusReason)
+        m_palette->txt_GotFocus(index);
+}
+
+void attrTxt::focusOutEvent(QFocusEvent *e)
+{
+    extEditField::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason)
+        m_palette->txt_LostFocus(index);
+}
+
+attrLabel::attrLabel(attrWin *palette, int index)
+    : QLabel(palette)
+    , index(index)
+    , m_palette(palette)
+{
+}
+
+void attrLabel::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint p = mapTo(m_palette, e->position().toPoint());
+    m_palette->label_MouseDown(index, p.x(), p.y());
+}
+
+void attrLabel::mouseMoveEvent(QMouseEvent *e)
+{
+    const QPoint p = mapTo(m_palette, e->position().toPoint());
+    m_palette->label_MouseDrag(index, p.x(), p.y());
+}
+
+void attrLabel::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint p = mapTo(m_palette, e->position().toPoint());
+    m_palette->label_MouseUp(index, p.x(), p.y());
+}
+
+attrButton::attrButton(attrWin *palette, Kind kind, int index)
+    : QWidget(palette)
+    , kind(kind)
+    , index(index)
+    , m_palette(palette)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void attrButton::setBackdrop(const QImage &picture)
+{
+    backdrop = picture;
+    // At once, also inside a press that waits for a menu.
+    repaint();
+}
+
+void attrButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, backdrop);
+}
+
+void attrButton::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint p = mapTo(m_palette, e->position().toPoint());
+    if (kind == Kind::Remove)
+        m_tracking = m_palette->remove_MouseDown(index, p.x(), p.y());
+    else
+        m_palette->add_MouseDown(index, p.x(), p.y());
+}
+
+void attrButton::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!m_tracking)
+        return;
+    const QPoint p = mapTo(m_palette, e->position().toPoint());
+    m_palette->remove_MouseDrag(index, p.x(), p.y());
+}
+
+void attrButton::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!m_tracking || e->button() != Qt::LeftButton)
+        return;
+    m_tracking = false;
+    const QPoint p = mapTo(m_palette, e->position().toPoint());
+    m_palette->remove_MouseUp(index, p.x(), p.y());
+}
+
+attrPop::attrPop(attrWin *palette, int index)
+    : QWidget(palette)
+    , index(index)
+    , m_palette(palette)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void attrPop::paintEvent(QPaintEvent *)
+{
+    // A small arrow pointing down, like a pop-up menu's.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const QPointF tri[3] = {QPointF(1, 3), QPointF(9, 3), QPointF(5, 8)};
+    p.drawPolygon(tri, 3);
+}
+
+void attrPop::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint p = mapTo(m_palette, e->position().toPoint());
+    m_palette->invokePop_MouseDown(index, p.x(), p.y());
+}
+
+// ---- The palette
+
+attrWin::attrWin(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    Layout();
+    CreateControls();
+    Event_Open();
+    for (int i = 0; i < kRows; ++i) {
+        remove_Open(i);
+        add_Open(i);
+        invokePop_Open(i);
+    }
+    TooManyFld_Open();
+
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    // A window manager reports a drag as many moves; the docking rules
+    // look at where the palette comes to rest.
+    m_settle->setInterval(250);
+    connect(m_settle, &QTimer::timeout, this, [this] { userGeometryChanged(); });
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setInterval(15);
+    connect(m_holdTimer, &QTimer::timeout, this, [this] { holdTick(); });
+
+    WindowRegister::instance().add(this, WindowRegister::Kind::Floating);
+}
+
+attrWin::~attrWin()
+{
+    disconnect(m_docConnection);
+}
+
+void attrWin::Layout()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Shown beside the document the user works in, never taking its place
+    // as the active window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Attributes"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    m_geometry = PaletteGeometry::forFonts(QApplication::font(), bold);
+    const PaletteGeometry &g = m_geometry;
+    const int h = g.heightFor(21) + 1;
+    setMinimumSize(g.minWidth(), h - 61);
+    setMaximumSize(32000, h);
+    resize(g.width(), h);
+    ownGeometry(geometry());
+}
+
+void attrWin::CreateControls()
+{
+    const PaletteGeometry &g = m_geometry;
+    const int w = g.width();
+    QFont bold = font();
+    bold.setBold(true);
+
+    auto makeTxt = [&](int i) {
+        auto *t = new attrTxt(this, i);
+        t->setFrame(false);
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Text, Qt::black);
+        t->setPalette(pal);
+        if (i == kRows) {
+            t->setGeometry(g.txtLeft(), g.sentinelTop(), 160, g.lineH);
+            t->setFocusPolicy(Qt::NoFocus);
+            t->hide();
+        } else {
+            t->setGeometry(g.txtLeft(), g.rowTop(i), g.txtWidth(w), g.lineH);
+        }
+        txt[size_t(i)] = t;
+    };
+    auto makeLabel = [&](int i) {
+        auto *l = new attrLabel(this, i);
+        l->setFont(bold);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(pal);
+        if (i == kRows) {
+            l->setGeometry(20, g.sentinelTop(), g.labelW - 10, g.sentinelH());
+            l->hide();
+        } else {
+            l->setGeometry(g.labelLeft(), g.rowTop(i), g.labelW, g.lineH);
+            l->setText(i == 0 ? QStringLiteral("Name:") : QStringLiteral("Tag %1:").arg(i));
+            if (i == 0)
+                l->setToolTip(QStringLiteral("COORDS"));
+        }
+        label[size_t(i)] = l;
+    };
+    auto makeButton = [&](attrButton::Kind kind, int i) {
+        auto *b = new attrButton(this, kind, i);
+        b->setBackdrop(pm());
+        const bool isRemove = kind == attrButton::Kind::Remove;
+        b->setGeometry(isRemove ? g.removeLeft(w) : g.addLeft(w), g.buttonTop(i), 14, 14);
+        b->setToolTip(isRemove ? QStringLiteral("Remove this attribute") : QStringLiteral("Add new attribute"));
+        if (isRemove) {
+            remove[size_t(i)] = b;
+            if (i == 0)
+                b->hide();
+        } else {
+            add[size_t(i)] = b;
+        }
+    };
+    auto makePop = [&](int i) {
+        auto *p = new attrPop(this, i);
+        p->setGeometry(g.popLeft(w), g.popTop(i), 10, 10);
+        p->setToolTip(QStringLiteral("Shortcuts"));
+        if (i == 0)
+            p->hide();
+        invokePop[size_t(i)] = p;
+    };
+
+    // The order in which the controls were laid out, which is also the
+    // order the platform would step through them.
+    for (int i : {11, 20, 21, 1, 0})
+        makeTxt(i);
+    for (int i = 0; i <= 13; ++i)
+        makeLabel(i);
+    for (int i = 0; i <= 13; ++i)
+        makeButton(attrButton::Kind::Remove, i);
+    for (int i = 0; i <= 13; ++i)
+        makeButton(attrButton::Kind::Add, i);
+    makeLabel(21);
+    for (int i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13})
+        makeTxt(i);
+    for (int i = 1; i <= 13; ++i)
+        makePop(i);
+    makePop(0);
+    for (int i = 14; i <= 20; ++i)
+        makeLabel(i);
+    for (int i = 14; i <= 20; ++i)
+        makeButton(attrButton::Kind::Remove, i);
+    for (int i = 14; i <= 20; ++i)
+        makeButton(attrButton::Kind::Add, i);
+    for (int i = 14; i <= 19; ++i)
+        makeTxt(i);
+    for (int i = 14; i <= 20; ++i)
+        makePop(i);
+
+    multiSelLabel = new QLabel(QStringLiteral("2 selected"), this);
+    multiSelLabel->setAlignment(Qt::AlignCenter);
+    multiSelLabel->setGeometry(62, g.rowTop(0), w - 124, g.lineH);
+    multiSelLabel->hide();
+    TooManyFld = new QLabel(QStringLiteral("Can't display all attributes\nA maximum of 20 attributes can be displayed"), this);
+    TooManyFld->setAlignment(Qt::AlignCenter);
+    TooManyFld->setGeometry(9, g.noticeTop(), w - 20, g.noticeH());
+    for (QLabel *l : {multiSelLabel, TooManyFld}) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(pal);
+    }
+}
+
+void attrWin::anchorControls()
+{
+    if (!TooManyFld)
+        return;
+    const PaletteGeometry &g = m_geometry;
+    const int w = width();
+    for (int i = 0; i < kRows; ++i) {
+        txt[size_t(i)]->setGeometry(g.txtLeft(), g.rowTop(i), std::max(0, g.txtWidth(w)), g.lineH);
+        invokePop[size_t(i)]->move(g.popLeft(w), g.popTop(i));
+        remove[size_t(i)]->move(g.removeLeft(w), g.buttonTop(i));
+        add[size_t(i)]->move(g.addLeft(w), g.buttonTop(i));
+    }
+    multiSelLabel->resize(std::max(0, w - 124), g.lineH);
+    TooManyFld->resize(std::max(0, w - 20), g.noticeH());
+}
+
+void attrWin::Event_Open()
+{
+    // The five faces of the buttons, cut from the strip; all share its
+    // last cell as their shape.
+    const QImage &strip = pm();
+    const QImage mask = strip.copy(70, 0, 14, 14);
+    auto cell = [&](int x) { return withMask(strip.copy(x, 0, 14, 14), mask); };
+    minus0 = cell(14);
+    minus1 = cell(42);
+    plus0 = cell(0);
+    plus1 = cell(28);
+    plusd = cell(56);
+    for (int i = 0; i < kRows; ++i) {
+        if (i >= 1)
+            remove[size_t(i)]->setBackdrop(minus0);
+        add[size_t(i)]->setBackdrop(plus0);
+    }
+    strHelper = txt[0]->font();
+    hasTxtFocus = -1;
+}
+
+void attrWin::remove_Open(int row)
+{
+    remove[size_t(row)]->setToolTip(lookup(remove[size_t(row)]->toolTip()));
+}
+
+void attrWin::add_Open(int row)
+{
+    add[size_t(row)]->setToolTip(lookup(add[size_t(row)]->toolTip()));
+}
+
+void attrWin::invokePop_Open(int row)
+{
+    invokePop[size_t(row)]->setToolTip(lookup(invokePop[size_t(row)]->toolTip()));
+}
+
+void attrWin::TooManyFld_Open()
+{
+    TooManyFld->setText(lookup(TooManyFld->text()));
+}
+
+mainWin *attrWin::wRef() const
+{
+    return m_wRef;
+}
+
+void attrWin::bind(mainWin *w)
+{
+    if (m_wRef == w && (w || !m_docConnection))
+        return;
+    disconnect(m_docConnection);
+    m_docConnection = {};
+    m_wRef = w;
+    if (w)
+        m_docConnection = connect(&w->doc(), &MapDocument::changed, this,
+                                  [this](MapDocument::Changes what) { documentChanged(what); });
+}
+
+MapDocument *attrWin::document() const
+{
+    return m_wRef ? &m_wRef->doc() : nullptr;
+}
+
+void attrWin::documentChanged(MapDocument::Changes what)
+{
+    // The palette's own edits are shown already; while a gesture is under
+    // way the rows wait for its settled state.
+    if (m_ownEdit > 0)
+        return;
+    using C = MapDocument::Change;
+    if (what & (C::Areas | C::Selection | C::DefaultAttributes | C::MapName | C::AreaAttributes))
+        setInfo(false);
+}
+
+// ---- Closing
+
+void attrWin::closeEvent(QCloseEvent *e)
+{
+    e->accept();
+    Event_Close();
+}
+
+void attrWin::Event_Close()
+{
+    if (app().attributes == this)
+        app().attributes = nullptr;
+    if (MenuItem *i = WindowsShowTagswindow())
+        i->setChecked(false);
+}
+
+// ---- Keys
+
+bool attrWin::menuShortcut(QKeyEvent *e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier) || keyboard::isModifierKey(e->key()))
+        return false;
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(e->key())));
+    MenuModel &bar = mainWin::menus();
+    std::function<MenuItem *(MenuItem *)> find = [&](MenuItem *it) -> MenuItem * {
+        for (int i = 0; i < it->count(); ++i) {
+            MenuItem *c = it->child(i);
+            if (c->isMenu()) {
+                if (MenuItem *hit = find(c))
+                    return hit;
+            } else if (!c->isSeparator() && !c->shortcut().isEmpty() && c->shortcut().keySequence() == pressed) {
+                return c;
+            }
+        }
+        return nullptr;
+    };
+    MenuItem *hit = find(&bar.root());
+    if (!hit)
+        return false;
+    // The palette has no menu bar of its own: its keys run the commands of
+    // the menu bar its documents show, as they stand now.
+    bar.enableMenuItems();
+    bool usable = true;
+    for (MenuItem *it = hit; it && it != &bar.root(); it = it->parent())
+        usable = usable && it->enabled();
+    if (usable)
+        bar.dispatch(hit);
+    return true;
+}
+
+void attrWin::keyPressEvent(QKeyEvent *e)
+{
+    if (menuShortcut(e)) {
+        e->accept();
+        return;
+    }
+    if (keyboard::isModifierKey(e->key())) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    if (Event_KeyDown(keyboard::keyCode(e->key(), e->text()), e->modifiers()))
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool attrWin::Event_KeyDown(int code, Qt::KeyboardModifiers modifiers)
+{
+    return m_wRef ? m_wRef->xKeyDown(code, modifiers) : false;
+}
+
+bool attrWin::focusNextPrevChild(bool)
+{
+    // Tab outside a field is the document's key (it brings the focus back
+    // into the first field).
+    return false;
+}
+
+// ---- Moves and resizes
+
+void attrWin::placeContent(const QPoint &topLeft, int width)
+{
+    QRect r(topLeft, size());
+    if (width > 0)
+        r.setWidth(std::clamp(width, minimumWidth(), maximumWidth()));
+    ownGeometry(r);
+    setGeometry(r);
+}
+
+void attrWin::ownGeometry(const QRect &r)
+{
+    m_ownGeometry = r;
+    m_ownSince.start();
+}
+
+bool attrWin::isOwnGeometry()
+{
+    if (geometry() == m_ownGeometry)
+        return true;
+    // A window manager may put a window a few pixels off the place asked
+    // for, answering at once: taking that for the user's move would have
+    // the palette placed again, and put off again, without end.
+    if (m_ownSince.isValid() && m_ownSince.elapsed() < 200) {
+        m_ownGeometry = geometry();
+        return true;
+    }
+    return false;
+}
+
+void attrWin::moveEvent(QMoveEvent *e)
+{
+    QWidget::moveEvent(e);
+    if (isVisible() && !isOwnGeometry())
+        m_settle->start();
+}
+
+void attrWin::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    anchorControls();
+    if (isVisible() && !isOwnGeometry())
+        m_settle->start();
+}
+
+void attrWin::userGeometryChanged()
+{
+    if (isOwnGeometry())
+        return;
+    const bool resized = size() != m_ownGeometry.size();
+    // Where the user left it is where the palette stays, unless it docks.
+    m_ownGeometry = geometry();
+    if (resized)
+        Event_Resized();
+    else
+        Event_Moved();
+}
+
+void attrWin::Event_Moved()
+{
+    app().moveAttrWin(m_wRef);
+}
+
+void attrWin::Event_Resized()
+{
+    app().moveAttrWin(m_wRef);
+    setPops();
+}

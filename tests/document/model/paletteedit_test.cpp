@@ -1,0 +1,254 @@
+// The palette's edits of the document: the attributes several areas have in
+// common, writing values, the map name and coordinates, the rows' order,
+// adding and removing attributes; their undo steps and their notices.
+
+#include "common/notices.h"
+#include "document/model/paletteedit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using C = MapDocument::Change;
+
+CaseDict record(std::initializer_list<std::pair<const char *, const char *>> entries)
+{
+    CaseDict d;
+    for (const auto &e : entries)
+        d.setValue(QString::fromUtf8(e.first), QString::fromUtf8(e.second));
+    return d;
+}
+
+QStringList list(std::initializer_list<const char *> names)
+{
+    QStringList l;
+    for (const char *n : names)
+        l << QString::fromUtf8(n);
+    return l;
+}
+
+PaletteTargets areas(std::initializer_list<int> indices)
+{
+    PaletteTargets t;
+    t.areas = QList<int>(indices);
+    return t;
+}
+
+struct PaletteEdit : testing::Test {
+    MapDocument d;
+    void SetUp() override
+    {
+        d.imageW = 400;
+        d.imageH = 300;
+    }
+};
+
+TEST_F(PaletteEdit, CommonAttributesAreThoseEveryTargetHoldsAlike)
+{
+    struct Case {
+        const char *name;
+        QList<CaseDict> records;
+        QStringList expected; // name=value, in order
+    };
+    const Case cases[] = {
+        {"one area: everything but its shape and coordinates",
+         {record({{"SHAPE", "rect"}, {"COORDS", "1,2,3,4"}, {"ALT", "a"}, {"HREF", "x.html"}})},
+         {"ALT=a", "HREF=x.html"}},
+        {"values compared without letter case, shown as the first area has them",
+         {record({{"SHAPE", "rect"}, {"HREF", "a.html"}}), record({{"SHAPE", "circle"}, {"href", "A.html"}})},
+         {"HREF=a.html"}},
+        {"the first area's order wins",
+         {record({{"ALT", "t"}, {"HREF", "h"}}), record({{"HREF", "h"}, {"ALT", "t"}})},
+         {"ALT=t", "HREF=h"}},
+        {"held by only some, or differently: no row",
+         {record({{"HREF", "h"}, {"TITLE", "t"}, {"ID", "x"}}), record({{"HREF", "h"}, {"ID", "y"}})},
+         {"HREF=h"}},
+        {"a name differing only in letter case is one attribute",
+         {record({{"onClick", "go()"}}), record({{"ONCLICK", "go()"}})},
+         {"onClick=go()"}},
+        {"an empty value and a value-less attribute are values like any other",
+         {record({{"HREF", ""}, {"HIDEFOCUS", "\t"}}), record({{"HREF", ""}, {"HIDEFOCUS", "\t"}})},
+         {"HREF=", "HIDEFOCUS=\t"}},
+        {"SHAPE and COORDS in any letter case never",
+         {record({{"shape", "rect"}, {"Coords", "1,1,2,2"}, {"REL", "x"}})},
+         {"REL=x"}},
+        {"nothing in common", {record({{"HREF", "a"}}), record({{"ALT", "b"}})}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d.attributes = c.records;
+        PaletteTargets t;
+        for (int i = 0; i < c.records.size(); ++i)
+            t.areas << i;
+        QStringList got;
+        for (const paletteedit::Attribute &a : paletteedit::commonAttributes(d, t))
+            got << a.name + u'=' + a.value;
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(PaletteEdit, NoSelectionMeansTheDefaultAttributes)
+{
+    d.defaultAttributes = record({{"HREF", "home.html"}});
+    d.attributes = {record({{"SHAPE", "rect"}, {"HREF", "a.html"}})};
+    const PaletteTargets t = paletteedit::targetsOf(d);
+    EXPECT_TRUE(t.isDefaults());
+    ASSERT_EQ(paletteedit::records(d, t).size(), 1);
+    EXPECT_EQ(paletteedit::records(d, t).first(), &d.defaultAttributes);
+    // Areas no longer there are skipped, never read.
+    EXPECT_EQ(paletteedit::records(d, areas({0, 5, -1})).size(), 1);
+}
+
+TEST_F(PaletteEdit, OrderKeysPutsTheShownNamesIntoTheRowsOrder)
+{
+    struct Case {
+        const char *name;
+        QList<CaseDict> records;
+        QStringList rows;
+        QList<QStringList> expected; // keys of each record afterwards
+    };
+    const Case cases[] = {
+        {"coordinates row, and two rows swapped",
+         {record({{"SHAPE", "rect"}, {"COORDS", "1,1,2,2"}, {"HREF", "h"}, {"ALT", "a"}})},
+         list({"COORDS", "ALT", "HREF"}),
+         {list({"SHAPE", "COORDS", "ALT", "HREF"})}},
+        {"COORDS moves to the first place a shown name held",
+         {record({{"HREF", "h"}, {"SHAPE", "rect"}, {"COORDS", "1,1,2,2"}, {"ALT", "a"}})},
+         list({"COORDS", "HREF", "ALT"}),
+         {list({"COORDS", "SHAPE", "HREF", "ALT"})}},
+        {"the third row dragged to the first place",
+         {record({{"SHAPE", "rect"}, {"COORDS", "1"}, {"HREF", "h"}, {"ALT", "a"}, {"TITLE", "t"}})},
+         list({"COORDS", "TITLE", "HREF", "ALT"}),
+         {list({"SHAPE", "COORDS", "TITLE", "HREF", "ALT"})}},
+        {"with two areas, names that are no rows keep their places",
+         {record({{"SHAPE", "rect"}, {"COORDS", "1"}, {"ALT", "a"}, {"HREF", "h"}, {"TITLE", "t"}}),
+          record({{"SHAPE", "rect"}, {"COORDS", "2"}, {"HREF", "h"}, {"ID", "i"}, {"ALT", "a"}})},
+         list({"HREF", "ALT"}),
+         {list({"SHAPE", "COORDS", "HREF", "ALT", "TITLE"}), list({"SHAPE", "COORDS", "HREF", "ID", "ALT"})}},
+        {"a key takes the row's spelling",
+         {record({{"href", "h"}, {"ALT", "a"}})}, list({"ALT", "HREF"}), {list({"ALT", "HREF"})}},
+        {"a row's name the first record lacks takes no part",
+         {record({{"ALT", "a"}, {"HREF", "h"}})}, list({"NAME", "HREF", "ALT"}), {list({"HREF", "ALT"})}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d.attributes = c.records;
+        PaletteTargets t;
+        for (int i = 0; i < c.records.size(); ++i)
+            t.areas << i;
+        const QList<CaseDict> before = d.attributes;
+        paletteedit::orderKeys(d, t, c.rows);
+        for (int i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(d.attributes[i].keys(), c.expected[i]);
+            // Every value stays with its key.
+            for (const QString &k : before[i].keys())
+                EXPECT_EQ(d.attributes[i].value(k), before[i].value(k)) << k.toStdString();
+        }
+    }
+}
+
+TEST_F(PaletteEdit, OrderKeysNeverLosesAnAttributeOfARecordThatLacksARow)
+{
+    // The second record lacks HREF, which the rows show (a state the
+    // palette does not show, but an order must never drop a key).
+    d.attributes = {record({{"HREF", "h"}, {"ALT", "a"}}), record({{"ALT", "b"}, {"TITLE", "t"}})};
+    paletteedit::orderKeys(d, areas({0, 1}), list({"ALT", "HREF"}));
+    EXPECT_EQ(d.attributes[0].keys(), list({"ALT", "HREF"}));
+    EXPECT_EQ(d.attributes[1].keys(), list({"ALT", "TITLE"}));
+    EXPECT_EQ(d.attributes[1].value(u"ALT"), QStringLiteral("b"));
+}
+
+TEST_F(PaletteEdit, WritesGoIntoEveryTargetAndAnnounceOnce)
+{
+    d.attributes = {record({{"SHAPE", "rect"}, {"ALT", "x"}}), record({{"SHAPE", "rect"}, {"ALT", "x"}}),
+                    record({{"SHAPE", "rect"}, {"ALT", "x"}})};
+    NoticeLog log(d);
+    paletteedit::setValue(d, areas({2, 0}), QStringLiteral("ALT"), QStringLiteral("a b"));
+    EXPECT_EQ(d.attributes[0].value(u"ALT"), QStringLiteral("a b"));
+    EXPECT_EQ(d.attributes[1].value(u"ALT"), QStringLiteral("x"));
+    EXPECT_EQ(d.attributes[2].value(u"ALT"), QStringLiteral("a b"));
+    EXPECT_TRUE(d.winModified);
+    ASSERT_EQ(log.notices.size(), 1);
+    // The areas' values, not their geometry: the canvas need not be redrawn.
+    EXPECT_TRUE(log.notices[0].testFlag(C::AreaAttributes));
+    EXPECT_FALSE(log.notices[0].testFlag(C::Areas));
+
+    log.clear();
+    paletteedit::setValue(d, PaletteTargets{}, QStringLiteral("HREF"), QStringLiteral("home.html"));
+    EXPECT_EQ(d.defaultAttributes.value(u"HREF"), QStringLiteral("home.html"));
+    ASSERT_EQ(log.notices.size(), 1);
+    EXPECT_TRUE(log.notices[0].testFlag(C::DefaultAttributes));
+
+    log.clear();
+    paletteedit::setMapName(d, QStringLiteral("nav"));
+    EXPECT_EQ(d.mapName, QStringLiteral("nav"));
+    ASSERT_EQ(log.notices.size(), 1);
+    EXPECT_TRUE(log.notices[0].testFlag(C::MapName));
+}
+
+TEST_F(PaletteEdit, CoordinatesAreNormalizedAndRedrawnOnlyWhenTheyChange)
+{
+    d.attributes = {record({{"SHAPE", "rect"}, {"COORDS", "10,20,30,40"}})};
+    NoticeLog log(d);
+    EXPECT_FALSE(paletteedit::setCoords(d, areas({0}), QStringLiteral("010,20,30,40")));
+    EXPECT_EQ(d.attributes[0].value(u"COORDS"), QStringLiteral("10,20,30,40"));
+    EXPECT_EQ(log.count(C::Areas), 0);
+    EXPECT_TRUE(d.winModified);
+
+    EXPECT_TRUE(paletteedit::setCoords(d, areas({0}), QStringLiteral("10,10,10,10")));
+    EXPECT_EQ(d.attributes[0].value(u"COORDS"), QStringLiteral("10,10,11,11"));
+    EXPECT_EQ(log.count(C::Areas), 1);
+}
+
+TEST_F(PaletteEdit, AddingIsOneUndoStepAndFollowsTheRows)
+{
+    d.attributes = {record({{"SHAPE", "rect"}, {"HREF", "a"}, {"TITLE", "old"}, {"ALT", "x"}}),
+                    record({{"SHAPE", "rect"}, {"HREF", "a"}, {"ALT", "x"}})};
+    d.selectedItems = {0, 1};
+    const QList<CaseDict> before = d.attributes;
+    NoticeLog log(d);
+    // TITLE goes between the rows HREF and ALT.
+    paletteedit::addAttribute(d, areas({0, 1}), QStringLiteral("TITLE"), true, list({"HREF", "TITLE", "ALT"}));
+    EXPECT_EQ(d.attributes[0].keys(), list({"SHAPE", "HREF", "TITLE", "ALT"}));
+    EXPECT_EQ(d.attributes[0].value(u"TITLE"), QStringLiteral("old"));
+    EXPECT_EQ(d.attributes[1].keys(), list({"SHAPE", "HREF", "TITLE", "ALT"}));
+    EXPECT_EQ(d.attributes[1].value(u"TITLE"), QString());
+    EXPECT_EQ(log.notices.size(), 1);
+    EXPECT_TRUE(d.winModified);
+    EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Add Attribute"));
+    d.winUC.undo();
+    EXPECT_EQ(d.attributes, before);
+
+    // Without a value: TAB, replacing any value.
+    paletteedit::addAttribute(d, areas({0, 1}), QStringLiteral("TITLE"), false, list({"HREF", "ALT", "TITLE"}));
+    EXPECT_EQ(d.attributes[0].value(u"TITLE"), QStringLiteral("\t"));
+    EXPECT_EQ(d.attributes[1].value(u"TITLE"), QStringLiteral("\t"));
+}
+
+TEST_F(PaletteEdit, RemovingAndArrangingAreUndoneAsOneStep)
+{
+    d.attributes = {record({{"SHAPE", "rect"}, {"HREF", "a"}, {"ALT", "x"}, {"TITLE", "t"}})};
+    d.selectedItems = {0};
+    const QList<CaseDict> before = d.attributes;
+    paletteedit::removeAttribute(d, areas({0}), QStringLiteral("alt"), list({"HREF", "TITLE"}));
+    EXPECT_EQ(d.attributes[0].keys(), list({"SHAPE", "HREF", "TITLE"}));
+    EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Remove Attribute"));
+    d.winUC.undo();
+    EXPECT_EQ(d.attributes, before);
+
+    // Put back where it was: the order, no undo step, not modified.
+    d.setModified(false);
+    paletteedit::arrangeAttributes(d, areas({0}), list({"HREF", "ALT", "TITLE"}), false);
+    EXPECT_FALSE(d.winModified);
+    EXPECT_FALSE(d.winUC.enabled);
+    paletteedit::arrangeAttributes(d, areas({0}), list({"TITLE", "HREF", "ALT"}), true);
+    EXPECT_EQ(d.attributes[0].keys(), list({"SHAPE", "TITLE", "HREF", "ALT"}));
+    EXPECT_TRUE(d.winModified);
+    EXPECT_EQ(d.winUC.undoRedoWhat, QStringLiteral("Arrange Attributes"));
+    d.winUC.undo();
+    EXPECT_EQ(d.attributes[0].keys(), list({"SHAPE", "HREF", "ALT", "TITLE"}));
+    d.winUC.undo();
+    EXPECT_EQ(d.attributes[0].keys(), list({"SHAPE", "TITLE", "HREF", "ALT"}));
+}
+
+} // namespace

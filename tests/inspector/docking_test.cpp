@@ -1,0 +1,328 @@
+// Where the palette docks, and how it follows the documents: the docking
+// rules on given window and screen bounds, then the real windows as
+// documents open, come forward, move and close, the Show Attributes
+// command, and the dialogs that hide the palette.
+
+#include "palette_fixture.h"
+
+#include "document/setboundswin.h"
+#include "files/docdialog.h"
+#include "inspector/docking.h"
+#include "settings/settingsclass.h"
+
+namespace {
+
+using docking::Frame;
+
+// Outer bounds by their edges (right and bottom the first pixel outside),
+// content below a title bar.
+Frame frame(int top, int left, int bottom, int right, int titlebar, bool visible = true)
+{
+    Frame f;
+    f.outer = QRect(left, top, right - left, bottom - top);
+    f.content = QRect(left, top + titlebar, right - left, bottom - top - titlebar);
+    f.visible = visible;
+    return f;
+}
+
+// The document and palette of the worked example: a screen whose free
+// area starts below a 22-pixel menu bar.
+const Frame kDocument = frame(100, 40, 640, 840, 0);
+const QRect kScreen(0, 22, 1280, 1002);
+Frame paletteAt(int outerTop, int outerLeft)
+{
+    return frame(outerTop, outerLeft, outerTop + 516, outerLeft + 330, 16);
+}
+
+TEST(Docking, TheWorkedExample)
+{
+    const Frame palette = paletteAt(300, 300);
+    docking::Placement right = docking::place(kDocument, palette, QStringLiteral("right"), false, kScreen);
+    EXPECT_TRUE(right.moves);
+    EXPECT_EQ(right.content, QPoint(845, 122));
+    EXPECT_EQ(right.width, -1);
+    // Below: 640 + 16 + 5 = 661 is pulled up to 1002 - 516 + 10 + 22 = 518.
+    docking::Placement below = docking::place(kDocument, palette, QStringLiteral("bottom"), false, kScreen);
+    EXPECT_EQ(below.content, QPoint(40, 518));
+
+    struct Drop { int top, left; const char *side; bool followWidth; };
+    for (const Drop c : {Drop{112, 850, "right", false}, Drop{650, 45, "bottom", false}, Drop{661, 45, "false", false},
+                         Drop{96, 850, "false", false}, Drop{116, 850, "false", false}, Drop{97, 836, "right", false},
+                         Drop{650, 30, "false", false}}) {
+        SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.left));
+        const docking::Snap s = docking::decide(kDocument, paletteAt(c.top, c.left));
+        EXPECT_EQ(s.side, QString::fromLatin1(c.side));
+        if (s.side == u"bottom") {
+            EXPECT_EQ(s.followWidth, c.followWidth);
+        }
+    }
+    // A palette as wide as the document, dropped below it, follows its width.
+    const docking::Snap wide = docking::decide(kDocument, frame(650, 45, 650 + 516, 45 + 800, 16));
+    EXPECT_EQ(wide.side, QStringLiteral("bottom"));
+    EXPECT_TRUE(wide.followWidth);
+}
+
+TEST(Docking, SidesAndTheScreensEdges)
+{
+    const Frame palette = paletteAt(300, 300);
+    // Only the two sides move it, in any letter case.
+    for (const char *side : {"false", "", "left", "top"})
+        EXPECT_FALSE(docking::place(kDocument, palette, QString::fromLatin1(side), false, kScreen).moves) << side;
+    EXPECT_EQ(docking::place(kDocument, palette, QStringLiteral("BOTTOM"), false, kScreen).content, QPoint(40, 518));
+
+    // Near the screen's right edge a palette docked right is pulled onto
+    // the document, not moved below it.
+    const Frame nearEdge = frame(100, 700, 640, 1200, 0);
+    EXPECT_EQ(docking::place(nearEdge, palette, QStringLiteral("right"), false, kScreen).content, QPoint(960, 122));
+    // No lower limit: a document above the free area takes the palette along.
+    const Frame high = frame(-50, -100, 300, 400, 0);
+    EXPECT_EQ(docking::place(high, palette, QStringLiteral("right"), false, kScreen).content, QPoint(405, -28));
+
+    // Following the document's width below it, measured before the clamp.
+    const Frame wide = frame(100, 40, 200, 1240, 0);
+    const docking::Placement follow = docking::place(wide, palette, QStringLiteral("bottom"), true, kScreen);
+    EXPECT_EQ(follow.width, 1200);
+    EXPECT_EQ(follow.content, QPoint(40, 221));
+    const Frame wideLeft = frame(100, 500, 200, 1700, 0);
+    EXPECT_EQ(docking::place(wideLeft, palette, QStringLiteral("bottom"), true, kScreen).content.x(), 1280 - 1200 + 10);
+}
+
+TEST(Docking, MeasuresOfAWindow)
+{
+    const Frame shown = frame(100, 40, 640, 840, 22);
+    const Frame hidden = frame(100, 40, 640, 840, 22, false);
+    struct Case { const char *which; int shown, hidden; };
+    for (const Case c : {Case{"top", 100, 100}, Case{"LEFT", 40, 40}, Case{"right", 840, 840}, Case{"bottom", 640, 640},
+                         Case{"width", 800, 800}, Case{"height", 540, 540}, Case{"titlebar", 22, 22},
+                         Case{"middle", 0, 0}}) {
+        SCOPED_TRACE(c.which);
+        EXPECT_EQ(docking::winRect(shown, QString::fromLatin1(c.which)), c.shown);
+        EXPECT_EQ(docking::winRect(hidden, QString::fromLatin1(c.which)), c.hidden);
+    }
+    // A hidden window's bottom and height come from its content.
+    Frame unframed = hidden;
+    unframed.outer = QRect(40, 100, 800, 100);
+    EXPECT_EQ(docking::winRect(unframed, QStringLiteral("bottom")), 640);
+    EXPECT_EQ(docking::winRect(unframed, QStringLiteral("height")), 540);
+}
+
+class Following : public PaletteTest {
+protected:
+    // Where docking right beside w puts the palette's content.
+    QPoint rightOf(const QWidget *w) const
+    {
+        const int titlebar = p->geometry().top() - p->frameGeometry().top();
+        return QPoint(w->frameGeometry().x() + w->frameGeometry().width() + 5, w->frameGeometry().top() + titlebar + 6);
+    }
+    void moveWindow(QWidget *w, QPoint to)
+    {
+        w->move(to);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(Following, TheNewPaletteDocksBesideTheFirstDocumentAndShows)
+{
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->wRef(), doc);
+    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
+
+    // Moving its document takes it along.
+    moveWindow(doc, doc->pos() + QPoint(30, 20));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+}
+
+TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "first.html"}})}, {0});
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    ASSERT_NE(second, nullptr);
+    // Opened while the palette was open: bound to the new document, beside it.
+    EXPECT_EQ(p->wRef(), second);
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(second));
+
+    // The first document comes forward again.
+    QApplication::setActiveWindow(doc);
+    QApplication::processEvents();
+    EXPECT_EQ(application->activeMainWin, doc);
+    EXPECT_EQ(p->wRef(), doc);
+    EXPECT_EQ(p->txt[1]->text(), QStringLiteral("first.html"));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+
+    // Moving the other document leaves the palette where it is.
+    const QPoint at = p->pos();
+    moveWindow(second, second->pos() + QPoint(40, 40));
+    EXPECT_EQ(p->pos(), at);
+    EXPECT_EQ(p->wRef(), doc);
+
+    // A free palette stays where the user left it, but follows in content.
+    p->snapped = QStringLiteral("false");
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    EXPECT_EQ(p->wRef(), second);
+    EXPECT_EQ(p->pos(), at);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
+}
+
+TEST_F(Following, ThePalettesOwnMovesDecideItsSide)
+{
+    // Dropped well away: free, and it no longer follows its document.
+    p->placeContent(QPoint(900, 900));
+    p->Event_Moved();
+    EXPECT_EQ(p->snapped, QStringLiteral("false"));
+    EXPECT_EQ(p->geometry().topLeft(), QPoint(900, 900));
+    moveWindow(doc, doc->pos() + QPoint(10, 10));
+    EXPECT_EQ(p->geometry().topLeft(), QPoint(900, 900));
+    EXPECT_EQ(p->wRef(), doc);
+
+    // Dropped near its place on the right: it snaps there.
+    const QPoint near = rightOf(doc) + QPoint(3, -2);
+    p->placeContent(near);
+    p->Event_Moved();
+    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+
+    // Dropped below with its right edge at the document's: it docks below
+    // and from then on takes the document's width.
+    const QRect f = doc->frameGeometry();
+    const int titlebar = p->geometry().top() - p->frameGeometry().top();
+    const int frameLeft = p->geometry().left() - p->frameGeometry().left();
+    p->placeContent(QPoint(f.left() + frameLeft + 2, f.bottom() + 1 + 11 + titlebar));
+    p->resize(std::max(p->minimumWidth(), f.width() - (p->frameGeometry().width() - p->width())), p->height());
+    p->Event_Moved();
+    EXPECT_EQ(p->snapped, QStringLiteral("bottom"));
+    EXPECT_TRUE(p->snappedWidth);
+    EXPECT_EQ(p->geometry().left(), doc->geometry().left());
+    EXPECT_EQ(p->width(), doc->width());
+}
+
+TEST_F(Following, OnlyMovesTheUserMakesRunTheDockingRules)
+{
+    ASSERT_EQ(p->snapped, QStringLiteral("right"));
+    // The program's own placing is no drop.
+    p->placeContent(QPoint(900, 900));
+    QTest::qWait(300);
+    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+    // A move from elsewhere (the window manager, for the user) is, once
+    // the palette comes to rest.
+    p->move(QPoint(950, 950));
+    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+    QTest::qWait(300);
+    EXPECT_EQ(p->snapped, QStringLiteral("false"));
+    p->move(rightOf(doc) - (p->geometry().topLeft() - p->frameGeometry().topLeft()) + QPoint(2, 2));
+    QTest::qWait(300);
+    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+}
+
+TEST_F(Following, PlacingWithoutAPaletteOrWithoutASide)
+{
+    // A side that is none: no move, not shown, but bound and kept.
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    p->hide();
+    const QPoint at = p->pos();
+    application->placeAttrWin(second, QStringLiteral("nowhere"));
+    EXPECT_EQ(p->snapped, QStringLiteral("nowhere"));
+    EXPECT_EQ(p->wRef(), second);
+    application->placeAttrWin(doc, QStringLiteral("false"));
+    EXPECT_EQ(p->pos(), at);
+    EXPECT_FALSE(p->isVisible());
+    // Capitals dock all the same and are kept.
+    application->placeAttrWin(doc, QStringLiteral("BOTTOM"));
+    EXPECT_EQ(p->snapped, QStringLiteral("BOTTOM"));
+    EXPECT_EQ(p->geometry().left(), doc->geometry().left());
+    EXPECT_FALSE(p->isVisible());
+
+    p->close();
+    flushWindows();
+    ASSERT_EQ(application->attributes, nullptr);
+    application->placeAttrWin(doc, QStringLiteral("right"));
+    application->moveAttrWin(doc);
+    EXPECT_EQ(application->attributes, nullptr);
+}
+
+TEST_F(Following, TheScreenKeepsADockedPaletteOnIt)
+{
+    system.fake.screen = QRect(0, 0, doc->frameGeometry().right() + 100, 1200);
+    application->placeAttrWin(doc, QStringLiteral("right"));
+    // Pulled left onto the document, at most 10 past the screen's edge.
+    EXPECT_EQ(p->geometry().x(), system.fake.screen.width() - p->frameGeometry().width() + 10);
+    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+}
+
+TEST_F(Following, ABottomPreferenceTakesTheDocumentsWidthOnce)
+{
+    p->close();
+    flushWindows();
+    application->settings->snap = QStringLiteral("bottom");
+    mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
+    ASSERT_NE(application->attributes, nullptr);
+    p = application->attributes;
+    EXPECT_EQ(p->snapped, QStringLiteral("bottom"));
+    EXPECT_FALSE(p->snappedWidth);
+    EXPECT_EQ(p->width(), doc->width());
+    EXPECT_EQ(p->geometry().left(), doc->geometry().left());
+    // Not followed later, until the user drops it so.
+    const int w = p->width();
+    doc->resize(doc->width() - 60, doc->height());
+    QApplication::processEvents();
+    EXPECT_EQ(p->width(), w);
+}
+
+TEST_F(Following, ThePaletteClosesWithTheLastVisibleDocument)
+{
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    ASSERT_NE(second, nullptr);
+    MenuItem *item = WindowsShowTagswindow();
+    mainWin::menus().enableMenuItems();
+    EXPECT_TRUE(item->checked());
+    second->close();
+    flushWindows();
+    ASSERT_NE(application->attributes, nullptr);
+    doc->close();
+    flushWindows();
+    EXPECT_EQ(application->attributes, nullptr);
+    EXPECT_FALSE(item->checked());
+
+    // The first document opened when none is visible brings a new palette.
+    mainWin *third = openPicture(QStringLiteral("third.png"));
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(application->attributes, nullptr);
+    EXPECT_EQ(application->attributes->wRef(), third);
+}
+
+TEST_F(Following, APaletteTheUserClosedStaysClosedWhileDocumentsAreOpen)
+{
+    mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
+    flushWindows();
+    ASSERT_EQ(application->attributes, nullptr);
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(application->attributes, nullptr);
+}
+
+TEST_F(Following, DocumentDialogsHideThePalette)
+{
+    documentDialog::attrPalette(false);
+    EXPECT_FALSE(p->isVisible());
+    documentDialog::attrPalette(true);
+    EXPECT_TRUE(p->isVisible());
+    doc->attrHideShow(false);
+    EXPECT_FALSE(p->isVisible());
+    doc->attrHideShow(true);
+    EXPECT_TRUE(p->isVisible());
+
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}})}, {0});
+    doc->showSetBounds();
+    setBoundsWin *dialog = doc->findChild<setBoundsWin *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(p->isVisible());
+    dialog->cancelBtn_Action();
+    EXPECT_TRUE(p->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+// Typing in the palette's value fields: the key filter of each attribute,
+// the writing into every shown record, the map name and the coordinates,
+// the one undo step of a field's visit, Tab and Enter, and the Edit menu's
+// commands while a field has the focus.
+
+#include "palette_fixture.h"
+
+#include "mapcode/codegen.h"
+
+namespace {
+
+class Fields : public PaletteTest {
+protected:
+    // One area (or, for NAME, the map) whose attribute tag holds text, the
+    // row's field focused on a new visit with the caret at caret.
+    int fieldFor(const QString &tag, const QString &text, int caret, const QString &shape = QStringLiteral("rect"))
+    {
+        if (tag == u"NAME") {
+            d().mapName = text;
+            setAreas({}, {});
+        } else {
+            CaseDict a;
+            a.setValue(QStringLiteral("SHAPE"), shape);
+            a.setValue(QStringLiteral("COORDS"), tag == u"COORDS" ? text : QStringLiteral("1,1,9,9"));
+            if (tag != u"COORDS")
+                a.setValue(tag, text);
+            setAreas({a}, {0});
+        }
+        const int row = tag == u"NAME" ? 0 : rowOf(tag);
+        EXPECT_GE(row, 0);
+        if (row < 0)
+            return row;
+        d().winUC.dump(false, QString());
+        focusField(row);
+        p->txt[size_t(row)]->setCursorPosition(caret);
+        return row;
+    }
+    QString stored(const char *tag) { return d().attributes.value(0).value(QString::fromUtf8(tag)); }
+};
+
+TEST_F(Fields, EachAttributeTakesTheKeysItsValueAllows)
+{
+    struct Case {
+        const char *tag;
+        const char *text;
+        int caret;
+        QString key;        // one character, or "\r" for Return, "\x1b" for Escape
+        const char *expected;
+        bool accepted;      // the field took the key: the visit's undo step is taken
+        const char *shape = "rect";
+    };
+    const Case cases[] = {
+        // Coordinates: numbers, "%" at a number's end, commas up to the shape's count.
+        {"COORDS", "10,20,30", 8, ".", "10,20,30", false, "circle"},
+        {"COORDS", "10,20,30", 8, " ", "10,20,30", false, "circle"},
+        {"COORDS", "10,20,30", 8, ",", "10,20,30", false, "circle"},
+        {"COORDS", "1,2,3", 5, ".", "1,2,3,", true},
+        {"COORDS", "1,2,3", 5, " ", "1,2,3,", true},
+        {"COORDS", "1,2,3,4", 7, ",", "1,2,3,4", false},
+        {"COORDS", "1,2,3,4", 7, ",", "1,2,3,4,", true, "poly"},
+        {"COORDS", "1,2,50", 6, "%", "1,2,50%", true},
+        {"COORDS", "1,2,50%", 7, "1", "1,2,50%", false},
+        {"COORDS", "05", 2, "%", "05", false},
+        {"COORDS", "0", 1, "%", "0%", true},
+        {"COORDS", "50", 0, "%", "50", false},
+        {"COORDS", "5", 1, "a", "5", false},
+        {"COORDS", "5", 1, "-", "5", false},
+        {"COORDS", "5", 1, "7", "57", true},
+        // Target: the reserved names one character at a time, else a name.
+        {"TARGET", "", 0, "_", "_", true},
+        {"TARGET", "_blan", 5, "k", "_blank", true},
+        {"TARGET", "_blank", 6, "x", "_blank", false},
+        {"TARGET", "_BL", 3, "A", "_BLA", true},
+        {"TARGET", "main", 4, "_", "main_", true},
+        {"TARGET", "", 0, "1", "", false},
+        // Access key: the key is the whole value, selected.
+        {"ACCESSKEY", "x", 1, "y", "y", true},
+        {"ACCESSKEY", "x", 0, "7", "7", true},
+        // Map name and ID: a name token.
+        {"NAME", "", 0, "1", "", false},
+        {"NAME", "", 0, "_", "", false},
+        {"NAME", "", 0, "-", "", false},
+        {"NAME", "map", 3, " ", "map", false},
+        {"NAME", "map", 3, "1", "map1", true},
+        {"ID", "", 0, "a", "a", true},
+        {"ID", "a", 1, " ", "a", false},
+        {"ID", "a", 1, ":", "a:", true},
+        // Tab index: digits, and one blank.
+        {"TABINDEX", "1", 1, "a", "1", false},
+        {"TABINDEX", "1", 1, "2", "12", true},
+        {"TABINDEX", "1", 1, " ", "1 ", true},
+        // Any other value: what its cleaning leaves as it is.
+        {"ALT", "it's", 4, "\"", "it's", false},
+        {"TITLE", "say \"hi\"", 0, "'", "say \"hi\"", false},
+        {"ALT", "a", 1, " ", "a ", true},
+        {"ALT", "a ", 2, " ", "a ", false},
+        {"ALT", "a ", 2, "b", "a b", true},
+        {"ALT", " ", 1, "b", " ", false},
+        {"ALT", "a", 1, "\r", "a", false},
+        {"ALT", "a", 1, "\x1b", "a", false},
+        {"HREF", "a.htm", 5, "l", "a.html", true},
+        {"onClick", "go(", 3, ")", "go()", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " \"" + c.text + "\" + \"" + c.key.toStdString() + "\" (" + c.shape + ")");
+        const int row = fieldFor(QString::fromUtf8(c.tag), QString::fromUtf8(c.text), c.caret, QString::fromUtf8(c.shape));
+        ASSERT_GE(row, 0);
+        attrTxt *f = p->txt[size_t(row)];
+        if (c.key == u"\r")
+            QTest::keyClick(f, Qt::Key_Return);
+        else if (c.key == u"\x1b")
+            QTest::keyClick(f, Qt::Key_Escape);
+        else
+            QTest::keyClick(f, c.key.at(0).toLatin1());
+        EXPECT_EQ(f->text(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(d().winUC.enabled, c.accepted);
+        EXPECT_EQ(p->hasTxtFocus, row);
+    }
+}
+
+TEST_F(Fields, EveryKeystrokeGoesIntoEveryShownArea)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"ALT", ""}}),
+              record({{"SHAPE", "rect"}, {"COORDS", "5,5,9,9"}, {"ALT", ""}}),
+              record({{"SHAPE", "rect"}, {"COORDS", "1,1,3,3"}, {"ALT", "other"}}),
+              record({{"SHAPE", "circle"}, {"COORDS", "9,9,3"}, {"ALT", ""}})},
+             {3, 0, 1});
+    const int row = rowOf(QStringLiteral("ALT"));
+    ASSERT_GE(row, 1);
+    d().setModified(false);
+    focusField(row);
+    type(row, QStringLiteral("a b"));
+    for (int i : {0, 1, 3})
+        EXPECT_EQ(d().attributes[i].value(u"ALT"), QStringLiteral("a b")) << i;
+    EXPECT_EQ(d().attributes[2].value(u"ALT"), QStringLiteral("other"));
+    EXPECT_TRUE(d().winModified);
+    EXPECT_TRUE(doc->isWindowModified());
+    // A trailing blank is shown until the visit ends, never stored.
+    type(row, QStringLiteral(" "));
+    EXPECT_EQ(p->txt[size_t(row)]->text(), QStringLiteral("a b "));
+    EXPECT_EQ(d().attributes[0].value(u"ALT"), QStringLiteral("a b"));
+    p->txt[size_t(row)]->clearFocus();
+    EXPECT_EQ(p->txt[size_t(row)]->text(), QStringLiteral("a b"));
+    EXPECT_EQ(p->hasTxtFocus, -1);
+    // The palette stayed as it was: its own edits are no refills.
+    EXPECT_EQ(rowOf(QStringLiteral("ALT")), row);
+}
+
+TEST_F(Fields, TheMapNameFollowsTheFieldAndTheTitleFollowsTheName)
+{
+    setAreas({}, {});
+    focusField(0);
+    p->txt[0]->selectAll();
+    clipboard.fake.content = QStringLiteral("1my map");
+    ASSERT_TRUE(mainWin::menus().dispatch(QStringLiteral("EditPaste")));
+    EXPECT_EQ(d().mapName, QStringLiteral("mymap"));
+    EXPECT_TRUE(doc->windowTitle().startsWith(QStringLiteral("mymap")));
+    EXPECT_EQ(p->txt[0]->text(), QStringLiteral("1my map"));
+    p->txt[0]->clearFocus();
+    EXPECT_EQ(p->txt[0]->text(), QStringLiteral("mymap"));
+}
+
+TEST_F(Fields, BothQuotesNeverStandInOneValue)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"TITLE", "it's"}})}, {0});
+    const int row = rowOf(QStringLiteral("TITLE"));
+    focusField(row);
+    p->txt[size_t(row)]->setCursorPosition(4);
+    clipboard.fake.content = QStringLiteral(" \"big\"");
+    mainWin::menus().dispatch(QStringLiteral("EditPaste"));
+    EXPECT_EQ(p->txt[size_t(row)]->text(), QStringLiteral("it's ''big''"));
+    EXPECT_EQ(d().attributes[0].value(u"TITLE"), QStringLiteral("it's ''big''"));
+    EXPECT_TRUE(d().winModified);
+}
+
+TEST_F(Fields, CoordinatesAreStoredNormalizedAndShownAsTyped)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "10,20,30,40"}})}, {0});
+    int repaints = 0;
+    QObject::connect(&d(), &MapDocument::changed, p, [&](MapDocument::Changes c) { repaints += c.testFlag(C::Areas); });
+    focusField(0);
+    // A leading zero normalizes to the same text: rewritten, not redrawn.
+    p->txt[0]->setCursorPosition(0);
+    type(0, QStringLiteral("0"));
+    EXPECT_EQ(p->txt[0]->text(), QStringLiteral("010,20,30,40"));
+    EXPECT_EQ(d().attributes[0].value(u"COORDS"), QStringLiteral("10,20,30,40"));
+    EXPECT_EQ(repaints, 0);
+
+    p->txt[0]->selectAll();
+    type(0, QStringLiteral("10,10,10,10"));
+    EXPECT_EQ(d().attributes[0].value(u"COORDS"), QStringLiteral("10,10,11,11"));
+    EXPECT_GT(repaints, 0);
+    p->txt[0]->clearFocus();
+    EXPECT_EQ(p->txt[0]->text(), QStringLiteral("10,10,10,10"));
+}
+
+TEST_F(Fields, OneUndoStepPerVisitOfAField)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "a.html"}})}, {0});
+    const int row = rowOf(QStringLiteral("HREF"));
+    d().winUC.dump(false, QString());
+
+    // A refused key takes none.
+    focusField(row);
+    p->txt[size_t(row)]->end(false);
+    QTest::keyClick(p->txt[size_t(row)], Qt::Key_Return);
+    EXPECT_FALSE(d().winUC.enabled);
+    type(row, QStringLiteral("xyz"));
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("a.htmlxyz"));
+    EXPECT_EQ(d().winUC.undoRedoWhat, QStringLiteral("Edit Attribute"));
+    // Undo is the document's, also with the field focused, and takes back
+    // the whole visit.
+    QTest::keyClick(p->txt[size_t(row)], Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("a.html"));
+    EXPECT_EQ(p->txt[size_t(row)]->text(), QStringLiteral("a.html"));
+
+    // The next visit has its own step.
+    focusField(row);
+    p->txt[size_t(row)]->end(false);
+    type(row, QStringLiteral("1"));
+    focusField(rowOf(QStringLiteral("COORDS")));
+    focusField(row);
+    p->txt[size_t(row)]->end(false);
+    type(row, QStringLiteral("2"));
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("a.html12"));
+    d().winUC.undo();
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("a.html1"));
+}
+
+TEST_F(Fields, AVisitThatBeginsWithADeletionOrAPasteHasItsUndoStep)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "a.html"}})}, {0});
+    const int row = rowOf(QStringLiteral("HREF"));
+    attrTxt *f = p->txt[size_t(row)];
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"Backspace", [&] { f->end(false); QTest::keyClick(f, Qt::Key_Backspace); }},
+        {"Delete", [&] { f->home(false); QTest::keyClick(f, Qt::Key_Delete); }},
+        {"Paste", [&] { clipboard.fake.content = QStringLiteral("x"); mainWin::menus().dispatch(QStringLiteral("EditPaste")); }},
+        {"Cut", [&] { f->selectAll(); mainWin::menus().dispatch(QStringLiteral("EditCut")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "a.html"}})}, {0});
+        // A step of some earlier command.
+        d().winUC.dump(true, QStringLiteral("Move"));
+        focusField(row);
+        // Arrow keys take no step.
+        QTest::keyClick(f, Qt::Key_Left);
+        EXPECT_EQ(d().winUC.undoRedoWhat, QStringLiteral("Move"));
+        c.change();
+        EXPECT_NE(d().attributes[0].value(u"HREF"), QStringLiteral("a.html"));
+        EXPECT_EQ(d().winUC.undoRedoWhat, QStringLiteral("Edit Attribute"));
+        d().winUC.undo();
+        EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("a.html"));
+    }
+}
+
+TEST_F(Fields, TabAndShiftTabStepThroughTheShownFields)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "a"}, {"ALT", "b"},
+                      {"HIDEFOCUS", "\t"}, {"TITLE", "c"}})},
+             {0});
+    ASSERT_EQ(rowTags(), names({"HREF", "ALT", "HIDEFOCUS", "TITLE"}));
+    focusField(2);
+    // Row 3 has no field.
+    key(2, Qt::Key_Tab);
+    EXPECT_EQ(p->hasTxtFocus, 4);
+    EXPECT_EQ(p->txt[4]->selectedText(), QStringLiteral("c"));
+    // Past the last field: no field keeps the focus.
+    key(4, Qt::Key_Tab);
+    EXPECT_EQ(p->hasTxtFocus, -1);
+    EXPECT_FALSE(p->txt[4]->hasFocus());
+    // The next Tab reaches the document, which brings it back to the first.
+    system.fake.mods = {};
+    QTest::keyClick(p, Qt::Key_Tab);
+    EXPECT_EQ(p->hasTxtFocus, 0);
+    EXPECT_TRUE(p->txt[0]->hasFocus());
+    // Shift+Tab from the first field leaves them all.
+    key(0, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(p->hasTxtFocus, -1);
+    // ... and the document's Tab with Shift takes the last.
+    system.fake.mods = Qt::ShiftModifier;
+    QTest::keyClick(p, Qt::Key_Backtab, Qt::ShiftModifier);
+    system.fake.mods = {};
+    EXPECT_EQ(p->hasTxtFocus, 4);
+
+    // With several areas selected row 0 takes no part.
+    setAreas({record({{"SHAPE", "rect"}, {"HREF", "a"}}), record({{"SHAPE", "rect"}, {"HREF", "a"}})}, {0, 1});
+    p->setInfo(true);
+    EXPECT_EQ(p->hasTxtFocus, 1);
+    key(1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(p->hasTxtFocus, -1);
+}
+
+TEST_F(Fields, TabInTheDocumentFillsThePaletteAndFocusesItsFirstField)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "a"}})}, {0});
+    EXPECT_TRUE(doc->xKeyDown(9, {}));
+    EXPECT_EQ(p->hasTxtFocus, 0);
+    EXPECT_EQ(p->txt[0]->selectedText(), QStringLiteral("0,0,9,9"));
+}
+
+TEST_F(Fields, EnterEndsTheVisit)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"ALT", "x "}})}, {0});
+    // Shown as stored, which a visit's end cleans for the eye only.
+    const int row = rowOf(QStringLiteral("ALT"));
+    focusField(row);
+    QTest::keyClick(p->txt[size_t(row)], Qt::Key_Enter);
+    EXPECT_EQ(p->hasTxtFocus, -1);
+    EXPECT_FALSE(p->txt[size_t(row)]->hasFocus());
+}
+
+TEST_F(Fields, WhileAPolygonIsDrawnTheFieldsTakeNoKeys)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"ALT", "ab"}, {"TITLE", "t"}})}, {0});
+    const int row = rowOf(QStringLiteral("ALT"));
+    d().isMakingPoly = true;
+    focusField(row);
+    EXPECT_TRUE(p->txt[size_t(row)]->isReadOnly());
+    p->txt[size_t(row)]->end(false);
+    for (Qt::Key k : {Qt::Key_C, Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Enter})
+        QTest::keyClick(p->txt[size_t(row)], k);
+    EXPECT_EQ(p->txt[size_t(row)]->text(), QStringLiteral("ab"));
+    EXPECT_EQ(p->hasTxtFocus, row);
+    d().isMakingPoly = false;
+    p->txt[size_t(row)]->clearFocus();
+    EXPECT_FALSE(p->txt[size_t(row)]->isReadOnly());
+}
+
+TEST_F(Fields, TheEditMenuServesTheFocusedField)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "page.html"}}),
+              record({{"SHAPE", "rect"}, {"COORDS", "20,20,29,29"}})},
+             {0});
+    const int row = rowOf(QStringLiteral("HREF"));
+    attrTxt *f = p->txt[size_t(row)];
+    focusField(row);
+    MenuModel &bar = mainWin::menus();
+    auto item = [&](const char *name) { return bar.item(QString::fromLatin1(name)); };
+
+    // Select All: the field's text; the areas' selection stays.
+    f->deselect();
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f->selectedText(), QStringLiteral("page.html"));
+    EXPECT_EQ(d().selectedItems, QList<int>({0}));
+
+    // Copy: the field's text, not the areas' code.
+    f->setSelection(0, 4);
+    bar.enableMenuItems();
+    EXPECT_TRUE(item("EditCopy")->enabled());
+    QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.fake.content, QStringLiteral("page"));
+
+    // Paste: plain text goes into the field; area code does not.
+    clipboard.fake.content = QStringLiteral("index");
+    bar.enableMenuItems();
+    EXPECT_TRUE(item("EditPaste")->enabled());
+    EXPECT_EQ(item("EditPaste")->text(), QStringLiteral("Paste"));
+    QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), QStringLiteral("index.html"));
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("index.html"));
+    clipboard.fake.content = QStringLiteral("<AREA SHAPE=\"rect\" COORDS=\"1,1,5,5\">");
+    QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), QStringLiteral("index.html"));
+    EXPECT_EQ(d().attributes.size(), 2);
+    EXPECT_FALSE(item("EditPaste")->enabled());
+
+    // Nothing selected in the field: nothing to copy or cut.
+    f->deselect();
+    bar.enableMenuItems();
+    EXPECT_FALSE(item("EditCopy")->enabled());
+    EXPECT_FALSE(item("EditCut")->enabled());
+    EXPECT_TRUE(item("EditSelectAll")->enabled());
+
+    // The field leaves: the Edit menu is the canvas's again.
+    f->clearFocus();
+    bar.enableMenuItems();
+    EXPECT_TRUE(item("EditCopy")->enabled());
+    EXPECT_TRUE(item("EditPaste")->enabled());
+    EXPECT_EQ(item("EditPaste")->text(), QStringLiteral("Paste Area"));
+}
+
+TEST_F(Fields, KeysOutsideTheFieldsAreTheDocumentsKeys)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}}), record({{"SHAPE", "rect"}, {"COORDS", "20,20,29,29"}})},
+             {1});
+    QApplication::setActiveWindow(p);
+    if (QWidget *f = p->focusWidget())
+        f->clearFocus();
+    QTest::keyClick(p, Qt::Key_Right);
+    EXPECT_EQ(d().attributes[1].value(u"COORDS"), QStringLiteral("21,20,30,29"));
+    doc->moveTimer_Action();
+    QTest::keyClick(p, Qt::Key_Backspace);
+    EXPECT_EQ(d().attributes.size(), 1);
+    // A key the document has no use for: a beep, not handled.
+    const int beeps = system.fake.beeps;
+    EXPECT_FALSE(p->Event_KeyDown('x', {}));
+    EXPECT_EQ(system.fake.beeps, beeps + 1);
+    // A menu shortcut runs the document's command: Copy Code.
+    clipboard.fake.content.clear();
+    QTest::keyClick(p, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(clipboard.fake.content.contains(QStringLiteral("<MAP")));
+}
+
+} // namespace
