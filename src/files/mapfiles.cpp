@@ -227,18 +227,6 @@ QString cantOpen(const QString &reason)
     return lookup(QStringLiteral("Can't open the file")) + le() + le() + lookup(reason) + u'.';
 }
 
-// An existing file that may be written, or a new file in an existing
-// folder; the folder must take new files either way, as the file is
-// written beside itself and then renamed.
-bool isWritable(const QString &path)
-{
-    const QFileInfo file(path);
-    if (file.exists() && !(file.isFile() && file.isWritable()))
-        return false;
-    const QFileInfo folder(file.absolutePath());
-    return folder.isDir() && folder.isWritable();
-}
-
 // The text after the last "." of the name, or the whole name.
 QString nameExtension(const QString &fileName)
 {
@@ -303,7 +291,7 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
         return false;
 
     const QString target = QFileInfo(chosen).absoluteFilePath();
-    if (!isWritable(target)) {
+    if (!atomicfile::canWrite(target)) {
         seams::alert(couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
                      seams::AlertIcon::Note, parent);
         return false;

@@ -52,18 +52,6 @@ private:
     PageOrigin m_saved;
 };
 
-// Whether path can be written: an existing file that may be written, or a
-// new file in an existing folder; the folder must take new files either
-// way, as the page is written beside itself and then renamed.
-bool isWritable(const QString &path)
-{
-    const QFileInfo file(path);
-    if (file.exists() && !(file.isFile() && file.isWritable()))
-        return false;
-    const QFileInfo folder(file.absolutePath());
-    return folder.isDir() && folder.isWritable();
-}
-
 QString couldNotSave(const QString &reason)
 {
     return lookup(QStringLiteral("Could not save")) + le() + le() + reason;
@@ -84,7 +72,7 @@ bool charsetKnown(const MapDocument &doc, QWidget *parent)
 
 bool targetWritable(const QString &target, QWidget *parent)
 {
-    if (isWritable(target))
+    if (atomicfile::canWrite(target))
         return true;
     seams::alert(couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
                  seams::AlertIcon::Note, parent);

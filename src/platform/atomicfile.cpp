@@ -8,6 +8,15 @@
 
 namespace atomicfile {
 
+bool canWrite(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !(file.isFile() && file.isWritable()))
+        return false;
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
 namespace {
 
 StepHook &hookSlot()

@@ -16,6 +16,11 @@ namespace atomicfile {
 // target is unchanged.
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// Whether write can put a file at path: an existing file that may be
+// written, or a new file in an existing folder. The folder must take new
+// files either way, as the file is written beside itself and then renamed.
+bool canWrite(const QString &path);
+
 struct Options {
     // Asked after the new content is written and just before it replaces
     // the target, so that a caller can make sure the target is still the

@@ -18,30 +18,19 @@ pid=$!
 win=$(smoke_wait_window '^field$' 100) || { echo "FAIL: no document window"; cat "$tmp/out.txt"; exit 1; }
 sleep 0.3
 
-copy_code() {
-  printf '' | xclip -selection clipboard
-  smoke_keys "$win" ctrl+alt+c
-  clip=""
-  for _ in $(seq 150); do
-    clip=$(xclip -o -selection clipboard 2>/dev/null || true)
-    [ -n "$clip" ] && break
-    sleep 0.1
-  done
-}
-
 smoke_keys "$win" 2
 sleep 0.3
 # The window is at least as large as the picture's middle; drag across it.
 smoke_drag_across "$win"
 
-copy_code
+smoke_copy_code "$win"
 if ! printf '%s' "$clip" | grep -qiE 'SHAPE="rect" COORDS="[0-9]+,[0-9]+,[0-9]+,[0-9]+"'; then
   echo "FAIL: no rectangle in the code after the drag:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
 fi
 
 smoke_keys "$win" ctrl+z
 sleep 0.5
-copy_code
+smoke_copy_code "$win"
 if printf '%s' "$clip" | grep -qi 'SHAPE="rect"'; then
   echo "FAIL: the rectangle is still there after Undo:"; printf '%s\n' "$clip"; exit 1
 fi

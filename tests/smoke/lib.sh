@@ -5,7 +5,9 @@ smoke_require_display() {
   if [ -z "${ZENTAR_IN_XVFB:-}" ]; then
     export ZENTAR_IN_XVFB=1
     unset QT_QPA_PLATFORM
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+    # Each run looks for a free display from a number of its own, so a run
+    # never takes the display of one that is still shutting down.
+    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1200x24" bash "$0" "$@"
   fi
   unset QT_QPA_PLATFORM
 }
@@ -86,4 +88,18 @@ smoke_drag_across() {
   sleep 0.2
   xdotool mouseup 1
   sleep 0.5
+}
+
+# Copy Code (Ctrl+Alt+C) typed into a window; the clipboard's text, once
+# there, is in $clip (empty after 15 s without any).
+smoke_copy_code() {
+  local id=$1
+  printf '' | xclip -selection clipboard
+  smoke_keys "$id" ctrl+alt+c
+  clip=""
+  for _ in $(seq 150); do
+    clip=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ -n "$clip" ] && break
+    sleep 0.1
+  done
 }

@@ -28,14 +28,7 @@ win=$(smoke_wait_window "smokemap .smokepage\.html." 150) || {
   echo "FAIL: no document window for the page"; cat "$tmp/out.txt"; exit 1
 }
 sleep 0.3
-smoke_keys "$win" ctrl+alt+c
-
-clip=""
-for _ in $(seq 50); do
-  clip=$(xclip -o -selection clipboard 2>/dev/null || true)
-  [ -n "$clip" ] && break
-  sleep 0.1
-done
+smoke_copy_code "$win"
 expect_in_clip() {
   if ! printf '%s' "$clip" | grep -qiF -- "$1"; then
     echo "FAIL: the clipboard lacks $1:"; printf '%s\n' "$clip"; exit 1

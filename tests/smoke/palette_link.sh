@@ -52,14 +52,7 @@ sleep 0.2
 xdotool type --window "$palette" --delay 50 "new.html"
 sleep 0.3
 
-clip=""
-printf '' | xclip -selection clipboard
-smoke_keys "$palette" ctrl+alt+c
-for _ in $(seq 50); do
-  clip=$(xclip -o -selection clipboard 2>/dev/null || true)
-  [ -n "$clip" ] && break
-  sleep 0.1
-done
+smoke_copy_code "$palette"
 if ! printf '%s' "$clip" | grep -qF 'HREF="new.html"'; then
   echo "FAIL: the typed link is not in the code:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
 fi

@@ -18,18 +18,7 @@ pid=$!
 win=$(smoke_wait_window '^field$' 100) || { echo "FAIL: no document window"; cat "$tmp/out.txt"; exit 1; }
 sleep 0.3
 
-copy_code() {
-  printf '' | xclip -selection clipboard
-  smoke_keys "$win" ctrl+alt+c
-  clip=""
-  for _ in $(seq 150); do
-    clip=$(xclip -o -selection clipboard 2>/dev/null || true)
-    [ -n "$clip" ] && break
-    sleep 0.1
-  done
-}
-
-copy_code
+smoke_copy_code "$win"
 if ! printf '%s' "$clip" | grep -q '<MAP NAME='; then
   echo "FAIL: the code before the change does not start in capitals:"; printf '%s\n' "$clip"; exit 1
 fi
@@ -55,7 +44,7 @@ if xdotool search --onlyvisible --name '^Preferences$' >/dev/null 2>&1; then
   echo "FAIL: Return did not save and close the preferences window"; exit 1
 fi
 
-copy_code
+smoke_copy_code "$win"
 if ! printf '%s' "$clip" | grep -q '<map NAME="' || ! printf '%s' "$clip" | grep -q '</map>'; then
   echo "FAIL: no lower-case tags with upper-case attributes after the change:"; printf '%s\n' "$clip"; exit 1
 fi
