@@ -51,6 +51,15 @@ documentDialog::PaletteHook documentDialog::setPaletteHook(PaletteHook hook)
     return old;
 }
 
+QString documentDialog::chooseFile(const seams::FileRequest &request, FileAction action)
+{
+    attrPalette(false);
+    const QString chosen =
+        action == FileAction::Save ? seams::files().saveFile(request) : seams::files().openFile(request);
+    attrPalette(true);
+    return chosen;
+}
+
 void documentDialog::attrPalette(bool visible)
 {
     if (paletteSlot()) {

@@ -17,6 +17,7 @@
 // blocks in a nested event loop.
 
 #include "app/dialoglook.h"
+#include "platform/seams.h"
 
 #include <QDialog>
 #include <functional>
@@ -51,6 +52,12 @@ public:
     // The attributes palette's visibility, through the palette hook; also
     // for the commands that hide it around a file dialog.
     static void attrPalette(bool visible);
+
+    // The file chooser of Save As, Save Into and the map-file commands,
+    // with the palette hidden while it is open: the chosen file, or an
+    // empty text when the user cancelled.
+    enum class FileAction { Open, Save };
+    static QString chooseFile(const seams::FileRequest &request, FileAction action);
 
     iconCanvas *Canvas11 = nullptr;
 

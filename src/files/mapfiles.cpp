@@ -284,9 +284,7 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
     request.startFolder =
         QFileInfo(doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc).absolutePath();
     request.parent = parent;
-    documentDialog::attrPalette(false);
-    const QString chosen = seams::files().saveFile(request);
-    documentDialog::attrPalette(true);
+    const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Save);
     if (chosen.isEmpty())
         return false;
 
@@ -314,9 +312,7 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
     request.buttonCaption = lookup(QStringLiteral("Open"));
     request.fileTypes = {typeName(format)};
     request.parent = parent;
-    documentDialog::attrPalette(false);
-    const QString chosen = seams::files().openFile(request);
-    documentDialog::attrPalette(true);
+    const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Open);
     if (chosen.isEmpty())
         return false;
 

@@ -297,12 +297,7 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     origin.pageSize = written.size();
     origin.originalStart = target.originalStart + lineEnd.size();
     origin.originalStop = origin.originalStart + newBytes.size() - 1;
-    const bool otherPage = origin.codeSrc != doc.page.codeSrc;
-    MapDocument::Batch batch(doc);
-    doc.page = std::move(origin);
-    if (otherPage)
-        doc.announce(MapDocument::Change::Title);
-    doc.setModified(false);
+    doc.pageWritten(std::move(origin));
     return true;
 }
 
@@ -317,9 +312,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
     req.buttonCaption = lookup(QStringLiteral("Save"));
     req.fileTypes = {QStringLiteral("text/html")};
     req.parent = parent;
-    documentDialog::attrPalette(false);
-    const QString chosen = seams::files().openFile(req);
-    documentDialog::attrPalette(true);
+    const QString chosen = documentDialog::chooseFile(req, documentDialog::FileAction::Open);
     if (chosen.isEmpty())
         return false;
 

@@ -28,12 +28,6 @@ const QString &le()
     return localizationModule::lineEnd();
 }
 
-// The file dialog of Save As hides the attributes palette the way the
-// document sheets do, through their palette hook.
-struct Palette : documentDialog {
-    using documentDialog::attrPalette;
-};
-
 // The document's page replaced by another for as long as the guard lives,
 // without a change notice: the page is built for the state the document
 // will have, which it takes only once the page has been written.
@@ -177,9 +171,7 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
     request.startFolder =
         QFileInfo(doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc).absolutePath();
     request.parent = parent;
-    Palette::attrPalette(false);
-    const QString chosen = seams::files().saveFile(request);
-    Palette::attrPalette(true);
+    const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Save);
     if (chosen.isEmpty())
         return false;
     const QString target = QFileInfo(chosen).absoluteFilePath();
@@ -206,12 +198,7 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
     next.originalStop = page.mapStop;
     next.mapModificationDate = written.lastModified();
     next.pageSize = written.size();
-    const bool newPage = next.codeSrc != doc.page.codeSrc;
-    MapDocument::Batch batch(doc);
-    doc.page = std::move(next);
-    if (newPage)
-        doc.announce(MapDocument::Change::Title);
-    doc.setModified(false);
+    doc.pageWritten(std::move(next));
     return true;
 }
 

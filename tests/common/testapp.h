@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/menubar.h"
+#include "document/mainwin.h"
 #include "platform/menumodel.h"
 #include "platform/windowregister.h"
 #include "settings/settingsclass.h"
@@ -22,6 +23,20 @@ inline std::unique_ptr<App> makeTestApp()
     application->settings->setDefaultSettings();
     ObjectShowObjectOrder()->setChecked(false);
     return application;
+}
+
+// Opens a file as the system hands it over; answers the document window
+// that came with it, or nullptr when none did (the opening failed).
+inline mainWin *openDocument(App &application, const QString &path)
+{
+    const QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
+    application.Event_OpenDocument(path);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        if (!before.contains(w))
+            if (auto *m = qobject_cast<mainWin *>(w); m && !m->hasClosed())
+                return m;
+    return nullptr;
 }
 
 // Lets closed windows go and posted events run, and the menus catch up.

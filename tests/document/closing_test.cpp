@@ -47,18 +47,14 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("pic%1.png").arg(++opened));
         EXPECT_TRUE(savePicture(path, 40, 30));
-        const QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
-        application->Event_OpenDocument(path);
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            if (!before.contains(w)) {
-                auto *m = qobject_cast<mainWin *>(w);
-                EXPECT_TRUE(m && m->isVisible());
-                if (m)
-                    m->doc().setModified(modified);
-                return m;
-            }
-        ADD_FAILURE() << "no document opened";
-        return nullptr;
+        mainWin *m = openDocument(*application, path);
+        if (!m) {
+            ADD_FAILURE() << "no document opened";
+            return nullptr;
+        }
+        EXPECT_TRUE(m->isVisible());
+        m->doc().setModified(modified);
+        return m;
     }
     // Answers every save-changes sheet with answer, recording what it showed.
     std::unique_ptr<ScopedDialogRunner> answerWith(std::function<void(saveWin &)> answer)

@@ -33,11 +33,7 @@ protected:
         img.fill(Qt::blue);
         const QString path = dir.filePath(QStringLiteral("pic.png"));
         ASSERT_TRUE(img.save(path, "PNG"));
-        application->Event_OpenDocument(path);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<mainWin *>(t); m && !m->hasClosed())
-                w = m;
+        w = openDocument(*application, path);
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(d().imageW, 200);
         // What the palette will listen to: settled changes of what it shows.

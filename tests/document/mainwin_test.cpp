@@ -57,13 +57,7 @@ protected:
     // Opens a picture as the system would hand it over.
     mainWin *open(const QString &path)
     {
-        const QList<mainWin *> before = windows();
-        application->Event_OpenDocument(path);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (mainWin *w : windows())
-            if (!before.contains(w))
-                return w;
-        return nullptr;
+        return openDocument(*application, path);
     }
 
     static CaseDict areaOf(const char *shape, const char *coords)

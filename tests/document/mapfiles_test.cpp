@@ -25,8 +25,7 @@ protected:
         img.fill(Qt::blue);
         picture = dir.filePath(QStringLiteral("pic.png"));
         ASSERT_TRUE(img.save(picture, "PNG"));
-        application->Event_OpenDocument(picture);
-        w = qobject_cast<mainWin *>(WindowRegister::instance().frontmost(WindowRegister::Kind::Document));
+        w = openDocument(*application, picture);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isVisible());
         w->doc().attributes << CaseDict{{"SHAPE", "rect"}, {"COORDS", "1,2,30,40"}, {"HREF", "a.html"}};

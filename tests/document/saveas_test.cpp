@@ -25,10 +25,7 @@ protected:
         img.fill(Qt::blue);
         picture = dir.filePath(QStringLiteral("pic.png"));
         ASSERT_TRUE(img.save(picture, "PNG"));
-        application->Event_OpenDocument(picture);
-        for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<mainWin *>(t); m && !m->hasClosed())
-                w = m;
+        w = openDocument(*application, picture);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isVisible());
         w->doc().attributes << CaseDict{{"SHAPE", "rect"}, {"COORDS", "1,2,30,40"}, {"HREF", "a.html"}};

@@ -69,7 +69,7 @@ protected:
     }
 
     QTemporaryDir temp;
-    TestServer server;
+    LoopbackServer server;
     QNetworkAccessManager network;
     PictureDownload::Config old;
     MapDocument doc;
@@ -79,7 +79,7 @@ TEST_F(Download, StoresThePictureInANewFileKeepingTheExtension)
 {
     const QByteArray png = pngBytes(20, 10);
     ASSERT_LT(png.size(), 1000);
-    server.answers["/pics/map.png"] = {TestServer::response("200 OK", png)};
+    server.answers["/pics/map.png"] = {LoopbackServer::response("200 OK", png)};
 
     connectTo(server.url(QStringLiteral("/pics/map.png")));
     ASSERT_TRUE(doc.getResult);
@@ -121,11 +121,11 @@ TEST_F(Download, StoresThePictureInANewFileKeepingTheExtension)
 TEST_F(Download, RefusedAndBrokenDownloadsStoreNothingAndKeepTheDialogOpen)
 {
     QByteArray tooLong(5000, 'x');
-    server.answers["/missing.gif"] = {TestServer::response("404 Not Found", "<html>gone</html>")};
-    server.answers["/busy.gif"] = {TestServer::response("503 Service Unavailable", "later")};
-    server.answers["/stall.gif"] = {"HTTP/1.0 200 OK\r\nContent-Length: 900\r\n\r\nGIF89a", true};
-    server.answers["/long.gif"] = {TestServer::response("200 OK", tooLong)};
-    server.answers["/longer.gif"] = {TestServer::response("200 OK", tooLong, false)};
+    server.answers["/missing.gif"] = {LoopbackServer::response("404 Not Found", "<html>gone</html>")};
+    server.answers["/busy.gif"] = {LoopbackServer::response("503 Service Unavailable", "later")};
+    server.answers["/stall.gif"] = {LoopbackServer::Answer{"HTTP/1.0 200 OK\r\nContent-Length: 900\r\n\r\nGIF89a", true}};
+    server.answers["/long.gif"] = {LoopbackServer::response("200 OK", tooLong)};
+    server.answers["/longer.gif"] = {LoopbackServer::response("200 OK", tooLong, {}, false)};
     struct Case {
         const char *path;
         const char *explanation;
@@ -152,7 +152,7 @@ TEST_F(Download, RefusedAndBrokenDownloadsStoreNothingAndKeepTheDialogOpen)
         EXPECT_FALSE(doc.getResult);
         EXPECT_TRUE(doc.graphicSrc.isEmpty());
     }
-    EXPECT_TRUE(server.requested.contains("/longer.gif"));
+    EXPECT_TRUE(server.paths.contains("/longer.gif"));
 }
 
 TEST_F(Download, ConnectionRefusedShowsTheClientsError)
@@ -171,7 +171,7 @@ TEST_F(Download, ConnectionRefusedShowsTheClientsError)
 
 TEST_F(Download, ChoosingALocalCopyDuringADownloadEndsItAndRemovesThePartialFile)
 {
-    server.answers["/slow.png"] = {"HTTP/1.0 200 OK\r\nContent-Length: 900\r\n\r\n\x89PNG", true};
+    server.answers["/slow.png"] = {LoopbackServer::Answer{"HTTP/1.0 200 OK\r\nContent-Length: 900\r\n\r\n\x89PNG", true}};
     PictureDownload::Config c = PictureDownload::config();
     c.stallMs = 60000;
     PictureDownload::setConfig(c);

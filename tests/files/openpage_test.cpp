@@ -270,7 +270,7 @@ TEST_F(OpenPage, OpenMapAsksForThePageAndAMissingPictureIsAskedFor)
 
 TEST_F(OpenPage, PictureFromAnHttpAddressIsDownloadedAndGoesWithTheDocument)
 {
-    TestServer server;
+    LoopbackServer server;
     QByteArray png;
     {
         QImage img(40, 30, QImage::Format_RGB32);
@@ -279,7 +279,7 @@ TEST_F(OpenPage, PictureFromAnHttpAddressIsDownloadedAndGoesWithTheDocument)
         b.open(QIODevice::WriteOnly);
         img.save(&b, "PNG");
     }
-    server.answers["/pics/b.png"] = {TestServer::response("200 OK", png)};
+    server.answers["/pics/b.png"] = {LoopbackServer::response("200 OK", png)};
     const QString url = server.url(QStringLiteral("/pics/b.png"));
     const QString path = write(QStringLiteral("page.html"), onePage("<area coords=\"1,2,3,4\">", url.toLatin1(), ""));
 
@@ -309,10 +309,10 @@ TEST_F(OpenPage, PictureFromAnHttpAddressIsDownloadedAndGoesWithTheDocument)
 
 TEST_F(OpenPage, FailedDownloadsShowTheirTextAndCancelLeavesNoWindow)
 {
-    TestServer server;
-    server.answers["/err.png"] = {TestServer::response("500 Internal Server Error", "oops")};
-    server.answers["/big.png"] = {TestServer::response("200 OK", QByteArray(5000, 'x'))};
-    server.answers["/slow.png"] = {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nabc", true};
+    LoopbackServer server;
+    server.answers["/err.png"] = {LoopbackServer::response("500 Internal Server Error", "oops")};
+    server.answers["/big.png"] = {LoopbackServer::response("200 OK", QByteArray(5000, 'x'))};
+    server.answers["/slow.png"] = {LoopbackServer::Answer{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nabc", true}};
     struct Case {
         const char *path;
         const char *text;

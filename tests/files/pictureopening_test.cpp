@@ -178,7 +178,7 @@ TEST_F(PageFolder, HttpAddressGoesToTheDownloadDialog)
 
 TEST_F(PageFolder, DownloadedPictureIsOpened)
 {
-    TestServer server;
+    LoopbackServer server;
     QImage picture(30, 20, QImage::Format_RGB32);
     picture.fill(Qt::green);
     QByteArray png;
@@ -187,7 +187,7 @@ TEST_F(PageFolder, DownloadedPictureIsOpened)
         b.open(QIODevice::WriteOnly);
         picture.save(&b, "PNG");
     }
-    server.answers["/pics/b.png"] = {TestServer::response("200 OK", png)};
+    server.answers["/pics/b.png"] = {LoopbackServer::response("200 OK", png)};
     QTemporaryDir temp;
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);

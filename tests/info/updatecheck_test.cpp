@@ -2,6 +2,7 @@
 // 127.0.0.1: the three answers, credentials, refusals, redirects, stalls and
 // long answers, from the menu and at start-up; and the result window.
 
+#include "common/loopback.h"
 #include "app/app.h"
 #include "app/menubar.h"
 #include "common/fakeseams.h"
@@ -19,8 +20,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -29,87 +28,13 @@
 
 namespace {
 
-// Lets the event loop run until pred holds or ms have passed; answers pred.
-bool waitUntil(const std::function<bool()> &pred, int ms = 10000)
+using VersionServer = LoopbackServer;
+
+// The server asking for credentials.
+QByteArray refusal()
 {
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return VersionServer::response("401 Unauthorized", "who are you?", "WWW-Authenticate: Basic realm=\"updates\"\r\n");
 }
-
-// A small HTTP server: for each path (with its query) a list of answers,
-// one per request, the last one repeated. A stalling answer keeps the
-// connection open after what it sent.
-class VersionServer : public QObject {
-public:
-    struct Answer {
-        QByteArray bytes;
-        bool stall = false;
-    };
-    VersionServer()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                s->setParent(this);
-                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-            }
-        });
-    }
-    QString address(const QString &folder = QString()) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(folder);
-    }
-    static QByteArray response(const QByteArray &status, const QByteArray &body, const QByteArray &headers = {})
-    {
-        return "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: "
-               + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
-    }
-    static QByteArray refusal()
-    {
-        return response("401 Unauthorized", "who are you?", "WWW-Authenticate: Basic realm=\"updates\"\r\n");
-    }
-    // The Authorization header of a request, or an empty text.
-    static QByteArray authorization(const QByteArray &request)
-    {
-        for (const QByteArray &line : request.split('\n'))
-            if (line.toLower().startsWith("authorization:"))
-                return line.mid(14).trimmed();
-        return {};
-    }
-
-    QTcpServer server;
-    QHash<QByteArray, QList<Answer>> answers;
-    QList<QByteArray> paths;       // of every request, in order
-    QList<QByteArray> requests;    // their heads
-
-private:
-    void serve(QTcpSocket *s)
-    {
-        QByteArray &buf = pending[s];
-        buf += s->readAll();
-        const qsizetype end = buf.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QByteArray head = buf.left(end + 4);
-        buf.remove(0, end + 4);
-        const QByteArray path = head.split(' ').value(1);
-        paths << path;
-        requests << head;
-        QList<Answer> &list = answers[path];
-        Answer a{response("404 Not Found", "no such script")};
-        if (!list.isEmpty())
-            a = list.size() > 1 ? list.takeFirst() : list.first();
-        s->write(a.bytes);
-        if (!a.stall)
-            s->disconnectFromHost();
-    }
-    QHash<QTcpSocket *, QByteArray> pending;
-};
 
 QList<checkForUpdateWin *> resultWindows()
 {
@@ -203,15 +128,15 @@ TEST_F(UpdateCheck, FromTheMenuEveryAnswerEndsInTheResultWindow)
          QStringLiteral("Zentar 9.1 – schneller, größer"), 1},
         {"news as markup stays text", {A{VersionServer::response("200 OK", "<b>9.1</b>")}}, news,
          QStringLiteral("<b>9.1</b>"), 1},
-        {"401, then news", {A{VersionServer::refusal()}, A{VersionServer::response("200 OK", "9.1")}}, news,
+        {"401, then news", {A{refusal()}, A{VersionServer::response("200 OK", "9.1")}}, news,
          QStringLiteral("9.1"), 2},
-        {"always 401", {A{VersionServer::refusal()}}, failed, failure, 2},
+        {"always 401", {A{refusal()}}, failed, failure, 2},
         {"404 with a text", {A{VersionServer::response("404 Not Found", "no such script")}}, failed, failure, 1},
         {"500 without a text", {A{VersionServer::response("500 Internal Server Error", "")}}, failed, failure, 1},
         {"redirect", {A{VersionServer::response("302 Found", "", "Location: /elsewhere\r\n")}}, failed, failure, 1},
     };
     server.answers["/elsewhere"] = {A{VersionServer::response("200 OK", "9.1")}};
-    configure(server.address());
+    configure(server.url());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.answers[kScript] = c.answers;
@@ -241,8 +166,8 @@ TEST_F(UpdateCheck, FromTheMenuEveryAnswerEndsInTheResultWindow)
 
 TEST_F(UpdateCheck, NoCredentialsConfiguredNoneAreSent)
 {
-    configure(server.address(), QString(), QString());
-    server.answers[kScript] = {VersionServer::Answer{VersionServer::refusal()}};
+    configure(server.url(), QString(), QString());
+    server.answers[kScript] = {VersionServer::Answer{refusal()}};
     checkFromMenu();
     ASSERT_EQ(resultWindows().size(), 1);
     EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
@@ -305,7 +230,7 @@ TEST_F(UpdateCheck, AStalledAnswerTimesOutAndTheMenuItemWaitsMeanwhile)
     checkForUpdate::Config c = checkForUpdate::config();
     c.timeoutMs = 400;
     checkForUpdate::setConfig(c);
-    configure(server.address());
+    configure(server.url());
     // Headers and the start of the body, then nothing; and nothing at all.
     for (const QByteArray &sent : {QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\nZentar 9"), QByteArray()}) {
         SCOPED_TRACE(sent.toStdString());
@@ -329,7 +254,7 @@ TEST_F(UpdateCheck, AStalledAnswerTimesOutAndTheMenuItemWaitsMeanwhile)
 
 TEST_F(UpdateCheck, AnAnswerOver64KiBIsCut)
 {
-    configure(server.address());
+    configure(server.url());
     struct Case {
         QByteArray body;
         QString shown;
@@ -354,8 +279,8 @@ TEST_F(UpdateCheck, AnAnswerOver64KiBIsCut)
 
 TEST_F(UpdateCheck, ResultWindowButtonsAndCheckBox)
 {
-    configure(server.address(QStringLiteral("/zentar")));
-    const QUrl download(server.address(QStringLiteral("/zentar/download/")));
+    configure(server.url(QStringLiteral("/zentar")));
+    const QUrl download(server.url(QStringLiteral("/zentar/download/")));
     auto open = [](const QString &answer) {
         auto *w = new checkForUpdateWin;
         w->showResult(answer);
@@ -455,11 +380,11 @@ TEST_F(StartUpCheck, SilentUnlessThereIsNews)
         {"empty answer", A{VersionServer::response("200 OK", "")}, false},
         {"error", A{VersionServer::response("200 OK", "Error")}, false},
         {"404", A{VersionServer::response("404 Not Found", "9.1")}, false},
-        {"always 401", A{VersionServer::refusal()}, false},
+        {"always 401", A{refusal()}, false},
         {"stall", A{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n9.", true}, false},
         {"news", A{VersionServer::response("200 OK", "9.1")}, true},
     };
-    configure(server.address());
+    configure(server.url());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.answers[kScript] = {c.answer};
@@ -481,7 +406,7 @@ TEST_F(StartUpCheck, NothingIsSentWhenTurnedOffOrWithoutAnAddress)
     EXPECT_TRUE(resultWindows().isEmpty());
     application.reset();
 
-    configure(server.address());
+    configure(server.url());
     server.answers[kScript] = {VersionServer::Answer{VersionServer::response("200 OK", "9.1")}};
     start(false);
     QTest::qWait(100);

@@ -50,15 +50,10 @@ protected:
         img.fill(Qt::darkGreen);
         const QString path = dir.filePath(name);
         EXPECT_TRUE(img.save(path, "PNG"));
-        QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
-        application->Event_OpenDocument(path);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mainWin *w = openDocument(*application, path);
         // The new window's activation, which the platform reports later.
         QApplication::processEvents();
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            if (!before.contains(w))
-                return qobject_cast<mainWin *>(w);
-        return nullptr;
+        return w;
     }
 
     MapDocument &d() { return doc->doc(); }

@@ -106,13 +106,10 @@ protected:
         img.fill(Qt::darkGreen);
         const QString path = dir.filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(img.save(path, "PNG"));
-        const QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
-        application->Event_OpenDocument(path);
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            if (!before.contains(w))
-                return qobject_cast<mainWin *>(w);
-        ADD_FAILURE() << "no document opened";
-        return nullptr;
+        mainWin *w = ::openDocument(*application, path);
+        if (!w)
+            ADD_FAILURE() << "no document opened";
+        return w;
     }
 
     // Presses the swatch and lets go at a point, in the swatch or not.

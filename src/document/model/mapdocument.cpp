@@ -69,6 +69,16 @@ void MapDocument::setModified(bool modified)
         announce(Change::Modified);
 }
 
+void MapDocument::pageWritten(PageOrigin origin)
+{
+    Batch batch(*this);
+    const bool otherPage = origin.codeSrc != page.codeSrc;
+    page = std::move(origin);
+    if (otherPage)
+        announce(Change::Title);
+    setModified(false);
+}
+
 void MapDocument::setShowObjectOrder(bool show)
 {
     if (show == showObjectOrder)

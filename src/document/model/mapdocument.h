@@ -132,6 +132,10 @@ public:
     // 0 (or less) keeps that dimension; no size at all does nothing.
     // One undo step, "Set Bounds".
     void setBounds(int w, int h);
+    // The map's code has been written into the page origin names: the
+    // document takes it in one step (announcing Title when it is another
+    // page) and is no longer modified.
+    void pageWritten(PageOrigin origin);
     // Sets winModified (announced when it changes); false also empties the
     // undo snapshot.
     void setModified(bool modified);

@@ -1,0 +1,104 @@
+#pragma once
+// Tests that talk over the network: a small HTTP server on 127.0.0.1 with
+// canned answers, and a wait for the event loop to reach a state.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+
+// Lets the event loop run until pred holds or ms have passed; answers pred.
+inline bool waitUntil(const std::function<bool()> &pred, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// For each path (with its query) a list of answers, one per request, the
+// last one repeated; a path without answers gets a 404. A stalling answer
+// keeps the connection open after what it sent.
+class LoopbackServer : public QObject {
+public:
+    struct Answer {
+        Answer(QByteArray bytes = {}, bool stall = false)
+            : bytes(std::move(bytes))
+            , stall(stall)
+        {
+        }
+        QByteArray bytes;
+        bool stall = false;
+    };
+    LoopbackServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                s->setParent(this);
+                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+            }
+        });
+    }
+    QString url(const QString &path = QString()) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    }
+    // A whole answer; withLength false leaves the end of the body to the
+    // closing connection.
+    static QByteArray response(const QByteArray &status, const QByteArray &body, const QByteArray &headers = {},
+                               bool withLength = true)
+    {
+        QByteArray r = "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Type: text/plain\r\n";
+        if (withLength)
+            r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        return r + headers + "\r\n" + body;
+    }
+    // The Authorization header of a request head, or an empty text.
+    static QByteArray authorization(const QByteArray &request)
+    {
+        for (const QByteArray &line : request.split('\n'))
+            if (line.toLower().startsWith("authorization:"))
+                return line.mid(14).trimmed();
+        return {};
+    }
+
+    QTcpServer server;
+    QHash<QByteArray, QList<Answer>> answers;
+    QList<QByteArray> paths;       // of every request, in order
+    QList<QByteArray> requests;    // their heads
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &buf = pending[s];
+        buf += s->readAll();
+        const qsizetype end = buf.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray head = buf.left(end + 4);
+        buf.remove(0, end + 4);
+        const QByteArray path = head.split(' ').value(1);
+        paths << path;
+        requests << head;
+        QList<Answer> &list = answers[path];
+        Answer a{response("404 Not Found", "not here")};
+        if (!list.isEmpty())
+            a = list.size() > 1 ? list.takeFirst() : list.first();
+        s->write(a.bytes);
+        if (!a.stall)
+            s->disconnectFromHost();
+    }
+    QHash<QTcpSocket *, QByteArray> pending;
+};
