@@ -128,17 +128,6 @@ bool attrWin::dumpField(int row, bool result)
     return result;
 }
 
-bool attrWin::valPopHandler(int row, bool show)
-{
-    Q_UNUSED(show);
-    if (txt[size_t(row)]->isHidden())
-        return false;
-    // The value shortcut menu (values met elsewhere, the coordinates'
-    // conversions, the link helpers and the long-value editor) is not part
-    // of the palette yet: no row has one, so no arrow shows.
-    return false;
-}
-
 bool attrWin::invokePop_MouseDown(int row, int, int)
 {
     MapDocument *d = document();

@@ -682,6 +682,10 @@ void attrWin::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     anchorControls();
+    // The fields widen with the palette, the program's resizes included:
+    // whether a text fits its field decides its "Edit…" item.
+    if (TooManyFld && e->size().width() != e->oldSize().width())
+        setPops();
     if (isVisible() && !isOwnGeometry())
         m_settle->start();
 }

@@ -70,6 +70,24 @@ QString MapDocument::setHTMLVal(const QString &oldValue, int n, int pixels) cons
     return num::numberText(pixels);
 }
 
+QString MapDocument::convertCoords(const QString &coords, const QString &shape, bool toPercent) const
+{
+    const bool circle = shape.compare(u"circle", Qt::CaseInsensitive) == 0;
+    QStringList values = coords.split(u',');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QString &v = values[i];
+        if (coordfields::isPercent(v) == toPercent)
+            continue;
+        // Positions count from 1 here; the circle's radius is position 0.
+        const int n = circle && i == 2 ? 0 : int(i) + 1;
+        if (toPercent)
+            v = num::numberText(num::roundInt(num::leadingNumber(v) / percentBase(imageW, imageH, n) * 100.0)) + u'%';
+        else
+            v = num::numberText(getHTMLVal(v, n));
+    }
+    return values.join(u',');
+}
+
 QString MapDocument::getHTMLCoords(const QString &coords, const QString &shape) const
 {
     if (shape.compare(u"rect", Qt::CaseInsensitive) == 0) {

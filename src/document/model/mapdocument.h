@@ -108,6 +108,11 @@ public:
     // The normalized coordinate text of a "rect", "circle" or "poly"
     // (letter case ignored); any other shape's text comes back unchanged.
     QString getHTMLCoords(const QString &coords, const QString &shape) const;
+    // The coordinate text with every value rewritten as a whole percentage
+    // (toPercent) or as whole pixels. Values already in that form, and
+    // anything between the commas, stay exactly as they are; a value that
+    // is no number counts as 0.
+    QString convertCoords(const QString &coords, const QString &shape, bool toPercent) const;
 
     // Geometry at the last applied zoom (lastZoomVal).
 

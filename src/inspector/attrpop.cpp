@@ -1,0 +1,127 @@
+// The rows' value shortcut menus: whether a row has one (its arrow shows),
+// popping it up, and putting the chosen value or command into the field,
+// from where it reaches the records as any edit of the field does.
+
+#include "attrwin.h"
+
+#include "valuemenu.h"
+
+#include "app/menubar.h"
+#include "app/mapsmenuitem.h"
+#include "document/mainwin.h"
+#include "mapcode/relpath.h"
+#include "platform/seams.h"
+#include "settings/localization.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QFontMetrics>
+
+using localizationModule::lookup;
+
+namespace {
+
+// The menu's question for one row of the palette.
+valuemenu::Request menuRequest(const attrWin &p, int row)
+{
+    valuemenu::Request r;
+    mainWin *w = p.wRef();
+    if (!w)
+        return r;
+    const attrTxt *f = p.txt[size_t(row)];
+    r.doc = &w->doc();
+    r.attr = f->tag;
+    r.text = f->text();
+    r.mapNameRow = row == 0 && w->doc().selectedItems.isEmpty();
+    r.tooWide = f->width() < QFontMetrics(p.strHelper).horizontalAdvance(f->text());
+    // The other open documents, as Window > Maps lists them.
+    if (MenuItem *maps = mapsMenu()) {
+        for (int i = 0; i < maps->count(); ++i) {
+            auto *o = qobject_cast<mainWin *>(mapsMenuItem::windowOf(maps->child(i)));
+            if (o && o != w && !o->hasClosed())
+                r.others << valuemenu::OtherDocument{o->winTitle(), &o->doc()};
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+bool attrWin::valPopHandler(int row, bool show)
+{
+    attrTxt *f = txt[size_t(row)];
+    if (f->isHidden() || !m_wRef)
+        return false;
+    const valuemenu::Request request = menuRequest(*this, row);
+    if (!show)
+        return valuemenu::hasMenu(request);
+    std::unique_ptr<MenuItem> menu = valuemenu::build(request);
+    if (menu->count() == 0)
+        return false;
+    // The document may go while the menu is up.
+    const QPointer<mainWin> w = m_wRef;
+    MenuItem *chosen = menu->popUp(QCursor::pos());
+    if (!chosen || !w || w != m_wRef)
+        return true;
+    MapDocument &d = w->doc();
+    const QString tag = chosen->tag().toString();
+    if (tag == valuemenu::kEdit) {
+        editLongValue(row);
+        return true;
+    }
+
+    QString text;
+    int selStart = 0;
+    if (!request.mapNameRow && f->tag.compare(u"COORDS", Qt::CaseInsensitive) == 0) {
+        if (tag == valuemenu::kBounds) {
+            w->showSetBounds();
+            return true;
+        }
+        text = setPerAbs(tag);
+    } else if (tag == valuemenu::kChoose) {
+        seams::FileRequest req;
+        req.title = lookup(QStringLiteral("Link to File")) + u'…';
+        req.prompt = lookup(QStringLiteral("Select a file to link")) + u'.';
+        req.buttonCaption = lookup(QStringLiteral("Link"));
+        req.parent = this;
+        const QString file = seams::files().openFile(req);
+        if (file.isEmpty() || !w || w != m_wRef)
+            return false;
+        // Without a page there is nothing to be relative to.
+        text = d.page.codeSrc.isEmpty() ? QFileInfo(file).fileName() : getRelPath(file, d.page.codeSrc);
+    } else if (tag == valuemenu::kMail) {
+        text = QStringLiteral("mailto:");
+        selStart = int(text.size());
+    } else {
+        text = tag;
+    }
+
+    d.winUC.dump(true, QStringLiteral("Edit Attribute"));
+    // The field writes the new text into the records as the user's edit.
+    hasTxtFocus = row;
+    f->setText(text);
+    if (selStart > 0)
+        f->setCursorPosition(selStart);
+    else
+        f->setSelection(0, int(f->text().size()));
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
+    f->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+QString attrWin::setPerAbs(const QString &mode) const
+{
+    const MapDocument *d = document();
+    if (!d)
+        return QString();
+    const QList<const CaseDict *> recs = paletteedit::records(*d, targets);
+    if (recs.isEmpty())
+        return QString();
+    const CaseDict &area = *recs.first();
+    const QString coords = area.value(u"COORDS");
+    const bool toPercent = mode.compare(u"percentage", Qt::CaseInsensitive) == 0;
+    if (!toPercent && mode.compare(u"absolute", Qt::CaseInsensitive) != 0)
+        return coords;
+    return d->convertCoords(coords, area.value(u"SHAPE"), toPercent);
+}

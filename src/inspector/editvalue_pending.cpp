@@ -1,0 +1,5 @@
+#include "attrwin.h"
+
+void attrWin::editLongValue(int)
+{
+}
