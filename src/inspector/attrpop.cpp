@@ -58,10 +58,14 @@ bool attrWin::valPopHandler(int row, bool show)
     std::unique_ptr<MenuItem> menu = valuemenu::build(request);
     if (menu->count() == 0)
         return false;
-    // The document may go while the menu is up.
+    // The menu and the file dialog wait for the user: the document may go
+    // or the rows be filled anew meanwhile, and then the choice is void.
+    const QPointer<attrWin> self = this;
     const QPointer<mainWin> w = m_wRef;
+    const QString attr = f->tag;
+    auto stillThere = [&] { return self && w && w == m_wRef && f->tag == attr && !f->isHidden(); };
     MenuItem *chosen = menu->popUp(QCursor::pos());
-    if (!chosen || !w || w != m_wRef)
+    if (!chosen || !stillThere())
         return true;
     MapDocument &d = w->doc();
     const QString tag = chosen->tag().toString();
@@ -85,7 +89,7 @@ bool attrWin::valPopHandler(int row, bool show)
         req.buttonCaption = lookup(QStringLiteral("Link"));
         req.parent = this;
         const QString file = seams::files().openFile(req);
-        if (file.isEmpty() || !w || w != m_wRef)
+        if (file.isEmpty() || !stillThere())
             return false;
         // Without a page there is nothing to be relative to.
         text = d.page.codeSrc.isEmpty() ? QFileInfo(file).fileName() : getRelPath(file, d.page.codeSrc);

@@ -195,6 +195,41 @@ TEST_F(ValuePop, DismissingTheMenuChangesNothing)
     EXPECT_FALSE(d().winModified);
 }
 
+TEST_F(ValuePop, AChoiceOutlivedByItsRowIsDropped)
+{
+    mainWin *other = openPicture(QStringLiteral("other.png"));
+    ASSERT_NE(other, nullptr);
+    other->doc().attributes = {area({{"TITLE", "b"}})};
+    showOwn();
+    setAreas({area({{"HREF", "a.html"}, {"TITLE", "a"}}), area({{"TITLE", "c"}, {"ALT", "x"}})}, {0});
+    d().winUC.dump(false, QString());
+    const int row = rowOf(QStringLiteral("TITLE"));
+
+    // The rows are filled anew while the menu is up: the row shows
+    // another attribute now.
+    MenuItem::setPopUpHook([&](MenuItem &menu, const QPoint &) -> MenuItem * {
+        setAreas(d().attributes, {1});
+        return findTag(menu, QStringLiteral("c"));
+    });
+    EXPECT_TRUE(p->valPopHandler(row, true));
+    EXPECT_EQ(d().attributes[0].value(u"TITLE"), QStringLiteral("a"));
+    EXPECT_EQ(d().attributes[1].value(u"TITLE"), QStringLiteral("c"));
+    EXPECT_FALSE(d().winUC.enabled);
+
+    // The document closes while the menu is up.
+    setAreas(d().attributes, {0});
+    MenuItem::setPopUpHook([&](MenuItem &menu, const QPoint &) -> MenuItem * {
+        application->inWork = true;
+        doc->close();
+        flushWindows();
+        application->inWork = false;
+        return findTag(menu, QStringLiteral("b"));
+    });
+    EXPECT_TRUE(p->valPopHandler(row, true));
+    MenuItem::setPopUpHook(nullptr);
+    EXPECT_EQ(other->doc().attributes[0].value(u"TITLE"), QStringLiteral("b"));
+}
+
 TEST_F(ValuePop, EmailLeavesTheCaretAfterMailto)
 {
     setAreas({area({{"HREF", "old.html"}})}, {0});
