@@ -208,6 +208,8 @@ public:
     // The row's value shortcut menu: with show false, whether the row has
     // one; with show true, pops it up and applies the choice.
     bool valPopHandler(int row, bool show);
+    // Opens the long-value editor on the row's value.
+    void editLongValue(int row);
     // The visit's one undo step, before its first change; answers result.
     bool dumpField(int row, bool result);
     // The attribute names of the rows that take part in the order, top down.
