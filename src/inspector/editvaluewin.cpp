@@ -88,6 +88,8 @@ editValueFld::editValueFld(editValueWin *owner)
     // would go around both.
     setContextMenuPolicy(Qt::NoContextMenu);
     setTabChangesFocus(false);
+    // Long links and handlers have few blanks: a line breaks where it must.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void editValueFld::selectAllText()
