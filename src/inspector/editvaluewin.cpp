@@ -179,6 +179,7 @@ editValueWin::editValueWin(QWidget *parent)
                        std::max(kButtonH, closeBtn->sizeHint().height()));
     closeBtn->resize(button);
     m_bottom = kButtonGap + button.height() + kButtonGap;
+    // The field shows about eight lines of its type, as drawn.
     const int lines = editFld->fontMetrics().lineSpacing();
     const int fieldH = std::max(kFieldH, 8 * lines + 2 * editFld->frameWidth() + 8);
     setMinimumSize(kMinW, kMinH - kDrawnBottom + m_bottom);

@@ -278,6 +278,15 @@ TEST_F(Editor, ClosingChangedIsOneUndoStep)
     EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("a.htmll"));
     EXPECT_EQ(d().attributes[1].value(u"HREF"), QStringLiteral("a.htmll"));
     EXPECT_EQ(d().attributes[1].value(u"ALT"), QStringLiteral("y"));
+
+    // The window system's close is a way out like any other: it applies.
+    e = openEditor(rowOf(QStringLiteral("HREF")));
+    ASSERT_TRUE(e);
+    e->editFld->setPlainText(QStringLiteral("c.html"));
+    e->close();
+    flushWindows();
+    EXPECT_FALSE(e);
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("c.html"));
 }
 
 TEST_F(Editor, CloseCleansTheValueAndComparesItExactly)
