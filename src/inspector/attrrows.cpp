@@ -4,6 +4,7 @@
 
 #include "attrwin.h"
 
+#include "addattrwin.h"
 #include "attrtable.h"
 
 #include "app/app.h"
@@ -112,8 +113,11 @@ bool attrWin::add_MouseDown(int row, int, int)
         return false;
     const QString tag = chosen->tag().toString();
     if (is(tag, u"other")) {
-        // Any other attribute by name comes with the add-attribute dialog,
-        // which is not part of the palette yet.
+        // Any other attribute by name: the dialog hands it to addAttr.
+        addAttrWin *dialog = addAttrWinInstance();
+        dialog->where = row;
+        dialog->wRef = this;
+        dialog->ShowModal();
         return false;
     }
     addAttr(row, chosen->text(), tag, !is(tag, u"HIDEFOCUS"));

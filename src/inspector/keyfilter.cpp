@@ -114,4 +114,17 @@ Verdict decide(const Field &f, int code, const QString &key)
     return Verdict::Accept;
 }
 
+Verdict decideInEditor(const Field &f, int &code, QString &key)
+{
+    if (code == Enter || code == Return || code == LineFeed)
+        return Verdict::Enter;
+    if (code == Tab) {
+        code = ' ';
+        key = QStringLiteral(" ");
+    }
+    Field editor = f;
+    editor.makingPoly = false;
+    return decide(editor, code, key);
+}
+
 } // namespace keyfilter

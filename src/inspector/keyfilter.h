@@ -20,6 +20,7 @@ enum Code {
     Tab = 9,
     PageUp = 11,
     PageDown = 12,
+    LineFeed = 10,
     Return = 13,
     Left = 28,
     Right = 29,
@@ -34,7 +35,8 @@ enum class Verdict {
     Erase,       // the field deletes (Backspace, Delete), after the visit's undo step
     Accept,      // the field inserts the key, after the visit's undo step
     Tab,         // the focus moves to the next field (the previous one with Shift)
-    Enter,       // the focus leaves the field
+    Enter,       // the editing ends: a palette field loses the focus, the
+                 // long-value editor closes
     InsertComma, // the filter puts "," in place of the selection, after the undo step
     ReplaceAll,  // the filter makes the key the whole text, selected, after the undo step
 };
@@ -54,5 +56,12 @@ QString newText(const Field &f, const QString &key);
 
 // The verdict on one key: its character code and its text (one character).
 Verdict decide(const Field &f, int code, const QString &key);
+
+// The verdict of the long-value editor, whose field differs from the
+// palette's in three ways: Enter, Return and line feed close it (Enter),
+// Tab is a blank there (code and key come back as the blank the verdict is
+// about), and no polygon being drawn stops it, since the editor keeps the
+// user from the document while it is open.
+Verdict decideInEditor(const Field &f, int &code, QString &key);
 
 } // namespace keyfilter

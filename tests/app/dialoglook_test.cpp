@@ -24,12 +24,15 @@
 #include "files/styledtextwin.h"
 #include "info/aboutwin.h"
 #include "info/checkforupdatewin.h"
+#include "inspector/addattrwin.h"
 #include "inspector/attrwin.h"
+#include "inspector/editvaluewin.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 #include "preferences/settingswin.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLayout>
 #include <QListWidget>
@@ -220,6 +223,24 @@ protected:
                                        "onContextMenu", "lang", "dir"})
                      a.setValue(QString::fromLatin1(n), QStringLiteral("x"));
                  return palette({}, {a});
+             }},
+            {"long-value editor", "Link",
+             [this]() -> QWidget * {
+                 palette({}, {area("10,10,80,40", {{"HREF", "https://example.org/a/rather/long/address/that/goes/on?"
+                                                           "and=on&with=a&query=string"}})});
+                 application->attributes->editLongValue(1);
+                 // The palette goes, as after its own rows, so the next one
+                 // is made with the font in use then.
+                 delete application->attributes.data();
+                 return doc->findChild<editValueWin *>();
+             }},
+            {"new attribute", "New Attribute", [] { return new addAttrWin; }},
+            {"new attribute, named", "New Attribute",
+             [] {
+                 auto *a = new addAttrWin;
+                 a->attrTxt->setText(QStringLiteral("data-long-name-here"));
+                 a->emptyValue->setChecked(true);
+                 return a;
              }},
             {"old system", "Zentar", [] { return new oldOSWin; }},
             {"preferences, appearance", "Preferences", [preferences] { return preferences(0); }},

@@ -5,6 +5,8 @@
 
 #include "palette_fixture.h"
 
+#include "dialog_runner.h"
+
 #include "app/resources.h"
 #include "mapcode/codegen.h"
 #include "settings/settingsclass.h"
@@ -227,11 +229,19 @@ TEST_F(Rows, ChoosingFromTheAddMenuAddsARowBelowThePressedOne)
     EXPECT_EQ(d().attributes[0].value(u"HIDEFOCUS"), QStringLiteral("\t"));
     EXPECT_EQ(d().attributes[0].keys(), names({"SHAPE", "COORDS", "HIDEFOCUS", "HREF", "onClick", "ALT"}));
 
-    // Other… waits for the add-attribute dialog; dismissing adds nothing.
+    // Other… opens the add-attribute dialog; cancelling it, or dismissing
+    // the menu, adds nothing.
     const QList<CaseDict> before = d().attributes;
     d().winUC.dump(false, QString());
-    addMenu(0, QStringLiteral("other"));
-    addMenu(0);
+    {
+        QString title;
+        ScopedDialogAnswer answer([&](QDialog &dialog) { title = dialog.windowTitle(); });
+        addMenu(0, QStringLiteral("other"));
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(title, QStringLiteral("New Attribute"));
+        addMenu(0);
+        EXPECT_EQ(answer.shown, 1);
+    }
     EXPECT_EQ(d().attributes, before);
     EXPECT_FALSE(d().winUC.enabled);
 }

@@ -6,6 +6,7 @@
 #include "palette_fixture.h"
 
 #include "document/setboundswin.h"
+#include "inspector/editvaluewin.h"
 #include "inspector/valuemenu.h"
 
 #include <QDir>
@@ -245,6 +246,29 @@ TEST_F(ValuePop, EmailLeavesTheCaretAfterMailto)
     EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("mailto:me"));
     d().winUC.undo();
     EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("mailto:"));
+}
+
+TEST_F(ValuePop, EditOpensTheLongValueEditorOnTheRow)
+{
+    const QString longTitle = QString(u'x').repeated(400);
+    setAreas({area({{"TITLE", "short"}})}, {0});
+    const int row = rowOf(QStringLiteral("TITLE"));
+    focusField(row);
+    field(row)->end(false);
+    type(row, longTitle);
+    ASSERT_TRUE(arrow(row));
+    flushWindows();
+    pop(row, valuemenu::kEdit);
+    QApplication::processEvents();
+    editValueWin *editor = nullptr;
+    for (editValueWin *e : doc->findChildren<editValueWin *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->txtIndex, row);
+    EXPECT_EQ(editor->editFld->toPlainText(), QStringLiteral("short") + longTitle);
+    editor->closeBtn_Action();
+    EXPECT_EQ(d().attributes[0].value(u"TITLE"), QStringLiteral("short") + longTitle);
 }
 
 TEST_F(ValuePop, ChooseLinksAFileRelativeToThePage)

@@ -1,5 +1,0 @@
-#include "attrwin.h"
-
-void attrWin::editLongValue(int)
-{
-}
