@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The palette's helpers in the real program: the arrow beside the
+# coordinates turns them into percentages of the picture's size, and
+# "Other…" in a row's add menu asks for an attribute by name and adds it.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+smoke_require_display "$@"
+binary=$1
+
+smoke_begin checkforupdate=false
+mkdir -p "$tmp/site"
+smoke_png "$tmp/site/field.png" 400 300 808080
+cat >"$tmp/site/extras.html" <<'EOF'
+<html><body>
+<img src="field.png" width="400" height="300" usemap="#extras">
+<map name="extras"><area shape="rect" coords="0,0,400,300" href="old.html"></map>
+</body></html>
+EOF
+
+"$binary" "$tmp/site/extras.html" >"$tmp/out.txt" 2>&1 &
+pid=$!
+win=$(smoke_wait_window "extras .extras\.html." 300) || {
+  echo "FAIL: no document window for the page"; cat "$tmp/out.txt"; exit 1
+}
+smoke_wait_window '^Default Attributes$' 100 >/dev/null || {
+  echo "FAIL: no palette"; cat "$tmp/out.txt"; exit 1
+}
+sleep 0.3
+# A click on the area selects it.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
+sleep 0.2
+xdotool click 1
+palette=$(smoke_wait_window '^Attributes$' 50) || {
+  echo "FAIL: the palette does not show the clicked area"; cat "$tmp/out.txt"; exit 1
+}
+sleep 0.5
+
+# The coordinates row's arrow stands 61 pixels left of the palette's right
+# edge; its first item turns the coordinates into percentages.
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+xdotool mousemove --window "$palette" $((WIDTH - 57)) 19
+sleep 0.2
+xdotool click 1
+sleep 0.5
+xdotool key Down
+sleep 0.2
+xdotool key Return
+sleep 0.5
+smoke_copy_code "$palette"
+if ! printf '%s' "$clip" | grep -qF 'COORDS="0%,0%,100%,100%"'; then
+  echo "FAIL: the coordinates are not in percentages:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
+fi
+
+# The Link row's add button (19 pixels left of the right edge): "Other…",
+# the menu's last item, asks for a name.
+xdotool mousemove --window "$palette" $((WIDTH - 19)) 45
+sleep 0.2
+xdotool click 1
+sleep 0.5
+xdotool key Up
+sleep 0.2
+xdotool key Return
+dialog=$(smoke_wait_window '^New Attribute$' 50) || {
+  echo "FAIL: Other… did not ask for a name"; cat "$tmp/out.txt"; exit 1
+}
+xdotool type --window "$dialog" --delay 50 "data-x"
+sleep 0.2
+smoke_keys "$dialog" Return
+sleep 0.5
+xdotool type --window "$palette" --delay 50 "7"
+sleep 0.3
+smoke_copy_code "$palette"
+if ! printf '%s' "$clip" | grep -qF 'DATA-X="7"'; then
+  echo "FAIL: the new attribute is not in the code:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
+fi
+
+smoke_keys "$win" ctrl+q
+question=$(smoke_wait_window '^Quit$' 50) || { echo "FAIL: Ctrl+Q did not ask about the changes"; cat "$tmp/out.txt"; exit 1; }
+smoke_keys "$question" ctrl+d
+smoke_wait_exit "$pid" 20
+status=$?
+pid=""
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
+fi
+echo "1 passed, 0 failed"
