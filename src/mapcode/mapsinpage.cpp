@@ -194,6 +194,7 @@ public:
         imgs.clear();
         m_inside = false;
         m_open = OpenMap();
+        m_code.resize(0);
     }
 
     void tag(TagToken &&t) override
@@ -204,6 +205,7 @@ public:
                 imgs.add(*use, t.find(u"SRC"), t.find(u"HEIGHT"), t.find(u"WIDTH"));
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
             m_open = OpenMap();
+            m_code.resize(0);
             if (const QString *name = t.find(u"NAME"))
                 m_open.name = *name;
             if (const QString *id = t.find(u"ID"))
@@ -213,10 +215,14 @@ public:
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
-            appendAttributeText(m_open.code, t.attrs, false, QLatin1String("<AREA"),
-                                QLatin1String(">"));
+            appendAttributeText(m_code, t.attrs, false, QLatin1String("<AREA"), QLatin1String(">"));
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             m_open.stop = t.stop;
+            // The code grows in a buffer kept for every map; the record
+            // gets a string of just its size.
+            if (!m_code.isEmpty())
+                m_open.code = QString(m_code.constData(), m_code.size());
+            m_code.resize(0);
             maps.push_back(std::move(m_open));
             m_open = OpenMap();
             m_inside = false;
@@ -226,6 +232,7 @@ public:
 private:
     bool m_inside = false;
     OpenMap m_open;
+    QString m_code;  // the open map's AREA tags
 };
 
 class BodySink : public TokenSink {
@@ -287,10 +294,10 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
             rec.setValueAt(kWidth, sink.imgs.text(img->width, img->widthLen));
         }
         rec.setValueAt(kName, std::move(m.name));
-        rec.setValueAt(kStart, QString::number(m.start));
+        rec.setValueAt(kStart, positionText(m.start));
         rec.setValueAt(kMapcode, std::move(m.mapcode));
         rec.setValueAt(kCode, std::move(m.code));
-        rec.setValueAt(kStop, QString::number(m.stop));
+        rec.setValueAt(kStop, positionText(m.stop));
     }
     return r;
 }
