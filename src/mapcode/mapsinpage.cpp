@@ -2,10 +2,11 @@
 
 #include "htmltext.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace htmlModule {
 
@@ -80,8 +81,98 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
-struct ImgInfo {
-    QString src, height, width;
+// The IMG tags that may give a map its picture. A map's record looks for
+// the first IMG whose USEMAP is exactly "#" and the map's name, so only
+// those whose USEMAP starts with "#" are kept, under the rest of it. Their
+// texts go into one buffer, so that a page with many pictures costs no
+// allocation per picture; the index is built once, when the scan is done.
+class ImgTable {
+public:
+    struct Img {
+        // Where each text lies in the buffer; a length of -1 for a text
+        // the IMG did not give.
+        qsizetype key = 0, src = 0, height = 0, width = 0;
+        int keyLen = 0, srcLen = -1, heightLen = -1, widthLen = -1;
+    };
+
+    void clear()
+    {
+        m_text.clear();
+        m_imgs.clear();
+        m_slots.clear();
+    }
+
+    void add(const QString &usemap, const QString *src, const QString *height,
+             const QString *width)
+    {
+        Img img;
+        img.keyLen = put(QStringView(usemap).mid(1), img.key);
+        if (src)
+            img.srcLen = put(*src, img.src);
+        if (height && !holds(*height, u'%'))
+            img.heightLen = put(*height, img.height);
+        if (width && !holds(*width, u'%'))
+            img.widthLen = put(*width, img.width);
+        m_imgs.push_back(img);
+    }
+
+    // Indexes the first IMG of each key.
+    void index()
+    {
+        size_t size = 16;
+        while (size < 2 * m_imgs.size())
+            size *= 2;
+        m_slots.assign(size, 0);
+        for (size_t i = 0; i < m_imgs.size(); ++i) {
+            const QStringView key = view(m_imgs[i].key, m_imgs[i].keyLen);
+            size_t at = hash(key) & (size - 1);
+            while (m_slots[at] && view(m_imgs[m_slots[at] - 1].key, m_imgs[m_slots[at] - 1].keyLen) != key)
+                at = (at + 1) & (size - 1);
+            if (!m_slots[at])
+                m_slots[at] = uint32_t(i + 1);
+        }
+    }
+
+    // The first IMG whose USEMAP is "#" and name; nullptr when there is none.
+    const Img *find(QStringView name) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash(name) & mask; m_slots[at]; at = (at + 1) & mask) {
+            const Img &img = m_imgs[m_slots[at] - 1];
+            if (view(img.key, img.keyLen) == name)
+                return &img;
+        }
+        return nullptr;
+    }
+
+    // A text of an IMG; null when the IMG did not give it.
+    QString text(qsizetype at, int len) const
+    {
+        return len < 0 ? QString() : QString(reinterpret_cast<const QChar *>(m_text.data() + at), len);
+    }
+
+private:
+    int put(QStringView s, qsizetype &at)
+    {
+        at = qsizetype(m_text.size());
+        m_text.append(s.utf16(), size_t(s.size()));
+        return int(s.size());
+    }
+    QStringView view(qsizetype at, int len) const { return QStringView(m_text.data() + at, len); }
+    static size_t hash(QStringView s)
+    {
+        // FNV-1a over the units: the keys are short names.
+        uint64_t h = 14695981039346656037ull;
+        for (const QChar c : s)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        return size_t(h ^ (h >> 29));
+    }
+
+    std::u16string m_text;
+    std::vector<Img> m_imgs;
+    std::vector<uint32_t> m_slots;  // index + 1 into m_imgs; 0 for a free slot
 };
 
 struct OpenMap {
@@ -95,8 +186,7 @@ struct OpenMap {
 class MapSink : public TokenSink {
 public:
     std::vector<OpenMap> maps;
-    // The first IMG tag for each exact USEMAP value.
-    QHash<QString, ImgInfo> imgs;
+    ImgTable imgs;
 
     void beginPass() override
     {
@@ -104,27 +194,18 @@ public:
         imgs.clear();
         m_inside = false;
         m_open = OpenMap();
+        m_code.resize(0);
     }
 
     void tag(TagToken &&t) override
     {
         if (t.nameIs(QLatin1String("IMG"))) {
-            if (const QString *use = t.find(u"USEMAP")) {
-                if (!imgs.contains(*use)) {
-                    ImgInfo info;
-                    if (const QString *src = t.find(u"SRC"))
-                        info.src = *src;
-                    const QString *h = t.find(u"HEIGHT");
-                    if (h && !h->contains(u'%'))
-                        info.height = *h;
-                    const QString *w = t.find(u"WIDTH");
-                    if (w && !w->contains(u'%'))
-                        info.width = *w;
-                    imgs.insert(*use, info);
-                }
-            }
+            const QString *use = t.find(u"USEMAP");
+            if (use && use->startsWith(u'#'))
+                imgs.add(*use, t.find(u"SRC"), t.find(u"HEIGHT"), t.find(u"WIDTH"));
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
             m_open = OpenMap();
+            m_code.resize(0);
             if (const QString *name = t.find(u"NAME"))
                 m_open.name = *name;
             if (const QString *id = t.find(u"ID"))
@@ -134,10 +215,14 @@ public:
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
-            appendAttributeText(m_open.code, t.attrs, false, QLatin1String("<AREA"),
-                                QLatin1String(">"));
+            appendAttributeText(m_code, t.attrs, false, QLatin1String("<AREA"), QLatin1String(">"));
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             m_open.stop = t.stop;
+            // The code grows in a buffer kept for every map; the record
+            // gets a string of just its size.
+            if (!m_code.isEmpty())
+                m_open.code = QString(m_code.constData(), m_code.size());
+            m_code.resize(0);
             maps.push_back(std::move(m_open));
             m_open = OpenMap();
             m_inside = false;
@@ -147,6 +232,7 @@ public:
 private:
     bool m_inside = false;
     OpenMap m_open;
+    QString m_code;  // the open map's AREA tags
 };
 
 class BodySink : public TokenSink {
@@ -198,24 +284,20 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
     proto.setValueAt(kEncoding, encoding);
     proto.setValueAt(kLang, lang);
     r.maps.reserve(qsizetype(sink.maps.size()));
-    QString use;
-    for (const OpenMap &m : sink.maps) {
+    sink.imgs.index();
+    for (OpenMap &m : sink.maps) {
         CaseDict &rec = r.maps.emplace_back(proto);
-        rec.setValueAt(kName, m.name);
-        rec.setValueAt(kStart, QString::number(m.start));
-        rec.setValueAt(kMapcode, m.mapcode);
-        rec.setValueAt(kCode, m.code);
-        rec.setValueAt(kStop, QString::number(m.stop));
         // The map's picture: the first IMG whose USEMAP is exactly "#" and the name.
-        use.resize(0);
-        use += u'#';
-        use += m.name;
-        const auto img = sink.imgs.constFind(use);
-        if (img != sink.imgs.constEnd()) {
-            rec.setValueAt(kSrc, img->src);
-            rec.setValueAt(kHeight, img->height);
-            rec.setValueAt(kWidth, img->width);
+        if (const ImgTable::Img *img = sink.imgs.find(m.name)) {
+            rec.setValueAt(kSrc, sink.imgs.text(img->src, img->srcLen));
+            rec.setValueAt(kHeight, sink.imgs.text(img->height, img->heightLen));
+            rec.setValueAt(kWidth, sink.imgs.text(img->width, img->widthLen));
         }
+        rec.setValueAt(kName, std::move(m.name));
+        rec.setValueAt(kStart, positionText(m.start));
+        rec.setValueAt(kMapcode, std::move(m.mapcode));
+        rec.setValueAt(kCode, std::move(m.code));
+        rec.setValueAt(kStop, positionText(m.stop));
     }
     return r;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace htmlModule {
@@ -591,6 +592,10 @@ private:
     // spelling: a sink usually takes the token's name away with the token,
     // and a page names the few wanted tags in only a few ways.
     QString cachedName();
+    // An attribute name as a text shared with earlier attributes of the
+    // same spelling: a page uses few names over and over, and tokens that
+    // a sink keeps then hold no copy of their own.
+    QString knownKey(const QString &key);
 
     void valueComplete()
     {
@@ -646,6 +651,8 @@ private:
     std::vector<std::pair<QString, QString>> m_spare;
     QString m_closeName;  // the name of the last end tag token
     std::vector<QString> m_names;  // the spellings cachedName has met
+    std::vector<QString> m_keys;   // the attribute names knownKey has met
+    QString m_keyText;             // the attribute name being stored
 };
 
 // Makes out a string of its own with room for n units, so that resizing it
@@ -723,12 +730,14 @@ void Engine::storeAttribute(bool valueless)
         m_spare.pop_back();
     }
     QString &key = attr.first;
-    m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+    m_form ? fill(m_keyText, m_rawName) : fill(m_keyText, m_attrName);
     // The value is cleaned by the name as written.
     QString written;
-    const bool keyClean = alreadyClean(key, QString());
-    if (!keyClean) {
-        written = key;
+    const bool keyClean = alreadyClean(m_keyText, QString());
+    if (keyClean) {
+        key = knownKey(m_keyText);
+    } else {
+        written = QString(m_keyText.constData(), m_keyText.size());
         key = trimHtml(written, QString());
     }
     if (key.isEmpty()) {
@@ -777,6 +786,19 @@ QString Engine::nameLike(const QString &known) const
         && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
         return known;
     return nameText();
+}
+
+QString Engine::knownKey(const QString &key)
+{
+    for (const QString &known : m_keys) {
+        if (known.size() == key.size()
+            && std::memcmp(known.constData(), key.constData(), size_t(key.size()) * sizeof(QChar)) == 0)
+            return known;
+    }
+    QString copy(key.constData(), key.size());
+    if (m_keys.size() < 32)
+        m_keys.push_back(copy);
+    return copy;
 }
 
 QString Engine::cachedName()
@@ -1073,11 +1095,41 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
     return true;
 }
 
+// The CaseDict of a token, its texts copied (const token) or moved out.
+// The attribute names are distinct already and, having no blank, cannot
+// meet the internal keys, so the entries are put in as they are; a name
+// with a blank (set by hand) takes the slow way that looks for repeats.
+template <class Token>
+CaseDict dictOf(Token &&t)
+{
+    std::vector<CaseDict::Entry> e;
+    e.reserve(t.attrs.size() + 3);
+    e.emplace_back(kStart, positionText(t.start));
+    e.emplace_back(kName, std::forward<Token>(t).name);
+    for (const auto &a : t.attrs) {
+        if (a.first.contains(u' ')) {
+            CaseDict d = CaseDict::fromDistinctEntries(std::move(e));
+            for (const auto &b : t.attrs)
+                d.setValue(b.first, b.second);
+            d.setValue(kStop, positionText(t.stop));
+            return d;
+        }
+    }
+    for (auto &a : t.attrs) {
+        if constexpr (std::is_const_v<std::remove_reference_t<Token>>)
+            e.push_back(a);
+        else
+            e.push_back(std::move(a));
+    }
+    e.emplace_back(kStop, positionText(t.stop));
+    return CaseDict::fromDistinctEntries(std::move(e));
+}
+
 class CollectSink : public TokenSink {
 public:
     QList<CaseDict> tokens;
     void beginPass() override { tokens.clear(); }
-    void tag(TagToken &&token) override { tokens.append(token.toCaseDict()); }
+    void tag(TagToken &&token) override { tokens.append(dictOf(std::move(token))); }
 };
 
 bool cancelled(const ScanOptions &options)
@@ -1127,13 +1179,22 @@ bool TagToken::nameIs(QLatin1String n) const
 
 CaseDict TagToken::toCaseDict() const
 {
-    CaseDict d;
-    d.setValue(kStart, QString::number(start));
-    d.setValue(kName, name);
-    for (const auto &a : attrs)
-        d.setValue(a.first, a.second);
-    d.setValue(kStop, QString::number(stop));
-    return d;
+    return dictOf(*this);
+}
+
+QString positionText(qint64 pos)
+{
+    if (pos < 0)
+        return QString::number(pos);
+    // Straight into a string of the right size: QString::number goes
+    // through the locale's number formatting, and a page has many tags.
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[20 - ++n] = char16_t(u'0' + pos % 10);
+        pos /= 10;
+    } while (pos);
+    return QString(reinterpret_cast<const QChar *>(digits + (20 - n)), n);
 }
 
 bool isSpace(QChar c)

@@ -108,6 +108,9 @@ struct ScanSummary {
     int passes = 0;   // file mode: how many times the file was read
 };
 
+// A position as the decimal text the tokens and map records give.
+QString positionText(qint64 pos);
+
 // The scanner's blanks: space, TAB, LF and CR. (CR counts, so a tag name at
 // the end of a CR LF line is still recognised.)
 bool isSpace(QChar c);

@@ -15,6 +15,15 @@ public:
 
     CaseDict() = default;
     CaseDict(std::initializer_list<Entry> init);
+    // Takes the entries as they are, without looking for repeated keys: for
+    // readers that build many dictionaries whose keys they know to differ
+    // (without regard to letter case).
+    static CaseDict fromDistinctEntries(std::vector<Entry> &&entries)
+    {
+        CaseDict d;
+        d.m_entries = std::move(entries);
+        return d;
+    }
 
     bool hasKey(QAnyStringView key) const { return indexOf(key) >= 0; }
     // The value under key, or fallback when there is none.
@@ -34,6 +43,7 @@ public:
     const QString &valueAt(int i) const { return m_entries[size_t(i)].second; }
     // Sets the value of the entry at position i (0 <= i < count()).
     void setValueAt(int i, const QString &value) { m_entries[size_t(i)].second = value; }
+    void setValueAt(int i, QString &&value) { m_entries[size_t(i)].second = std::move(value); }
     const std::vector<Entry> &entries() const { return m_entries; }
     // Position of the key in insertion order, -1 when absent.
     int indexOf(QAnyStringView key) const;

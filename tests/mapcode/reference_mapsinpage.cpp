@@ -1,0 +1,238 @@
+// The page readers as they stood before the speed work; see reference_scanner.h.
+#include "reference_mapsinpage.h"
+
+#include "mapcode/htmltext.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+
+namespace refscan {
+
+namespace {
+
+// Whether s holds the unit c; inline, as the texts here are short.
+[[gnu::always_inline]] inline bool holds(const QString &s, char16_t c)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+    return std::find(p, p + s.size(), c) != p + s.size();
+}
+
+[[gnu::always_inline]] inline bool isInternal(const QString &key)
+{
+    return holds(key, u' ');
+}
+
+[[gnu::always_inline]] inline bool isTab(const QString &value)
+{
+    return value.size() == 1 && value.front() == u'\t';
+}
+
+bool isNameOrId(const QString &key)
+{
+    return (key.size() == 4 && key.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
+           || (key.size() == 2 && key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0);
+}
+
+// attributeText, appended to out, between the ASCII texts before and after
+// (written even when no attribute is).
+void appendAttributeText(QString &out, const std::vector<std::pair<QString, QString>> &attrs,
+                         bool skipNameAndId, QLatin1String before = {}, QLatin1String after = {})
+{
+    const auto skipped = [skipNameAndId](const QString &key) {
+        return isInternal(key) || (skipNameAndId && isNameOrId(key));
+    };
+    // The exact length first, then the characters straight into place.
+    const qsizetype at = out.size();
+    qsizetype size = at + before.size() + after.size();
+    for (const auto &[key, value] : attrs) {
+        if (!skipped(key))
+            size += 1 + key.size() + (isTab(value) ? 0 : 3 + value.size());
+    }
+    if (size == at)
+        return;
+    // A map's code grows by one AREA at a time: start it with room for a
+    // few, then double.
+    if (size > out.capacity())
+        out.reserve(qMax(size, qMax<qsizetype>(2 * out.capacity(), 256)));
+    out.resize(size);
+    QChar *d = out.data() + at;
+    const auto put = [&d](const QString &s) {
+        std::memcpy(static_cast<void *>(d), s.constData(), size_t(s.size()) * sizeof(QChar));
+        d += s.size();
+    };
+    for (const char c : before)
+        *d++ = QLatin1Char(c);
+    for (const auto &[key, value] : attrs) {
+        if (skipped(key))
+            continue;
+        *d++ = u' ';
+        put(key);
+        if (isTab(value))
+            continue;
+        const QChar q = holds(value, u'"') ? QChar(u'\'') : QChar(u'"');
+        *d++ = u'=';
+        *d++ = q;
+        put(value);
+        *d++ = q;
+    }
+    for (const char c : after)
+        *d++ = QLatin1Char(c);
+}
+
+struct ImgInfo {
+    QString src, height, width;
+};
+
+struct OpenMap {
+    QString name;
+    qint64 start = 0;
+    qint64 stop = 0;
+    QString mapcode;
+    QString code;
+};
+
+class MapSink : public TokenSink {
+public:
+    std::vector<OpenMap> maps;
+    // The first IMG tag for each exact USEMAP value.
+    QHash<QString, ImgInfo> imgs;
+
+    void beginPass() override
+    {
+        maps.clear();
+        imgs.clear();
+        m_inside = false;
+        m_open = OpenMap();
+    }
+
+    void tag(TagToken &&t) override
+    {
+        if (t.nameIs(QLatin1String("IMG"))) {
+            if (const QString *use = t.find(u"USEMAP")) {
+                if (!imgs.contains(*use)) {
+                    ImgInfo info;
+                    if (const QString *src = t.find(u"SRC"))
+                        info.src = *src;
+                    const QString *h = t.find(u"HEIGHT");
+                    if (h && !h->contains(u'%'))
+                        info.height = *h;
+                    const QString *w = t.find(u"WIDTH");
+                    if (w && !w->contains(u'%'))
+                        info.width = *w;
+                    imgs.insert(*use, info);
+                }
+            }
+        } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
+            m_open = OpenMap();
+            if (const QString *name = t.find(u"NAME"))
+                m_open.name = *name;
+            if (const QString *id = t.find(u"ID"))
+                m_open.name = *id;
+            m_open.start = t.start;
+            m_open.mapcode = attributeText(t.attrs, true);
+            m_inside = true;
+        } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
+            // "<AREA", the attributes and ">" in one write.
+            appendAttributeText(m_open.code, t.attrs, false, QLatin1String("<AREA"),
+                                QLatin1String(">"));
+        } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
+            m_open.stop = t.stop;
+            maps.push_back(std::move(m_open));
+            m_open = OpenMap();
+            m_inside = false;
+        }
+    }
+
+private:
+    bool m_inside = false;
+    OpenMap m_open;
+};
+
+class BodySink : public TokenSink {
+public:
+    qint64 pos = 0;
+    void beginPass() override { pos = 0; }
+    void tag(TagToken &&t) override
+    {
+        if (t.nameIs(QLatin1String("BODY")))
+            pos = t.stop + 1;
+    }
+};
+
+} // namespace
+
+QString attributeText(const CaseDict &token, bool skipNameAndId)
+{
+    return attributeText(token.entries(), skipNameAndId);
+}
+
+QString attributeText(const std::vector<std::pair<QString, QString>> &attrs, bool skipNameAndId)
+{
+    QString out;
+    appendAttributeText(out, attrs, skipNameAndId);
+    return out;
+}
+
+MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
+{
+    MapSink sink;
+    const ScanSummary sum = scanFile(file, sink, options);
+    MapsResult r;
+    r.status = sum.status;
+    if (!sum.status.ok() && sum.status.error != ScanError::Cancelled)
+        return r;
+    const QString encoding = sum.header.value(u"ztr encoding");
+    const QString lang = sum.header.value(u"ztr lang");
+    // Keys in the order the record has always had them. Every record starts
+    // as a copy of this one and has its values set by position, which spares
+    // the key look-ups of a page with many maps.
+    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth };
+    CaseDict proto;
+    for (const QString &key : {QStringLiteral("name"), QStringLiteral("start"),
+                               QStringLiteral("encoding"), QStringLiteral("lang"),
+                               QStringLiteral("mapcode"), QStringLiteral("code"),
+                               QStringLiteral("stop"), QStringLiteral("src"),
+                               QStringLiteral("height"), QStringLiteral("width")})
+        proto.setValue(key, QString());
+    proto.setValueAt(kEncoding, encoding);
+    proto.setValueAt(kLang, lang);
+    r.maps.reserve(qsizetype(sink.maps.size()));
+    QString use;
+    for (const OpenMap &m : sink.maps) {
+        CaseDict &rec = r.maps.emplace_back(proto);
+        rec.setValueAt(kName, m.name);
+        rec.setValueAt(kStart, QString::number(m.start));
+        rec.setValueAt(kMapcode, m.mapcode);
+        rec.setValueAt(kCode, m.code);
+        rec.setValueAt(kStop, QString::number(m.stop));
+        // The map's picture: the first IMG whose USEMAP is exactly "#" and the name.
+        use.resize(0);
+        use += u'#';
+        use += m.name;
+        const auto img = sink.imgs.constFind(use);
+        if (img != sink.imgs.constEnd()) {
+            rec.setValueAt(kSrc, img->src);
+            rec.setValueAt(kHeight, img->height);
+            rec.setValueAt(kWidth, img->width);
+        }
+    }
+    return r;
+}
+
+BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options)
+{
+    BodySink sink;
+    const ScanSummary sum = scanFile(file, sink, options);
+    BodyRecord r;
+    r.status = sum.status;
+    if (!sum.status.ok() && sum.status.error != ScanError::Cancelled)
+        return r;
+    r.pos = sink.pos;
+    r.encoding = sum.header.value(u"ztr encoding");
+    r.lang = sum.header.value(u"ztr lang");
+    return r;
+}
+
+} // namespace refscan

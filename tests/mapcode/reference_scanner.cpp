@@ -1,0 +1,1312 @@
+// The tag scanner as it stood before the speed work; see reference_scanner.h.
+#include "reference_scanner.h"
+
+#include "mapcode/htmltext.h"
+#include "platform/charset.h"
+
+#include <QFile>
+#include <QStringView>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace refscan {
+
+using htmlModule::tab;
+using htmlModule::trimHtml;
+
+namespace {
+
+const QString kStart = QStringLiteral("ztr start");
+const QString kName = QStringLiteral("ztr name");
+const QString kStop = QStringLiteral("ztr stop");
+const QString kEncoding = QStringLiteral("ztr encoding");
+const QString kLang = QStringLiteral("ztr lang");
+const QString kHtml = QStringLiteral("html");
+const QString kXhtml = QStringLiteral("xhtml");
+const QString kLatin1 = QStringLiteral("iso-8859-1");
+const QString kUtf8 = QStringLiteral("UTF-8");
+
+// Bytes read from the file at a time (less for a smaller file).
+constexpr qsizetype kBlockSize = 1024 * 1024;
+// A page is read at most this many times (the three restarts each change
+// something that cannot change back, so this is a safety net only).
+constexpr int kMaxPasses = 3;
+// Longest tag name worth remembering: every wanted name has at most 4 characters.
+constexpr int kNameBuf = 8;
+
+inline bool blank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+inline char16_t asciiUpper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+// Case-blind comparison with an upper-case ASCII word.
+bool nameEquals(const char16_t *name, int len, const char *upperWord)
+{
+    int i = 0;
+    for (; i < len; ++i) {
+        if (upperWord[i] == 0 || asciiUpper(name[i]) != char16_t(upperWord[i]))
+            return false;
+    }
+    return upperWord[i] == 0;
+}
+
+// Whether a and b are equal without regard to letter case, as
+// QString::compare with Qt::CaseInsensitive finds; quick for ASCII.
+bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
+        if (x[i] == y[i])
+            continue;
+        if ((x[i] | y[i]) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (asciiUpper(x[i]) != asciiUpper(y[i]))
+            return false;
+    }
+    return true;
+}
+
+bool blankOnlyTrimmed(const QString &s, QString &out)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && blank(s.at(b).unicode()))
+        ++b;
+    while (e > b && blank(s.at(e - 1).unicode()))
+        --e;
+    out = s.mid(b, e - b);
+    return !out.isEmpty();
+}
+
+QString trimBlanks(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && blank(s.at(b).unicode()))
+        ++b;
+    while (e > b && blank(s.at(e - 1).unicode()))
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+inline bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Whether p[0..n) is a name token as trimHtml makes them: a letter first,
+// then letters, digits and "-_:." only.
+bool isNameToken(const char16_t *p, qsizetype n)
+{
+    if (n == 0 || !isAsciiLetter(p[0]))
+        return false;
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = p[i];
+        if (!(isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
+              || c == u':' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
+// Whether trimHtml(value, attr) would give value itself: no white space to
+// change, no pair of quote kinds, and no attribute rule that would change it.
+// Most values of a page are like that, and skipping the cleaning for them
+// keeps the scan fast.
+bool alreadyClean(const QString &value, const QString &attr)
+{
+    // The attributes with rules of their own, by length first.
+    const char *special = nullptr;
+    switch (attr.size()) {
+    case 2: special = "ID"; break;
+    case 4: special = "NAME"; break;
+    case 6: special = "TARGET"; break;
+    case 8: special = "TABINDEX"; break;
+    case 9: special = "ACCESSKEY"; break;
+    default: break;
+    }
+    const qsizetype n = value.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
+    if (special && nameEquals(reinterpret_cast<const char16_t *>(attr.constData()),
+                              int(attr.size()), special)) {
+        // NAME, ID and TARGET keep a value that is a name token already (a
+        // letter, then letters, digits and "-_:."); the other rules always run.
+        return attr.size() <= 6 && isNameToken(p, n);
+    }
+    if (n > 1 && (p[0] == u' ' || p[n - 1] == u' '))
+        return false;
+    bool apostrophe = false, quote = false;
+    char16_t prev = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        // Every character that matters lies at or below the apostrophe.
+        if (c <= u'\'') {
+            if (c == u'\r' || c == u'\n' || c == u'\t' || (c == u' ' && prev == u' '))
+                return false;
+            apostrophe |= c == u'\'';
+            quote |= c == u'"';
+        }
+        prev = c;
+    }
+    return !(apostrophe && quote);
+}
+
+// A charset value worth switching to: not empty and not the TAB of a
+// value-less attribute.
+QString usableCharset(const QString &value)
+{
+    QString t;
+    if (value == tab() || !blankOnlyTrimmed(value, t))
+        return QString();
+    return t;
+}
+
+// The charset a page is read in for the one it declares. A declaration of
+// UTF-16 or UTF-32 that the scan could read at all stands in ASCII bytes, so
+// the page is not in that charset (a byte-order mark would be needed to say
+// it is): such a page is read as UTF-8, as browsers read it.
+QString readableCharset(const QString &declared)
+{
+    if (!declared.isEmpty() && Charset::forName(declared).isUtf16Or32())
+        return kUtf8;
+    return declared;
+}
+
+// What the scanner tells apart in a page; everything else is kOther.
+enum Cls : uint8_t { kOther, kOpen, kClose, kEquals, kApos, kQuot, kBlank };
+
+constexpr uint8_t classOf(char16_t c)
+{
+    switch (c) {
+    case u'<': return kOpen;
+    case u'>': return kClose;
+    case u'=': return kEquals;
+    case u'\'': return kApos;
+    case u'"': return kQuot;
+    case u' ': case u'\t': case u'\n': case u'\r': return kBlank;
+    default: return kOther;
+    }
+}
+
+constexpr unsigned bit(uint8_t cls)
+{
+    return 1u << cls;
+}
+
+struct AsciiClasses {
+    uint8_t of[128] = {};
+    constexpr AsciiClasses()
+    {
+        for (int c = 0; c < 128; ++c)
+            of[c] = classOf(char16_t(c));
+    }
+};
+constexpr AsciiClasses kAscii;
+
+// A page in UTF-8 or a single-byte charset is scanned as bytes: every mark
+// the scanner looks for is then one byte, positions are byte positions
+// without a table, and only the names and values of wanted tags are decoded.
+struct ByteForm {
+    bool utf8 = false;
+    // The unit each byte stands for. For UTF-8 the bytes from 0x80 stand for
+    // U+FFFD here: they only ever reach a tag name, which they keep from
+    // matching, as the characters they belong to would.
+    char16_t units[256] = {};
+    uint8_t cls[256] = {};
+    // The one byte that is "<", "'" or '"'; -1 when there are several or none.
+    int open = -1, apos = -1, quot = -1;
+    // Every mark is the ASCII byte of its character and no other byte is a
+    // mark (always so for UTF-8, so for most single-byte charsets). Only
+    // then may the scan take the fast path below.
+    bool asciiMarks = false;
+};
+
+bool makeByteForm(const Charset &cs, ByteForm &f)
+{
+    if (cs.isUtf8()) {
+        f.utf8 = true;
+        for (int b = 0; b < 256; ++b)
+            f.units[b] = b < 0x80 ? char16_t(b) : char16_t(0xFFFD);
+    } else if (!cs.singleByteTable(f.units)) {
+        return false;
+    }
+    int opens = 0, apostrophes = 0, quotes = 0;
+    for (int b = 0; b < 256; ++b) {
+        f.cls[b] = classOf(f.units[b]);
+        switch (f.cls[b]) {
+        case kOpen: f.open = b; ++opens; break;
+        case kApos: f.apos = b; ++apostrophes; break;
+        case kQuot: f.quot = b; ++quotes; break;
+        default: break;
+        }
+    }
+    f.asciiMarks = true;
+    for (int b = 0; b < 256; ++b) {
+        if (f.cls[b] != (b < 128 ? kAscii.of[b] : uint8_t(kOther)))
+            f.asciiMarks = false;
+    }
+    if (opens != 1)
+        f.open = -1;
+    if (apostrophes != 1)
+        f.apos = -1;
+    if (quotes != 1)
+        f.quot = -1;
+    return true;
+}
+
+// Decoded text, positions from an offset table or counted from base.
+struct TextInput {
+    using Unit = char16_t;
+    static constexpr bool kBytes = false;
+    const qint64 *offs;
+    qint64 base;
+    // The bytes of a mark after its first: 1 in UTF-16, 3 in UTF-32, else 0.
+    qint64 markTail;
+
+    // Where unit i begins.
+    qint64 pos(qsizetype i) const { return offs ? offs[i] + 1 : base + qint64(i) + 1; }
+    // Where unit i, a mark, ends: a tag's stop is the last byte of its ">",
+    // so that the bytes from start to stop are the whole tag.
+    qint64 end(qsizetype i) const { return pos(i) + markTail; }
+    static uint8_t cls(char16_t c) { return c < 128 ? kAscii.of[c] : uint8_t(kOther); }
+    static char16_t unit(char16_t c) { return c; }
+    static qsizetype findOpen(const char16_t *p, qsizetype n)
+    {
+        return QStringView(p, n).indexOf(u'<');
+    }
+    static qsizetype findQuote(const char16_t *p, qsizetype n, uint8_t quote)
+    {
+        return QStringView(p, n).indexOf(quote == kApos ? u'\'' : u'"');
+    }
+};
+
+// Raw bytes of a page with a ByteForm; base is the file offset of p[0].
+struct ByteInput {
+    using Unit = uchar;
+    static constexpr bool kBytes = true;
+    const ByteForm *form;
+    qint64 base;
+
+    qint64 pos(qsizetype i) const { return base + qint64(i) + 1; }
+    qint64 end(qsizetype i) const { return pos(i); }
+    uint8_t cls(uchar c) const { return form->cls[c]; }
+    char16_t unit(uchar c) const { return form->units[c]; }
+    qsizetype find(const uchar *p, qsizetype n, int byte, uint8_t cls) const
+    {
+        if (byte >= 0) {
+            const void *hit = std::memchr(p, byte, size_t(n));
+            return hit ? static_cast<const uchar *>(hit) - p : -1;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            if (form->cls[p[i]] == cls)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype findOpen(const uchar *p, qsizetype n) const { return find(p, n, form->open, kOpen); }
+    qsizetype findQuote(const uchar *p, qsizetype n, uint8_t quote) const
+    {
+        return find(p, n, quote == kApos ? form->apos : form->quot, quote);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Fast path: bytes whose marks are plain ASCII (ByteForm::asciiMarks).
+// Everything here gives exactly what the general state steps in Engine::run
+// give; it only finds the next mark with wide searches instead of looking
+// at one byte at a time.
+
+// The index of the first byte in p[0..n) that is a or b; n when none is.
+inline qsizetype findEither(const uchar *p, qsizetype n, uchar a, uchar b)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(char(a));
+    const __m128i vb = _mm_set1_epi8(char(b));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+        if (hits)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a || p[i] == b)
+            return i;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+
+// The bytes of a name or value of a wanted tag in byte mode and, once there
+// are enough of them to matter, how many UTF-16 units they come to.
+//
+// Fast path: a name or value that lies within one read block is only
+// pointed at (view), not copied; it is copied into bytes when the block
+// ends before it does (spill), and any later part is appended there.
+struct RawText {
+    std::string bytes;
+    const char *view = nullptr;  // the part in the current block, after bytes
+    qsizetype viewLen = 0;
+    qsizetype counted = 0;  // bytes counted so far
+    qsizetype units = 0;    // the units they gave
+    std::unique_ptr<Charset::Decoder> counter;
+
+    void clear()
+    {
+        bytes.clear();
+        view = nullptr;
+        viewLen = 0;
+        if (counted) {
+            counted = 0;
+            units = 0;
+            counter->reset();
+        }
+    }
+    bool empty() const { return viewLen == 0 && bytes.empty(); }
+    qsizetype size() const { return qsizetype(bytes.size()) + viewLen; }
+    void append(const char *p, qsizetype n)
+    {
+        if (bytes.empty() && (viewLen == 0 || view + viewLen == p)) {
+            if (viewLen == 0)
+                view = p;
+            viewLen += n;
+            return;
+        }
+        spill();
+        bytes.append(p, n);
+    }
+    // Copies the viewed part into bytes, before the block it lies in is reused.
+    void spill()
+    {
+        if (viewLen == 0)
+            return;
+        bytes.append(view, viewLen);
+        view = nullptr;
+        viewLen = 0;
+    }
+    // All the bytes in one piece.
+    const char *data()
+    {
+        if (!bytes.empty())
+            spill();
+        return viewLen ? view : bytes.data();
+    }
+    // The UTF-8 units of bytes; flush at the end of the page, where an
+    // unfinished character still counts as one U+FFFD.
+    qsizetype utf8Units(bool flush)
+    {
+        spill();
+        if (!counter)
+            counter = std::make_unique<Charset::Decoder>(Charset::utf8());
+        QString part;
+        counter->decode(bytes.data() + counted, qsizetype(bytes.size()) - counted, 0, flush, part,
+                        nullptr);
+        counted = qsizetype(bytes.size());
+        units += part.size();
+        return units;
+    }
+};
+
+class Engine {
+public:
+    Engine(TokenSink &sink, bool fileMode) : m_sink(sink), m_fileMode(fileMode) {}
+
+    // Survive restarts.
+    QString readingCharset = kLatin1;
+    QString declaredCharset;
+    QString lang = kHtml;
+    bool charsetFromBom = false;
+    bool mayRestart = true;
+
+    bool restartRequested = false;
+    ScanStatus status;
+
+    // form: the pass reads raw bytes in that form; nullptr: decoded text, in
+    // which a mark ("<", ">", ...) takes markBytes bytes.
+    void beginPass(const ByteForm *form = nullptr, int markBytes = 1)
+    {
+        m_form = form;
+        m_markTail = markBytes - 1;
+        m_state = State::Tag;
+        m_kept = false;
+        m_nameLen = 0;
+        m_nameOverflow = false;
+        clearScratch();
+        newToken();
+        m_token.name = QString();
+        restartRequested = false;
+        m_sink.beginPass();
+    }
+
+    CaseDict header() const
+    {
+        CaseDict h;
+        h.setValue(kEncoding, m_fileMode ? declaredCharset : QString());
+        h.setValue(kLang, m_fileMode ? lang : kHtml);
+        return h;
+    }
+
+    // Runs the units u[0..n). Position of unit i: offs ? offs[i] + 1 : base + i + 1.
+    // False when the scan is to stop here (a restart or a failure).
+    bool feed(const QChar *u, qsizetype n, const qint64 *offs, qint64 base)
+    {
+        return run(reinterpret_cast<const char16_t *>(u), n, TextInput{offs, base, m_markTail});
+    }
+    // Byte mode: runs the bytes p[0..n), base being the file offset of p[0].
+    bool feedBytes(const char *p, qsizetype n, qint64 base)
+    {
+        const bool more = run(reinterpret_cast<const uchar *>(p), n, ByteInput{m_form, base});
+        // The block is read over next: keep what is only pointed at.
+        m_rawName.spill();
+        m_rawValue.spill();
+        return more;
+    }
+    // Byte mode, end of the page: the bytes of an unfinished UTF-8 character
+    // count as one more unit of the name or value they end. False when that
+    // makes it too long.
+    bool endOfBytes();
+
+private:
+    enum class State { Tag, Name, Attribute, Value, Single, Double, Space };
+
+    template <class In>
+    bool run(const typename In::Unit *u, qsizetype n, const In &in);
+
+    // Fast path (byte mode, ASCII marks): runs the rest of an unwanted tag
+    // from m_state on. Returns the index after its ">" with m_state at Tag,
+    // or n with m_state where the next block goes on.
+    qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
+
+    bool nameIs(const char *upperWord) const
+    {
+        return !m_nameOverflow && nameEquals(m_name, m_nameLen, upperWord);
+    }
+    QString nameText() const
+    {
+        return QString(reinterpret_cast<const QChar *>(m_name), m_nameLen);
+    }
+    // Fast path for the tag name tests every tag goes through: a name of up
+    // to four units in upper case, packed into one number (16 bits a unit),
+    // compared with the packed wanted names at once. Upper case as in
+    // nameEquals: ASCII letters only.
+    static constexpr uint64_t packedWord(const char *upperWord)
+    {
+        uint64_t k = 0;
+        for (int i = 0; upperWord[i]; ++i)
+            k |= uint64_t(uchar(upperWord[i])) << (16 * i);
+        return k;
+    }
+    uint64_t packedName() const
+    {
+        uint64_t k = 0;
+        for (int i = 0; i < m_nameLen; ++i)
+            k |= uint64_t(asciiUpper(m_name[i])) << (16 * i);
+        return k;
+    }
+    bool keptName() const
+    {
+        if (m_nameOverflow || m_nameLen < 3 || m_nameLen > 4)
+            return false;
+        const uint64_t k = packedName();
+        if (m_nameLen == 3)
+            return k == packedWord("MAP") || k == packedWord("IMG");
+        return k == packedWord("AREA") || k == packedWord("BODY") || k == packedWord("META")
+               || k == packedWord("?XML") || k == packedWord("HTML");
+    }
+    // A "/MAP" or "BODY" closed right after its name.
+    bool closedNameWanted() const
+    {
+        if (m_nameOverflow || m_nameLen != 4)
+            return false;
+        const uint64_t k = packedName();
+        return k == packedWord("/MAP") || k == packedWord("BODY");
+    }
+
+    bool tooLong(qsizetype size)
+    {
+        if (size <= kMaxTagText)
+            return false;
+        status.error = ScanError::TagTooLong;
+        status.message = QStringLiteral("The page holds a %1 tag with a name or value too long to read.")
+                             .arg(nameText());
+        return true;
+    }
+    bool tooLong(RawText &raw, bool flush)
+    {
+        // A UTF-8 character has at least as many bytes as UTF-16 units.
+        const qsizetype size = raw.size();
+        if (size <= kMaxTagText)
+            return false;
+        return tooLong(m_form->utf8 ? raw.utf8Units(flush) : size);
+    }
+
+    // Appends a run of a wanted tag's attribute name or value; false when it
+    // has grown too long.
+    template <class In>
+    bool append(bool value, const typename In::Unit *p, qsizetype n)
+    {
+        if constexpr (In::kBytes) {
+            RawText &raw = value ? m_rawValue : m_rawName;
+            raw.append(reinterpret_cast<const char *>(p), n);
+            return !tooLong(raw, false);
+        } else {
+            QString &text = value ? m_value : m_attrName;
+            text.append(reinterpret_cast<const QChar *>(p), n);
+            return !tooLong(text.size());
+        }
+    }
+
+    void clearScratch()
+    {
+        if (!m_attrName.isEmpty())
+            m_attrName.resize(0);
+        if (!m_value.isEmpty())
+            m_value.resize(0);
+        m_rawName.clear();
+        m_rawValue.clear();
+    }
+
+    // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
+    void fill(QString &out, RawText &raw);
+    static void fill(QString &out, const QString &text);
+    void storeAttribute(bool valueless);
+    // Empties m_token for the next tag.
+    void newToken();
+    // known when it is the name in the buffer, else the name as a new text.
+    QString nameLike(const QString &known) const;
+    // The name in the buffer as a text shared with earlier tags of the same
+    // spelling: a sink usually takes the token's name away with the token,
+    // and a page names the few wanted tags in only a few ways.
+    QString cachedName();
+
+    void valueComplete()
+    {
+        if (m_kept)
+            storeAttribute(false);
+        m_state = State::Attribute;
+        clearScratch();
+    }
+
+    void nameComplete()
+    {
+        if (keptName()) {
+            newToken();
+            m_token.start = m_tagStart;
+            m_token.name = cachedName();
+            clearScratch();
+            m_kept = true;
+        }
+        m_state = State::Attribute;
+    }
+
+    void finishTag(qint64 p);
+    // Asks for the page to be read again in charset; false when the last
+    // allowed pass is running (the tag is then taken as it is).
+    bool restart(const QString &charset)
+    {
+        if (!mayRestart)
+            return false;
+        readingCharset = charset;
+        declaredCharset = charset;
+        restartRequested = true;
+        return true;
+    }
+
+    TokenSink &m_sink;
+    const bool m_fileMode;
+    const ByteForm *m_form = nullptr;
+    qint64 m_markTail = 0;
+
+    State m_state = State::Tag;
+    bool m_kept = false;
+    char16_t m_name[kNameBuf] = {};
+    int m_nameLen = 0;
+    bool m_nameOverflow = false;
+    qint64 m_tagStart = 0;
+    // The attribute being read: as text, or in byte mode as bytes.
+    QString m_attrName;
+    QString m_value;
+    RawText m_rawName;
+    RawText m_rawValue;
+    std::unique_ptr<Charset::Decoder> m_utf8;  // for names and values beyond ASCII
+    TagToken m_token;
+    std::vector<std::pair<QString, QString>> m_spare;
+    QString m_closeName;  // the name of the last end tag token
+    std::vector<QString> m_names;  // the spellings cachedName has met
+};
+
+// Makes out a string of its own with room for n units, so that resizing it
+// up to n neither detaches nor grows it. A new buffer gets some room to
+// spare: the strings are reused for the names and values of later tags.
+void makeRoom(QString &out, qsizetype n)
+{
+    if (out.isDetached() && out.capacity() >= n)
+        return;
+    out = QString();
+    out.reserve(qMax<qsizetype>(n, 32));
+}
+
+// Makes out a string of its own of n units, their values to be written by
+// the caller. Fast path: a reused buffer with the room only has its length
+// set in place, as QString::resize would set it, without the call.
+inline void makeLength(QString &out, qsizetype n)
+{
+    QString::DataPointer &d = out.data_ptr();
+    if (out.isDetached() && out.capacity() - d.freeSpaceAtBegin() >= n) {
+        d.size = n;
+        d.data()[n] = u'\0';
+        return;
+    }
+    makeRoom(out, n);
+    out.resize(n);
+}
+
+void Engine::fill(QString &out, RawText &raw)
+{
+    const char *bytes = raw.data();
+    const uchar *p = reinterpret_cast<const uchar *>(bytes);
+    const qsizetype n = raw.size();
+    makeLength(out, n);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    if (m_form->utf8) {
+        // ASCII bytes are their own units: widen them all, and decode the
+        // text properly only when a byte beyond ASCII turns up.
+        uchar high = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            d[i] = p[i];
+            high |= p[i];
+        }
+        if (high & 0x80) {
+            // Whole text between two ASCII marks, so it decodes as it does in the page.
+            if (!m_utf8)
+                m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
+            m_utf8->reset();
+            out.resize(0);
+            m_utf8->decode(bytes, n, 0, true, out, nullptr);
+        }
+        return;
+    }
+    const char16_t *units = m_form->units;
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = units[p[i]];
+}
+
+void Engine::fill(QString &out, const QString &text)
+{
+    makeLength(out, text.size());
+    if (!text.isEmpty())
+        std::memcpy(out.data(), text.constData(), size_t(text.size()) * sizeof(QChar));
+}
+
+void Engine::storeAttribute(bool valueless)
+{
+    if (m_form ? m_rawName.empty() : m_attrName.isEmpty())
+        return;
+    // The texts go into strings of earlier attributes, whose buffers are
+    // free again unless a sink kept them.
+    std::pair<QString, QString> attr;
+    if (!m_spare.empty()) {
+        attr = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    QString &key = attr.first;
+    m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+    // The value is cleaned by the name as written.
+    QString written;
+    const bool keyClean = alreadyClean(key, QString());
+    if (!keyClean) {
+        written = key;
+        key = trimHtml(written, QString());
+    }
+    if (key.isEmpty()) {
+        m_spare.push_back(std::move(attr));
+        return;
+    }
+    QString &value = attr.second;
+    if (valueless) {
+        // The TAB written into the reused buffer rather than shared, so
+        // that the buffer stays free for the next value.
+        makeLength(value, 1);
+        value.data()[0] = u'\t';
+    } else {
+        m_form ? fill(value, m_rawValue) : fill(value, m_value);
+        const QString &name = keyClean ? key : written;
+        if (!alreadyClean(value, name))
+            value = trimHtml(value, name);
+    }
+    // A name seen before keeps its place and spelling and takes the new value.
+    for (auto &a : m_token.attrs) {
+        if (sameText(a.first, key)) {
+            a.second.swap(value);
+            m_spare.push_back(std::move(attr));
+            return;
+        }
+    }
+    m_token.attrs.push_back(std::move(attr));
+}
+
+void Engine::newToken()
+{
+    // The strings of the last token's attributes are kept for their buffers
+    // (a large one is let go).
+    for (auto &a : m_token.attrs) {
+        if (m_spare.size() < 64 && a.first.capacity() <= 1024 && a.second.capacity() <= 1024)
+            m_spare.push_back(std::move(a));
+    }
+    m_token.attrs.clear();
+    m_token.start = 0;
+    m_token.stop = 0;
+}
+
+QString Engine::nameLike(const QString &known) const
+{
+    if (known.size() == m_nameLen
+        && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
+        return known;
+    return nameText();
+}
+
+QString Engine::cachedName()
+{
+    for (const QString &known : m_names) {
+        if (known.size() == m_nameLen
+            && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
+            return known;
+    }
+    QString name = nameText();
+    if (m_names.size() < 16)
+        m_names.push_back(name);
+    return name;
+}
+
+bool Engine::endOfBytes()
+{
+    if (!m_kept || !m_form->utf8)
+        return true;
+    switch (m_state) {
+    case State::Attribute: return !tooLong(m_rawName, true);
+    case State::Single:
+    case State::Double:
+    case State::Space: return !tooLong(m_rawValue, true);
+    default: return true;
+    }
+}
+
+void Engine::finishTag(qint64 p)
+{
+    const State endState = m_state;
+    const bool kept = m_kept;
+    m_kept = false;
+    m_state = State::Tag;
+    if (!kept)
+        return;
+
+    // The attribute still open at the ">" is stored before the charset and
+    // language tests look at the tag, so `<meta charset=utf-8>` and an
+    // unquoted CONTENT or xmlns count as well.
+    if (endState == State::Attribute)
+        storeAttribute(true);
+    else if (endState == State::Value || endState == State::Space)
+        storeAttribute(false);
+    clearScratch();
+
+    const bool isXml = nameIs("?XML");
+    const bool isHtml = nameIs("HTML");
+    if (m_fileMode) {
+        if (isXml && lang == kHtml) {
+            lang = kXhtml;
+            const QString *encAttr = m_token.find(u"encoding");
+            const QString enc = encAttr ? readableCharset(usableCharset(*encAttr)) : QString();
+            // A byte-order mark outranks the declaration.
+            if (!enc.isEmpty() && !charsetFromBom
+                && enc.compare(readingCharset, Qt::CaseInsensitive) != 0)
+                restart(enc);
+            return;
+        }
+        if (isHtml && lang == kHtml
+            && m_token.find(u"xmlns")
+            && m_token.find(u"xmlns")->contains(kXhtml, Qt::CaseInsensitive)) {
+            lang = kXhtml;
+            if (declaredCharset.isEmpty())
+                restart(kUtf8);
+            return;
+        }
+        if (declaredCharset.isEmpty() && nameIs("META")) {
+            QString enc = getMyEncoding(m_token.toCaseDict());
+            const QString *cs = m_token.find(u"charset");
+            if (enc.isEmpty() && cs)
+                enc = usableCharset(*cs);
+            enc = readableCharset(enc);
+            if (!enc.isEmpty() && restart(enc))
+                return;
+        }
+    }
+    if (isXml || isHtml || nameIs("META"))
+        return;
+    m_token.stop = p;
+    m_sink.tag(std::move(m_token));
+    newToken();
+}
+
+qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
+{
+    // Nothing of an unwanted tag is kept, so the scratch texts stay empty
+    // and only the states need to follow the general steps: the ">" ends
+    // the tag except inside a quoted value, and a quote starts a value only
+    // right after "=" and blanks.
+    for (;;) {
+        switch (m_state) {
+        case State::Attribute:
+            i += findEither(u + i, n - i, '>', '=');
+            if (i == n)
+                return n;
+            if (u[i] == '>') {
+                m_state = State::Tag;
+                return i + 1;
+            }
+            m_state = State::Value;
+            ++i;
+            break;
+        case State::Value:
+            while (i < n && blank(u[i]))
+                ++i;
+            if (i == n)
+                return n;
+            if (u[i] == '>') {
+                m_state = State::Tag;
+                return i + 1;
+            }
+            if (u[i] == '\'' || u[i] == '"') {
+                m_state = u[i] == '\'' ? State::Single : State::Double;
+                ++i;
+            } else {
+                m_state = State::Space;
+            }
+            break;
+        case State::Single:
+        case State::Double: {
+            const void *hit = std::memchr(u + i, m_state == State::Single ? '\'' : '"', size_t(n - i));
+            if (!hit)
+                return n;
+            i = static_cast<const uchar *>(hit) - u + 1;
+            m_state = State::Attribute;
+            break;
+        }
+        case State::Space:
+            while (i < n && u[i] != '>' && !blank(u[i]))
+                ++i;
+            if (i == n)
+                return n;
+            m_state = u[i] == '>' ? State::Tag : State::Attribute;
+            if (m_state == State::Tag)
+                return i + 1;
+            ++i;
+            break;
+        case State::Tag:
+        case State::Name:
+            return i;
+        }
+    }
+}
+
+template <class In>
+bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        if constexpr (In::kBytes) {
+            if (!m_kept && m_state != State::Tag && m_state != State::Name && m_form->asciiMarks) {
+                i = skipUnwanted(u, i, n);
+                continue;
+            }
+        }
+        switch (m_state) {
+        case State::Tag: {
+            // Text between tags: only the next "<" matters.
+            const qsizetype j = in.findOpen(u + i, n - i);
+            if (j < 0)
+                return true;
+            i += j;
+            m_state = State::Name;
+            m_nameLen = 0;
+            m_nameOverflow = false;
+            m_tagStart = in.pos(i);
+            ++i;
+            break;
+        }
+        case State::Name: {
+            // Blanks before the name are skipped; it ends at a blank or ">".
+            for (; i < n; ++i) {
+                const auto c = u[i];
+                const uint8_t k = in.cls(c);
+                if (k == kClose) {
+                    // A tag closed right after its name.
+                    if (closedNameWanted()) {
+                        TagToken t;
+                        t.start = m_tagStart;
+                        m_closeName = nameLike(m_closeName);
+                        t.name = m_closeName;
+                        t.stop = in.end(i);
+                        m_sink.tag(std::move(t));
+                    }
+                    m_state = State::Tag;
+                    ++i;
+                    break;
+                }
+                if (k == kBlank) {
+                    if (m_nameLen > 0 || m_nameOverflow) {
+                        nameComplete();
+                        ++i;
+                        break;
+                    }
+                } else if (m_nameLen < kNameBuf) {
+                    m_name[m_nameLen++] = in.unit(c);
+                } else {
+                    m_nameOverflow = true;
+                }
+            }
+            break;
+        }
+        case State::Attribute: {
+            if (!m_kept) {
+                // Nothing of an unwanted tag is kept: only its end and the
+                // "=" before a value matter.
+                while (i < n && !(bit(in.cls(u[i])) & (bit(kClose) | bit(kEquals))))
+                    ++i;
+                if (i == n)
+                    return true;
+            }
+            const uint8_t k = in.cls(u[i]);
+            if (k == kClose) {
+                finishTag(in.end(i));
+                if (restartRequested)
+                    return false;
+                ++i;
+            } else if (k == kEquals) {
+                m_state = State::Value;
+                ++i;
+            } else if (k == kBlank) {
+                storeAttribute(true);
+                if (!m_attrName.isEmpty())
+                    m_attrName.resize(0);
+                m_rawName.clear();
+                ++i;
+            } else {
+                // The rest of the name in one run.
+                qsizetype j = i + 1;
+                while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank))))
+                    ++j;
+                if (!append<In>(false, u + i, j - i))
+                    return false;
+                i = j;
+            }
+            break;
+        }
+        case State::Value: {
+            const uint8_t k = in.cls(u[i]);
+            if (k == kClose) {
+                finishTag(in.end(i));
+                if (restartRequested)
+                    return false;
+            } else if (k == kApos) {
+                m_state = State::Single;
+            } else if (k == kQuot) {
+                m_state = State::Double;
+            } else if (k != kBlank) {
+                // An unquoted value starts here.
+                m_value.resize(0);
+                m_rawValue.clear();
+                m_state = State::Space;
+                break;
+            }
+            ++i;
+            break;
+        }
+        case State::Single:
+        case State::Double: {
+            // A quoted value runs to its closing quote, across ">" and blanks.
+            const uint8_t quote = m_state == State::Single ? kApos : kQuot;
+            const qsizetype j = in.findQuote(u + i, n - i, quote);
+            const qsizetype runEnd = j < 0 ? n : i + j;
+            if (m_kept && runEnd > i && !append<In>(true, u + i, runEnd - i))
+                return false;
+            if (j < 0)
+                return true;
+            i = runEnd + 1;
+            valueComplete();
+            break;
+        }
+        case State::Space: {
+            // An unquoted value runs to a blank or to the tag's ">".
+            qsizetype j = i;
+            while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kBlank))))
+                ++j;
+            if (m_kept && j > i && !append<In>(true, u + i, j - i))
+                return false;
+            if (j == n)
+                return true;
+            if (in.cls(u[j]) == kClose) {
+                finishTag(in.end(j));
+                if (restartRequested)
+                    return false;
+            } else {
+                valueComplete();
+            }
+            i = j + 1;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+class CollectSink : public TokenSink {
+public:
+    QList<CaseDict> tokens;
+    void beginPass() override { tokens.clear(); }
+    void tag(TagToken &&token) override { tokens.append(token.toCaseDict()); }
+};
+
+bool cancelled(const ScanOptions &options)
+{
+    return options.cancelRequested && options.cancelRequested();
+}
+
+} // namespace
+
+const QString *TagToken::find(QStringView key) const
+{
+    for (const auto &a : attrs)
+        if (sameText(a.first, key))
+            return &a.second;
+    return nullptr;
+}
+
+void TagToken::set(const QString &key, const QString &value)
+{
+    // Letter-case folding keeps the length of a text, so only names of the
+    // same length can match.
+    for (auto &a : attrs) {
+        if (sameText(a.first, key)) {
+            a.second = value;
+            return;
+        }
+    }
+    attrs.emplace_back(key, value);
+}
+
+bool TagToken::nameIs(QLatin1String n) const
+{
+    if (name.size() != n.size())
+        return false;
+    const char16_t *x = reinterpret_cast<const char16_t *>(name.constData());
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        const char16_t y = uchar(n.data()[i]);
+        if (x[i] == y)
+            continue;
+        if ((x[i] | y) >= 0x80)
+            return name.compare(n, Qt::CaseInsensitive) == 0;
+        if (asciiUpper(x[i]) != asciiUpper(y))
+            return false;
+    }
+    return true;
+}
+
+CaseDict TagToken::toCaseDict() const
+{
+    CaseDict d;
+    d.setValue(kStart, QString::number(start));
+    d.setValue(kName, name);
+    for (const auto &a : attrs)
+        d.setValue(a.first, a.second);
+    d.setValue(kStop, QString::number(stop));
+    return d;
+}
+
+bool isSpace(QChar c)
+{
+    return blank(c.unicode());
+}
+
+ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options)
+{
+    ScanSummary sum;
+    Engine engine(sink, false);
+    engine.beginPass();
+    sum.passes = 1;
+    // Fed in slices so that a cancel request is heard on long texts too.
+    const qsizetype slice = kBlockSize;
+    for (qsizetype at = 0; at < source.size(); at += slice) {
+        if (cancelled(options)) {
+            engine.status.error = ScanError::Cancelled;
+            engine.status.message = QStringLiteral("The scan was cancelled.");
+            break;
+        }
+        const qsizetype len = qMin(slice, source.size() - at);
+        if (!engine.feed(source.constData() + at, len, nullptr, at))
+            break;
+    }
+    sum.status = engine.status;
+    sum.header = engine.header();
+    return sum;
+}
+
+ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options)
+{
+    ScanSummary sum;
+    Engine engine(sink, true);
+    QFile f(file);
+    QByteArray block;
+    QString text;
+    std::vector<qint64> offsets;
+    bool firstPass = true;
+    for (;;) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            engine.status.error = ScanError::CannotOpen;
+            engine.status.message = QStringLiteral("Could not open \"%1\" for reading: %2")
+                                        .arg(file, f.errorString());
+            break;
+        }
+        if (f.isSequential()) {
+            // A device or a pipe: it may never end, and it cannot be read twice.
+            engine.status.error = ScanError::CannotOpen;
+            engine.status.message = QStringLiteral("\"%1\" is not a regular file.").arg(file);
+            f.close();
+            break;
+        }
+        if (firstPass) {
+            firstPass = false;
+            // A byte-order mark (UTF-8, UTF-16 or UTF-32): the page is in that
+            // charset whatever it declares. The name says the byte order, so
+            // code written into the page in it gets no mark of its own.
+            const QString bom = Charset::fromByteOrderMark(f.peek(4));
+            if (!bom.isEmpty()) {
+                engine.charsetFromBom = true;
+                engine.readingCharset = bom;
+                engine.declaredCharset = bom;
+            }
+        }
+        if (block.isEmpty())
+            block.resize(qsizetype(qBound<qint64>(4096, f.size() + 1, kBlockSize)));
+        ++sum.passes;
+        engine.mayRestart = sum.passes < kMaxPasses;
+        const Charset cs = Charset::forName(engine.readingCharset);
+        // UTF-8 and single-byte pages are scanned as bytes; any other charset
+        // is decoded block by block, with the byte offset of every unit.
+        ByteForm form;
+        const bool bytes = makeByteForm(cs, form);
+        engine.beginPass(bytes ? &form : nullptr, bytes ? 1 : cs.minCharBytes());
+        std::optional<Charset::Decoder> decoder;
+        if (!bytes)
+            decoder.emplace(cs);
+        qint64 base = 0;
+        bool stop = false;
+        for (;;) {
+            if (cancelled(options)) {
+                engine.status.error = ScanError::Cancelled;
+                engine.status.message = QStringLiteral("The scan was cancelled.");
+                stop = true;
+                break;
+            }
+            const qint64 got = f.read(block.data(), block.size());
+            if (got < 0) {
+                engine.status.error = ScanError::CannotRead;
+                engine.status.message = QStringLiteral("Could not read \"%1\": %2")
+                                            .arg(file, f.errorString());
+                stop = true;
+                break;
+            }
+            bool more;
+            if (bytes) {
+                more = got > 0 ? engine.feedBytes(block.constData(), qsizetype(got), base)
+                               : engine.endOfBytes();
+            } else {
+                text.resize(0);  // keeps the buffer for the next block
+                offsets.clear();
+                decoder->decode(block.constData(), qsizetype(got), base, got == 0, text, &offsets);
+                more = engine.feed(text.constData(), text.size(), offsets.data(), 0);
+            }
+            base += got;
+            if (!more) {
+                stop = !engine.restartRequested;
+                break;
+            }
+            if (got == 0)
+                break;
+        }
+        f.close();
+        if (stop || !engine.restartRequested)
+            break;
+    }
+    sum.status = engine.status;
+    sum.header = engine.header();
+    return sum;
+}
+
+ScanResult renderHtml(const QString &file, const QString &source, const ScanOptions &options)
+{
+    CollectSink sink;
+    const ScanSummary sum = file.isEmpty() ? scanText(source, sink, options)
+                                           : scanFile(file, sink, options);
+    ScanResult r;
+    r.status = sum.status;
+    r.passes = sum.passes;
+    r.tokens.reserve(sink.tokens.size() + 1);
+    r.tokens.append(sum.header);
+    r.tokens.append(std::move(sink.tokens));
+    return r;
+}
+
+QString getMyEncoding(const CaseDict &token)
+{
+    if (token.value(kName).compare(QLatin1String("META"), Qt::CaseInsensitive) != 0)
+        return QString();
+    bool hasContent = false;
+    bool isContentType = false;
+    QString content;
+    for (const auto &e : token.entries()) {
+        if (e.first.compare(QLatin1String("CONTENT"), Qt::CaseInsensitive) == 0) {
+            hasContent = true;
+            content = e.second;
+        } else if (e.first.compare(QLatin1String("HTTP-EQUIV"), Qt::CaseInsensitive) == 0
+                   && e.second.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
+            isContentType = true;
+        }
+    }
+    if (!hasContent || !isContentType)
+        return QString();
+    const QStringView text(content);
+    for (QStringView field : text.split(u';')) {
+        const qsizetype eq = field.indexOf(u'=');
+        const QStringView before = eq < 0 ? field : field.left(eq);
+        if (trimBlanks(before).compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (eq < 0)
+            return QString();
+        QStringView rest = field.mid(eq + 1);
+        const qsizetype eq2 = rest.indexOf(u'=');
+        if (eq2 >= 0)
+            rest = rest.left(eq2);
+        return trimBlanks(rest);
+    }
+    return QString();
+}
+
+} // namespace refscan

@@ -1,0 +1,133 @@
+#pragma once
+// The tag scanner and the page readers as they stood before they were
+// rewritten for speed, kept unchanged apart from their namespace as the
+// oracle of the differential test (scan_differential_test.cpp): whatever the
+// current code finds in a page, this code must find too.
+//
+// The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
+// names, the equals sign, quoted and unquoted values and blanks, and returns
+// the tags the rest of the program needs (MAP, AREA, IMG, BODY and the /MAP
+// end tag) as tag tokens, after a header token with the page's declared
+// charset and language.
+//
+// Two modes:
+//  - file mode reads a page from disk in blocks and reports positions as
+//    1-based byte positions in the file: a tag runs from the first byte of
+//    its "<" to the last byte of its ">" (two bytes each in UTF-16, four in
+//    UTF-32). A UTF-8 or single-byte page is scanned as bytes and only the
+//    names and values of wanted tags are decoded; any other charset is
+//    decoded block by block. A page that starts with a byte-order mark (UTF-8,
+//    UTF-16 or UTF-32 of either byte order) is read in that charset from the
+//    start, whatever it declares. Otherwise, when the scan learns the page's
+//    charset (XML declaration, an XHTML namespace, a META charset) it reads
+//    the page again from its first byte in that charset; at most three
+//    passes. A declared UTF-16 or UTF-32 is read, and reported, as UTF-8:
+//    the declaration itself was readable as ASCII, so the page is not in it.
+//  - string mode reads a piece of code in memory; positions are 1-based
+//    indices of UTF-16 units in the text, charset and language never change.
+//
+// Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang". Tag token:
+// "ztr start", "ztr name", then one key per attribute (cleaned name and
+// cleaned value, TAB for a value-less attribute), then "ztr stop". The
+// internal keys are the only ones with a blank in their name.
+//
+// Bad input never crashes or hangs: malformed markup gives what the rules
+// find, and the few real failures come back as a ScanError.
+
+#include "platform/casedict.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace refscan {
+
+enum class ScanError {
+    None,
+    CannotOpen,   // the file could not be opened for reading
+    CannotRead,   // a read failed part way
+    TagTooLong,   // a name or value of a wanted tag is beyond kMaxTagText
+    Cancelled,    // the caller's cancel test answered true; tokens so far are kept
+};
+
+struct ScanStatus {
+    ScanError error = ScanError::None;
+    QString message;  // English, for the log or an alert's detail; empty when ok
+    bool ok() const { return error == ScanError::None; }
+};
+
+// The longest attribute name or value (UTF-16 units) a wanted tag may hold.
+// Larger ones end the scan with TagTooLong instead of growing without bound.
+inline constexpr qsizetype kMaxTagText = qsizetype(8) * 1024 * 1024;
+
+struct ScanOptions {
+    // Asked between blocks (about every 256 KiB); true ends the scan early.
+    std::function<bool()> cancelRequested;
+};
+
+struct ScanResult {
+    ScanStatus status;
+    // Element 0 is the header token, then the tag tokens in the order of
+    // their closing ">". Holds at least the header token even on failure.
+    QList<CaseDict> tokens;
+    int passes = 0;  // file mode: how many times the file was read
+};
+
+// A tag token as the scan hands it to a TokenSink: the same content as the
+// CaseDict form (toCaseDict), held flat so that digesting a large page does
+// not pay for a dictionary per tag.
+struct TagToken {
+    qint64 start = 0;
+    qint64 stop = 0;
+    QString name;  // as written
+    // Attributes in tag order, names unique without regard to letter case.
+    std::vector<std::pair<QString, QString>> attrs;
+
+    // The value of attribute key (letter case ignored), or nullptr.
+    const QString *find(QStringView key) const;
+    bool nameIs(QLatin1String n) const;
+    // Sets an attribute: a new name goes to the end, a known one keeps its
+    // place and spelling and takes the new value.
+    void set(const QString &key, const QString &value);
+    // "ztr start", "ztr name", the attributes, "ztr stop".
+    CaseDict toCaseDict() const;
+};
+
+// Receives the tag tokens of a scan as they are completed: renderHtml
+// collects them into a list, getMapsFromFile and findBodyTagInFile digest
+// them on the fly. beginPass comes before every pass; a new pass throws away
+// everything received before it.
+class TokenSink {
+public:
+    virtual ~TokenSink() = default;
+    virtual void beginPass() = 0;
+    virtual void tag(TagToken &&token) = 0;
+};
+
+// What a streamed scan ends with besides its tokens.
+struct ScanSummary {
+    ScanStatus status;
+    CaseDict header;  // "ztr encoding", "ztr lang" as the last pass left them
+    int passes = 0;   // file mode: how many times the file was read
+};
+
+// The scanner's blanks: space, TAB, LF and CR. (CR counts, so a tag name at
+// the end of a CR LF line is still recognised.)
+bool isSpace(QChar c);
+
+// With a non-empty file path: file mode over that file (source is ignored).
+// With an empty path: string mode over source.
+ScanResult renderHtml(const QString &file, const QString &source,
+                      const ScanOptions &options = {});
+
+// The same scans, delivering the tag tokens to sink.
+ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options = {});
+ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
+
+// The charset a META tag token declares through HTTP-EQUIV "Content-Type"
+// and the charset part of its CONTENT; empty for any other token.
+QString getMyEncoding(const CaseDict &token);
+
+} // namespace refscan

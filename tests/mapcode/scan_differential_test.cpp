@@ -1,0 +1,431 @@
+// The scanner and the page readers against their earlier implementation
+// (reference_scanner.*, reference_mapsinpage.*): generated pages of many
+// sizes, densities and charsets, our sample pages and random mutations of
+// both must give exactly the same tokens, map records, positions, charsets,
+// languages, statuses and pass counts.
+
+#include "mapcode/mapsinpage.h"
+#include "mapcode/scanner.h"
+#include "platform/charset.h"
+#include "reference_mapsinpage.h"
+#include "reference_scanner.h"
+#include "scan_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace scantest;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Everything a scan gives, as lines of text.
+
+void addStatus(QStringList &out, const char *what, htmlModule::ScanError e, const QString &message)
+{
+    out << QStringLiteral("%1 status %2 %3").arg(QLatin1String(what)).arg(int(e)).arg(message);
+}
+
+void addDict(QStringList &out, const CaseDict &d)
+{
+    QString s;
+    for (const auto &[k, v] : d.entries())
+        s += k + u'=' + v + u'\x1f';
+    out << s;
+}
+
+QStringList currentOutput(const QString &path, const QString &text)
+{
+    QStringList out;
+    const htmlModule::ScanResult file = htmlModule::renderHtml(path, QString());
+    addStatus(out, "tokens", file.status.error, file.status.message);
+    out << QStringLiteral("passes %1").arg(file.passes);
+    for (const CaseDict &t : file.tokens)
+        addDict(out, t);
+    const htmlModule::ScanResult str = htmlModule::renderHtml(QString(), text);
+    addStatus(out, "text", str.status.error, str.status.message);
+    for (const CaseDict &t : str.tokens)
+        addDict(out, t);
+    const htmlModule::MapsResult maps = htmlModule::getMapsFromFile(path);
+    addStatus(out, "maps", maps.status.error, maps.status.message);
+    for (const CaseDict &m : maps.maps)
+        addDict(out, m);
+    const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(path);
+    addStatus(out, "body", body.status.error, body.status.message);
+    out << QStringLiteral("body %1 %2 %3").arg(body.pos).arg(body.encoding, body.lang);
+    return out;
+}
+
+QStringList referenceOutput(const QString &path, const QString &text)
+{
+    QStringList out;
+    const refscan::ScanResult file = refscan::renderHtml(path, QString());
+    addStatus(out, "tokens", htmlModule::ScanError(int(file.status.error)), file.status.message);
+    out << QStringLiteral("passes %1").arg(file.passes);
+    for (const CaseDict &t : file.tokens)
+        addDict(out, t);
+    const refscan::ScanResult str = refscan::renderHtml(QString(), text);
+    addStatus(out, "text", htmlModule::ScanError(int(str.status.error)), str.status.message);
+    for (const CaseDict &t : str.tokens)
+        addDict(out, t);
+    const refscan::MapsResult maps = refscan::getMapsFromFile(path);
+    addStatus(out, "maps", htmlModule::ScanError(int(maps.status.error)), maps.status.message);
+    for (const CaseDict &m : maps.maps)
+        addDict(out, m);
+    const refscan::BodyRecord body = refscan::findBodyTagInFile(path);
+    addStatus(out, "body", htmlModule::ScanError(int(body.status.error)), body.status.message);
+    out << QStringLiteral("body %1 %2 %3").arg(body.pos).arg(body.encoding, body.lang);
+    return out;
+}
+
+// Compares the outputs for one page; on a difference reports the first line
+// that differs (the whole output of a large page would drown it).
+::testing::AssertionResult sameOutput(const QByteArray &page, const QString &text)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(page) != page.size())
+            return ::testing::AssertionFailure() << "could not write the page";
+    }
+    const QStringList now = currentOutput(path, text);
+    const QStringList before = referenceOutput(path, text);
+    const qsizetype n = qMin(now.size(), before.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (now[i] != before[i])
+            return ::testing::AssertionFailure()
+                   << "line " << i << " of " << before.size() << " differs\n  now:    "
+                   << now[i].left(2000).toStdString() << "\n  before: "
+                   << before[i].left(2000).toStdString();
+    }
+    if (now.size() != before.size())
+        return ::testing::AssertionFailure()
+               << now.size() << " lines now, " << before.size() << " before; first extra: "
+               << (now.size() > n ? now[n] : before[n]).left(2000).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult sameOutput(const QByteArray &page)
+{
+    return sameOutput(page, QString::fromUtf8(page));
+}
+
+// ---------------------------------------------------------------------------
+// Generated pages.
+
+class PageMaker {
+public:
+    explicit PageMaker(uint32_t seed, bool latinOnly = false) : m_rng(seed), m_latin(latinOnly) {}
+
+    // Markup of about size units; density is the share of fragments that are
+    // maps (with their IMG) rather than ordinary markup.
+    QString page(qsizetype size, double density)
+    {
+        QString s;
+        s.reserve(size + 4096);
+        for (int i = 0; s.size() < size; ++i) {
+            if (chance(density))
+                map(s, i);
+            else
+                filler(s, i);
+            s += newline();
+        }
+        return s;
+    }
+
+    // One tag of any kind, well-formed or not.
+    QString oddTag()
+    {
+        QString s = QStringLiteral("<");
+        s += pick({"", " ", "\r\n", "\t"});
+        s += pick({"map", "MAP", "Map", "area", "AREA", "aReA", "img", "IMG", "body", "BODY",
+                   "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas",
+                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea"});
+        const int attrs = int(m_rng() % 6);
+        for (int i = 0; i < attrs; ++i) {
+            s += pick({" ", "  ", "\r\n", "\n\t", "\r", ""});
+            attribute(s);
+        }
+        s += pick({">", " >", "/>", " />", "", ">>", "\r\n>"});
+        return s;
+    }
+
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
+    uint32_t next() { return uint32_t(m_rng()); }
+
+private:
+    QString pick(std::initializer_list<const char *> options)
+    {
+        const auto *it = options.begin() + m_rng() % options.size();
+        return QString::fromUtf8(*it);
+    }
+
+    QString newline() { return pick({"\n", "\r\n", "\r", "", " "}); }
+
+    QString word()
+    {
+        static const char *const latin[] = {"Karte", "caf\u00e9", "na\u00efve", "Gr\u00f6\u00dfe",
+                                            "x", "a b", "\u00c5ngstr\u00f6m", "100%", "#top"};
+        static const char *const wide[] = {"\u20ac", "\u65e5\u672c", "\U0001F600", "\u0436",
+                                           "\u3042\u3044"};
+        if (!m_latin && chance(0.2))
+            return QString::fromUtf8(wide[m_rng() % std::size(wide)]);
+        return QString::fromUtf8(latin[m_rng() % std::size(latin)]);
+    }
+
+    QString value()
+    {
+        QString v;
+        switch (m_rng() % 8) {
+        case 0: v = word(); break;
+        case 1: v = word() + u' ' + word(); break;
+        case 2: v = QStringLiteral("  ") + word() + QStringLiteral("\r\n\t") + word() + u' '; break;
+        case 3: v = QStringLiteral("1,2,30,40"); break;
+        case 4: v = QString(); break;
+        case 5: v = word() + u'>' + word(); break;
+        case 6: v = QString::number(m_rng() % 1000); break;
+        default: v = QString(qsizetype(m_rng() % 300), u'v') + word(); break;
+        }
+        return v;
+    }
+
+    void attribute(QString &s)
+    {
+        s += pick({"name", "NAME", "id", "ID", "href", "coords", "shape", "usemap", "USEMAP",
+                   "src", "SRC", "width", "height", "alt", "title", "target", "tabindex",
+                   "accesskey", "nohref", "charset", "content", "http-equiv", "xmlns", "encoding",
+                   "Name", "data-\u00e9", "x y", ""});
+        switch (m_rng() % 7) {
+        case 0: return;  // value-less
+        case 1: s += QStringLiteral("=\"") + value().replace(u'"', u'\'') + u'"'; return;
+        case 2: s += QStringLiteral("='") + value().replace(u'\'', u'"') + u'\''; return;
+        case 3: s += u'=' + word().replace(u' ', u'_'); return;
+        case 4: s += QStringLiteral(" = \"") + value().remove(u'"') + u'"'; return;
+        case 5: s += QStringLiteral("=\"a 'b' \"\"c\""); return;
+        default: s += u'='; return;
+        }
+    }
+
+    void map(QString &s, int i)
+    {
+        const QString name = QStringLiteral("m%1").arg(i % 50);
+        const bool imgFirst = chance(0.7);
+        const QString img = QStringLiteral("<img src=\"p%1.png\" width=\"%2\" height=\"%3\" usemap=\"#%4\" alt=\"%5\">")
+                                .arg(i)
+                                .arg(chance(0.1) ? QStringLiteral("50%") : QString::number(i % 640))
+                                .arg(i % 480)
+                                .arg(chance(0.9) ? name : name.toUpper(), word());
+        if (imgFirst)
+            s += img + newline();
+        s += pick({"<map name=\"", "<MAP NAME=\"", "<map id=\"", "<Map class=x name=\""}) + name
+             + pick({"\">", "\" title='t'>", "\"\r\n>"}) + newline();
+        const int areas = int(m_rng() % 5);
+        for (int a = 0; a < areas; ++a) {
+            if (chance(0.1)) {
+                s += oddTag();
+            } else {
+                s += pick({"<area", "<AREA", "<Area"});
+                s += QStringLiteral(" shape=\"rect\" coords=\"%1,%2,%3,%4\" href=\"a%5.html\"")
+                         .arg(a)
+                         .arg(i % 97)
+                         .arg(a + 10)
+                         .arg(i % 97 + 10)
+                         .arg(i);
+                if (chance(0.5))
+                    s += QStringLiteral(" alt=\"") + word() + u'"';
+                if (chance(0.2))
+                    s += QStringLiteral(" nohref");
+                if (chance(0.1))
+                    s += QStringLiteral(" target=\"_blank\" tabindex=\"3x\" accesskey=\"kk\"");
+                s += pick({">", " />", "\r\n>"});
+            }
+            s += newline();
+        }
+        if (!chance(0.05))
+            s += pick({"</map>", "</MAP>", "</Map>", "</map >"});
+        if (!imgFirst)
+            s += newline() + img;
+    }
+
+    void filler(QString &s, int i)
+    {
+        switch (m_rng() % 6) {
+        case 0:
+            s += QStringLiteral("<div class=\"item\" id=\"i%1\"><p>").arg(i) + word() + u' '
+                 + word() + QStringLiteral(" <a href=\"s.html\" title=\"") + word()
+                 + QStringLiteral("\">") + word() + QStringLiteral("</a></p></div>");
+            break;
+        case 1: s += QStringLiteral("<!-- ") + word() + QStringLiteral(" <b> -->"); break;
+        case 2: s += QStringLiteral("<script>var x = 1 < 2 && 3 > 2;</script>"); break;
+        case 3: s += oddTag(); break;
+        case 4: s += word() + QStringLiteral(" < ") + word() + QStringLiteral(" > ") + word(); break;
+        default:
+            s += QStringLiteral("<body class=\"b%1\">").arg(i);
+            break;
+        }
+    }
+
+    std::mt19937 m_rng;
+    bool m_latin;
+};
+
+// How a page is stored: its head, the charset its text is written in, and
+// a byte-order mark in front.
+struct Form {
+    const char *what;
+    const char *head;     // markup put before the page
+    const char *charset;  // the text is encoded in this
+    QByteArray bom;
+    bool latinOnly;       // only text the charset holds
+};
+
+const Form kForms[] = {
+    {"UTF-8, undeclared (read as Latin-1)", "<html><head>", "utf-8", {}, false},
+    {"UTF-8 META charset", "<html><head><meta charset=\"utf-8\">", "utf-8", {}, false},
+    {"UTF-8 with BOM", "<html><head>", "utf-8", QByteArray("\xEF\xBB\xBF"), false},
+    {"UTF-16LE with BOM", "<html><head><meta charset=\"latin1\">", "UTF-16LE",
+     QByteArray("\xFF\xFE", 2), false},
+    {"UTF-16BE with BOM", "<html><head>", "UTF-16BE", QByteArray("\xFE\xFF", 2), false},
+    {"UTF-32LE with BOM", "<html><head>", "UTF-32LE", QByteArray("\xFF\xFE\0\0", 4), false},
+    {"UTF-32BE with BOM", "<html><head>", "UTF-32BE", QByteArray("\0\0\xFE\xFF", 4), false},
+    {"windows-1252 by META http-equiv",
+     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">",
+     "windows-1252", {}, true},
+    {"ISO-8859-1, no declaration", "<html><head>", "iso-8859-1", {}, true},
+    {"Shift_JIS by META", "<html><head><meta http-equiv=Content-Type content=text/html;charset=shift_jis>",
+     "shift_jis", {}, false},
+    {"XHTML, XML declaration in Latin-1",
+     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">",
+     "iso-8859-1", {}, true},
+    {"XHTML namespace, read again as UTF-8",
+     "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>", "utf-8", {}, false},
+    {"declared UTF-16, read as UTF-8", "<html><head><meta charset=\"utf-16\">", "utf-8", {}, false},
+    {"XML declaration, then META (three passes)",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?><html><meta charset=\"koi8-r\">", "utf-8", {}, true},
+};
+
+QByteArray encoded(const Form &form, const QString &text)
+{
+    return form.bom + Charset::forName(QString::fromLatin1(form.charset)).encode(text);
+}
+
+// The bytes of a page as text for the string-mode scan.
+QString asText(const Form &form, const QString &body)
+{
+    return QString::fromUtf8(form.head) + body;
+}
+
+TEST(ScanDifferential, GeneratedPagesInEveryCharset)
+{
+    struct Size {
+        qsizetype units;
+        double density;
+        int pages;
+    } sizes[] = {
+        {200, 0.5, 12},        // a handful of tags
+        {4000, 0.2, 6},        // sparse
+        {4000, 0.9, 6},        // nearly all maps
+        {300 * 1024, 0.6, 1},  // many maps in one block
+    };
+    uint32_t seed = 1;
+    for (const Form &form : kForms) {
+        for (const Size &size : sizes) {
+            for (int i = 0; i < size.pages; ++i) {
+                PageMaker maker(seed++, form.latinOnly);
+                const QString text = asText(form, maker.page(size.units, size.density));
+                SCOPED_TRACE(testing::Message() << form.what << ", " << size.units
+                                                << " units, seed " << seed - 1);
+                ASSERT_TRUE(sameOutput(encoded(form, text), text));
+            }
+        }
+    }
+}
+
+// Pages larger than a read block: names, values and tags cut by the block
+// ends, and a map record collected over several blocks.
+TEST(ScanDifferential, PagesAcrossReadBlocks)
+{
+    const qsizetype block = 1024 * 1024;
+    for (const Form &form : kForms) {
+        PageMaker maker(7000 + uint32_t(&form - kForms), form.latinOnly);
+        const QString text = asText(form, maker.page(qsizetype(2.6 * block) / 2, 0.7));
+        SCOPED_TRACE(form.what);
+        ASSERT_TRUE(sameOutput(encoded(form, text), text));
+    }
+    // Block ends falling on every byte of one wanted tag: a long run of
+    // padding pushes the tag across the first block end a byte at a time.
+    // The page fills a second block, so that what was read first is
+    // overwritten before the rest of the tag is seen.
+    const QByteArray tag = "<map name=\"caf\xc3\xa9\" title='x y'\r\n><AREA HREF=a.html nohref "
+                           "alt=\"\xe2\x82\xac\"></map><img usemap=\"#caf\xc3\xa9\" src=s>";
+    for (const char *head : {"<meta charset=utf-8>", "<p>"}) {
+        for (qsizetype shift = 0; shift <= tag.size(); ++shift) {
+            QByteArray page(head);
+            page += QByteArray(block - page.size() - tag.size() + shift, ' ');
+            page += tag;
+            page += QByteArray(100, ' ') + tag;
+            page += QByteArray(block, '-');
+            SCOPED_TRACE(testing::Message() << head << " shift " << shift);
+            ASSERT_TRUE(sameOutput(page));
+        }
+    }
+    // A value spanning whole blocks, and one beyond the longest allowed
+    // (counted in UTF-16 units, so two-byte characters make it fit).
+    for (const QByteArray &unit : {QByteArray("v"), QByteArray("\xc3\xa9")}) {
+        const qsizetype count = htmlModule::kMaxTagText / unit.size() + 5;
+        QByteArray page = "<meta charset=utf-8><map name=a title=\"";
+        page += unit.repeated(count);
+        page += "\"><area href=x></map><img usemap=#a src=\"";
+        page += unit.repeated(block / unit.size() * 2 + 3);
+        page += "\">";
+        SCOPED_TRACE(unit.size());
+        ASSERT_TRUE(sameOutput(page, QString()));
+    }
+}
+
+// The sample pages and random mutations of them and of small generated
+// pages: stray marks, bytes beyond ASCII, cut and doubled stretches.
+TEST(ScanDifferential, SamplePagesAndMutations)
+{
+    QList<QByteArray> seeds;
+    const QDir pages(QStringLiteral(ZENTAR_TEST_DATA "/pages"));
+    for (const QString &name : pages.entryList(QDir::Files, QDir::Name)) {
+        QFile f(pages.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        seeds << f.readAll();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(sameOutput(seeds.back()));
+    }
+    ASSERT_FALSE(seeds.isEmpty());
+    for (uint32_t s = 0; s < 20; ++s) {
+        PageMaker maker(500 + s);
+        seeds << QByteArray("<meta charset=utf-8>") + maker.page(600, 0.6).toUtf8();
+        seeds << maker.page(600, 0.6).toLatin1();
+    }
+    PageMaker maker(99);
+    static const char marks[] = "<>='\" \r\n\t/";
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray page = seeds[qsizetype(maker.next() % uint32_t(seeds.size()))];
+        const int edits = 1 + int(maker.next() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype at = page.isEmpty() ? 0 : qsizetype(maker.next() % uint32_t(page.size()));
+            switch (maker.next() % 6) {
+            case 0: page.insert(at, marks[maker.next() % (sizeof marks - 1)]); break;
+            case 1: page.insert(at, char(0x80 + maker.next() % 0x80)); break;
+            case 2: page.remove(at, qsizetype(maker.next() % 40)); break;
+            case 3: page.insert(at, page.mid(at, qsizetype(maker.next() % 60))); break;
+            case 4: page.insert(at, maker.oddTag().toUtf8()); break;
+            default: page.insert(at, char(maker.next() % 256)); break;
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_TRUE(sameOutput(page));
+    }
+}
+
+} // namespace
