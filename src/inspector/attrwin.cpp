@@ -136,18 +136,6 @@ bool attrTxt::event(QEvent *e)
 
 namespace {
 
-// The code the key filter goes by; the navigation keys as the Mac's keys.
-int fieldKeyCode(const QKeyEvent *e)
-{
-    switch (e->key()) {
-    case Qt::Key_Home: return keyfilter::Home;
-    case Qt::Key_End: return keyfilter::End;
-    case Qt::Key_PageUp: return keyfilter::PageUp;
-    case Qt::Key_PageDown: return keyfilter::PageDown;
-    default: return keyboard::keyCode(e->key(), e->text());
-    }
-}
-
 // With Ctrl held a field takes only moves and erasures by word.
 int controlKeyCode(const QKeyEvent *e)
 {
@@ -185,7 +173,7 @@ void attrTxt::keyPressEvent(QKeyEvent *e)
             return;
         }
     } else {
-        code = fieldKeyCode(e);
+        code = keyfilter::keyCodeOf(e);
         key = e->text();
     }
     if (!m_palette->txt_KeyDown(index, code, key))

@@ -40,18 +40,6 @@ constexpr int kMinW = 64;
 constexpr int kMinH = 100;
 constexpr int kDrawnBottom = kButtonGap + kButtonH + kButtonGap;
 
-// The code the key filter goes by; the navigation keys as the Mac's keys.
-int fieldKeyCode(const QKeyEvent *e)
-{
-    switch (e->key()) {
-    case Qt::Key_Home: return keyfilter::Home;
-    case Qt::Key_End: return keyfilter::End;
-    case Qt::Key_PageUp: return keyfilter::PageUp;
-    case Qt::Key_PageDown: return keyfilter::PageDown;
-    default: return keyboard::keyCode(e->key(), e->text());
-    }
-}
-
 // With Ctrl held: moves and erasures by word, and a line feed or carriage
 // return typed as a control character; -1 for any other key.
 int controlKeyCode(const QKeyEvent *e)
@@ -148,7 +136,7 @@ void editValueFld::keyPressEvent(QKeyEvent *e)
         if (code < 0)
             return;
     } else {
-        code = fieldKeyCode(e);
+        code = keyfilter::keyCodeOf(e);
         key = e->text();
     }
     if (!m_owner->editFld_KeyDown(code, key))

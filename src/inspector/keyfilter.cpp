@@ -1,10 +1,24 @@
 #include "keyfilter.h"
 
+#include "document/model/keyboard.h"
 #include "mapcode/htmltext.h"
+
+#include <QKeyEvent>
 
 #include <QStringList>
 
 namespace keyfilter {
+
+int keyCodeOf(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Home: return Home;
+    case Qt::Key_End: return End;
+    case Qt::Key_PageUp: return PageUp;
+    case Qt::Key_PageDown: return PageDown;
+    default: return keyboard::keyCode(e->key(), e->text());
+    }
+}
 
 namespace {
 

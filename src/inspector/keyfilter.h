@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QKeyEvent;
+
 namespace keyfilter {
 
 // Character codes with rules of their own (the document's key codes, with
@@ -50,6 +52,10 @@ struct Field {
     QString shape;         // SHAPE of the first shown area (coordinates row)
     bool makingPoly = false;
 };
+
+// The code a typed key goes by here: its character code, with the
+// navigation keys as the Mac's keyboard gave them.
+int keyCodeOf(const QKeyEvent *e);
 
 // The text the field would hold with key in place of its selection.
 QString newText(const Field &f, const QString &key);

@@ -2,6 +2,7 @@
 // check of the name at every change of the field, Add with and without a
 // value, and Cancel.
 
+#include "menutext.h"
 #include "palette_fixture.h"
 
 #include "dialog_runner.h"
@@ -17,25 +18,12 @@ namespace {
 
 class AddDialog : public PaletteTest {
 protected:
-    static MenuItem *findTag(MenuItem &menu, const QString &tag)
-    {
-        for (int i = 0; i < menu.count(); ++i) {
-            MenuItem *it = menu.child(i);
-            if (it->isMenu()) {
-                if (MenuItem *hit = findTag(*it, tag))
-                    return hit;
-            } else if (it->tag().toString() == tag) {
-                return it;
-            }
-        }
-        return nullptr;
-    }
 
     // Presses row's add button, chooses "Other…" and hands the dialog to
     // drive; answers how many dialogs ran.
     int other(int row, const std::function<void(addAttrWin &)> &drive)
     {
-        MenuItem::setPopUpHook([](MenuItem &menu, const QPoint &) { return findTag(menu, QStringLiteral("other")); });
+        MenuItem::setPopUpHook([](MenuItem &menu, const QPoint &) { return menutext::findTag(menu, QStringLiteral("other")); });
         ScopedDialogAnswer answer([&](QDialog &d) {
             auto *dialog = qobject_cast<addAttrWin *>(&d);
             ASSERT_NE(dialog, nullptr);

@@ -3,6 +3,7 @@
 // by its label; what each does to the records, their key order and so the
 // generated code, and the one undo step each takes.
 
+#include "menutext.h"
 #include "palette_fixture.h"
 
 #include "dialog_runner.h"
@@ -49,19 +50,6 @@ protected:
         }
         return out;
     }
-    static MenuItem *findTag(MenuItem &menu, const QString &tag)
-    {
-        for (int i = 0; i < menu.count(); ++i) {
-            MenuItem *it = menu.child(i);
-            if (it->isMenu()) {
-                if (MenuItem *hit = findTag(*it, tag))
-                    return hit;
-            } else if (it->tag().toString() == tag) {
-                return it;
-            }
-        }
-        return nullptr;
-    }
 
     // Presses the add button of row, records the menu it pops up and
     // chooses the item tagged choice (none for an empty text).
@@ -72,7 +60,7 @@ protected:
         MenuItem::setPopUpHook([&](MenuItem &menu, const QPoint &) -> MenuItem * {
             shown = describe(menu);
             pressedFace = p->add[size_t(row)]->backdrop == p->plus1;
-            return choice.isEmpty() ? nullptr : findTag(menu, choice);
+            return choice.isEmpty() ? nullptr : menutext::findTag(menu, choice);
         });
         QTest::mouseClick(p->add[size_t(row)], Qt::LeftButton, {}, QPoint(7, 7));
         MenuItem::setPopUpHook(nullptr);

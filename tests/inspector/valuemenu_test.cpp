@@ -3,6 +3,7 @@
 // targets, the other maps' names, the coordinates' commands, the link
 // helpers and "Edit…", their tags, and where the separators stand.
 
+#include "menutext.h"
 #include "common/testapp.h"
 #include "inspector/valuemenu.h"
 
@@ -12,22 +13,6 @@ namespace {
 
 using valuemenu::Request;
 
-// A menu as text: "caption|tag", "-" for a separator, "Title >" for a
-// submenu with its items indented below it.
-QStringList describe(const MenuItem &menu, const QString &indent = QString())
-{
-    QStringList out;
-    for (int i = 0; i < menu.count(); ++i) {
-        const MenuItem *it = menu.child(i);
-        if (it->isSeparator())
-            out << indent + u'-';
-        else if (it->isMenu())
-            out << indent + it->text() + QStringLiteral(" >") << describe(*it, indent + QStringLiteral("  "));
-        else
-            out << indent + it->text() + u'|' + it->tag().toString();
-    }
-    return out;
-}
 
 CaseDict record(std::initializer_list<std::pair<const char *, const char *>> entries)
 {
@@ -137,7 +122,7 @@ TEST_F(ValueMenu, ItemsTagsAndGroupsOfEachKindOfRow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::unique_ptr<MenuItem> menu = valuemenu::build(c.r);
-        EXPECT_EQ(describe(*menu).join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
+        EXPECT_EQ(menutext::describe(*menu).join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
         // The arrow's question agrees with the menu.
         EXPECT_EQ(valuemenu::hasMenu(c.r), !c.expected.isEmpty());
     }
@@ -148,11 +133,11 @@ TEST_F(ValueMenu, TheOwnDocumentNeverOffersItselfAsAnotherOne)
     Request r = request("ALT", "y");
     r.others.prepend({QStringLiteral("Own"), &own});
     // ALT "x" of the own document is offered once, as its own value.
-    EXPECT_EQ(describe(*valuemenu::build(r)), QStringList{QStringLiteral("x|x")});
+    EXPECT_EQ(menutext::describe(*valuemenu::build(r)), QStringList{QStringLiteral("x|x")});
 
     r = request("NAME", "mine", false, true);
     r.others.prepend({QStringLiteral("Own"), &own});
-    EXPECT_EQ(describe(*valuemenu::build(r)), QStringList{QStringLiteral("mapB|mapB")});
+    EXPECT_EQ(menutext::describe(*valuemenu::build(r)), QStringList{QStringLiteral("mapB|mapB")});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // choice does to the field, the records and the undo step; the coordinates'
 // conversion between pixels and percentages.
 
+#include "menutext.h"
 #include "palette_fixture.h"
 
 #include "document/setboundswin.h"
@@ -22,41 +23,14 @@ protected:
     {
         QStringList shown;
         MenuItem::setPopUpHook([&](MenuItem &menu, const QPoint &) -> MenuItem * {
-            shown = describe(menu);
-            return choice.isEmpty() ? nullptr : findTag(menu, choice);
+            shown = menutext::describe(menu);
+            return choice.isEmpty() ? nullptr : menutext::findTag(menu, choice);
         });
         const bool r = p->valPopHandler(row, true);
         MenuItem::setPopUpHook(nullptr);
         if (result)
             *result = r;
         return shown;
-    }
-    static QStringList describe(const MenuItem &menu, const QString &indent = QString())
-    {
-        QStringList out;
-        for (int i = 0; i < menu.count(); ++i) {
-            const MenuItem *it = menu.child(i);
-            if (it->isSeparator())
-                out << indent + u'-';
-            else if (it->isMenu())
-                out << indent + it->text() + QStringLiteral(" >") << describe(*it, indent + QStringLiteral("  "));
-            else
-                out << indent + it->text() + u'|' + it->tag().toString();
-        }
-        return out;
-    }
-    static MenuItem *findTag(MenuItem &menu, const QString &tag)
-    {
-        for (int i = 0; i < menu.count(); ++i) {
-            MenuItem *it = menu.child(i);
-            if (it->isMenu()) {
-                if (MenuItem *hit = findTag(*it, tag))
-                    return hit;
-            } else if (it->tag().toString() == tag) {
-                return it;
-            }
-        }
-        return nullptr;
     }
     bool arrow(int row) const { return !p->invokePop[size_t(row)]->isHidden(); }
     attrTxt *field(int row) const { return p->txt[size_t(row)]; }
@@ -210,7 +184,7 @@ TEST_F(ValuePop, AChoiceOutlivedByItsRowIsDropped)
     // another attribute now.
     MenuItem::setPopUpHook([&](MenuItem &menu, const QPoint &) -> MenuItem * {
         setAreas(d().attributes, {1});
-        return findTag(menu, QStringLiteral("c"));
+        return menutext::findTag(menu, QStringLiteral("c"));
     });
     EXPECT_TRUE(p->valPopHandler(row, true));
     EXPECT_EQ(d().attributes[0].value(u"TITLE"), QStringLiteral("a"));
@@ -224,7 +198,7 @@ TEST_F(ValuePop, AChoiceOutlivedByItsRowIsDropped)
         doc->close();
         flushWindows();
         application->inWork = false;
-        return findTag(menu, QStringLiteral("b"));
+        return menutext::findTag(menu, QStringLiteral("b"));
     });
     EXPECT_TRUE(p->valPopHandler(row, true));
     MenuItem::setPopUpHook(nullptr);

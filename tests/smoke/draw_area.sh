@@ -39,13 +39,5 @@ if ! printf '%s' "$clip" | grep -qi '<MAP'; then
 fi
 
 # The drawing left the map modified: the quit asks, and Don't save (Ctrl+D) ends it.
-smoke_keys "$win" ctrl+q
-question=$(smoke_wait_window '^Quit$' 50) || { echo "FAIL: Ctrl+Q did not ask about the changes"; exit 1; }
-smoke_keys "$question" ctrl+d
-smoke_wait_exit "$pid" 20
-status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+smoke_quit "$win" dont-save
 echo "1 passed, 0 failed"

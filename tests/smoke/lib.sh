@@ -103,3 +103,23 @@ smoke_copy_code() {
     sleep 0.1
   done
 }
+
+# Quits with Ctrl+Q typed into a window; with "dont-save", the program must
+# ask about unsaved changes first and is answered Don't Save. Fails the test
+# unless the program then ends with status 0.
+smoke_quit() {
+  local id=$1 answer=${2:-} question status
+  smoke_keys "$id" ctrl+q
+  if [ "$answer" = dont-save ]; then
+    question=$(smoke_wait_window '^Quit$' 50) || {
+      echo "FAIL: Ctrl+Q did not ask about the changes"; cat "$tmp/out.txt"; exit 1
+    }
+    smoke_keys "$question" ctrl+d
+  fi
+  smoke_wait_exit "$pid" 20
+  status=$?
+  pid=""
+  if [ "$status" -ne 0 ]; then
+    echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
+  fi
+}

@@ -84,11 +84,5 @@ if areas[:5] != want or not re.search(rb'<AREA SHAPE="default"[^>]* HREF="home.h
     print("FAIL: page after the import:", page); sys.exit(1)
 PY
 
-smoke_keys "$win" ctrl+q
-smoke_wait_exit "$pid" 20
-status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+smoke_quit "$win"
 echo "1 passed, 0 failed"

@@ -44,11 +44,5 @@ if printf '%s' "$clip" | grep -qi '<IMG'; then
   echo "FAIL: Ctrl+Alt+C copied the IMG tag too:"; printf '%s\n' "$clip"; exit 1
 fi
 
-smoke_keys "$win" ctrl+q
-smoke_wait_exit "$pid" 20
-status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+smoke_quit "$win"
 echo "1 passed, 0 failed"

@@ -49,10 +49,5 @@ if [ -n "$artifacts" ]; then
   fi
 fi
 
-smoke_keys "$win" ctrl+q
-smoke_wait_exit "$pid" 20
-status=$?
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+smoke_quit "$win"
 echo "1 passed, 0 failed"

@@ -76,13 +76,5 @@ if ! printf '%s' "$clip" | grep -qF 'DATA-X="7"'; then
   echo "FAIL: the new attribute is not in the code:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
 fi
 
-smoke_keys "$win" ctrl+q
-question=$(smoke_wait_window '^Quit$' 50) || { echo "FAIL: Ctrl+Q did not ask about the changes"; cat "$tmp/out.txt"; exit 1; }
-smoke_keys "$question" ctrl+d
-smoke_wait_exit "$pid" 20
-status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+smoke_quit "$win" dont-save
 echo "1 passed, 0 failed"

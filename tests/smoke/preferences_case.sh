@@ -53,13 +53,7 @@ if printf '%s' "$clip" | grep -q '<MAP\|</MAP>\|<AREA'; then
 fi
 
 # Nothing was changed in the map: Ctrl+Q quits without a question.
-smoke_keys "$win" ctrl+q
-smoke_wait_exit "$pid" 20
-status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+smoke_quit "$win"
 if ! grep -qx 'casetagsuppercase=false' "$XDG_CONFIG_HOME/Zentar settings" \
    || ! grep -qx 'caseattrsuppercase=true' "$XDG_CONFIG_HOME/Zentar settings"; then
   echo "FAIL: the settings written at quit lost the choice:"; cat "$XDG_CONFIG_HOME/Zentar settings"; exit 1
