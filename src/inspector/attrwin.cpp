@@ -123,13 +123,9 @@ bool attrTxt::event(QEvent *e)
 {
     // The field takes Tab and Shift+Tab itself: the palette decides where
     // the focus goes.
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
-            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(k);
-            return true;
-        }
+    if (QKeyEvent *k = keyfilter::plainTab(e)) {
+        keyPressEvent(k);
+        return true;
     }
     return extEditField::event(e);
 }

@@ -91,13 +91,9 @@ void editValueFld::selectAllText()
 bool editValueFld::event(QEvent *e)
 {
     // Tab is a key of the value (a blank), not a move to the Close button.
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
-            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(k);
-            return true;
-        }
+    if (QKeyEvent *k = keyfilter::plainTab(e)) {
+        keyPressEvent(k);
+        return true;
     }
     return QPlainTextEdit::event(e);
 }

@@ -20,6 +20,17 @@ int keyCodeOf(const QKeyEvent *e)
     }
 }
 
+QKeyEvent *plainTab(QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return nullptr;
+    auto *k = static_cast<QKeyEvent *>(e);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+        && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return k;
+    return nullptr;
+}
+
 namespace {
 
 bool is(const QString &a, const char16_t *b)

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QEvent;
 class QKeyEvent;
 
 namespace keyfilter {
@@ -56,6 +57,10 @@ struct Field {
 // The code a typed key goes by here: its character code, with the
 // navigation keys as the Mac's keyboard gave them.
 int keyCodeOf(const QKeyEvent *e);
+
+// e as a press of Tab or Shift+Tab without Ctrl or Alt, which a value
+// field handles itself; none for any other event.
+QKeyEvent *plainTab(QEvent *e);
 
 // The text the field would hold with key in place of its selection.
 QString newText(const Field &f, const QString &key);
