@@ -423,7 +423,10 @@ struct RawText {
 
 class Engine {
 public:
-    Engine(TokenSink &sink, bool fileMode) : m_sink(sink), m_fileMode(fileMode) {}
+    Engine(TokenSink &sink, bool fileMode)
+        : m_sink(sink), m_fileMode(fileMode), m_shareKeys(sink.keepsTexts())
+    {
+    }
 
     // Survive restarts.
     QString readingCharset = kLatin1;
@@ -632,6 +635,7 @@ private:
 
     TokenSink &m_sink;
     const bool m_fileMode;
+    const bool m_shareKeys;  // attribute names go through knownKey
     const ByteForm *m_form = nullptr;
     qint64 m_markTail = 0;
 
@@ -730,15 +734,25 @@ void Engine::storeAttribute(bool valueless)
         m_spare.pop_back();
     }
     QString &key = attr.first;
-    m_form ? fill(m_keyText, m_rawName) : fill(m_keyText, m_attrName);
     // The value is cleaned by the name as written.
     QString written;
-    const bool keyClean = alreadyClean(m_keyText, QString());
-    if (keyClean) {
-        key = knownKey(m_keyText);
+    bool keyClean;
+    if (m_shareKeys) {
+        m_form ? fill(m_keyText, m_rawName) : fill(m_keyText, m_attrName);
+        keyClean = alreadyClean(m_keyText, QString());
+        if (keyClean) {
+            key = knownKey(m_keyText);
+        } else {
+            written = QString(m_keyText.constData(), m_keyText.size());
+            key = trimHtml(written, QString());
+        }
     } else {
-        written = QString(m_keyText.constData(), m_keyText.size());
-        key = trimHtml(written, QString());
+        m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+        keyClean = alreadyClean(key, QString());
+        if (!keyClean) {
+            written = QString(key.constData(), key.size());
+            key = trimHtml(written, QString());
+        }
     }
     if (key.isEmpty()) {
         m_spare.push_back(std::move(attr));
@@ -788,11 +802,23 @@ QString Engine::nameLike(const QString &known) const
     return nameText();
 }
 
+// Whether the n units at a and b are the same; inline, as the texts
+// compared here are a few units long.
+[[gnu::always_inline]] inline bool sameUnits(const QChar *a, const char16_t *b, qsizetype n)
+{
+    const char16_t *x = reinterpret_cast<const char16_t *>(a);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (x[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 QString Engine::knownKey(const QString &key)
 {
+    const char16_t *k = reinterpret_cast<const char16_t *>(key.constData());
     for (const QString &known : m_keys) {
-        if (known.size() == key.size()
-            && std::memcmp(known.constData(), key.constData(), size_t(key.size()) * sizeof(QChar)) == 0)
+        if (known.size() == key.size() && sameUnits(known.constData(), k, key.size()))
             return known;
     }
     QString copy(key.constData(), key.size());
@@ -804,8 +830,7 @@ QString Engine::knownKey(const QString &key)
 QString Engine::cachedName()
 {
     for (const QString &known : m_names) {
-        if (known.size() == m_nameLen
-            && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
+        if (known.size() == m_nameLen && sameUnits(known.constData(), m_name, m_nameLen))
             return known;
     }
     QString name = nameText();
@@ -1130,6 +1155,7 @@ public:
     QList<CaseDict> tokens;
     void beginPass() override { tokens.clear(); }
     void tag(TagToken &&token) override { tokens.append(dictOf(std::move(token))); }
+    bool keepsTexts() const override { return true; }
 };
 
 bool cancelled(const ScanOptions &options)
