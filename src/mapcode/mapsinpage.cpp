@@ -126,7 +126,7 @@ public:
         for (size_t i = 0; i < m_imgs.size(); ++i) {
             const QStringView key = view(m_imgs[i].key, m_imgs[i].keyLen);
             size_t at = hash(key) & (size - 1);
-            while (m_slots[at] && view(m_imgs[m_slots[at] - 1].key, m_imgs[m_slots[at] - 1].keyLen) != key)
+            while (m_slots[at] && !keyIs(m_imgs[m_slots[at] - 1], key))
                 at = (at + 1) & (size - 1);
             if (!m_slots[at])
                 m_slots[at] = uint32_t(i + 1);
@@ -141,7 +141,7 @@ public:
         const size_t mask = m_slots.size() - 1;
         for (size_t at = hash(name) & mask; m_slots[at]; at = (at + 1) & mask) {
             const Img &img = m_imgs[m_slots[at] - 1];
-            if (view(img.key, img.keyLen) == name)
+            if (keyIs(img, name))
                 return &img;
         }
         return nullptr;
@@ -158,6 +158,19 @@ private:
         return int(s.size());
     }
     QStringView view(qsizetype at, int len) const { return QStringView(m_text.constData() + at, len); }
+    // Whether the key of img is name; inline, as the names are short.
+    bool keyIs(const Img &img, QStringView name) const
+    {
+        if (img.keyLen != name.size())
+            return false;
+        const char16_t *k = reinterpret_cast<const char16_t *>(m_text.constData()) + img.key;
+        const char16_t *n = name.utf16();
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (k[i] != n[i])
+                return false;
+        }
+        return true;
+    }
     static size_t hash(QStringView s)
     {
         // FNV-1a over the units: the keys are short names.

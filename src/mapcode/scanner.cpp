@@ -690,8 +690,8 @@ inline void makeLength(QString &out, qsizetype n)
     out.resize(n);
 }
 
-// Widens the bytes p[0..n) to the units d[0..n), 16 or 8 at a time where
-// it can. Returns whether every byte lies in 0x28..0x7F: ASCII without the
+// Widens the bytes p[0..n) to the units d[0..n), 16, 8 or 4 at a time
+// where it can. Returns whether every byte lies in 0x28..0x7F: ASCII without the
 // blanks, quotes and controls that the cleaning of a text looks for.
 inline bool widen(const uchar *p, char16_t *d, qsizetype n)
 {
@@ -712,6 +712,14 @@ inline bool widen(const uchar *p, char16_t *d, qsizetype n)
         odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFFu;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
         i += 8;
+    }
+    if (i + 4 <= n) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        const __m128i v = _mm_cvtsi32_si128(int(w));
+        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFu;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
+        i += 4;
     }
 #endif
     for (; i < n; ++i) {
