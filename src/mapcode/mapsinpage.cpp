@@ -29,10 +29,26 @@ namespace {
     return value.size() == 1 && value.front() == u'\t';
 }
 
-bool isNameOrId(const QString &key)
+// Whether key is w, an upper-case ASCII word, without regard to letter
+// case: inline for ASCII, as QString::compare would find it for the rest.
+[[gnu::always_inline]] inline bool isWord(const QString &key, QLatin1String w)
 {
-    return (key.size() == 4 && key.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
-           || (key.size() == 2 && key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0);
+    if (key.size() != w.size())
+        return false;
+    const char16_t *k = reinterpret_cast<const char16_t *>(key.constData());
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        const char16_t c = k[i];
+        if (c >= 0x80)
+            return key.compare(w, Qt::CaseInsensitive) == 0;
+        if ((c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) != char16_t(uchar(w.data()[i])))
+            return false;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool isNameOrId(const QString &key)
+{
+    return isWord(key, QLatin1String("NAME")) || isWord(key, QLatin1String("ID"));
 }
 
 // attributeText, appended to out, between the ASCII texts before and after
@@ -40,7 +56,7 @@ bool isNameOrId(const QString &key)
 void appendAttributeText(QString &out, const std::vector<std::pair<QString, QString>> &attrs,
                          bool skipNameAndId, QLatin1String before = {}, QLatin1String after = {})
 {
-    const auto skipped = [skipNameAndId](const QString &key) {
+    const auto skipped = [skipNameAndId](const QString &key) __attribute__((always_inline)) {
         return isInternal(key) || (skipNameAndId && isNameOrId(key));
     };
     // The exact length first, then the characters straight into place.
@@ -122,14 +138,16 @@ public:
         size_t size = 16;
         while (size < 2 * m_imgs.size())
             size *= 2;
-        m_slots.assign(size, 0);
+        m_slots.assign(size, Slot());
         for (size_t i = 0; i < m_imgs.size(); ++i) {
-            const QStringView key = view(m_imgs[i].key, m_imgs[i].keyLen);
-            size_t at = hash(key) & (size - 1);
-            while (m_slots[at] && !keyIs(m_imgs[m_slots[at] - 1], key))
+            const Img &img = m_imgs[i];
+            const QStringView key = view(img.key, img.keyLen);
+            const uint32_t h = hash(key);
+            size_t at = h & (size - 1);
+            while (m_slots[at].img && !(m_slots[at].hash == h && keyIs(m_imgs[m_slots[at].img - 1], key)))
                 at = (at + 1) & (size - 1);
-            if (!m_slots[at])
-                m_slots[at] = uint32_t(i + 1);
+            if (!m_slots[at].img)
+                m_slots[at] = Slot{h, uint32_t(i + 1)};
         }
     }
 
@@ -139,8 +157,11 @@ public:
         if (m_slots.empty())
             return nullptr;
         const size_t mask = m_slots.size() - 1;
-        for (size_t at = hash(name) & mask; m_slots[at]; at = (at + 1) & mask) {
-            const Img &img = m_imgs[m_slots[at] - 1];
+        const uint32_t h = hash(name);
+        for (size_t at = h & mask; m_slots[at].img; at = (at + 1) & mask) {
+            if (m_slots[at].hash != h)
+                continue;
+            const Img &img = m_imgs[m_slots[at].img - 1];
             if (keyIs(img, name))
                 return &img;
         }
@@ -171,18 +192,36 @@ private:
         }
         return true;
     }
-    static size_t hash(QStringView s)
+    // A hash of a short name, four units at a time.
+    static uint32_t hash(QStringView s)
     {
-        // FNV-1a over the units: the keys are short names.
-        uint64_t h = 14695981039346656037ull;
-        for (const QChar c : s)
-            h = (h ^ c.unicode()) * 1099511628211ull;
-        return size_t(h ^ (h >> 29));
+        const char16_t *p = s.utf16();
+        const qsizetype n = s.size();
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
+        qsizetype i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint64_t w;
+            std::memcpy(&w, p + i, sizeof w);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (i < n)
+            std::memcpy(&w, p + i, size_t(n - i) * sizeof(char16_t));
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+        return uint32_t(h ^ (h >> 32));
     }
+
+    // A slot of the index: the key's hash beside the IMG, so that probing
+    // past other keys does not read their texts.
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t img = 0;  // index + 1 into m_imgs; 0 for a free slot
+    };
 
     QString m_text;
     std::vector<Img> m_imgs;
-    std::vector<uint32_t> m_slots;  // index + 1 into m_imgs; 0 for a free slot
+    std::vector<Slot> m_slots;
 };
 
 } // namespace
