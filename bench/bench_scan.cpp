@@ -7,8 +7,9 @@
 // otherwise); at the end the program prints, from the medians of those
 // repetitions, the rates on the 32 MiB page and their ratios to libxml2, and
 // the time per MiB of finding the maps in a 1 MiB and a 128 MiB page, which
-// shows whether the scan stays linear as pages grow. It prints the same
-// with --benchmark_report_aggregates_only=true.
+// shows whether the scan stays linear as pages grow, and how much memory
+// finding the maps of the 32 MiB page takes. It prints the same with
+// --benchmark_report_aggregates_only=true.
 
 #include "mapcode/mapsinpage.h"
 #include "mapcode/scanner.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +117,21 @@ void BM_ZentarMapsFromFile(benchmark::State &state)
 }
 BENCHMARK(BM_ZentarMapsFromFile)->Arg(1)->Arg(kMainPage)->Arg(128)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with every map record built as a dictionary, which opening a
+// page does not do (it takes the names and one record): what a caller
+// that wanted them all would pay.
+void BM_ZentarMapsEveryRecord(benchmark::State &state)
+{
+    const Page &p = page(kMainPage);
+    for (auto _ : state) {
+        const htmlModule::MapsResult r = htmlModule::getMapsFromFile(p.path);
+        const QList<CaseDict> all = r.maps.toList();
+        benchmark::DoNotOptimize(all.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * p.size);
+}
+BENCHMARK(BM_ZentarMapsEveryRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The token mode: every wanted tag of the page as a dictionary.
 void BM_ZentarRenderHtml(benchmark::State &state)
@@ -218,6 +235,40 @@ void BM_Libxml2HtmlPush(benchmark::State &state)
 BENCHMARK(BM_Libxml2HtmlPush)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
+qint64 statusKiB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// How much the resident size grows while the maps of a page are found and
+// the record of its first map is taken, as opening the page does; -1 when
+// the system cannot tell. Free memory is handed back first, so that the
+// heap the benchmarks left behind does not hide the growth.
+qint64 openingGrowthKiB(const QString &path)
+{
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const qint64 before = statusKiB("VmRSS");
+    {
+        const htmlModule::MapsResult r = htmlModule::getMapsFromFile(path);
+        const CaseDict first = r.maps.isEmpty() ? CaseDict() : r.maps.first();
+        benchmark::DoNotOptimize(first.count());
+    }
+    const qint64 peak = statusKiB("VmHWM");
+    return before < 0 || peak < 0 ? -1 : peak - before;
+}
+
 // Keeps the seconds per iteration of each benchmark: the median of its
 // repetitions when there are several (from the median row, which is all
 // there is with aggregates-only output), else its one run.
@@ -300,6 +351,7 @@ int main(int argc, char **argv)
         double aim;  // the least ratio to libxml2 asked for
     } ours[] = {
         {"finding maps (getMapsFromFile)", mapsAt(kMainPage), 3.0},
+        {"finding maps, every record built", reporter.seconds("BM_ZentarMapsEveryRecord/real_time"), 0},
         {"token mode (renderHtml)", reporter.seconds("BM_ZentarRenderHtml/real_time"), 1.0},
         {"scanner core", reporter.seconds("BM_ZentarScanCore/real_time"), 0},
     };
@@ -315,6 +367,13 @@ int main(int argc, char **argv)
                 std::printf(" (aim: %.1fx%s)", o.aim, peer / o.secs >= o.aim ? "" : ", NOT MET");
         }
         std::printf("\n");
+    }
+    if (mapsAt(kMainPage) > 0) {
+        const qint64 grown = openingGrowthKiB(page(kMainPage).path);
+        if (grown >= 0)
+            std::printf("memory for finding the maps of the %d MiB page: %.2fx the page "
+                        "(budget: 4x)\n",
+                        kMainPage, double(grown) * 1024 / double(page(kMainPage).size));
     }
     return 0;
 }

@@ -55,7 +55,12 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
     }
     int use = 0;
     if (found.maps.size() > 1) {
-        use = selectMapWin::chooseMap(doc, found.maps, parent);
+        // The list shows the names only: no other record is built.
+        QStringList names;
+        names.reserve(found.maps.size());
+        for (qsizetype i = 0; i < found.maps.size(); ++i)
+            names << found.maps.name(i);
+        use = selectMapWin::chooseMap(doc, names, parent);
         if (use < 0 || use >= found.maps.size())
             return std::nullopt;
     }

@@ -135,11 +135,10 @@ void selectMapWin::cancelAnswer()
     cBtn_Action();
 }
 
-int selectMapWin::chooseMap(MapDocument &doc, const QList<CaseDict> &maps, QWidget *parent)
+int selectMapWin::chooseMap(MapDocument &doc, const QStringList &names, QWidget *parent)
 {
     selectMapWin w(doc, parent);
-    for (const CaseDict &map : maps)
-        w.mapList->addItem(map.value("name"));
+    w.mapList->addItems(names);
     if (w.mapList->count() > 0)
         w.mapList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.mapList_Change();

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 
-class CaseDict;
 class MapDocument;
 
 // The list box of the dialog: keys go to a handler first; one the handler
@@ -52,10 +51,10 @@ public:
     void okBtn_Action();
     void cBtn_Action();
 
-    // What opening a page does with several maps: one row per map record,
-    // its "name" as text, the first row selected, shown modally. Answers
-    // the chosen record's index, or -1 when the user cancelled.
-    static int chooseMap(MapDocument &doc, const QList<CaseDict> &maps, QWidget *parent = nullptr);
+    // What opening a page does with several maps: one row per map, its
+    // record's "name" as text, the first row selected, shown modally.
+    // Answers the chosen map's index, or -1 when the user cancelled.
+    static int chooseMap(MapDocument &doc, const QStringList &names, QWidget *parent = nullptr);
 
     // The text a key stands for in the type-ahead; empty for a key that is
     // no key of its own (a modifier alone).

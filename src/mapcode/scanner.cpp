@@ -125,7 +125,9 @@ bool isNameToken(const char16_t *p, qsizetype n)
 // change, no pair of quote kinds, and no attribute rule that would change it.
 // Most values of a page are like that, and skipping the cleaning for them
 // keeps the scan fast.
-bool alreadyClean(const QString &value, const QString &attr)
+// plain: the value is known to hold only the bytes 0x28..0x7F, none of
+// which the cleaning changes.
+bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
 {
     // The attributes with rules of their own, by length first.
     const char *special = nullptr;
@@ -145,6 +147,8 @@ bool alreadyClean(const QString &value, const QString &attr)
         // letter, then letters, digits and "-_:."); the other rules always run.
         return attr.size() <= 6 && isNameToken(p, n);
     }
+    if (plain)
+        return true;
     if (n > 1 && (p[0] == u' ' || p[n - 1] == u' '))
         return false;
     bool apostrophe = false, quote = false;
@@ -423,7 +427,10 @@ struct RawText {
 
 class Engine {
 public:
-    Engine(TokenSink &sink, bool fileMode) : m_sink(sink), m_fileMode(fileMode) {}
+    Engine(TokenSink &sink, bool fileMode)
+        : m_sink(sink), m_fileMode(fileMode), m_shareKeys(sink.keepsTexts())
+    {
+    }
 
     // Survive restarts.
     QString readingCharset = kLatin1;
@@ -562,7 +569,7 @@ private:
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
             raw.append(reinterpret_cast<const char *>(p), n);
-            return !tooLong(raw, false);
+            return raw.size() <= kMaxTagText || !tooLong(raw, false);
         } else {
             QString &text = value ? m_value : m_attrName;
             text.append(reinterpret_cast<const QChar *>(p), n);
@@ -581,8 +588,9 @@ private:
     }
 
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
-    void fill(QString &out, RawText &raw);
-    static void fill(QString &out, const QString &text);
+    // True when the text is plain, as widen finds it.
+    bool fill(QString &out, RawText &raw);
+    static bool fill(QString &out, const QString &text);
     void storeAttribute(bool valueless);
     // Empties m_token for the next tag.
     void newToken();
@@ -632,6 +640,7 @@ private:
 
     TokenSink &m_sink;
     const bool m_fileMode;
+    const bool m_shareKeys;  // attribute names go through knownKey
     const ByteForm *m_form = nullptr;
     qint64 m_markTail = 0;
 
@@ -681,7 +690,46 @@ inline void makeLength(QString &out, qsizetype n)
     out.resize(n);
 }
 
-void Engine::fill(QString &out, RawText &raw)
+// Widens the bytes p[0..n) to the units d[0..n), 16, 8 or 4 at a time
+// where it can. Returns whether every byte lies in 0x28..0x7F: ASCII without the
+// blanks, quotes and controls that the cleaning of a text looks for.
+inline bool widen(const uchar *p, char16_t *d, qsizetype n)
+{
+    qsizetype i = 0;
+    unsigned odd = 0;
+#ifdef __SSE2__
+    // Bytes from 0x80 compare as negative, so they count as below 0x28 too.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi8(0x28);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    if (i + 8 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + i));
+        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFFu;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
+        i += 8;
+    }
+    if (i + 4 <= n) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        const __m128i v = _mm_cvtsi32_si128(int(w));
+        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFu;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
+        i += 4;
+    }
+#endif
+    for (; i < n; ++i) {
+        d[i] = p[i];
+        odd |= unsigned(p[i] < 0x28 || p[i] >= 0x80);
+    }
+    return !odd;
+}
+
+bool Engine::fill(QString &out, RawText &raw)
 {
     const char *bytes = raw.data();
     const uchar *p = reinterpret_cast<const uchar *>(bytes);
@@ -691,11 +739,11 @@ void Engine::fill(QString &out, RawText &raw)
     if (m_form->utf8) {
         // ASCII bytes are their own units: widen them all, and decode the
         // text properly only when a byte beyond ASCII turns up.
+        if (widen(p, d, n))
+            return true;
         uchar high = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            d[i] = p[i];
+        for (qsizetype i = 0; i < n; ++i)
             high |= p[i];
-        }
         if (high & 0x80) {
             // Whole text between two ASCII marks, so it decodes as it does in the page.
             if (!m_utf8)
@@ -704,18 +752,20 @@ void Engine::fill(QString &out, RawText &raw)
             out.resize(0);
             m_utf8->decode(bytes, n, 0, true, out, nullptr);
         }
-        return;
+        return false;
     }
     const char16_t *units = m_form->units;
     for (qsizetype i = 0; i < n; ++i)
         d[i] = units[p[i]];
+    return false;
 }
 
-void Engine::fill(QString &out, const QString &text)
+bool Engine::fill(QString &out, const QString &text)
 {
     makeLength(out, text.size());
     if (!text.isEmpty())
         std::memcpy(out.data(), text.constData(), size_t(text.size()) * sizeof(QChar));
+    return false;
 }
 
 void Engine::storeAttribute(bool valueless)
@@ -723,48 +773,65 @@ void Engine::storeAttribute(bool valueless)
     if (m_form ? m_rawName.empty() : m_attrName.isEmpty())
         return;
     // The texts go into strings of earlier attributes, whose buffers are
-    // free again unless a sink kept them.
-    std::pair<QString, QString> attr;
+    // free again unless a sink kept them. The attribute is made in place
+    // at the end of the token and taken back when it is not wanted there.
+    std::vector<std::pair<QString, QString>> &attrs = m_token.attrs;
     if (!m_spare.empty()) {
-        attr = std::move(m_spare.back());
+        attrs.push_back(std::move(m_spare.back()));
         m_spare.pop_back();
-    }
-    QString &key = attr.first;
-    m_form ? fill(m_keyText, m_rawName) : fill(m_keyText, m_attrName);
-    // The value is cleaned by the name as written.
-    QString written;
-    const bool keyClean = alreadyClean(m_keyText, QString());
-    if (keyClean) {
-        key = knownKey(m_keyText);
     } else {
-        written = QString(m_keyText.constData(), m_keyText.size());
-        key = trimHtml(written, QString());
+        attrs.emplace_back();
+    }
+    const auto drop = [this, &attrs] {
+        m_spare.push_back(std::move(attrs.back()));
+        attrs.pop_back();
+    };
+    QString &key = attrs.back().first;
+    // The value is cleaned by the name as written. A text known to be plain
+    // (see widen) needs no cleaning.
+    QString written;
+    bool keyClean;
+    if (m_shareKeys) {
+        const bool plain = m_form ? fill(m_keyText, m_rawName) : fill(m_keyText, m_attrName);
+        keyClean = plain || alreadyClean(m_keyText, QString());
+        if (keyClean) {
+            key = knownKey(m_keyText);
+        } else {
+            written = QString(m_keyText.constData(), m_keyText.size());
+            key = trimHtml(written, QString());
+        }
+    } else {
+        const bool plain = m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+        keyClean = plain || alreadyClean(key, QString());
+        if (!keyClean) {
+            written = QString(key.constData(), key.size());
+            key = trimHtml(written, QString());
+        }
     }
     if (key.isEmpty()) {
-        m_spare.push_back(std::move(attr));
+        drop();
         return;
     }
-    QString &value = attr.second;
+    QString &value = attrs.back().second;
     if (valueless) {
         // The TAB written into the reused buffer rather than shared, so
         // that the buffer stays free for the next value.
         makeLength(value, 1);
         value.data()[0] = u'\t';
     } else {
-        m_form ? fill(value, m_rawValue) : fill(value, m_value);
+        const bool plain = m_form ? fill(value, m_rawValue) : fill(value, m_value);
         const QString &name = keyClean ? key : written;
-        if (!alreadyClean(value, name))
+        if (!alreadyClean(value, name, plain))
             value = trimHtml(value, name);
     }
     // A name seen before keeps its place and spelling and takes the new value.
-    for (auto &a : m_token.attrs) {
-        if (sameText(a.first, key)) {
-            a.second.swap(value);
-            m_spare.push_back(std::move(attr));
+    for (size_t i = 0, n = attrs.size() - 1; i < n; ++i) {
+        if (sameText(attrs[i].first, key)) {
+            attrs[i].second.swap(value);
+            drop();
             return;
         }
     }
-    m_token.attrs.push_back(std::move(attr));
 }
 
 void Engine::newToken()
@@ -788,11 +855,23 @@ QString Engine::nameLike(const QString &known) const
     return nameText();
 }
 
+// Whether the n units at a and b are the same; inline, as the texts
+// compared here are a few units long.
+[[gnu::always_inline]] inline bool sameUnits(const QChar *a, const char16_t *b, qsizetype n)
+{
+    const char16_t *x = reinterpret_cast<const char16_t *>(a);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (x[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 QString Engine::knownKey(const QString &key)
 {
+    const char16_t *k = reinterpret_cast<const char16_t *>(key.constData());
     for (const QString &known : m_keys) {
-        if (known.size() == key.size()
-            && std::memcmp(known.constData(), key.constData(), size_t(key.size()) * sizeof(QChar)) == 0)
+        if (known.size() == key.size() && sameUnits(known.constData(), k, key.size()))
             return known;
     }
     QString copy(key.constData(), key.size());
@@ -804,8 +883,7 @@ QString Engine::knownKey(const QString &key)
 QString Engine::cachedName()
 {
     for (const QString &known : m_names) {
-        if (known.size() == m_nameLen
-            && std::memcmp(known.constData(), m_name, size_t(m_nameLen) * sizeof(char16_t)) == 0)
+        if (known.size() == m_nameLen && sameUnits(known.constData(), m_name, m_nameLen))
             return known;
     }
     QString name = nameText();
@@ -1130,6 +1208,7 @@ public:
     QList<CaseDict> tokens;
     void beginPass() override { tokens.clear(); }
     void tag(TagToken &&token) override { tokens.append(dictOf(std::move(token))); }
+    bool keepsTexts() const override { return true; }
 };
 
 bool cancelled(const ScanOptions &options)

@@ -99,6 +99,11 @@ public:
     virtual ~TokenSink() = default;
     virtual void beginPass() = 0;
     virtual void tag(TagToken &&token) = 0;
+    // Whether the sink keeps the texts of the tokens it receives. Then the
+    // scan shares one text among the attribute names of one spelling; else
+    // it writes every name into a buffer of an earlier token, which costs
+    // less when the buffers come back free.
+    virtual bool keepsTexts() const { return false; }
 };
 
 // What a streamed scan ends with besides its tokens.

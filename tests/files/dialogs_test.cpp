@@ -21,14 +21,6 @@
 
 namespace {
 
-QList<CaseDict> mapRecords(const QStringList &names)
-{
-    QList<CaseDict> maps;
-    for (const QString &n : names)
-        maps << CaseDict{{QStringLiteral("name"), n}};
-    return maps;
-}
-
 class SelectMap : public ::testing::Test {
 protected:
     void SetUp() override { system.fake.tickCount = 1000; }
@@ -37,7 +29,7 @@ protected:
     int choose(const QStringList &names, std::function<void(selectMapWin &)> drive)
     {
         ScopedDialogRunner runner([&](QDialog &d) { drive(dynamic_cast<selectMapWin &>(d)); });
-        return selectMapWin::chooseMap(doc, mapRecords(names), nullptr);
+        return selectMapWin::chooseMap(doc, names, nullptr);
     }
     void type(selectMapWin &w, const QString &keys, int ticksBetween)
     {

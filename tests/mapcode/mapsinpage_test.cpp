@@ -81,6 +81,14 @@ TEST(GetMapsFromFile, RecordsTable)
                        .join(u'|');
         }
         EXPECT_EQ(lines(got), lines(c.expected));
+        // The records are built on demand: every way of asking gives the same.
+        const QList<CaseDict> all = r.maps.toList();
+        ASSERT_EQ(all.size(), r.maps.size());
+        for (qsizetype i = 0; i < r.maps.size(); ++i) {
+            EXPECT_EQ(r.maps.at(i), all[i]);
+            EXPECT_EQ(r.maps[i], all[i]);
+            EXPECT_EQ(r.maps.name(i), all[i].value(u"name"));
+        }
     }
 }
 

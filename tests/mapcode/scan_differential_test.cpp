@@ -428,4 +428,22 @@ TEST(ScanDifferential, SamplePagesAndMutations)
     }
 }
 
+// Any folder of pages, such as a fuzzer's corpus, named by the environment
+// variable ZENTAR_SCAN_CORPUS; skipped when it is not set.
+TEST(ScanDifferential, PagesOfAFolderFromTheEnvironment)
+{
+    const QString folder = qEnvironmentVariable("ZENTAR_SCAN_CORPUS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZENTAR_SCAN_CORPUS is not set";
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << folder.toStdString();
+    for (const QString &name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(sameOutput(f.readAll()));
+    }
+}
+
 } // namespace
