@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <tuple>
 
 namespace canvasdraw {
 
@@ -99,7 +100,113 @@ QRect figureBounds(const QString &shape, const QList<int> &fig)
     return QRect();
 }
 
+// The squares of the scene's grid that rect crosses, clamped to the grid.
+struct CellSpan {
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    int count() const { return x1 < x0 || y1 < y0 ? 0 : (x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+CellSpan cellSpan(const Scene &s, const QRect &rect)
+{
+    CellSpan c;
+    const int rows = s.gridColumns > 0 ? int(s.cells.size() / s.gridColumns) : 0;
+    const QRect r = rect & QRect(QPoint(0, 0), s.canvas);
+    if (r.isEmpty() || rows == 0)
+        return c;
+    c.x0 = r.left() / Scene::kCell;
+    c.x1 = std::min(r.right() / Scene::kCell, s.gridColumns - 1);
+    c.y0 = r.top() / Scene::kCell;
+    c.y1 = std::min(r.bottom() / Scene::kCell, rows - 1);
+    return c;
+}
+
+// Lists each item in the cells its box crosses.
+void indexItems(Scene &s)
+{
+    // Items crossing more squares than this go in the wide list.
+    constexpr int kMaxCellsPerItem = 16;
+    s.cells.clear();
+    s.wide.clear();
+    s.gridColumns = 0;
+    if (s.canvas.isEmpty())
+        return;
+    s.gridColumns = (s.canvas.width() + Scene::kCell - 1) / Scene::kCell;
+    const int rows = (s.canvas.height() + Scene::kCell - 1) / Scene::kCell;
+    s.cells.resize(qsizetype(s.gridColumns) * rows);
+    for (int i = 0; i < s.items.size(); ++i) {
+        const CellSpan c = cellSpan(s, s.items[i].bounds);
+        if (c.count() == 0)
+            continue;
+        if (c.count() > kMaxCellsPerItem) {
+            s.wide.append(i);
+            continue;
+        }
+        for (int y = c.y0; y <= c.y1; ++y)
+            for (int x = c.x0; x <= c.x1; ++x)
+                s.cells[qsizetype(y) * s.gridColumns + x].append(i);
+    }
+}
+
+// The items that may draw in rect, ascending (back-most first).
+QList<int> itemsAt(const Scene &s, const QRect &rect)
+{
+    QList<int> out;
+    if (s.gridColumns == 0) {
+        out.reserve(s.items.size());
+        for (int i = 0; i < s.items.size(); ++i)
+            out.append(i);
+        return out;
+    }
+    const CellSpan c = cellSpan(s, rect);
+    out = s.wide;
+    for (int y = c.y0; y <= c.y1; ++y)
+        for (int x = c.x0; x <= c.x1; ++x)
+            out.append(s.cells[qsizetype(y) * s.gridColumns + x]);
+    if (c.count() > 1 || !s.wide.isEmpty()) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    return out;
+}
+
+bool sameLook(const Look &a, const Look &b)
+{
+    return a.dimObjectsVal == b.dimObjectsVal && a.dimObjectsColor == b.dimObjectsColor;
+}
+
+constexpr int kPart = 32;                   // the squares DirtyParts gathers in
+constexpr int kPartsPerTile = Scene::kCell / kPart;
+static_assert(kPartsPerTile * kPartsPerTile == 64, "one bit per square of a tile");
+static_assert(TiledBackdrop::kTile == Scene::kCell, "tiles are the cells of the grid");
+
+int shapeKind(const QString &shape)
+{
+    if (isShape(shape, "rect"))
+        return 1;
+    if (isShape(shape, "circle"))
+        return 2;
+    if (isShape(shape, "poly"))
+        return 3;
+    return 0;
+}
+
+bool markLess(const LiveMark &a, const LiveMark &b)
+{
+    const auto key = [](const LiveMark &m) {
+        return std::tuple(m.box.top(), m.box.left(), m.box.bottom(), m.box.right(), m.kind);
+    };
+    if (key(a) != key(b))
+        return key(a) < key(b);
+    return std::lexicographical_compare(a.figure.cbegin(), a.figure.cend(), b.figure.cbegin(), b.figure.cend());
+}
+
 } // namespace
+
+bool Scene::Item::drawsLike(const Item &o) const
+{
+    return figure == o.figure && shape == o.shape && label == o.label && labelAt == o.labelAt
+           && fill.isEmpty() == o.fill.isEmpty();
+}
 
 QPainterPath areaPath(const QString &shape, const QList<int> &fig)
 {
@@ -153,6 +260,7 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
         }
         s.items.append(std::move(item));
     }
+    indexItems(s);
     return s;
 }
 
@@ -181,7 +289,8 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
     outline.setCosmetic(true);
     const QPen red(QColor(255, 0, 0));
     p.setBrush(Qt::NoBrush);
-    for (const Scene::Item &item : s.items) {
+    for (int index : itemsAt(s, r)) {
+        const Scene::Item &item = s.items[index];
         if (!item.bounds.intersects(r))
             continue;
         // Tints are filled the way a click tests them: no anti-aliasing.
@@ -201,6 +310,161 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
         }
     }
     p.restore();
+}
+
+QList<QRect> sceneChanges(const Scene &before, const Scene &after)
+{
+    // Where the same items are drawn alike in the same order, the backdrop
+    // is the same. Outside the first and last runs of items the scenes
+    // share, items are paired by position when both have as many, else all
+    // of them count as changed.
+    const QList<Scene::Item> &a = before.items;
+    const QList<Scene::Item> &b = after.items;
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype head = 0;
+    while (head < common && a[head].drawsLike(b[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && a[a.size() - 1 - tail].drawsLike(b[b.size() - 1 - tail]))
+        ++tail;
+    QList<QRect> out;
+    const qsizetype aEnd = a.size() - tail, bEnd = b.size() - tail;
+    const auto add = [&out](const QRect &r) {
+        if (!r.isEmpty())
+            out.append(r);
+    };
+    if (aEnd - head == bEnd - head) {
+        for (qsizetype i = head; i < aEnd; ++i) {
+            if (!a[i].drawsLike(b[i])) {
+                add(a[i].bounds);
+                add(b[i].bounds);
+            }
+        }
+    } else {
+        for (qsizetype i = head; i < aEnd; ++i)
+            add(a[i].bounds);
+        for (qsizetype i = head; i < bEnd; ++i)
+            add(b[i].bounds);
+    }
+    return out;
+}
+
+void DirtyParts::add(const QRect &rect)
+{
+    const QRect r = rect & QRect(QPoint(0, 0), m_canvas);
+    if (r.isEmpty())
+        return;
+    for (int ty = r.top() / Scene::kCell; ty <= r.bottom() / Scene::kCell; ++ty) {
+        for (int tx = r.left() / Scene::kCell; tx <= r.right() / Scene::kCell; ++tx) {
+            const QPoint origin(tx * Scene::kCell, ty * Scene::kCell);
+            const QRect local = (r & QRect(origin, QSize(Scene::kCell, Scene::kCell))).translated(-origin);
+            quint64 bits = 0;
+            for (int y = local.top() / kPart; y <= local.bottom() / kPart; ++y)
+                for (int x = local.left() / kPart; x <= local.right() / kPart; ++x)
+                    bits |= quint64(1) << (y * kPartsPerTile + x);
+            m_masks[QPoint(tx, ty)] |= bits;
+        }
+    }
+}
+
+QList<QRect> DirtyParts::rectsInTile(QPoint tile) const
+{
+    const quint64 mask = m_masks.value(tile);
+    QList<QRect> out;
+    if (mask == 0)
+        return out;
+    // Runs of squares along each row, joined with the same run of the rows
+    // below.
+    struct Run {
+        int x0, x1, y0, y1;
+    };
+    QList<Run> runs;
+    for (int y = 0; y < kPartsPerTile; ++y) {
+        const unsigned row = unsigned(mask >> (y * kPartsPerTile)) & 0xffu;
+        for (int x = 0; x < kPartsPerTile;) {
+            if (!(row & (1u << x))) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end + 1 < kPartsPerTile && (row & (1u << (end + 1))))
+                ++end;
+            auto open = std::find_if(runs.begin(), runs.end(), [&](const Run &r) {
+                return r.x0 == x && r.x1 == end && r.y1 == y - 1;
+            });
+            if (open != runs.end())
+                open->y1 = y;
+            else
+                runs.append(Run{x, end, y, y});
+            x = end + 1;
+        }
+    }
+    const QPoint origin = tile * Scene::kCell;
+    const QRect canvas(QPoint(0, 0), m_canvas);
+    for (const Run &r : runs)
+        out.append(QRect(origin + QPoint(r.x0 * kPart, r.y0 * kPart),
+                         QSize((r.x1 - r.x0 + 1) * kPart, (r.y1 - r.y0 + 1) * kPart)) & canvas);
+    return out;
+}
+
+QList<QRect> DirtyParts::rects(const QRect &limit) const
+{
+    QList<QRect> out;
+    for (auto it = m_masks.cbegin(); it != m_masks.cend(); ++it) {
+        const QRect tile(it.key() * Scene::kCell, QSize(Scene::kCell, Scene::kCell));
+        if (limit.isValid() && !tile.intersects(limit))
+            continue;
+        for (const QRect &r : rectsInTile(it.key())) {
+            const QRect part = limit.isValid() ? r & limit : r;
+            if (!part.isEmpty())
+                out.append(part);
+        }
+    }
+    return out;
+}
+
+DirtyParts TiledBackdrop::update(Scene scene)
+{
+    DirtyParts dirty(scene.canvas);
+    const bool same = scene.canvas == m_scene.canvas && scene.pictureSize == m_scene.pictureSize
+                      && scene.picture.cacheKey() == m_scene.picture.cacheKey()
+                      && sameLook(scene.look, m_scene.look);
+    if (!same) {
+        setScene(std::move(scene));
+        dirty.add(QRect(QPoint(0, 0), m_scene.canvas));
+        return dirty;
+    }
+    for (const QRect &r : sceneChanges(m_scene, scene))
+        dirty.add(r);
+    m_scene = std::move(scene);
+    // Tiles kept are mended where the scene changed; the others are
+    // composed from the new scene when they are needed.
+    for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {
+        QList<QRect> parts = dirty.rectsInTile(it.key());
+        if (parts.isEmpty() || it->isNull())
+            continue;
+        // Most of the time goes into the items drawn: the parts one by
+        // one, or all at once within their bounds, whichever draws fewer.
+        if (parts.size() > 1) {
+            QRect bounds;
+            for (const QRect &r : parts)
+                bounds |= r;
+            qsizetype oneByOne = 0, together = 0;
+            for (int index : itemsAt(m_scene, bounds)) {
+                const QRect &box = m_scene.items[index].bounds;
+                together += box.intersects(bounds) ? 1 : 0;
+                for (const QRect &r : parts)
+                    oneByOne += box.intersects(r) ? 1 : 0;
+            }
+            if (together <= oneByOne)
+                parts = {bounds};
+        }
+        QPainter p(&*it);
+        p.translate(-it.key() * kTile);
+        for (const QRect &r : parts)
+            paintScene(p, m_scene, r);
+    }
+    return dirty;
 }
 
 void TiledBackdrop::setScene(Scene scene)
@@ -316,6 +580,57 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
     for (const QPoint &h : handles)
         p.fillRect(h.x() - 2, h.y() - 2, 5, 5, Qt::black);
     p.restore();
+}
+
+QList<LiveMark> liveMarks(const MapDocument &doc)
+{
+    // Boxes reach beyond the figures by what the frames (3 pixels wide)
+    // and the handles (5 by 5 about a corner) add, and a little more.
+    constexpr int kReach = 5;
+    QList<LiveMark> out;
+    if (doc.currTool == Tool::Marquee) {
+        const QRect m = doc.marquee;
+        out.append(LiveMark{m.normalized().adjusted(-kReach, -kReach, kReach, kReach), 0,
+                            {m.left(), m.top(), m.right(), m.bottom()}});
+    }
+    QList<bool> selected(doc.attributes.size(), false);
+    for (int i : doc.selectedItems)
+        if (i >= 0 && i < selected.size())
+            selected[i] = true;
+    for (qsizetype i = 0; i < doc.attributes.size(); ++i) {
+        if (!selected[i])
+            continue;
+        const CaseDict &area = doc.attributes[i];
+        const QString shape = area.value(QStringLiteral("SHAPE"));
+        const int kind = shapeKind(shape);
+        if (kind == 0)
+            continue;
+        QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
+        const QRect box = figureBounds(shape, fig);
+        if (box.isNull())
+            continue;
+        out.append(LiveMark{box.adjusted(-kReach, -kReach, kReach, kReach), 2 * kind + (doc.showSelSpots ? 1 : 0),
+                            std::move(fig)});
+    }
+    std::sort(out.begin(), out.end(), markLess);
+    return out;
+}
+
+QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &after)
+{
+    QList<QRect> out;
+    qsizetype i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && markLess(before[i], after[j]))) {
+            out.append(before[i++].box);
+        } else if (i == before.size() || markLess(after[j], before[i])) {
+            out.append(after[j++].box);
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    return out;
 }
 
 QImage toolIcon(int index, bool selected, bool locked)

@@ -78,7 +78,8 @@ void imageCanvas::paintEvent(QPaintEvent *event)
     const QRect r = event->rect();
     if (!QRect(QPoint(0, 0), backdrop.size()).contains(r))
         p.fillRect(r, Qt::white);
-    backdrop.draw(p, r);
+    for (const QRect &part : event->region())
+        backdrop.draw(p, part);
     if (paintHook)
         paintHook(p, r);
 }
@@ -377,9 +378,23 @@ void mainWin::finalOpen()
 
 void mainWin::paintShapes(bool full)
 {
+    // Only what changed is painted again: the parts of the backdrop under
+    // areas drawn differently, and where the live layer's marks came or went.
+    canvasdraw::DirtyParts dirty(imageLayer->size());
     if (full)
-        imageLayer->backdrop.setScene(canvasdraw::makeScene(m, graphicImage, imageLayer->size(), currentLook(settings())));
-    imageLayer->update();
+        dirty = imageLayer->backdrop.update(canvasdraw::makeScene(m, graphicImage, imageLayer->size(), currentLook(settings())));
+    QList<canvasdraw::LiveMark> marks = canvasdraw::liveMarks(m);
+    for (const QRect &r : canvasdraw::liveChanges(m_liveMarks, marks))
+        dirty.add(r);
+    m_liveMarks = std::move(marks);
+    // Parts out of view are drawn when they come into it.
+    const QRect shown = imageLayer->visibleRegion().boundingRect();
+    if (shown.isEmpty() || dirty.isEmpty())
+        return;
+    QRegion region;
+    for (const QRect &r : dirty.rects(shown))
+        region += r;
+    imageLayer->update(region);
 }
 
 void mainWin::imageLayer_Paint(QPainter &g, const QRect &exposed)

@@ -98,8 +98,9 @@ public:
     // Selects the areas an import put in front, repaints, marks modified.
     void finalOpenImport(int previousUbound, bool offset);
 
-    // Drawing: full recomposes the backdrop; otherwise the live layer is
-    // redrawn over the present backdrop.
+    // Drawing: full recomposes the backdrop where the areas changed;
+    // otherwise the live layer is redrawn over the present backdrop where
+    // its marks changed.
     void paintShapes(bool full);
     // Applies the zoom the zoom field shows. A zoom whose backdrop cannot
     // be made is refused: the old zoom and field text stay, answer false.
@@ -250,4 +251,5 @@ private:
     MapDocument m;
     QString m_title;
     bool m_closed = false;
+    QList<canvasdraw::LiveMark> m_liveMarks;   // what the live layer showed at the last change
 };
