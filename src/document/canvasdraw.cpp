@@ -633,6 +633,166 @@ QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &a
     return out;
 }
 
+namespace {
+
+// Fills rect (canvas coordinates) of frame, whose pixel (0, 0) is canvas
+// point origin, with an opaque colour, as QPainter::fillRect does.
+void fillInto(QImage &frame, QPoint origin, const QRect &rect, QRgb colour)
+{
+    const QRect r = rect.translated(-origin) & frame.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        std::fill(line + r.left(), line + r.right() + 1, colour);
+    }
+}
+
+} // namespace
+
+void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, const QList<int> &fig, QRgb colour)
+{
+    // Stamps of larger boxes than this many pixels are not kept.
+    constexpr qint64 kMaxStampPixels = qint64(1) << 22;
+    constexpr int kPad = 6;
+    const int kind = shapeKind(shape);
+    const QRect box = figureBounds(shape, fig);
+    const auto direct = [&] {
+        QPainter p(&frame);
+        p.translate(-origin);
+        frameWide(p, shape, fig, QColor::fromRgb(colour));
+    };
+    if (kind == 1) {
+        // Rectangles are four bands, as frameWide fills them.
+        if (fig.size() >= 4) {
+            const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
+            if (w + 3 > 0 && h + 3 > 0) {
+                fillInto(frame, origin, QRect(l - 1, t - 1, w + 3, 3), colour);
+                fillInto(frame, origin, QRect(l - 1, t + h - 1, w + 3, 3), colour);
+                fillInto(frame, origin, QRect(l - 1, t - 1, 3, h + 3), colour);
+                fillInto(frame, origin, QRect(l + w - 1, t - 1, 3, h + 3), colour);
+            } else {
+                direct();
+            }
+        }
+        return;
+    }
+    if (kind == 0 || box.isNull())
+        return;
+    if (!box.translated(-origin).adjusted(-kPad, -kPad, kPad, kPad).intersects(frame.rect()))
+        return;
+    if (qint64(box.width() + 2 * kPad) * (box.height() + 2 * kPad) > kMaxStampPixels) {
+        direct();
+        return;
+    }
+    // The figure at the origin: a circle's corner and size, a polygon's
+    // vertices.
+    QList<int> key;
+    key.reserve(fig.size() + 1);
+    key.append(kind);
+    if (kind == 2) {
+        if (fig.size() < 4)
+            return;
+        key << fig[0] - box.left() << fig[1] - box.top() << fig[2] << fig[3];
+    } else {
+        for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
+            key << fig[i] - box.left() << fig[i + 1] - box.top();
+    }
+    auto it = m_stamps.constFind(key);
+    if (it == m_stamps.cend()) {
+        QImage img(box.size() + QSize(2 * kPad, 2 * kPad), QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull()) {
+            direct();
+            return;
+        }
+        img.fill(Qt::transparent);
+        {
+            QPainter q(&img);
+            q.translate(kPad - box.left(), kPad - box.top());
+            frameWide(q, shape, fig, Qt::black);
+        }
+        QList<Run> runs;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = 0; x < img.width();) {
+                if (qAlpha(line[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
+                    ++end;
+                // A frame that reaches the stamp's edge might reach beyond it.
+                if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1) {
+                    direct();
+                    return;
+                }
+                runs.append(Run{y - kPad, x - kPad, end - kPad});
+                x = end + 1;
+            }
+        }
+        const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Run)) + qint64(key.size()) * 4 + 64;
+        if (m_bytes + bytes > kMaxBytes) {
+            m_stamps.clear();
+            m_bytes = 0;
+        }
+        m_bytes += bytes;
+        it = m_stamps.insert(key, std::move(runs));
+    }
+    const QPoint at = box.topLeft() - origin;
+    const int width = frame.width(), height = frame.height();
+    for (const Run &run : *it) {
+        const int y = at.y() + run.y;
+        if (y < 0 || y >= height)
+            continue;
+        const int x0 = std::max(at.x() + run.x0, 0), x1 = std::min(at.x() + run.x1, width - 1);
+        if (x0 > x1)
+            continue;
+        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        std::fill(line + x0, line + x1 + 1, colour);
+    }
+}
+
+void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps)
+{
+    const QRect visible(origin, frame.size());
+    if (doc.currTool == Tool::Marquee) {
+        QPainter p(&frame);
+        p.translate(-origin);
+        if (look.dimObjectsVal == 255)
+            p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(look.focusColor, 3));
+        p.drawRect(doc.marquee);
+    }
+    const QRgb grey = qRgb(127, 127, 127);
+    QList<bool> selected(doc.attributes.size(), false);
+    for (int i : doc.selectedItems)
+        if (i >= 0 && i < selected.size())
+            selected[i] = true;
+    QList<QPoint> handles;
+    for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
+        if (!selected[i])
+            continue;
+        const CaseDict &area = doc.attributes[i];
+        const QString shape = area.value(QStringLiteral("SHAPE"));
+        const QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
+        if (!figureBounds(shape, fig).adjusted(-4, -4, 4, 4).intersects(visible))
+            continue;
+        stamps.drawFrame(frame, origin, shape, fig, grey);
+        if (!doc.showSelSpots)
+            continue;
+        if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
+            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
+        } else if (isShape(shape, "poly")) {
+            for (int k = 1; 2 * k <= fig.size(); ++k)
+                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
+        }
+    }
+    const QRgb black = qRgb(0, 0, 0);
+    for (const QPoint &h : handles)
+        fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), black);
+}
+
 QImage toolIcon(int index, bool selected, bool locked)
 {
     const QRect cell(32 * index, 0, 32, 32);

@@ -135,6 +135,32 @@ bool backdropFits(QSize canvas);
 void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look,
                     const QRect &visible = QRect());
 
+// The frames of selected circles and polygons as runs of pixels, kept by
+// shape (the figure moved to the origin), so that a frame drawn again,
+// where it was or anywhere else, is filled in runs instead of being
+// rasterised anew: the same pixels, for the rasteriser gives a figure
+// moved by whole pixels the same pixels moved. The runs kept stay within
+// kMaxBytes; when they would not, all of them go.
+class LiveStamps {
+public:
+    static constexpr qint64 kMaxBytes = qint64(16) << 20;
+    // Fills the frame of the figure in colour into frame, a picture of
+    // the canvas whose pixel (0, 0) is canvas point origin.
+    void drawFrame(QImage &frame, QPoint origin, const QString &shape, const QList<int> &figure, QRgb colour);
+    qsizetype count() const { return m_stamps.size(); }
+
+private:
+    struct Run {
+        int y, x0, x1;           // from the figure's box's corner; x1 included
+    };
+    QHash<QList<int>, QList<Run>> m_stamps;   // the shape's kind and the figure at the origin
+    qint64 m_bytes = 0;
+};
+// The live layer drawn into frame, a picture (RGB32) of the canvas whose
+// pixel (0, 0) is canvas point origin, over the backdrop already there:
+// the pixels paintLiveLayer draws, with frames from stamps.
+void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps);
+
 // One thing the live layer draws (the marquee, or a selected area's frame
 // with or without its handles) and the box it draws in. The layer is the
 // same wherever the same marks cover a pixel, whatever their order.

@@ -76,12 +76,29 @@ void imageCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect r = event->rect();
-    if (!QRect(QPoint(0, 0), backdrop.size()).contains(r))
+    const QRect canvas(QPoint(0, 0), backdrop.size());
+    if (!canvas.contains(r))
         p.fillRect(r, Qt::white);
-    for (const QRect &part : event->region())
-        backdrop.draw(p, part);
+    // The backdrop and the live layer over it are composed in a picture of
+    // their own, which the live layer's frames are filled into directly,
+    // and put on the screen in one piece.
+    const QRect part = r & canvas;
+    if (part.isEmpty())
+        return;
+    if (m_frame.width() < part.width() || m_frame.height() < part.height())
+        m_frame = QImage(part.size().expandedTo(m_frame.size()), QImage::Format_RGB32);
+    QImage frame(m_frame.bits(), part.width(), part.height(), m_frame.bytesPerLine(), QImage::Format_RGB32);
+    if (frame.isNull())
+        return;
+    {
+        QPainter f(&frame);
+        f.translate(-part.topLeft());
+        for (const QRect &exposed : event->region())
+            backdrop.draw(f, exposed & part);
+    }
     if (paintHook)
-        paintHook(p, r);
+        paintHook(frame, part.topLeft());
+    p.drawImage(part.topLeft(), frame);
 }
 
 void imageCanvas::mousePressEvent(QMouseEvent *event)
@@ -178,7 +195,7 @@ mainWin::mainWin(QWidget *parent)
 
     imageLayer = new imageCanvas(content);
     imageLayer->setGeometry(0, 0, 396, 311);
-    imageLayer->paintHook = [this](QPainter &p, const QRect &r) { imageLayer_Paint(p, r); };
+    imageLayer->paintHook = [this](QImage &frame, QPoint origin) { imageLayer_Paint(frame, origin); };
     imageLayer->mouseEnterHook = [this] { imageLayer_MouseEnter(); };
     imageLayer->mouseExitHook = [this] { imageLayer_MouseExit(); };
     imageLayer->mouseMoveHook = [this](int x, int y) { imageLayer_MouseMove(x, y); };
@@ -397,9 +414,9 @@ void mainWin::paintShapes(bool full)
     imageLayer->update(region);
 }
 
-void mainWin::imageLayer_Paint(QPainter &g, const QRect &exposed)
+void mainWin::imageLayer_Paint(QImage &frame, QPoint origin)
 {
-    canvasdraw::paintLiveLayer(g, m, currentLook(settings()), exposed);
+    canvasdraw::paintLiveLayer(frame, origin, m, currentLook(settings()), imageLayer->stamps);
 }
 
 QSize mainWin::chromeSize() const

@@ -28,9 +28,11 @@ class imageCanvas : public QWidget {
 public:
     explicit imageCanvas(QWidget *parent);
     canvasdraw::TiledBackdrop backdrop;
+    canvasdraw::LiveStamps stamps;
 
-    // exposed: the part of the canvas being painted.
-    std::function<void(QPainter &, const QRect &exposed)> paintHook;
+    // Draws the live layer into frame, a picture of the part of the canvas
+    // being painted, whose pixel (0, 0) is canvas point origin.
+    std::function<void(QImage &frame, QPoint origin)> paintHook;
     std::function<void(int x, int y, int deltaX, int deltaY)> wheelHook;
     // A press; true claims it, so that the drag and the release of this
     // press follow (mouseDragHook, mouseUpHook). Any button; the right one
@@ -54,6 +56,7 @@ protected:
 
 private:
     bool m_pressClaimed = false;
+    QImage m_frame;                // the part being painted is composed here
 };
 
 class mainWin : public QMainWindow {
@@ -129,7 +132,7 @@ public:
     void imageLayer_MouseEnter();
     void imageLayer_MouseExit();
     void imageLayer_MouseMove(int x, int y);
-    void imageLayer_Paint(QPainter &g, const QRect &exposed = QRect());
+    void imageLayer_Paint(QImage &frame, QPoint origin);
     bool imageLayer_MouseWheel(int x, int y, int deltaX, int deltaY);
     void hScroll_ValueChanged();
     void vScroll_ValueChanged();
