@@ -640,8 +640,13 @@ namespace {
 void fillInto(QImage &frame, QPoint origin, const QRect &rect, QRgb colour)
 {
     const QRect r = rect.translated(-origin) & frame.rect();
+    if (r.isEmpty())
+        return;
+    // bits() once: each scanLine() of a picture that may be shared asks.
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
         std::fill(line + r.left(), line + r.right() + 1, colour);
     }
 }
@@ -739,6 +744,8 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
     }
     const QPoint at = box.topLeft() - origin;
     const int width = frame.width(), height = frame.height();
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
     for (const Run &run : *it) {
         const int y = at.y() + run.y;
         if (y < 0 || y >= height)
@@ -746,7 +753,7 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
         const int x0 = std::max(at.x() + run.x0, 0), x1 = std::min(at.x() + run.x1, width - 1);
         if (x0 > x1)
             continue;
-        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
         std::fill(line + x0, line + x1 + 1, colour);
     }
 }
