@@ -179,6 +179,17 @@ constexpr int kPartsPerTile = Scene::kCell / kPart;
 static_assert(kPartsPerTile * kPartsPerTile == 64, "one bit per square of a tile");
 static_assert(TiledBackdrop::kTile == Scene::kCell, "tiles are the cells of the grid");
 
+// The box a selected area's frame is drawn about: its figure's, at least a
+// pixel wide and high (a circle of no radius still gets a ring); empty for
+// a figure too short to draw.
+QRect frameBox(const QString &shape, const QList<int> &fig)
+{
+    const QRect box = figureBounds(shape, fig);
+    if (box.isNull() && !(isShape(shape, "circle") && fig.size() >= 4))
+        return box;
+    return QRect(box.topLeft(), box.size().expandedTo(QSize(1, 1)));
+}
+
 int shapeKind(const QString &shape)
 {
     if (isShape(shape, "rect"))
@@ -606,8 +617,8 @@ QList<LiveMark> liveMarks(const MapDocument &doc)
         if (kind == 0)
             continue;
         QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
-        const QRect box = figureBounds(shape, fig);
-        if (box.isNull())
+        const QRect box = frameBox(shape, fig);
+        if (box.isEmpty())
             continue;
         out.append(LiveMark{box.adjusted(-kReach, -kReach, kReach, kReach), 2 * kind + (doc.showSelSpots ? 1 : 0),
                             std::move(fig)});
@@ -659,7 +670,7 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
     constexpr qint64 kMaxStampPixels = qint64(1) << 22;
     constexpr int kPad = 6;
     const int kind = shapeKind(shape);
-    const QRect box = figureBounds(shape, fig);
+    const QRect box = frameBox(shape, fig);
     const auto direct = [&] {
         QPainter p(&frame);
         p.translate(-origin);
@@ -680,7 +691,7 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
         }
         return;
     }
-    if (kind == 0 || box.isNull())
+    if (kind == 0 || box.isEmpty())
         return;
     if (!box.translated(-origin).adjusted(-kPad, -kPad, kPad, kPad).intersects(frame.rect()))
         return;

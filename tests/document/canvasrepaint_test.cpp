@@ -45,7 +45,7 @@ QImage detailedPicture(int w, int h)
 
 // Areas of every shape over a 300 x 200 picture, overlapping each other,
 // some in percentages, one reaching past the picture's edge, one of a shape
-// that draws nothing.
+// that draws nothing, a circle of no radius.
 QList<CaseDict> mixedAreas()
 {
     return {
@@ -58,6 +58,7 @@ QList<CaseDict> mixedAreas()
         area(QStringLiteral("default"), QString()),
         area(QStringLiteral("rect"), QStringLiteral("140,100,141,101")),
         area(QStringLiteral("poly"), QStringLiteral("5,190,40,120,75,190,40,150")),
+        area(QStringLiteral("circle"), QStringLiteral("150,20,0")),
     };
 }
 
@@ -440,4 +441,64 @@ TEST_F(RepaintWindow, ScrolledCanvasShowsEditsInAndOutOfView)
     w->hScroll->setValue(w->hScroll->maximum());
     w->vScroll->setValue(w->vScroll->maximum());
     expectFrameIsFresh(w, "undone, then scrolled to the far corner");
+}
+
+// The live layer composed into a picture, its frames filled from stamps,
+// has exactly the pixels of the layer drawn with a painter: figures of
+// every shape and size at many places (some across the picture's edges),
+// drawn a first time and again elsewhere from the stamps kept, with and
+// without handles, under a marquee.
+TEST(CanvasRepaint, StampedLiveLayerEqualsThePaintedOne)
+{
+    MapDocument doc;
+    doc.imageW = 2000;
+    doc.imageH = 1500;
+    canvasdraw::Look look;
+    look.focusColor = QColor(30, 90, 200);
+    canvasdraw::LiveStamps stamps;
+    const QImage backdrop = detailedPicture(700, 500);
+    // Sizes from a pixel to a few hundred, polygons of every turn.
+    QList<CaseDict> shapes;
+    for (int i = 0; i < 60; ++i) {
+        const int s = 1 + (i * 37) % 260, t = 1 + (i * 53) % 190;
+        shapes << area(QStringLiteral("circle"), QStringLiteral("0,0,%1").arg(s / 2))
+               << area(QStringLiteral("rect"), QStringLiteral("0,0,%1,%2").arg(s).arg(t))
+               << area(QStringLiteral("poly"), QStringLiteral("0,0,%1,%2,%3,%4,%5,%6")
+                                                   .arg(s).arg(t / 3).arg(s / 2).arg(t).arg(s / 5).arg(t / 2));
+    }
+    shapes << area(QStringLiteral("poly"), QStringLiteral("0,0,100,0,0,1"))      // a sliver
+           << area(QStringLiteral("poly"), QStringLiteral("0,0,50,50"))          // a line
+           << area(QStringLiteral("poly"), QStringLiteral("7,7"))                // a point
+           << area(QStringLiteral("circle"), QStringLiteral("40%,40%,5%"));
+    for (int zoom : {37, 100, 250}) {
+        doc.lastZoomVal = zoom;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(::testing::Message() << zoom << "%, round " << round);
+            // Each round puts the same shapes elsewhere; the first draws
+            // them anew, the others from the stamps.
+            doc.attributes.clear();
+            doc.selectedItems.clear();
+            for (int i = 0; i < shapes.size(); ++i) {
+                CaseDict a = shapes[i];
+                doc.attributes << a;
+                const int dx = -150 + (i * 131 + round * 977) % 1800, dy = -120 + (i * 71 + round * 613) % 1400;
+                doc.moveObjects(dx, dy, {i});
+                doc.selectedItems << i;
+            }
+            doc.showSelSpots = round != 1;
+            doc.currTool = round == 2 ? Tool::Marquee : Tool::Move;
+            doc.marquee = QRect(40, 30, 300, 200);
+            const QPoint origin(round * 90 - 40, round * 60 - 30);
+            QImage painted = backdrop;
+            {
+                QPainter p(&painted);
+                p.translate(-origin);
+                canvasdraw::paintLiveLayer(p, doc, look);
+            }
+            QImage stamped = backdrop;
+            canvasdraw::paintLiveLayer(stamped, origin, doc, look, stamps);
+            EXPECT_TRUE(samePixels(stamped, painted));
+        }
+    }
+    EXPECT_GT(stamps.count(), 0);
 }
