@@ -506,23 +506,55 @@ void TiledBackdrop::draw(QPainter &p, const QRect &region)
         return;
     const int x0 = r.left() / kTile, x1 = r.right() / kTile;
     const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
-    // Make room first: tiles outside this draw go when too many are kept.
-    const qsizetype needed = qsizetype(x1 - x0 + 1) * (y1 - y0 + 1);
-    if (m_tiles.size() + needed > kMaxTiles) {
-        for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-            const QPoint k = it.key();
-            if (k.x() < x0 || k.x() > x1 || k.y() < y0 || k.y() > y1)
-                it = m_tiles.erase(it);
-            else
-                ++it;
-        }
-    }
+    makeRoom(x0, x1, y0, y1);
     for (int ty = y0; ty <= y1; ++ty) {
         for (int tx = x0; tx <= x1; ++tx) {
             const QPoint origin(tx * kTile, ty * kTile);
             const QImage &img = tile(QPoint(tx, ty));
             const QRect part = r & QRect(origin, img.size());
             p.drawImage(part.topLeft(), img, part.translated(-origin));
+        }
+    }
+}
+
+void TiledBackdrop::makeRoom(int x0, int x1, int y0, int y1)
+{
+    // Tiles outside this draw go when too many are kept.
+    const qsizetype needed = qsizetype(x1 - x0 + 1) * (y1 - y0 + 1);
+    if (m_tiles.size() + needed <= kMaxTiles)
+        return;
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        const QPoint k = it.key();
+        if (k.x() < x0 || k.x() > x1 || k.y() < y0 || k.y() > y1)
+            it = m_tiles.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TiledBackdrop::copyInto(QImage &frame, QPoint origin, const QRect &region)
+{
+    const QRect r = region & QRect(QPoint(0, 0), m_scene.canvas) & QRect(origin, frame.size());
+    if (r.isEmpty() || frame.format() != QImage::Format_RGB32)
+        return;
+    const int x0 = r.left() / kTile, x1 = r.right() / kTile;
+    const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
+    makeRoom(x0, x1, y0, y1);
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    for (int ty = y0; ty <= y1; ++ty) {
+        for (int tx = x0; tx <= x1; ++tx) {
+            const QPoint at(tx * kTile, ty * kTile);
+            const QImage &img = tile(QPoint(tx, ty));
+            const QRect part = r & QRect(at, img.size());
+            if (part.isEmpty() || img.format() != QImage::Format_RGB32)
+                continue;
+            // Tiles and frame are both RGB32: their lines are copied as they are.
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const auto *from = reinterpret_cast<const QRgb *>(img.constScanLine(y - at.y())) + (part.left() - at.x());
+                auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+                std::copy(from, from + part.width(), to);
+            }
         }
     }
 }

@@ -110,12 +110,18 @@ public:
     // Draws the part region of the backdrop with p (canvas coordinates),
     // composing the tiles it needs that are not kept yet.
     void draw(QPainter &p, const QRect &region);
+    // Copies the part region of the backdrop into frame (RGB32), a picture
+    // of the canvas whose pixel (0, 0) is canvas point origin.
+    void copyInto(QImage &frame, QPoint origin, const QRect &region);
     // The part region as a picture of its own.
     QImage render(const QRect &region);
     int tilesKept() const { return int(m_tiles.size()); }
 
 private:
     const QImage &tile(QPoint index);
+    // Drops tiles outside the given range of indices when too many would
+    // be kept with the tiles in it.
+    void makeRoom(int x0, int x1, int y0, int y1);
     Scene m_scene;
     QHash<QPoint, QImage> m_tiles;
 };

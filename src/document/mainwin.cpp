@@ -90,12 +90,8 @@ void imageCanvas::paintEvent(QPaintEvent *event)
     QImage frame(m_frame.bits(), part.width(), part.height(), m_frame.bytesPerLine(), QImage::Format_RGB32);
     if (frame.isNull())
         return;
-    {
-        QPainter f(&frame);
-        f.translate(-part.topLeft());
-        for (const QRect &exposed : event->region())
-            backdrop.draw(f, exposed & part);
-    }
+    for (const QRect &exposed : event->region())
+        backdrop.copyInto(frame, part.topLeft(), exposed & part);
     if (paintHook)
         paintHook(frame, part.topLeft());
     p.drawImage(part.topLeft(), frame);
