@@ -8,7 +8,9 @@
 // 1600 x 1200 picture, shown whole at 100% on the offscreen platform; each
 // case times one edit from the model call to the end of the paint it
 // causes (the window's change handling, its paint event, the flush). Budget
-// for each: under 16 ms, one frame at 60 Hz.
+// for each: under 16 ms, one frame at 60 Hz. selected: the edit works on one
+// area, on every tenth (500), or on all 5,000; paints and painted_kpx: the
+// canvas's paint events per edit and the thousands of pixels they covered.
 
 #include "app/app.h"
 #include "app/menubar.h"
@@ -270,14 +272,19 @@ void BM_EditNudgeRunEnds(benchmark::State &state)
 }
 BENCHMARK(BM_EditNudgeRunEnds)->Arg(0)->Arg(1)->Arg(2)->ArgName("selected")->Unit(benchmark::kMillisecond);
 
-// Select All with every tenth area selected before.
+// Select All with every tenth area selected before. stamps 1: the frames'
+// stamps are kept from the selections before; 0: none is (the first time
+// these shapes are selected).
 void BM_EditSelectAll(benchmark::State &state)
 {
     EditWindow &w = editWindow();
+    const bool kept = state.range(0) != 0;
     qint64 events = 0, pixels = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.selectTenth();
+        if (!kept)
+            w.window->imageLayer->stamps = canvasdraw::LiveStamps();
         const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
         state.ResumeTiming();
         w.doc().selectAll();
@@ -287,7 +294,7 @@ void BM_EditSelectAll(benchmark::State &state)
     }
     w.report(state, w.counter.events - events, w.counter.pixels - pixels);
 }
-BENCHMARK(BM_EditSelectAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditSelectAll)->Arg(1)->Arg(0)->ArgName("stamps")->Unit(benchmark::kMillisecond);
 
 // Undo of a run of nudges, and the redo of it that the next Undo is.
 void BM_EditUndo(benchmark::State &state)

@@ -546,9 +546,17 @@ void TiledBackdrop::copyInto(QImage &frame, QPoint origin, const QRect &region)
         for (int tx = x0; tx <= x1; ++tx) {
             const QPoint at(tx * kTile, ty * kTile);
             const QImage &img = tile(QPoint(tx, ty));
-            const QRect part = r & QRect(at, img.size());
-            if (part.isEmpty() || img.format() != QImage::Format_RGB32)
+            const QRect part = r & QRect(at, QSize(kTile, kTile));
+            if (part.isEmpty())
                 continue;
+            if (img.format() != QImage::Format_RGB32 || !QRect(at, img.size()).contains(part)) {
+                // A tile that could not be made shows white.
+                for (int y = part.top(); y <= part.bottom(); ++y) {
+                    auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+                    std::fill(to, to + part.width(), qRgb(255, 255, 255));
+                }
+                continue;
+            }
             // Tiles and frame are both RGB32: their lines are copied as they are.
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 const auto *from = reinterpret_cast<const QRgb *>(img.constScanLine(y - at.y())) + (part.left() - at.x());
