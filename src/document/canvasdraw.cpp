@@ -797,6 +797,14 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
     const int width = frame.width(), height = frame.height();
     uchar *bits = frame.bits();
     const qsizetype stride = frame.bytesPerLine();
+    if (QRect(QPoint(0, 0), frame.size()).contains(QRect(at - QPoint(kPad, kPad), box.size() + QSize(2 * kPad, 2 * kPad)))) {
+        // The whole stamp is in the picture: no run needs cutting.
+        for (const Run &run : *it) {
+            auto *line = reinterpret_cast<QRgb *>(bits + (at.y() + run.y) * stride) + at.x();
+            std::fill(line + run.x0, line + run.x1 + 1, colour);
+        }
+        return;
+    }
     for (const Run &run : *it) {
         const int y = at.y() + run.y;
         if (y < 0 || y >= height)
