@@ -1,15 +1,33 @@
 // Painting the canvas of a 1600 x 1200 picture with 1,000 areas, at 100%
 // and 400%, in a full-screen window. Budgets: the full repaint (a new
 // backdrop: the zoomed picture with every area tinted and outlined, as far
-// as it shows) under 30 ms; the overlay paint of a paint event during a
+// as it shows) under 16 ms; the overlay paint of a paint event during a
 // drag (the kept backdrop and the live layer over it) under 8 ms.
+//
+// And edits reaching the screen: a document window with 5,000 areas on a
+// 1600 x 1200 picture, shown whole at 100% on the offscreen platform; each
+// case times one edit from the model call to the end of the paint it
+// causes (the window's change handling, its paint event, the flush). Budget
+// for each: under 16 ms, one frame at 60 Hz. selected: the edit works on one
+// area, on every tenth (500), or on all 5,000; paints and painted_kpx: the
+// canvas's paint events per edit and the thousands of pixels they covered.
 
+#include "app/app.h"
+#include "app/menubar.h"
 #include "document/canvasdraw.h"
+#include "document/mainwin.h"
+#include "document/model/keyboard.h"
 #include "document/model/mapdocument.h"
+#include "platform/menumodel.h"
+#include "platform/seams.h"
+#include "settings/settingsclass.h"
 #include "workload.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDateTime>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -40,6 +58,22 @@ QRect visiblePart(QSize canvas)
     return QRect(scroll, window) & QRect(QPoint(0, 0), canvas);
 }
 
+// What the canvas's paint event does for the visible part: the backdrop's
+// tiles and the live layer over them composed in a picture of their own,
+// which is then drawn on the window.
+void paintVisible(QImage &window, QImage &frame, canvasdraw::TiledBackdrop &backdrop, const MapDocument &doc,
+                  const canvasdraw::Look &look, canvasdraw::LiveStamps &stamps, const QRect &visible)
+{
+    {
+        QPainter f(&frame);
+        f.translate(-visible.topLeft());
+        backdrop.draw(f, visible);
+    }
+    canvasdraw::paintLiveLayer(frame, visible.topLeft(), doc, look, stamps);
+    QPainter p(&window);
+    p.drawImage(0, 0, frame);
+}
+
 // paintShapes(true) and the paint event that follows: a new scene, and its
 // visible part composed and drawn with the live layer over it.
 void BM_FullRepaint(benchmark::State &state)
@@ -52,22 +86,21 @@ void BM_FullRepaint(benchmark::State &state)
     const canvasdraw::Look look;
     const QRect visible = visiblePart(canvas);
     QImage window(visible.size(), QImage::Format_RGB32);
+    QImage frame(visible.size(), QImage::Format_RGB32);
     canvasdraw::TiledBackdrop backdrop;
+    canvasdraw::LiveStamps stamps;
     for (auto _ : state) {
         backdrop.setScene(canvasdraw::makeScene(doc, pic, canvas, look));
-        QPainter p(&window);
-        p.translate(-visible.topLeft());
-        backdrop.draw(p, visible);
-        canvasdraw::paintLiveLayer(p, doc, look, visible);
-        p.end();
+        paintVisible(window, frame, backdrop, doc, look, stamps, visible);
         benchmark::DoNotOptimize(window.constBits());
     }
-    state.counters["budget_ms"] = 30;
+    state.counters["budget_ms"] = 16;
 }
 BENCHMARK(BM_FullRepaint)->Arg(100)->Arg(400)->ArgName("zoom")->Unit(benchmark::kMillisecond);
 
 // A paint event during a drag: the backdrop's tiles are kept, the live
-// layer is drawn again over them. Every tenth area selected, or all.
+// layer is drawn again over them, its frames from the stamps the drag's
+// earlier steps left. Every tenth area selected, or all.
 void BM_OverlayPaint(benchmark::State &state)
 {
     MapDocument doc;
@@ -78,14 +111,12 @@ void BM_OverlayPaint(benchmark::State &state)
     const canvasdraw::Look look;
     const QRect visible = visiblePart(canvas);
     QImage window(visible.size(), QImage::Format_RGB32);
+    QImage frame(visible.size(), QImage::Format_RGB32);
     canvasdraw::TiledBackdrop backdrop;
     backdrop.setScene(canvasdraw::makeScene(doc, pic, canvas, look));
+    canvasdraw::LiveStamps stamps;
     for (auto _ : state) {
-        QPainter p(&window);
-        p.translate(-visible.topLeft());
-        backdrop.draw(p, visible);
-        canvasdraw::paintLiveLayer(p, doc, look, visible);
-        p.end();
+        paintVisible(window, frame, backdrop, doc, look, stamps, visible);
         benchmark::DoNotOptimize(window.constBits());
     }
     state.counters["budget_ms"] = 8;
@@ -95,6 +126,278 @@ BENCHMARK(BM_OverlayPaint)
     ->ArgNames({"zoom", "all_selected"})
     ->Unit(benchmark::kMillisecond);
 
+// ---- Edits reaching the screen
+
+// A screen large enough to show the whole canvas at 100%.
+class BenchSystem : public seams::System {
+public:
+    void beep() override {}
+    Qt::KeyboardModifiers modifiers() const override { return Qt::NoModifier; }
+    QRect screenRect(const QPoint &) const override { return QRect(0, 0, 1920, 1440); }
+    int screenDepth() const override { return 32; }
+    QDateTime now() const override { return QDateTime(); }
+    int64_t ticks() const override { return 0; }
+    int random(int lo, int) override { return lo; }
+    bool openUrl(const QUrl &) override { return false; }
+    int32_t systemVersion() const override { return 0x1040; }
+    bool hasLocalNetworkAddress() const override { return false; }
+};
+
+// Counts the canvas's paint events and the pixels they cover.
+class PaintCounter : public QObject {
+public:
+    qint64 events = 0;
+    qint64 pixels = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect &r : static_cast<QPaintEvent *>(e)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// The shown document window with 5,000 areas, every tenth selected.
+struct EditWindow {
+    EditWindow()
+    {
+        seams::setSystem(&system);
+        MenuModel::setApplicationMenuBar(&defaultMenubar::instance());
+        application.settings = std::make_unique<settingsClass>();
+        application.settings->setDefaultSettings();
+        window = new mainWin;
+        fill(window->doc(), 5000, 100, false);
+        window->doc().lastZoomVal = 0;
+        window->showPicture(picture());
+        window->show();
+        window->imageLayer->installEventFilter(&counter);
+        settleFrame();
+    }
+    ~EditWindow() { delete window; }
+    MapDocument &doc() { return window->doc(); }
+    // Lets the window paint what the last change asked for.
+    static void settleFrame()
+    {
+        QCoreApplication::processEvents();
+    }
+    // Every tenth area selected, and that painted.
+    void selectTenth()
+    {
+        doc().selectedItems.clear();
+        for (int i = 0; i < doc().attributes.size(); i += 10)
+            doc().selectedItems.append(i);
+        doc().announce(MapDocument::Change::Selection);
+        settleFrame();
+    }
+    void selectOnly(int index)
+    {
+        doc().selectedItems = {index};
+        doc().announce(MapDocument::Change::Selection);
+        settleFrame();
+    }
+    void report(benchmark::State &state, qint64 events0, qint64 pixels0) const
+    {
+        const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+        state.counters["budget_ms"] = 16;
+        state.counters["paints"] = double(counter.events - events0) / n;
+        state.counters["painted_kpx"] = double(counter.pixels - pixels0) / n / 1000.0;
+    }
+    BenchSystem system;
+    App application;
+    mainWin *window = nullptr;
+    PaintCounter counter;
+};
+
+std::unique_ptr<EditWindow> g_editWindow;
+
+EditWindow &editWindow()
+{
+    if (!g_editWindow)
+        g_editWindow = std::make_unique<EditWindow>();
+    return *g_editWindow;
+}
+
+// Which areas an edit works on: 0 one area, 1 every tenth, 2 all 5,000.
+void selectFor(EditWindow &w, int which)
+{
+    if (which == 0)
+        w.selectOnly(2500);
+    else if (which == 1)
+        w.selectTenth();
+    else {
+        w.doc().selectAll();
+        EditWindow::settleFrame();
+    }
+}
+
+// One arrow key within a run of nudges: the selection shown at its new
+// place; the backdrop keeps the areas where they were until the run ends.
+void BM_EditNudge(benchmark::State &state)
+{
+    EditWindow &w = editWindow();
+    selectFor(w, int(state.range(0)));
+    const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
+    int n = 0;
+    for (auto _ : state) {
+        w.window->xKeyDown(++n % 2 ? keyboard::Right : keyboard::Left, Qt::NoModifier);
+        EditWindow::settleFrame();
+    }
+    w.report(state, e0, p0);
+    w.window->moveTimer_Action();
+    EditWindow::settleFrame();
+}
+BENCHMARK(BM_EditNudge)->Arg(0)->Arg(1)->Arg(2)->ArgName("selected")->Unit(benchmark::kMillisecond);
+
+// The end of a run of nudges: the moved areas settle in the backdrop.
+void BM_EditNudgeRunEnds(benchmark::State &state)
+{
+    EditWindow &w = editWindow();
+    selectFor(w, int(state.range(0)));
+    qint64 events = 0, pixels = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.window->xKeyDown(++n % 2 ? keyboard::Right : keyboard::Left, Qt::NoModifier);
+        EditWindow::settleFrame();
+        const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
+        state.ResumeTiming();
+        w.window->moveTimer_Action();
+        EditWindow::settleFrame();
+        events += w.counter.events - e0;
+        pixels += w.counter.pixels - p0;
+    }
+    w.report(state, w.counter.events - events, w.counter.pixels - pixels);
+}
+BENCHMARK(BM_EditNudgeRunEnds)->Arg(0)->Arg(1)->Arg(2)->ArgName("selected")->Unit(benchmark::kMillisecond);
+
+// Select All with every tenth area selected before. stamps 1: the frames'
+// stamps are kept from the selections before; 0: none is (the first time
+// these shapes are selected).
+void BM_EditSelectAll(benchmark::State &state)
+{
+    EditWindow &w = editWindow();
+    const bool kept = state.range(0) != 0;
+    qint64 events = 0, pixels = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.selectTenth();
+        if (!kept)
+            w.window->imageLayer->stamps = canvasdraw::LiveStamps();
+        const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
+        state.ResumeTiming();
+        w.doc().selectAll();
+        EditWindow::settleFrame();
+        events += w.counter.events - e0;
+        pixels += w.counter.pixels - p0;
+    }
+    w.report(state, w.counter.events - events, w.counter.pixels - pixels);
+}
+BENCHMARK(BM_EditSelectAll)->Arg(1)->Arg(0)->ArgName("stamps")->Unit(benchmark::kMillisecond);
+
+// Undo of a run of nudges, and the redo of it that the next Undo is.
+void BM_EditUndo(benchmark::State &state)
+{
+    EditWindow &w = editWindow();
+    selectFor(w, int(state.range(0)));
+    w.window->xKeyDown(keyboard::Right, Qt::NoModifier);
+    w.window->moveTimer_Action();
+    EditWindow::settleFrame();
+    const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
+    for (auto _ : state) {
+        w.doc().winUC.undo();
+        EditWindow::settleFrame();
+    }
+    w.report(state, e0, p0);
+}
+BENCHMARK(BM_EditUndo)->Arg(0)->Arg(1)->Arg(2)->ArgName("selected")->Unit(benchmark::kMillisecond);
+
+// One step of dragging the selection with the Move tool.
+void BM_EditDragStep(benchmark::State &state)
+{
+    EditWindow &w = editWindow();
+    selectFor(w, int(state.range(0)));
+    MapDocument &d = w.doc();
+    // Press on the first selected area's centre.
+    const int i = d.selectedItems.first();
+    const QPoint at(d.getRectPoint(i, Measure::CenterX, true), d.getRectPoint(i, Measure::CenterY, true));
+    const QList<int> hits = d.findSelShape(at.x(), at.y(), true);
+    if (d.pointerDown(at.x(), at.y(), Qt::NoModifier, false, false) != MapDocument::Press::Drag) {
+        state.SkipWithError("the press starts no drag");
+        return;
+    }
+    EditWindow::settleFrame();
+    const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        d.pointerDrag(at.x() + 3 + n % 7, at.y() + 2 + n % 5, Qt::NoModifier);
+        EditWindow::settleFrame();
+    }
+    w.report(state, e0, p0);
+    d.pointerUp();
+    EditWindow::settleFrame();
+    benchmark::DoNotOptimize(hits.size());
+}
+BENCHMARK(BM_EditDragStep)->Arg(0)->Arg(1)->Arg(2)->ArgName("selected")->Unit(benchmark::kMillisecond);
+
+// A new rectangle drawn with the Rectangle tool, every tenth area selected
+// before. step 0: the press that makes it (the selection goes, the new
+// area shows live); 1: a drag step that sizes it; 2: the release that
+// settles it into the backdrop. Only that step and its paint are timed.
+void BM_EditNewRectangle(benchmark::State &state)
+{
+    EditWindow &w = editWindow();
+    MapDocument &d = w.doc();
+    const int timed = int(state.range(0));
+    qint64 events = 0, pixels = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.selectTenth();
+        d.setTool(Tool::Rectangle);
+        EditWindow::settleFrame();
+        const QPoint at(100 + (n * 97) % 1300, 100 + (n * 61) % 900);
+        ++n;
+        for (int step = 0; step < 3; ++step) {
+            const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
+            if (step == timed)
+                state.ResumeTiming();
+            if (step == 0)
+                d.pointerDown(at.x(), at.y(), Qt::NoModifier, false, false);
+            else if (step == 1)
+                d.pointerDrag(at.x() + 60, at.y() + 40, Qt::NoModifier);
+            else
+                d.pointerUp();
+            EditWindow::settleFrame();
+            if (step == timed) {
+                state.PauseTiming();
+                events += w.counter.events - e0;
+                pixels += w.counter.pixels - p0;
+            }
+        }
+        // Back to the 5,000 areas.
+        d.attributes.removeFirst();
+        d.selectedItems.clear();
+        d.announce(MapDocument::Change::Areas | MapDocument::Change::Selection);
+        EditWindow::settleFrame();
+        state.ResumeTiming();
+    }
+    w.report(state, w.counter.events - events, w.counter.pixels - pixels);
+}
+BENCHMARK(BM_EditNewRectangle)->Arg(0)->Arg(1)->Arg(2)->ArgName("step")->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-ZENTAR_GUI_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The window goes while the application is still there.
+    g_editWindow.reset();
+    return 0;
+}

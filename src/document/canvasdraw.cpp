@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <tuple>
 
 namespace canvasdraw {
 
@@ -99,7 +100,124 @@ QRect figureBounds(const QString &shape, const QList<int> &fig)
     return QRect();
 }
 
+// The squares of the scene's grid that rect crosses, clamped to the grid.
+struct CellSpan {
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    int count() const { return x1 < x0 || y1 < y0 ? 0 : (x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+CellSpan cellSpan(const Scene &s, const QRect &rect)
+{
+    CellSpan c;
+    const int rows = s.gridColumns > 0 ? int(s.cells.size() / s.gridColumns) : 0;
+    const QRect r = rect & QRect(QPoint(0, 0), s.canvas);
+    if (r.isEmpty() || rows == 0)
+        return c;
+    c.x0 = r.left() / Scene::kCell;
+    c.x1 = std::min(r.right() / Scene::kCell, s.gridColumns - 1);
+    c.y0 = r.top() / Scene::kCell;
+    c.y1 = std::min(r.bottom() / Scene::kCell, rows - 1);
+    return c;
+}
+
+// Lists each item in the cells its box crosses.
+void indexItems(Scene &s)
+{
+    // Items crossing more squares than this go in the wide list.
+    constexpr int kMaxCellsPerItem = 16;
+    s.cells.clear();
+    s.wide.clear();
+    s.gridColumns = 0;
+    if (s.canvas.isEmpty())
+        return;
+    s.gridColumns = (s.canvas.width() + Scene::kCell - 1) / Scene::kCell;
+    const int rows = (s.canvas.height() + Scene::kCell - 1) / Scene::kCell;
+    s.cells.resize(qsizetype(s.gridColumns) * rows);
+    for (int i = 0; i < s.items.size(); ++i) {
+        const CellSpan c = cellSpan(s, s.items[i].bounds);
+        if (c.count() == 0)
+            continue;
+        if (c.count() > kMaxCellsPerItem) {
+            s.wide.append(i);
+            continue;
+        }
+        for (int y = c.y0; y <= c.y1; ++y)
+            for (int x = c.x0; x <= c.x1; ++x)
+                s.cells[qsizetype(y) * s.gridColumns + x].append(i);
+    }
+}
+
+// The items that may draw in rect, ascending (back-most first).
+QList<int> itemsAt(const Scene &s, const QRect &rect)
+{
+    QList<int> out;
+    if (s.gridColumns == 0) {
+        out.reserve(s.items.size());
+        for (int i = 0; i < s.items.size(); ++i)
+            out.append(i);
+        return out;
+    }
+    const CellSpan c = cellSpan(s, rect);
+    out = s.wide;
+    for (int y = c.y0; y <= c.y1; ++y)
+        for (int x = c.x0; x <= c.x1; ++x)
+            out.append(s.cells[qsizetype(y) * s.gridColumns + x]);
+    if (c.count() > 1 || !s.wide.isEmpty()) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    return out;
+}
+
+bool sameLook(const Look &a, const Look &b)
+{
+    return a.dimObjectsVal == b.dimObjectsVal && a.dimObjectsColor == b.dimObjectsColor;
+}
+
+constexpr int kPart = 32;                   // the squares DirtyParts gathers in
+constexpr int kPartsPerTile = Scene::kCell / kPart;
+static_assert(kPartsPerTile * kPartsPerTile == 64, "one bit per square of a tile");
+static_assert(TiledBackdrop::kTile == Scene::kCell, "tiles are the cells of the grid");
+
+// The box a selected area's frame is drawn about: its figure's, at least a
+// pixel wide and high (a circle of no radius still gets a ring); empty for
+// a figure too short to draw.
+QRect frameBox(const QString &shape, const QList<int> &fig)
+{
+    const QRect box = figureBounds(shape, fig);
+    if (box.isNull() && !(isShape(shape, "circle") && fig.size() >= 4))
+        return box;
+    return QRect(box.topLeft(), box.size().expandedTo(QSize(1, 1)));
+}
+
+int shapeKind(const QString &shape)
+{
+    if (isShape(shape, "rect"))
+        return 1;
+    if (isShape(shape, "circle"))
+        return 2;
+    if (isShape(shape, "poly"))
+        return 3;
+    return 0;
+}
+
+bool markLess(const LiveMark &a, const LiveMark &b)
+{
+    const auto key = [](const LiveMark &m) {
+        return std::tuple(m.box.top(), m.box.left(), m.box.bottom(), m.box.right(), m.kind);
+    };
+    if (key(a) != key(b))
+        return key(a) < key(b);
+    return std::lexicographical_compare(a.figure.cbegin(), a.figure.cend(), b.figure.cbegin(), b.figure.cend());
+}
+
 } // namespace
+
+bool Scene::Item::drawsLike(const Item &o) const
+{
+    return figure == o.figure && shape == o.shape && label == o.label && labelAt == o.labelAt
+           && fill.isEmpty() == o.fill.isEmpty();
+}
 
 QPainterPath areaPath(const QString &shape, const QList<int> &fig)
 {
@@ -153,6 +271,7 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
         }
         s.items.append(std::move(item));
     }
+    indexItems(s);
     return s;
 }
 
@@ -181,7 +300,8 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
     outline.setCosmetic(true);
     const QPen red(QColor(255, 0, 0));
     p.setBrush(Qt::NoBrush);
-    for (const Scene::Item &item : s.items) {
+    for (int index : itemsAt(s, r)) {
+        const Scene::Item &item = s.items[index];
         if (!item.bounds.intersects(r))
             continue;
         // Tints are filled the way a click tests them: no anti-aliasing.
@@ -201,6 +321,161 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
         }
     }
     p.restore();
+}
+
+QList<QRect> sceneChanges(const Scene &before, const Scene &after)
+{
+    // Where the same items are drawn alike in the same order, the backdrop
+    // is the same. Outside the first and last runs of items the scenes
+    // share, items are paired by position when both have as many, else all
+    // of them count as changed.
+    const QList<Scene::Item> &a = before.items;
+    const QList<Scene::Item> &b = after.items;
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype head = 0;
+    while (head < common && a[head].drawsLike(b[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && a[a.size() - 1 - tail].drawsLike(b[b.size() - 1 - tail]))
+        ++tail;
+    QList<QRect> out;
+    const qsizetype aEnd = a.size() - tail, bEnd = b.size() - tail;
+    const auto add = [&out](const QRect &r) {
+        if (!r.isEmpty())
+            out.append(r);
+    };
+    if (aEnd - head == bEnd - head) {
+        for (qsizetype i = head; i < aEnd; ++i) {
+            if (!a[i].drawsLike(b[i])) {
+                add(a[i].bounds);
+                add(b[i].bounds);
+            }
+        }
+    } else {
+        for (qsizetype i = head; i < aEnd; ++i)
+            add(a[i].bounds);
+        for (qsizetype i = head; i < bEnd; ++i)
+            add(b[i].bounds);
+    }
+    return out;
+}
+
+void DirtyParts::add(const QRect &rect)
+{
+    const QRect r = rect & QRect(QPoint(0, 0), m_canvas);
+    if (r.isEmpty())
+        return;
+    for (int ty = r.top() / Scene::kCell; ty <= r.bottom() / Scene::kCell; ++ty) {
+        for (int tx = r.left() / Scene::kCell; tx <= r.right() / Scene::kCell; ++tx) {
+            const QPoint origin(tx * Scene::kCell, ty * Scene::kCell);
+            const QRect local = (r & QRect(origin, QSize(Scene::kCell, Scene::kCell))).translated(-origin);
+            quint64 bits = 0;
+            for (int y = local.top() / kPart; y <= local.bottom() / kPart; ++y)
+                for (int x = local.left() / kPart; x <= local.right() / kPart; ++x)
+                    bits |= quint64(1) << (y * kPartsPerTile + x);
+            m_masks[QPoint(tx, ty)] |= bits;
+        }
+    }
+}
+
+QList<QRect> DirtyParts::rectsInTile(QPoint tile) const
+{
+    const quint64 mask = m_masks.value(tile);
+    QList<QRect> out;
+    if (mask == 0)
+        return out;
+    // Runs of squares along each row, joined with the same run of the rows
+    // below.
+    struct Run {
+        int x0, x1, y0, y1;
+    };
+    QList<Run> runs;
+    for (int y = 0; y < kPartsPerTile; ++y) {
+        const unsigned row = unsigned(mask >> (y * kPartsPerTile)) & 0xffu;
+        for (int x = 0; x < kPartsPerTile;) {
+            if (!(row & (1u << x))) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end + 1 < kPartsPerTile && (row & (1u << (end + 1))))
+                ++end;
+            auto open = std::find_if(runs.begin(), runs.end(), [&](const Run &r) {
+                return r.x0 == x && r.x1 == end && r.y1 == y - 1;
+            });
+            if (open != runs.end())
+                open->y1 = y;
+            else
+                runs.append(Run{x, end, y, y});
+            x = end + 1;
+        }
+    }
+    const QPoint origin = tile * Scene::kCell;
+    const QRect canvas(QPoint(0, 0), m_canvas);
+    for (const Run &r : runs)
+        out.append(QRect(origin + QPoint(r.x0 * kPart, r.y0 * kPart),
+                         QSize((r.x1 - r.x0 + 1) * kPart, (r.y1 - r.y0 + 1) * kPart)) & canvas);
+    return out;
+}
+
+QList<QRect> DirtyParts::rects(const QRect &limit) const
+{
+    QList<QRect> out;
+    for (auto it = m_masks.cbegin(); it != m_masks.cend(); ++it) {
+        const QRect tile(it.key() * Scene::kCell, QSize(Scene::kCell, Scene::kCell));
+        if (limit.isValid() && !tile.intersects(limit))
+            continue;
+        for (const QRect &r : rectsInTile(it.key())) {
+            const QRect part = limit.isValid() ? r & limit : r;
+            if (!part.isEmpty())
+                out.append(part);
+        }
+    }
+    return out;
+}
+
+DirtyParts TiledBackdrop::update(Scene scene)
+{
+    DirtyParts dirty(scene.canvas);
+    const bool same = scene.canvas == m_scene.canvas && scene.pictureSize == m_scene.pictureSize
+                      && scene.picture.cacheKey() == m_scene.picture.cacheKey()
+                      && sameLook(scene.look, m_scene.look);
+    if (!same) {
+        setScene(std::move(scene));
+        dirty.add(QRect(QPoint(0, 0), m_scene.canvas));
+        return dirty;
+    }
+    for (const QRect &r : sceneChanges(m_scene, scene))
+        dirty.add(r);
+    m_scene = std::move(scene);
+    // Tiles kept are mended where the scene changed; the others are
+    // composed from the new scene when they are needed.
+    for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {
+        QList<QRect> parts = dirty.rectsInTile(it.key());
+        if (parts.isEmpty() || it->isNull())
+            continue;
+        // Most of the time goes into the items drawn: the parts one by
+        // one, or all at once within their bounds, whichever draws fewer.
+        if (parts.size() > 1) {
+            QRect bounds;
+            for (const QRect &r : parts)
+                bounds |= r;
+            qsizetype oneByOne = 0, together = 0;
+            for (int index : itemsAt(m_scene, bounds)) {
+                const QRect &box = m_scene.items[index].bounds;
+                together += box.intersects(bounds) ? 1 : 0;
+                for (const QRect &r : parts)
+                    oneByOne += box.intersects(r) ? 1 : 0;
+            }
+            if (together <= oneByOne)
+                parts = {bounds};
+        }
+        QPainter p(&*it);
+        p.translate(-it.key() * kTile);
+        for (const QRect &r : parts)
+            paintScene(p, m_scene, r);
+    }
+    return dirty;
 }
 
 void TiledBackdrop::setScene(Scene scene)
@@ -231,23 +506,63 @@ void TiledBackdrop::draw(QPainter &p, const QRect &region)
         return;
     const int x0 = r.left() / kTile, x1 = r.right() / kTile;
     const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
-    // Make room first: tiles outside this draw go when too many are kept.
-    const qsizetype needed = qsizetype(x1 - x0 + 1) * (y1 - y0 + 1);
-    if (m_tiles.size() + needed > kMaxTiles) {
-        for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-            const QPoint k = it.key();
-            if (k.x() < x0 || k.x() > x1 || k.y() < y0 || k.y() > y1)
-                it = m_tiles.erase(it);
-            else
-                ++it;
-        }
-    }
+    makeRoom(x0, x1, y0, y1);
     for (int ty = y0; ty <= y1; ++ty) {
         for (int tx = x0; tx <= x1; ++tx) {
             const QPoint origin(tx * kTile, ty * kTile);
             const QImage &img = tile(QPoint(tx, ty));
             const QRect part = r & QRect(origin, img.size());
             p.drawImage(part.topLeft(), img, part.translated(-origin));
+        }
+    }
+}
+
+void TiledBackdrop::makeRoom(int x0, int x1, int y0, int y1)
+{
+    // Tiles outside this draw go when too many are kept.
+    const qsizetype needed = qsizetype(x1 - x0 + 1) * (y1 - y0 + 1);
+    if (m_tiles.size() + needed <= kMaxTiles)
+        return;
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        const QPoint k = it.key();
+        if (k.x() < x0 || k.x() > x1 || k.y() < y0 || k.y() > y1)
+            it = m_tiles.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TiledBackdrop::copyInto(QImage &frame, QPoint origin, const QRect &region)
+{
+    const QRect r = region & QRect(QPoint(0, 0), m_scene.canvas) & QRect(origin, frame.size());
+    if (r.isEmpty() || frame.format() != QImage::Format_RGB32)
+        return;
+    const int x0 = r.left() / kTile, x1 = r.right() / kTile;
+    const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
+    makeRoom(x0, x1, y0, y1);
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    for (int ty = y0; ty <= y1; ++ty) {
+        for (int tx = x0; tx <= x1; ++tx) {
+            const QPoint at(tx * kTile, ty * kTile);
+            const QImage &img = tile(QPoint(tx, ty));
+            const QRect part = r & QRect(at, QSize(kTile, kTile));
+            if (part.isEmpty())
+                continue;
+            if (img.format() != QImage::Format_RGB32 || !QRect(at, img.size()).contains(part)) {
+                // A tile that could not be made shows white.
+                for (int y = part.top(); y <= part.bottom(); ++y) {
+                    auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+                    std::fill(to, to + part.width(), qRgb(255, 255, 255));
+                }
+                continue;
+            }
+            // Tiles and frame are both RGB32: their lines are copied as they are.
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const auto *from = reinterpret_cast<const QRgb *>(img.constScanLine(y - at.y())) + (part.left() - at.x());
+                auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+                std::copy(from, from + part.width(), to);
+            }
         }
     }
 }
@@ -316,6 +631,232 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
     for (const QPoint &h : handles)
         p.fillRect(h.x() - 2, h.y() - 2, 5, 5, Qt::black);
     p.restore();
+}
+
+QList<LiveMark> liveMarks(const MapDocument &doc)
+{
+    // Boxes reach beyond the figures by what the frames (3 pixels wide)
+    // and the handles (5 by 5 about a corner) add, and a little more.
+    constexpr int kReach = 5;
+    QList<LiveMark> out;
+    if (doc.currTool == Tool::Marquee) {
+        const QRect m = doc.marquee;
+        out.append(LiveMark{m.normalized().adjusted(-kReach, -kReach, kReach, kReach), 0,
+                            {m.left(), m.top(), m.right(), m.bottom()}});
+    }
+    QList<bool> selected(doc.attributes.size(), false);
+    for (int i : doc.selectedItems)
+        if (i >= 0 && i < selected.size())
+            selected[i] = true;
+    for (qsizetype i = 0; i < doc.attributes.size(); ++i) {
+        if (!selected[i])
+            continue;
+        const CaseDict &area = doc.attributes[i];
+        const QString shape = area.value(QStringLiteral("SHAPE"));
+        const int kind = shapeKind(shape);
+        if (kind == 0)
+            continue;
+        QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
+        const QRect box = frameBox(shape, fig);
+        if (box.isEmpty())
+            continue;
+        out.append(LiveMark{box.adjusted(-kReach, -kReach, kReach, kReach), 2 * kind + (doc.showSelSpots ? 1 : 0),
+                            std::move(fig)});
+    }
+    std::sort(out.begin(), out.end(), markLess);
+    return out;
+}
+
+QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &after)
+{
+    QList<QRect> out;
+    qsizetype i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && markLess(before[i], after[j]))) {
+            out.append(before[i++].box);
+        } else if (i == before.size() || markLess(after[j], before[i])) {
+            out.append(after[j++].box);
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Fills rect (canvas coordinates) of frame, whose pixel (0, 0) is canvas
+// point origin, with an opaque colour, as QPainter::fillRect does.
+void fillInto(QImage &frame, QPoint origin, const QRect &rect, QRgb colour)
+{
+    const QRect r = rect.translated(-origin) & frame.rect();
+    if (r.isEmpty())
+        return;
+    // bits() once: each scanLine() of a picture that may be shared asks.
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        std::fill(line + r.left(), line + r.right() + 1, colour);
+    }
+}
+
+} // namespace
+
+void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, const QList<int> &fig, QRgb colour)
+{
+    // Stamps of larger boxes than this many pixels are not kept.
+    constexpr qint64 kMaxStampPixels = qint64(1) << 22;
+    constexpr int kPad = 6;
+    const int kind = shapeKind(shape);
+    const QRect box = frameBox(shape, fig);
+    const auto direct = [&] {
+        QPainter p(&frame);
+        p.translate(-origin);
+        frameWide(p, shape, fig, QColor::fromRgb(colour));
+    };
+    if (kind == 1) {
+        // Rectangles are four bands, as frameWide fills them.
+        if (fig.size() >= 4) {
+            const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
+            if (w + 3 > 0 && h + 3 > 0) {
+                fillInto(frame, origin, QRect(l - 1, t - 1, w + 3, 3), colour);
+                fillInto(frame, origin, QRect(l - 1, t + h - 1, w + 3, 3), colour);
+                fillInto(frame, origin, QRect(l - 1, t - 1, 3, h + 3), colour);
+                fillInto(frame, origin, QRect(l + w - 1, t - 1, 3, h + 3), colour);
+            } else {
+                direct();
+            }
+        }
+        return;
+    }
+    if (kind == 0 || box.isEmpty())
+        return;
+    if (!box.translated(-origin).adjusted(-kPad, -kPad, kPad, kPad).intersects(frame.rect()))
+        return;
+    if (qint64(box.width() + 2 * kPad) * (box.height() + 2 * kPad) > kMaxStampPixels) {
+        direct();
+        return;
+    }
+    // The figure at the origin: a circle's corner and size, a polygon's
+    // vertices.
+    QList<int> key;
+    key.reserve(fig.size() + 1);
+    key.append(kind);
+    if (kind == 2) {
+        if (fig.size() < 4)
+            return;
+        key << fig[0] - box.left() << fig[1] - box.top() << fig[2] << fig[3];
+    } else {
+        for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
+            key << fig[i] - box.left() << fig[i + 1] - box.top();
+    }
+    auto it = m_stamps.constFind(key);
+    if (it == m_stamps.cend()) {
+        QImage img(box.size() + QSize(2 * kPad, 2 * kPad), QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull()) {
+            direct();
+            return;
+        }
+        img.fill(Qt::transparent);
+        {
+            QPainter q(&img);
+            q.translate(kPad - box.left(), kPad - box.top());
+            frameWide(q, shape, fig, Qt::black);
+        }
+        QList<Run> runs;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = 0; x < img.width();) {
+                if (qAlpha(line[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
+                    ++end;
+                // A frame that reaches the stamp's edge might reach beyond it.
+                if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1) {
+                    direct();
+                    return;
+                }
+                runs.append(Run{y - kPad, x - kPad, end - kPad});
+                x = end + 1;
+            }
+        }
+        const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Run)) + qint64(key.size()) * 4 + 64;
+        if (m_bytes + bytes > kMaxBytes) {
+            m_stamps.clear();
+            m_bytes = 0;
+        }
+        m_bytes += bytes;
+        it = m_stamps.insert(key, std::move(runs));
+    }
+    const QPoint at = box.topLeft() - origin;
+    const int width = frame.width(), height = frame.height();
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    if (QRect(QPoint(0, 0), frame.size()).contains(QRect(at - QPoint(kPad, kPad), box.size() + QSize(2 * kPad, 2 * kPad)))) {
+        // The whole stamp is in the picture: no run needs cutting.
+        for (const Run &run : *it) {
+            auto *line = reinterpret_cast<QRgb *>(bits + (at.y() + run.y) * stride) + at.x();
+            std::fill(line + run.x0, line + run.x1 + 1, colour);
+        }
+        return;
+    }
+    for (const Run &run : *it) {
+        const int y = at.y() + run.y;
+        if (y < 0 || y >= height)
+            continue;
+        const int x0 = std::max(at.x() + run.x0, 0), x1 = std::min(at.x() + run.x1, width - 1);
+        if (x0 > x1)
+            continue;
+        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        std::fill(line + x0, line + x1 + 1, colour);
+    }
+}
+
+void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps)
+{
+    const QRect visible(origin, frame.size());
+    if (doc.currTool == Tool::Marquee) {
+        QPainter p(&frame);
+        p.translate(-origin);
+        if (look.dimObjectsVal == 255)
+            p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(look.focusColor, 3));
+        p.drawRect(doc.marquee);
+    }
+    const QRgb grey = qRgb(127, 127, 127);
+    QList<bool> selected(doc.attributes.size(), false);
+    for (int i : doc.selectedItems)
+        if (i >= 0 && i < selected.size())
+            selected[i] = true;
+    QList<QPoint> handles;
+    for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
+        if (!selected[i])
+            continue;
+        const CaseDict &area = doc.attributes[i];
+        const QString shape = area.value(QStringLiteral("SHAPE"));
+        const QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
+        if (!figureBounds(shape, fig).adjusted(-4, -4, 4, 4).intersects(visible))
+            continue;
+        stamps.drawFrame(frame, origin, shape, fig, grey);
+        if (!doc.showSelSpots)
+            continue;
+        if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
+            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
+        } else if (isShape(shape, "poly")) {
+            for (int k = 1; 2 * k <= fig.size(); ++k)
+                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
+        }
+    }
+    const QRgb black = qRgb(0, 0, 0);
+    for (const QPoint &h : handles)
+        fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), black);
 }
 
 QImage toolIcon(int index, bool selected, bool locked)

@@ -7,7 +7,9 @@
 // The backdrop is never made as one picture of the whole canvas, whose size
 // grows with the square of the zoom: a full paint fixes a Scene (the areas'
 // figures at that moment), and the canvas composes the scene in tiles as
-// they come into view, keeping a bounded number of them.
+// they come into view, keeping a bounded number of them. A later scene of
+// the same picture and look replaces only what differs: the parts of the
+// canvas under the areas that changed are composed again, the rest kept.
 
 #include <QColor>
 #include <QHash>
@@ -45,17 +47,49 @@ struct Scene {
         QRect bounds;            // everything the item draws
         QString label;           // the order number; empty when not shown
         QPoint labelAt;          // its baseline start
+        // Whether the two draw the same pixels (under the same look).
+        bool drawsLike(const Item &other) const;
     };
     QImage picture;              // at its own size, whatever the coded size
     QSize pictureSize;           // the part of picture scaled over the whole canvas: all of it
     QSize canvas;
     Look look;
     QList<Item> items;           // back-most first
+    // Which items cross each kCell square of the canvas, so that a part of
+    // it is composed from the few items there. Items that cross very many
+    // cells are listed once, in wide, instead.
+    static constexpr int kCell = 256;
+    int gridColumns = 0;
+    QList<QList<int>> cells;     // row by row; item indices, ascending
+    QList<int> wide;             // ascending
 };
 Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, const Look &look);
 // Draws the part region (canvas coordinates) of the scene's backdrop with p,
 // which draws in canvas coordinates.
 void paintScene(QPainter &p, const Scene &scene, const QRect &region);
+// The parts of the canvas whose backdrop differs between two scenes of the
+// same picture, canvas and look: the boxes of the items that are not drawn
+// alike in the same order in both.
+QList<QRect> sceneChanges(const Scene &before, const Scene &after);
+
+// A set of parts of a canvas, gathered in 32-pixel squares, given back as
+// a bounded number of rectangles.
+class DirtyParts {
+public:
+    explicit DirtyParts(QSize canvas) : m_canvas(canvas) {}
+    void add(const QRect &rect);
+    bool isEmpty() const { return m_masks.isEmpty(); }
+    // The parts within one kTile square (whose index is given), as
+    // rectangles clipped to the canvas.
+    QList<QRect> rectsInTile(QPoint tile) const;
+    // All of them, within limit; empty limit: everywhere.
+    QList<QRect> rects(const QRect &limit = QRect()) const;
+    QList<QPoint> tiles() const { return m_masks.keys(); }
+
+private:
+    QSize m_canvas;
+    QHash<QPoint, quint64> m_masks;   // per tile, one bit per 32-pixel square
+};
 
 // The backdrop of a canvas, composed tile by tile as its parts are drawn.
 class TiledBackdrop {
@@ -66,17 +100,28 @@ public:
 
     // A new scene; every tile made before is dropped.
     void setScene(Scene scene);
+    // A new scene, keeping what it shares with the present one: tiles kept
+    // are composed again only where the scenes differ. Answers where the
+    // backdrop changed (the whole canvas after a change of picture, canvas
+    // size or look).
+    DirtyParts update(Scene scene);
     const Scene &scene() const { return m_scene; }
     QSize size() const { return m_scene.canvas; }
     // Draws the part region of the backdrop with p (canvas coordinates),
     // composing the tiles it needs that are not kept yet.
     void draw(QPainter &p, const QRect &region);
+    // Copies the part region of the backdrop into frame (RGB32), a picture
+    // of the canvas whose pixel (0, 0) is canvas point origin.
+    void copyInto(QImage &frame, QPoint origin, const QRect &region);
     // The part region as a picture of its own.
     QImage render(const QRect &region);
     int tilesKept() const { return int(m_tiles.size()); }
 
 private:
     const QImage &tile(QPoint index);
+    // Drops tiles outside the given range of indices when too many would
+    // be kept with the tiles in it.
+    void makeRoom(int x0, int x1, int y0, int y1);
     Scene m_scene;
     QHash<QPoint, QImage> m_tiles;
 };
@@ -95,6 +140,46 @@ bool backdropFits(QSize canvas);
 // Areas wholly outside visible, when it is given, are skipped.
 void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look,
                     const QRect &visible = QRect());
+
+// The frames of selected circles and polygons as runs of pixels, kept by
+// shape (the figure moved to the origin), so that a frame drawn again,
+// where it was or anywhere else, is filled in runs instead of being
+// rasterised anew: the same pixels, for the rasteriser gives a figure
+// moved by whole pixels the same pixels moved. The runs kept stay within
+// kMaxBytes; when they would not, all of them go.
+class LiveStamps {
+public:
+    static constexpr qint64 kMaxBytes = qint64(16) << 20;
+    // Fills the frame of the figure in colour into frame, a picture of
+    // the canvas whose pixel (0, 0) is canvas point origin.
+    void drawFrame(QImage &frame, QPoint origin, const QString &shape, const QList<int> &figure, QRgb colour);
+    qsizetype count() const { return m_stamps.size(); }
+
+private:
+    struct Run {
+        int y, x0, x1;           // from the figure's box's corner; x1 included
+    };
+    QHash<QList<int>, QList<Run>> m_stamps;   // the shape's kind and the figure at the origin
+    qint64 m_bytes = 0;
+};
+// The live layer drawn into frame, a picture (RGB32) of the canvas whose
+// pixel (0, 0) is canvas point origin, over the backdrop already there:
+// the pixels paintLiveLayer draws, with frames from stamps.
+void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps);
+
+// One thing the live layer draws (the marquee, or a selected area's frame
+// with or without its handles) and the box it draws in. The layer is the
+// same wherever the same marks cover a pixel, whatever their order.
+struct LiveMark {
+    QRect box;
+    int kind = 0;                // the marquee, or the shape and whether handles show
+    QList<int> figure;
+    bool operator==(const LiveMark &o) const { return kind == o.kind && box == o.box && figure == o.figure; }
+};
+// The marks of the document's live layer, sorted.
+QList<LiveMark> liveMarks(const MapDocument &doc);
+// The boxes of the marks that are in one list and not in the other.
+QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &after);
 
 // The 32 x 32 picture of a tool: plain, current, or current and locked.
 QImage toolIcon(int index, bool selected, bool locked);

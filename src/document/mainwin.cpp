@@ -76,11 +76,25 @@ void imageCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect r = event->rect();
-    if (!QRect(QPoint(0, 0), backdrop.size()).contains(r))
+    const QRect canvas(QPoint(0, 0), backdrop.size());
+    if (!canvas.contains(r))
         p.fillRect(r, Qt::white);
-    backdrop.draw(p, r);
+    // The backdrop and the live layer over it are composed in a picture of
+    // their own, which the live layer's frames are filled into directly,
+    // and put on the screen in one piece.
+    const QRect part = r & canvas;
+    if (part.isEmpty())
+        return;
+    if (m_frame.width() < part.width() || m_frame.height() < part.height())
+        m_frame = QImage(part.size().expandedTo(m_frame.size()), QImage::Format_RGB32);
+    QImage frame(m_frame.bits(), part.width(), part.height(), m_frame.bytesPerLine(), QImage::Format_RGB32);
+    if (frame.isNull())
+        return;
+    for (const QRect &exposed : event->region())
+        backdrop.copyInto(frame, part.topLeft(), exposed & part);
     if (paintHook)
-        paintHook(p, r);
+        paintHook(frame, part.topLeft());
+    p.drawImage(part.topLeft(), frame);
 }
 
 void imageCanvas::mousePressEvent(QMouseEvent *event)
@@ -177,7 +191,7 @@ mainWin::mainWin(QWidget *parent)
 
     imageLayer = new imageCanvas(content);
     imageLayer->setGeometry(0, 0, 396, 311);
-    imageLayer->paintHook = [this](QPainter &p, const QRect &r) { imageLayer_Paint(p, r); };
+    imageLayer->paintHook = [this](QImage &frame, QPoint origin) { imageLayer_Paint(frame, origin); };
     imageLayer->mouseEnterHook = [this] { imageLayer_MouseEnter(); };
     imageLayer->mouseExitHook = [this] { imageLayer_MouseExit(); };
     imageLayer->mouseMoveHook = [this](int x, int y) { imageLayer_MouseMove(x, y); };
@@ -377,14 +391,28 @@ void mainWin::finalOpen()
 
 void mainWin::paintShapes(bool full)
 {
+    // Only what changed is painted again: the parts of the backdrop under
+    // areas drawn differently, and where the live layer's marks came or went.
+    canvasdraw::DirtyParts dirty(imageLayer->size());
     if (full)
-        imageLayer->backdrop.setScene(canvasdraw::makeScene(m, graphicImage, imageLayer->size(), currentLook(settings())));
-    imageLayer->update();
+        dirty = imageLayer->backdrop.update(canvasdraw::makeScene(m, graphicImage, imageLayer->size(), currentLook(settings())));
+    QList<canvasdraw::LiveMark> marks = canvasdraw::liveMarks(m);
+    for (const QRect &r : canvasdraw::liveChanges(m_liveMarks, marks))
+        dirty.add(r);
+    m_liveMarks = std::move(marks);
+    // Parts out of view are drawn when they come into it.
+    const QRect shown = imageLayer->visibleRegion().boundingRect();
+    if (shown.isEmpty() || dirty.isEmpty())
+        return;
+    QRegion region;
+    for (const QRect &r : dirty.rects(shown))
+        region += r;
+    imageLayer->update(region);
 }
 
-void mainWin::imageLayer_Paint(QPainter &g, const QRect &exposed)
+void mainWin::imageLayer_Paint(QImage &frame, QPoint origin)
 {
-    canvasdraw::paintLiveLayer(g, m, currentLook(settings()), exposed);
+    canvasdraw::paintLiveLayer(frame, origin, m, currentLook(settings()), imageLayer->stamps);
 }
 
 QSize mainWin::chromeSize() const

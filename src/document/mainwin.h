@@ -28,9 +28,11 @@ class imageCanvas : public QWidget {
 public:
     explicit imageCanvas(QWidget *parent);
     canvasdraw::TiledBackdrop backdrop;
+    canvasdraw::LiveStamps stamps;
 
-    // exposed: the part of the canvas being painted.
-    std::function<void(QPainter &, const QRect &exposed)> paintHook;
+    // Draws the live layer into frame, a picture of the part of the canvas
+    // being painted, whose pixel (0, 0) is canvas point origin.
+    std::function<void(QImage &frame, QPoint origin)> paintHook;
     std::function<void(int x, int y, int deltaX, int deltaY)> wheelHook;
     // A press; true claims it, so that the drag and the release of this
     // press follow (mouseDragHook, mouseUpHook). Any button; the right one
@@ -54,6 +56,7 @@ protected:
 
 private:
     bool m_pressClaimed = false;
+    QImage m_frame;                // the part being painted is composed here
 };
 
 class mainWin : public QMainWindow {
@@ -98,8 +101,9 @@ public:
     // Selects the areas an import put in front, repaints, marks modified.
     void finalOpenImport(int previousUbound, bool offset);
 
-    // Drawing: full recomposes the backdrop; otherwise the live layer is
-    // redrawn over the present backdrop.
+    // Drawing: full recomposes the backdrop where the areas changed;
+    // otherwise the live layer is redrawn over the present backdrop where
+    // its marks changed.
     void paintShapes(bool full);
     // Applies the zoom the zoom field shows. A zoom whose backdrop cannot
     // be made is refused: the old zoom and field text stay, answer false.
@@ -128,7 +132,7 @@ public:
     void imageLayer_MouseEnter();
     void imageLayer_MouseExit();
     void imageLayer_MouseMove(int x, int y);
-    void imageLayer_Paint(QPainter &g, const QRect &exposed = QRect());
+    void imageLayer_Paint(QImage &frame, QPoint origin);
     bool imageLayer_MouseWheel(int x, int y, int deltaX, int deltaY);
     void hScroll_ValueChanged();
     void vScroll_ValueChanged();
@@ -250,4 +254,5 @@ private:
     MapDocument m;
     QString m_title;
     bool m_closed = false;
+    QList<canvasdraw::LiveMark> m_liveMarks;   // what the live layer showed at the last change
 };

@@ -137,8 +137,8 @@ void mainWin::documentChanged(MapDocument::Changes what)
     using C = MapDocument::Change;
     if (what & (C::Areas | C::Display))
         paintShapes(true);
-    else if (what & (C::Live | C::Selection))
-        imageLayer->update();
+    else if (what & (C::Live | C::Selection | C::Tools))
+        paintShapes(false);
     if (what & C::Modified)
         setWindowModified(m.winModified);
     if (what & (C::MapName | C::Title))

@@ -53,7 +53,7 @@ QStringList sourceFields(const QString &coords, int count)
 
 } // namespace
 
-int MapDocument::getHTMLVal(const QString &value, int n) const
+int MapDocument::getHTMLVal(QStringView value, int n) const
 {
     const double v = num::leadingNumber(value);
     if (coordfields::isPercent(value))

@@ -6,6 +6,9 @@
 
 #include "platform/numbers.h"
 
+#include <QStringTokenizer>
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -43,8 +46,13 @@ int MapDocument::unz(int v) const
 QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape) const
 {
     QList<int> r;
-    const QStringList f = coordfields::split(coords);
-    auto g = [&](int i, int n) { return getHTMLVal(coordfields::at(f, i), n); };
+    // The fields as views of the text: this runs for every area on every
+    // paint of the selection.
+    QVarLengthArray<QStringView, 16> f;
+    if (!coords.isEmpty())
+        for (QStringView field : QStringTokenizer(coords, u','))
+            f.append(field);
+    auto g = [&](int i, int n) { return getHTMLVal(i >= 1 && i <= f.size() ? f[i - 1] : QStringView(), n); };
 
     if (isShape(shape, u"rect")) {
         const int left = z(g(1, 1));

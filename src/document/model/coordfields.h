@@ -22,7 +22,7 @@ inline QString at(const QStringList &fields, int n)
 }
 
 // A value is a percentage exactly when its last character is "%".
-inline bool isPercent(const QString &value)
+inline bool isPercent(QStringView value)
 {
     return value.endsWith(u'%');
 }

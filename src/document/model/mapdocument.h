@@ -101,7 +101,7 @@ public:
     // circle's radius (percent of the smaller picture side).
 
     // One value in picture pixels.
-    int getHTMLVal(const QString &value, int n) const;
+    int getHTMLVal(QStringView value, int n) const;
     // The text of a new pixel position in the form of oldValue: a whole
     // percentage when oldValue is one, else the pixel number.
     QString setHTMLVal(const QString &oldValue, int n, int pixels) const;

@@ -1,0 +1,504 @@
+// Repainting only what an edit changed must show exactly what a repaint of
+// everything shows: the backdrop's tiles mended after each edit against a
+// backdrop composed afresh, and the document window's frame after each
+// edit against the whole canvas painted again.
+
+#include "common/fakeseams.h"
+#include "common/testapp.h"
+#include "document/canvasdraw.h"
+#include "document/mainwin.h"
+#include "document/model/keyboard.h"
+#include "document/model/mapdocument.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+CaseDict area(const QString &shape, const QString &coords)
+{
+    CaseDict d;
+    d.setValue(QStringLiteral("SHAPE"), shape);
+    d.setValue(QStringLiteral("COORDS"), coords);
+    return d;
+}
+
+// A picture with detail in every pixel, so that any shift of its scaling
+// shows.
+QImage detailedPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255));
+    return img;
+}
+
+// Areas of every shape over a 300 x 200 picture, overlapping each other,
+// some in percentages, one reaching past the picture's edge, one of a shape
+// that draws nothing, a circle of no radius.
+QList<CaseDict> mixedAreas()
+{
+    return {
+        area(QStringLiteral("rect"), QStringLiteral("10,10,120,80")),
+        area(QStringLiteral("circle"), QStringLiteral("100,70,45")),
+        area(QStringLiteral("poly"), QStringLiteral("60,20,200,40,150,150,90,120,70,160")),
+        area(QStringLiteral("RECT"), QStringLiteral("50%,40%,90%,95%")),
+        area(QStringLiteral("circle"), QStringLiteral("80%,20%,10%")),
+        area(QStringLiteral("poly"), QStringLiteral("250,150,330,170,280,230")),
+        area(QStringLiteral("default"), QString()),
+        area(QStringLiteral("rect"), QStringLiteral("140,100,141,101")),
+        area(QStringLiteral("poly"), QStringLiteral("5,190,40,120,75,190,40,150")),
+        area(QStringLiteral("circle"), QStringLiteral("150,20,0")),
+    };
+}
+
+struct Look {
+    const char *name;
+    int dim;              // 255: no tint, outlines without anti-aliasing
+    bool orderNumbers;
+};
+
+struct Edit {
+    const char *name;
+    std::function<void(MapDocument &)> apply;
+};
+
+// Edits of every kind a command makes: moves (in pixels and percentages),
+// new areas in front, removals, new stacking order, reshapes, labels.
+QList<Edit> edits()
+{
+    return {
+        {"move one", [](MapDocument &d) { d.moveObjects(3, -2, {2}); }},
+        {"move several", [](MapDocument &d) { d.moveObjects(-7, 5, {0, 3, 5}); }},
+        {"move in percentages", [](MapDocument &d) { d.moveObjects(6, 4, {4}); }},
+        {"new area in front", [](MapDocument &d) {
+             d.attributes.insert(0, area(QStringLiteral("circle"), QStringLiteral("40,40,25")));
+         }},
+        {"a copy in front of its original", [](MapDocument &d) { d.attributes.insert(0, d.attributes[0]); }},
+        {"remove one", [](MapDocument &d) { d.attributes.removeAt(3); }},
+        {"to the front", [](MapDocument &d) {
+             d.selectedItems = {int(d.attributes.size()) - 1};
+             d.orderMove(2);
+         }},
+        {"reshape", [](MapDocument &d) {
+             d.attributes[1].setValue(QStringLiteral("COORDS"), QStringLiteral("10,100,90,20,170,190"));
+             d.attributes[1].setValue(QStringLiteral("SHAPE"), QStringLiteral("poly"));
+         }},
+        {"labels toggled", [](MapDocument &d) { d.showObjectOrder = !d.showObjectOrder; }},
+        {"nothing", [](MapDocument &) {}},
+        {"everything moved", [](MapDocument &d) {
+             QList<int> all;
+             for (int i = 0; i < d.attributes.size(); ++i)
+                 all << i;
+             d.moveObjects(1, 1, all);
+         }},
+        {"all removed", [](MapDocument &d) { d.attributes.clear(); }},
+    };
+}
+
+// Equal pictures; else where they first differ, and in how many pixels.
+::testing::AssertionResult samePixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes " << a.width() << "x" << a.height() << " and "
+                                             << b.width() << "x" << b.height();
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row) && differ++ == 0)
+                first = QPoint(col, row);
+    if (differ == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " pixels differ, the first at " << first.x() << ","
+                                         << first.y() << ": " << std::hex << x.pixel(first) << " and "
+                                         << y.pixel(first);
+}
+
+} // namespace
+
+// After every edit, the mended tiles hold exactly what tiles composed from
+// scratch hold, at zooms that shrink and enlarge the picture, with
+// and without tints and order numbers, with tiles kept only for part of
+// the canvas before the edit.
+TEST(CanvasRepaint, MendedBackdropEqualsAFreshOneAfterEveryEdit)
+{
+    const QImage picture = detailedPicture(300, 200);
+    const Look looks[] = {{"tinted", 50, false}, {"plain", 255, false}, {"numbered", 120, true}};
+    for (int zoom : {37, 100, 250}) {
+        for (const Look &l : looks) {
+            MapDocument doc;
+            doc.imageW = 300;
+            doc.imageH = 200;
+            doc.lastZoomVal = zoom;
+            doc.showObjectOrder = l.orderNumbers;
+            doc.attributes = mixedAreas();
+            canvasdraw::Look look;
+            look.dimObjectsVal = l.dim;
+            look.dimObjectsColor = QColor(255, 240, 0);
+            const QSize canvas(doc.z(300), doc.z(200));
+            const QRect whole(QPoint(0, 0), canvas);
+            canvasdraw::TiledBackdrop tiles;
+            tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+            // Only the top-left part has been shown so far.
+            tiles.render(QRect(0, 0, canvas.width() / 2, canvas.height() / 2));
+            for (const Edit &e : edits()) {
+                SCOPED_TRACE(::testing::Message() << zoom << "% " << l.name << ", after " << e.name);
+                e.apply(doc);
+                tiles.update(canvasdraw::makeScene(doc, picture, canvas, look));
+                canvasdraw::TiledBackdrop freshTiles;
+                freshTiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+                const QImage fresh = freshTiles.render(whole);
+                ASSERT_TRUE(samePixels(tiles.render(whole), fresh));
+            }
+        }
+    }
+}
+
+// The parts an edit reports cover what it changed and little else: nothing
+// for an unchanged scene, the moved area's old and new places for a move,
+// everything for a new look.
+TEST(CanvasRepaint, ChangedPartsFollowTheEdit)
+{
+    MapDocument doc;
+    doc.imageW = 1600;
+    doc.imageH = 1200;
+    doc.lastZoomVal = 100;
+    doc.attributes = {area(QStringLiteral("rect"), QStringLiteral("100,100,140,130")),
+                      area(QStringLiteral("circle"), QStringLiteral("1200,900,30"))};
+    const QImage picture = detailedPicture(16, 12);
+    const QSize canvas(1600, 1200);
+    canvasdraw::Look look;
+    canvasdraw::TiledBackdrop tiles;
+    tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+    const auto covered = [](const canvasdraw::DirtyParts &d) {
+        QRegion r;
+        for (const QRect &part : d.rects())
+            r += part;
+        return r;
+    };
+
+    EXPECT_TRUE(tiles.update(canvasdraw::makeScene(doc, picture, canvas, look)).isEmpty());
+
+    doc.moveObjects(600, 0, {0});
+    const QRegion moved = covered(tiles.update(canvasdraw::makeScene(doc, picture, canvas, look)));
+    EXPECT_TRUE(moved.contains(QRect(98, 98, 45, 35)));          // where it was
+    EXPECT_TRUE(moved.contains(QRect(698, 98, 45, 35)));         // where it is
+    EXPECT_FALSE(moved.intersects(QRect(1150, 850, 100, 100)));  // the circle
+    EXPECT_LT(qint64(moved.boundingRect().height()) * 4, canvas.height());
+
+    look.dimObjectsVal = 200;
+    const QRegion relooked = covered(tiles.update(canvasdraw::makeScene(doc, picture, canvas, look)));
+    EXPECT_EQ(relooked, QRegion(QRect(QPoint(0, 0), canvas)));
+}
+
+// The live layer's changes: marks compared whatever order the selection
+// lists them in, with the handles and the marquee counted.
+TEST(CanvasRepaint, LiveChangesFollowTheMarks)
+{
+    MapDocument doc;
+    doc.imageW = 400;
+    doc.imageH = 400;
+    doc.lastZoomVal = 100;
+    doc.attributes = {area(QStringLiteral("rect"), QStringLiteral("10,10,50,50")),
+                      area(QStringLiteral("circle"), QStringLiteral("200,200,20")),
+                      area(QStringLiteral("poly"), QStringLiteral("300,300,350,310,320,390"))};
+    doc.selectedItems = {0, 2};
+    const QList<canvasdraw::LiveMark> before = canvasdraw::liveMarks(doc);
+    const auto changesAfter = [&](const std::function<void()> &edit) {
+        edit();
+        QRegion r;
+        for (const QRect &box : canvasdraw::liveChanges(before, canvasdraw::liveMarks(doc)))
+            r += box;
+        doc.selectedItems = {0, 2};
+        doc.showSelSpots = false;
+        doc.currTool = Tool::Move;
+        doc.attributes[1].setValue(QStringLiteral("COORDS"), QStringLiteral("200,200,20"));
+        return r;
+    };
+    // The same selection in another order, or twice over: nothing.
+    EXPECT_TRUE(changesAfter([&] { doc.selectedItems = {2, 0, 2}; }).isEmpty());
+    // An area more: its box alone.
+    const QRegion added = changesAfter([&] { doc.selectedItems << 1; });
+    EXPECT_TRUE(added.contains(QRect(178, 178, 45, 45)));
+    EXPECT_FALSE(added.intersects(QRect(10, 10, 41, 41)));
+    // An area less: its box alone.
+    const QRegion removed = changesAfter([&] { doc.selectedItems = {0}; });
+    EXPECT_TRUE(removed.contains(QRect(298, 298, 55, 95)));
+    EXPECT_FALSE(removed.intersects(QRect(10, 10, 41, 41)));
+    // An unselected area that moves is not on the layer.
+    EXPECT_TRUE(changesAfter([&] {
+                    doc.attributes[1].setValue(QStringLiteral("COORDS"), QStringLiteral("100,100,20"));
+                }).isEmpty());
+    // Handles shown: every selected area.
+    const QRegion handles = changesAfter([&] { doc.showSelSpots = true; });
+    EXPECT_TRUE(handles.contains(QRect(8, 8, 45, 45)));
+    EXPECT_TRUE(handles.contains(QRect(298, 298, 55, 95)));
+    // The marquee, with its frame.
+    const QRegion marquee = changesAfter([&] {
+        doc.currTool = Tool::Marquee;
+        doc.marquee = QRect(100, 20, 50, 30);
+    });
+    EXPECT_TRUE(marquee.contains(QRect(98, 18, 55, 35)));
+}
+
+namespace {
+
+class RepaintWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application = makeTestApp();
+        system.fake.screen = QRect(0, 0, 1600, 1200);
+    }
+    void TearDown() override
+    {
+        closeDocuments(*application);
+        application.reset();
+    }
+    mainWin *open(QSize size)
+    {
+        const QString path = dir.filePath(QStringLiteral("detail.png"));
+        EXPECT_TRUE(detailedPicture(size.width(), size.height()).save(path, "PNG"));
+        mainWin *w = openDocument(*application, path);
+        if (w) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        }
+        return w;
+    }
+    canvasdraw::Look look() const
+    {
+        canvasdraw::Look l;
+        l.dimObjectsVal = application->settings->opacityClamped();
+        l.dimObjectsColor = application->settings->dimObjectsColor;
+        l.focusColor = application->focusHiliteColor;
+        return l;
+    }
+    // The canvas as the window last put it on the screen, against the whole
+    // canvas composed afresh with the live layer over it, where the canvas
+    // shows (not under the scroll bars).
+    void expectFrameIsFresh(mainWin *w, const char *step)
+    {
+        SCOPED_TRACE(step);
+        QCoreApplication::processEvents();
+        const MapDocument &d = w->doc();
+        const QSize canvas = w->imageLayer->size();
+        const QRect view = QRect(QPoint(0, 0), w->content->size()).adjusted(0, 0, -20, -20)
+                           & w->imageLayer->geometry();
+        ASSERT_FALSE(view.isEmpty());
+        // While a gesture is under way the backdrop shows the areas as they
+        // were before it.
+        MapDocument &doc = w->doc();
+        if (!doc.gestureUnderWay())
+            settled = doc.attributes;
+        const QList<CaseDict> now = doc.attributes;
+        doc.attributes = settled;
+        // A whole canvas is composed tile by tile, as the window shows it.
+        canvasdraw::TiledBackdrop fresh;
+        fresh.setScene(canvasdraw::makeScene(d, w->graphicImage, canvas, look()));
+        doc.attributes = now;
+        QImage expected = fresh.render(QRect(QPoint(0, 0), canvas));
+        {
+            QPainter p(&expected);
+            canvasdraw::paintLiveLayer(p, d, look());
+        }
+        expected = expected.copy(view.translated(-w->imageLayer->pos()));
+        const QPoint at = w->content->mapTo(w, view.topLeft());
+        const QImage shown = w->screen()
+                                 ->grabWindow(w->winId(), at.x(), at.y(), view.width(), view.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(samePixels(shown, expected));
+    }
+
+    QTemporaryDir dir;
+    ScopedSystem system;
+    ScopedAlerts alerts;
+    std::unique_ptr<App> application;
+    QList<CaseDict> settled;      // the areas when no gesture was last under way
+};
+
+} // namespace
+
+// Every kind of edit, as the window takes it from the document's notices,
+// leaves on the screen exactly the canvas a repaint of everything shows:
+// live nudges and their settling, Select All, Undo and Redo, a drag, a new
+// rectangle, a marquee, deleting, order numbers, other zooms and scrolling.
+TEST_F(RepaintWindow, EveryEditLeavesTheFrameAFullRepaintWouldShow)
+{
+    mainWin *w = open({300, 200});
+    ASSERT_NE(w, nullptr);
+    MapDocument &d = w->doc();
+    d.attributes = mixedAreas();
+    d.announce(MapDocument::Change::Areas);
+    expectFrameIsFresh(w, "opened");
+
+    const auto centre = [&](int i) {
+        return QPoint(d.getRectPoint(i, Measure::CenterX, true), d.getRectPoint(i, Measure::CenterY, true));
+    };
+    d.selectedItems = {2};
+    d.announce(MapDocument::Change::Selection);
+    expectFrameIsFresh(w, "one selected");
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_Down, Qt::ShiftModifier);
+    expectFrameIsFresh(w, "nudged");
+    w->moveTimer_Action();
+    expectFrameIsFresh(w, "nudges settled");
+    d.selectAll();
+    expectFrameIsFresh(w, "all selected");
+    d.winUC.undo();
+    expectFrameIsFresh(w, "undone");
+    d.winUC.undo();
+    expectFrameIsFresh(w, "redone");
+
+    // Drag the circle with the Move tool.
+    d.selectedItems.clear();
+    d.announce(MapDocument::Change::Selection);
+    const QPoint c = centre(1);
+    ASSERT_EQ(d.pointerDown(c.x(), c.y(), Qt::NoModifier, false, false), MapDocument::Press::Drag);
+    expectFrameIsFresh(w, "pressed");
+    for (int step = 1; step <= 3; ++step) {
+        d.pointerDrag(c.x() + 9 * step, c.y() - 4 * step, Qt::NoModifier);
+        expectFrameIsFresh(w, "drag step");
+    }
+    d.pointerUp();
+    expectFrameIsFresh(w, "dropped");
+
+    // A new rectangle.
+    w->setTool(1);
+    ASSERT_EQ(d.pointerDown(20, 150, Qt::NoModifier, false, false), MapDocument::Press::Drag);
+    expectFrameIsFresh(w, "rectangle begun");
+    d.pointerDrag(70, 185, Qt::NoModifier);
+    expectFrameIsFresh(w, "rectangle sized");
+    d.pointerUp();
+    expectFrameIsFresh(w, "rectangle made");
+
+    // A marquee from an empty spot.
+    ASSERT_TRUE(d.findSelShape(295, 5, true).isEmpty());
+    ASSERT_EQ(d.pointerDown(295, 5, Qt::NoModifier, false, false), MapDocument::Press::Drag);
+    d.pointerDrag(180, 60, Qt::NoModifier);
+    expectFrameIsFresh(w, "marquee dragged");
+    d.pointerUp();
+    expectFrameIsFresh(w, "marquee ended");
+
+    d.deleteSelectedObjects();
+    expectFrameIsFresh(w, "deleted");
+    d.setShowObjectOrder(true);
+    expectFrameIsFresh(w, "numbered");
+
+    for (const char *zoom : {"250", "37"}) {
+        w->zoomVal_MouseEnter();
+        w->zoomVal->setText(QString::fromLatin1(zoom));
+        QTest::keyClick(w->zoomVal, Qt::Key_Return);
+        expectFrameIsFresh(w, zoom);
+        d.selectAll();
+        QTest::keyClick(w, Qt::Key_Left);
+        expectFrameIsFresh(w, "nudged at that zoom");
+        w->moveTimer_Action();
+        expectFrameIsFresh(w, "settled at that zoom");
+    }
+}
+
+// A large canvas scrolled part way: edits in view and out of it.
+TEST_F(RepaintWindow, ScrolledCanvasShowsEditsInAndOutOfView)
+{
+    system.fake.screen = QRect(0, 0, 800, 600);
+    mainWin *w = open({1500, 1100});
+    ASSERT_NE(w, nullptr);
+    MapDocument &d = w->doc();
+    for (int i = 0; i < 40; ++i) {
+        const int x = (i * 337) % 1400, y = (i * 211) % 1000;
+        d.attributes << area(i % 2 ? QStringLiteral("rect") : QStringLiteral("circle"),
+                             i % 2 ? QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(x + 90).arg(y + 60)
+                                   : QStringLiteral("%1,%2,40").arg(x + 40).arg(y + 40));
+    }
+    d.announce(MapDocument::Change::Areas);
+    ASSERT_GT(w->hScroll->maximum(), 0);
+    w->hScroll->setValue(w->hScroll->maximum() / 2);
+    w->vScroll->setValue(w->vScroll->maximum() / 3);
+    expectFrameIsFresh(w, "scrolled");
+    d.selectAll();
+    expectFrameIsFresh(w, "all selected");
+    QTest::keyClick(w, Qt::Key_Up, Qt::ShiftModifier);
+    w->moveTimer_Action();
+    expectFrameIsFresh(w, "moved");
+    // Back to where the moved areas were composed before.
+    w->hScroll->setValue(0);
+    w->vScroll->setValue(0);
+    expectFrameIsFresh(w, "scrolled back");
+    d.winUC.undo();
+    w->hScroll->setValue(w->hScroll->maximum());
+    w->vScroll->setValue(w->vScroll->maximum());
+    expectFrameIsFresh(w, "undone, then scrolled to the far corner");
+}
+
+// The live layer composed into a picture, its frames filled from stamps,
+// has exactly the pixels of the layer drawn with a painter: figures of
+// every shape and size at many places (some across the picture's edges),
+// drawn a first time and again elsewhere from the stamps kept, with and
+// without handles, under a marquee.
+TEST(CanvasRepaint, StampedLiveLayerEqualsThePaintedOne)
+{
+    MapDocument doc;
+    doc.imageW = 2000;
+    doc.imageH = 1500;
+    canvasdraw::Look look;
+    look.focusColor = QColor(30, 90, 200);
+    canvasdraw::LiveStamps stamps;
+    const QImage backdrop = detailedPicture(700, 500);
+    // Sizes from a pixel to a few hundred, polygons of every turn.
+    QList<CaseDict> shapes;
+    for (int i = 0; i < 60; ++i) {
+        const int s = 1 + (i * 37) % 260, t = 1 + (i * 53) % 190;
+        shapes << area(QStringLiteral("circle"), QStringLiteral("0,0,%1").arg(s / 2))
+               << area(QStringLiteral("rect"), QStringLiteral("0,0,%1,%2").arg(s).arg(t))
+               << area(QStringLiteral("poly"), QStringLiteral("0,0,%1,%2,%3,%4,%5,%6")
+                                                   .arg(s).arg(t / 3).arg(s / 2).arg(t).arg(s / 5).arg(t / 2));
+    }
+    shapes << area(QStringLiteral("poly"), QStringLiteral("0,0,100,0,0,1"))      // a sliver
+           << area(QStringLiteral("poly"), QStringLiteral("0,0,50,50"))          // a line
+           << area(QStringLiteral("poly"), QStringLiteral("7,7"))                // a point
+           << area(QStringLiteral("circle"), QStringLiteral("40%,40%,5%"));
+    for (int zoom : {37, 100, 250}) {
+        doc.lastZoomVal = zoom;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(::testing::Message() << zoom << "%, round " << round);
+            // Each round puts the same shapes elsewhere; the first draws
+            // them anew, the others from the stamps.
+            doc.attributes.clear();
+            doc.selectedItems.clear();
+            for (int i = 0; i < shapes.size(); ++i) {
+                CaseDict a = shapes[i];
+                doc.attributes << a;
+                const int dx = -150 + (i * 131 + round * 977) % 1800, dy = -120 + (i * 71 + round * 613) % 1400;
+                doc.moveObjects(dx, dy, {i});
+                doc.selectedItems << i;
+            }
+            doc.showSelSpots = round != 1;
+            doc.currTool = round == 2 ? Tool::Marquee : Tool::Move;
+            doc.marquee = QRect(40, 30, 300, 200);
+            const QPoint origin(round * 90 - 40, round * 60 - 30);
+            QImage painted = backdrop;
+            {
+                QPainter p(&painted);
+                p.translate(-origin);
+                canvasdraw::paintLiveLayer(p, doc, look);
+            }
+            QImage stamped = backdrop;
+            canvasdraw::paintLiveLayer(stamped, origin, doc, look, stamps);
+            EXPECT_TRUE(samePixels(stamped, painted));
+        }
+    }
+    EXPECT_GT(stamps.count(), 0);
+}
