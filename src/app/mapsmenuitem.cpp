@@ -18,7 +18,10 @@ mapsMenuItem::~mapsMenuItem() = default;
 
 QObject *mapsMenuItem::windowOf(const MenuItem *item)
 {
-    return item ? item->tag().value<QObject *>() : nullptr;
+    // The entry outlives its window until the next menu update: only the
+    // guarded reference says whether the window is still there.
+    const auto *entry = dynamic_cast<const mapsMenuItem *>(item);
+    return entry ? static_cast<QObject *>(entry->wRef.data()) : nullptr;
 }
 
 void mapsMenuItem::renumber(MenuItem &maps)

@@ -23,7 +23,8 @@ public:
     // Choosing the entry shows its document, whoever else is asked.
     bool hasOwnAction() const override { return true; }
 
-    // The document window an item of the Maps menu stands for (its tag).
+    // The document window an item of the Maps menu stands for; none once
+    // that window has gone.
     static QObject *windowOf(const MenuItem *item);
     // Gives the first nine entries of the Maps menu Ctrl+1 to Ctrl+9.
     static void renumber(MenuItem &maps);

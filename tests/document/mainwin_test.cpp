@@ -784,6 +784,27 @@ TEST_F(DocumentWindow, ClosedWindowLeavesTheMapsMenuBeforeItIsDeleted)
     EXPECT_EQ(mapsMenu()->child(0)->commandKey(), QStringLiteral("1"));
 }
 
+TEST_F(DocumentWindow, AMapsEntryOfADeletedWindowStandsForNone)
+{
+    const QString path = picture(QStringLiteral("m.png"), {30, 30});
+    mainWin *a = open(path);
+    mainWin *b = open(path);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(mapsMenu()->count(), 2);
+    const MenuItem *entryOfA = nullptr;
+    for (int i = 0; i < mapsMenu()->count(); ++i)
+        if (mapsMenuItem::windowOf(mapsMenu()->child(i)) == a)
+            entryOfA = mapsMenu()->child(i);
+    ASSERT_NE(entryOfA, nullptr);
+    // Gone without a menu update in between: the entry is still listed,
+    // and every walk over the list (the palette's value menus, Quit's
+    // review, the preferences) must not reach the deleted window.
+    delete a;
+    ASSERT_EQ(mapsMenu()->count(), 2);
+    EXPECT_EQ(mapsMenuItem::windowOf(entryOfA), nullptr);
+    b->showAttributes();
+}
+
 TEST_F(DocumentWindow, HugeZoomWorksWithinBoundedMemory)
 {
     mainWin *w = open(picture(QStringLiteral("huge.png"), {3000, 2000}));
