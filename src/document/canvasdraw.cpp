@@ -9,9 +9,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 namespace canvasdraw {
@@ -275,7 +278,14 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
     return s;
 }
 
-void paintScene(QPainter &p, const Scene &s, const QRect &region)
+namespace {
+
+// Draws the part region of the scene with p. With ownPaths, the tints'
+// figures are made anew from the items' shapes rather than read from the
+// scene: a painter reading a figure fills caches in it, so painters in
+// several threads at once each use figures of their own. They are made
+// by the same function, so the pixels are the same.
+void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFont &font, bool ownPaths)
 {
     const QRect r = region & QRect(QPoint(0, 0), s.canvas);
     if (r.isEmpty())
@@ -291,9 +301,7 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
 
     const int dim = s.look.dimObjectsVal;
     const bool outlineAa = dim != 255;
-    QFont bold = QGuiApplication::font();
-    bold.setBold(true);
-    p.setFont(bold);
+    p.setFont(font);
     QColor tint = s.look.dimObjectsColor;
     tint.setAlpha(255 - std::clamp(dim, 0, 255));
     QPen outline(Qt::black, 1);
@@ -307,10 +315,11 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
         // Tints are filled the way a click tests them: no anti-aliasing.
         if (!item.fill.isEmpty()) {
             p.setRenderHint(QPainter::Antialiasing, false);
+            const QPainterPath fill = ownPaths ? areaPath(item.shape, item.figure) : item.fill;
             if (isShape(item.shape, "rect"))
-                p.fillRect(item.fill.boundingRect(), tint);
+                p.fillRect(fill.boundingRect(), tint);
             else
-                p.fillPath(item.fill, tint);
+                p.fillPath(fill, tint);
         }
         p.setRenderHint(QPainter::Antialiasing, outlineAa);
         p.setPen(outline);
@@ -321,6 +330,46 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
         }
     }
     p.restore();
+}
+
+// Runs job(0) to job(count - 1), some in threads of the global pool that
+// are free now and the rest in this one; returns when all are done.
+template <typename Job>
+void inParallel(qsizetype count, const Job &job)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            job(i);
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    int helpers = 0;
+    for (qsizetype k = 1; k < count && k < pool->maxThreadCount(); ++k) {
+        if (!pool->tryStart([&] {
+                work();
+                done.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    done.acquire(helpers);
+}
+
+// The order numbers' font.
+QFont labelFont()
+{
+    QFont bold = QGuiApplication::font();
+    bold.setBold(true);
+    return bold;
+}
+
+} // namespace
+
+void paintScene(QPainter &p, const Scene &s, const QRect &region)
+{
+    paintSceneWith(p, s, region, labelFont(), false);
 }
 
 QList<QRect> sceneChanges(const Scene &before, const Scene &after)
@@ -449,7 +498,15 @@ DirtyParts TiledBackdrop::update(Scene scene)
         dirty.add(r);
     m_scene = std::move(scene);
     // Tiles kept are mended where the scene changed; the others are
-    // composed from the new scene when they are needed.
+    // composed from the new scene when they are needed. Each tile is a
+    // picture of its own, so they are mended side by side in several
+    // threads, which only read the scene.
+    struct Mend {
+        QImage *tile;
+        QPoint at;
+        QList<QRect> parts;
+    };
+    QList<Mend> mends;
     for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {
         QList<QRect> parts = dirty.rectsInTile(it.key());
         if (parts.isEmpty() || it->isNull())
@@ -470,11 +527,19 @@ DirtyParts TiledBackdrop::update(Scene scene)
             if (together <= oneByOne)
                 parts = {bounds};
         }
-        QPainter p(&*it);
-        p.translate(-it.key() * kTile);
-        for (const QRect &r : parts)
-            paintScene(p, m_scene, r);
+        // Made the tile's own here, before any thread writes to it.
+        it->detach();
+        mends.append(Mend{&*it, it.key() * kTile, std::move(parts)});
     }
+    // Each painter takes a font of its own from this one.
+    const QFont font = labelFont();
+    inParallel(mends.size(), [&](qsizetype i) {
+        const Mend &m = mends[i];
+        QPainter p(m.tile);
+        p.translate(-m.at);
+        for (const QRect &r : m.parts)
+            paintSceneWith(p, m_scene, r, font, true);
+    });
     return dirty;
 }
 
