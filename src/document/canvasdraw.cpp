@@ -240,24 +240,43 @@ bool canvasFits(QSize canvas)
     return canvas.width() <= QWIDGETSIZE_MAX && canvas.height() <= QWIDGETSIZE_MAX;
 }
 
-Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, const Look &look)
+Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, const Look &look,
+                const Scene *previous)
 {
     Scene s;
     s.picture = picture;
     s.pictureSize = picture.size();
     s.canvas = canvas;
     s.look = look;
+    s.zoom = doc.lastZoomVal;
+    s.coded = QSize(doc.imageW, doc.imageH);
+    s.numbered = doc.showObjectOrder;
     const bool tinting = look.dimObjectsVal <= 254;
-    QFont bold = QGuiApplication::font();
+    const QFont plain = QGuiApplication::font();
+    QFont bold = plain;
     bold.setBold(true);
-    const QFontMetrics plainMetrics(QGuiApplication::font());
+    s.labelFont = bold;
+    const QFontMetrics plainMetrics(plain);
     const QFontMetrics boldMetrics(bold);
+    // An item depends on its area's index (its order number) too: items of
+    // the previous scene are taken only where the areas are as many.
+    const bool reuse = previous && previous->items.size() == doc.attributes.size() && previous->zoom == s.zoom
+                       && previous->coded == s.coded && previous->numbered == s.numbered
+                       && (previous->look.dimObjectsVal <= 254) == tinting && previous->labelFont == s.labelFont;
     s.items.reserve(doc.attributes.size());
     for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
         const CaseDict &area = doc.attributes[i];
         Scene::Item item;
         item.shape = area.value(QStringLiteral("SHAPE"));
-        item.figure = doc.getTivCoords(area.value(QStringLiteral("COORDS")), item.shape);
+        item.coords = area.value(QStringLiteral("COORDS"));
+        if (reuse) {
+            const Scene::Item &before = previous->items[s.items.size()];
+            if (before.shape == item.shape && before.coords == item.coords) {
+                s.items.append(before);
+                continue;
+            }
+        }
+        item.figure = doc.getTivCoords(item.coords, item.shape);
         const QPainterPath path = areaPath(item.shape, item.figure);
         if (tinting)
             item.fill = path;

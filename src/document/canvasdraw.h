@@ -12,6 +12,7 @@
 // canvas under the areas that changed are composed again, the rest kept.
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -42,6 +43,7 @@ QPainterPath areaPath(const QString &shape, const QList<int> &figure);
 struct Scene {
     struct Item {
         QString shape;
+        QString coords;          // as the area has them
         QList<int> figure;       // view pixels (MapDocument::getTivCoords)
         QPainterPath fill;       // empty: no tint
         QRect bounds;            // everything the item draws
@@ -54,6 +56,11 @@ struct Scene {
     QSize pictureSize;           // the part of picture scaled over the whole canvas: all of it
     QSize canvas;
     Look look;
+    // What the items were made with besides each area's shape and coords.
+    int zoom = 0;
+    QSize coded;
+    bool numbered = false;
+    QFont labelFont;
     QList<Item> items;           // back-most first
     // Which items cross each kCell square of the canvas, so that a part of
     // it is composed from the few items there. Items that cross very many
@@ -63,7 +70,11 @@ struct Scene {
     QList<QList<int>> cells;     // row by row; item indices, ascending
     QList<int> wide;             // ascending
 };
-Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, const Look &look);
+// With previous, a scene made before, items of areas whose shape and coords
+// are as they were then are taken from it rather than made again, as long
+// as the zoom, the coded size, the tinting and the order numbers are too.
+Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, const Look &look,
+                const Scene *previous = nullptr);
 // Draws the part region (canvas coordinates) of the scene's backdrop with p,
 // which draws in canvas coordinates.
 void paintScene(QPainter &p, const Scene &scene, const QRect &region);

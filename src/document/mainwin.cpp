@@ -395,7 +395,9 @@ void mainWin::paintShapes(bool full)
     // areas drawn differently, and where the live layer's marks came or went.
     canvasdraw::DirtyParts dirty(imageLayer->size());
     if (full)
-        dirty = imageLayer->backdrop.update(canvasdraw::makeScene(m, graphicImage, imageLayer->size(), currentLook(settings())));
+        dirty = imageLayer->backdrop.update(canvasdraw::makeScene(m, graphicImage, imageLayer->size(),
+                                                                  currentLook(settings()),
+                                                                  &imageLayer->backdrop.scene()));
     QList<canvasdraw::LiveMark> marks = canvasdraw::liveMarks(m);
     for (const QRect &r : canvasdraw::liveChanges(m_liveMarks, marks))
         dirty.add(r);

@@ -156,11 +156,58 @@ TEST(CanvasRepaint, MendedBackdropEqualsAFreshOneAfterEveryEdit)
             for (const Edit &e : edits()) {
                 SCOPED_TRACE(::testing::Message() << zoom << "% " << l.name << ", after " << e.name);
                 e.apply(doc);
-                tiles.update(canvasdraw::makeScene(doc, picture, canvas, look));
+                tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
                 canvasdraw::TiledBackdrop freshTiles;
                 freshTiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
                 const QImage fresh = freshTiles.render(whole);
                 ASSERT_TRUE(samePixels(tiles.render(whole), fresh));
+            }
+        }
+    }
+}
+
+// A scene made from the one before takes over only the items that would
+// be made the same: after a change to anything an item depends on besides
+// its area's shape and coords, every item equals one made afresh.
+TEST(CanvasRepaint, SceneFromThePreviousOneEqualsAFreshOne)
+{
+    const QImage picture = detailedPicture(300, 200);
+    struct Change {
+        const char *name;
+        std::function<void(MapDocument &, canvasdraw::Look &)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](MapDocument &, canvasdraw::Look &) {}},
+        {"area moved", [](MapDocument &d, canvasdraw::Look &) { d.moveObjects(4, 3, {1, 4}); }},
+        {"zoom", [](MapDocument &d, canvasdraw::Look &) { d.lastZoomVal = 250; }},
+        {"coded size", [](MapDocument &d, canvasdraw::Look &) { d.imageW = 200; }},
+        {"order numbers", [](MapDocument &d, canvasdraw::Look &) { d.showObjectOrder = !d.showObjectOrder; }},
+        {"tints off", [](MapDocument &, canvasdraw::Look &l) { l.dimObjectsVal = 255; }},
+        {"area removed", [](MapDocument &d, canvasdraw::Look &) { d.attributes.removeAt(0); }},
+        {"areas swapped", [](MapDocument &d, canvasdraw::Look &) { d.attributes.swapItemsAt(0, 1); }},
+    };
+    for (bool numbered : {false, true}) {
+        for (const Change &c : changes) {
+            SCOPED_TRACE(::testing::Message() << c.name << (numbered ? ", numbered" : ""));
+            MapDocument doc;
+            doc.imageW = 300;
+            doc.imageH = 200;
+            doc.lastZoomVal = 100;
+            doc.showObjectOrder = numbered;
+            doc.attributes = mixedAreas();
+            canvasdraw::Look look;
+            const canvasdraw::Scene before = canvasdraw::makeScene(doc, picture, QSize(300, 200), look);
+            c.apply(doc, look);
+            const QSize canvas(doc.z(300), doc.z(200));
+            const canvasdraw::Scene reused = canvasdraw::makeScene(doc, picture, canvas, look, &before);
+            const canvasdraw::Scene fresh = canvasdraw::makeScene(doc, picture, canvas, look);
+            ASSERT_EQ(reused.items.size(), fresh.items.size());
+            for (qsizetype i = 0; i < fresh.items.size(); ++i) {
+                SCOPED_TRACE(i);
+                const canvasdraw::Scene::Item &a = reused.items[i], &b = fresh.items[i];
+                EXPECT_TRUE(a.drawsLike(b));
+                EXPECT_EQ(a.bounds, b.bounds);
+                EXPECT_EQ(a.fill, b.fill);
             }
         }
     }
