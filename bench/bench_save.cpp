@@ -6,6 +6,8 @@
 // the copy) and the save's peak memory (budget: below three times the
 // page size).
 
+#include "memstatus.h"
+
 #include "document/model/mapdocument.h"
 #include "files/pageopening.h"
 #include "files/pagesaving.h"
@@ -170,19 +172,6 @@ void BM_CopyPageUnsynced(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(f.page).size());
 }
 BENCHMARK(BM_CopyPageUnsynced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
-qint64 statusKiB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // The peak resident size of one save, from a peak reset just before it.
 struct Peak {

@@ -11,6 +11,8 @@
 // finding the maps of the 32 MiB page takes. It prints the same with
 // --benchmark_report_aggregates_only=true.
 
+#include "memstatus.h"
+
 #include "mapcode/mapsinpage.h"
 #include "mapcode/scanner.h"
 #include "platform/charset.h"
@@ -234,19 +236,6 @@ void BM_Libxml2HtmlPush(benchmark::State &state)
 }
 BENCHMARK(BM_Libxml2HtmlPush)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
-qint64 statusKiB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // How much the resident size grows while the maps of a page are found and
 // the record of its first map is taken, as opening the page does; -1 when

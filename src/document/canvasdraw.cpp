@@ -677,17 +677,14 @@ QImage composeBackdrop(const MapDocument &doc, const QImage &picture, QSize canv
     return out;
 }
 
-void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const QRect &visible)
+namespace {
+
+// Hands each selected area's figure that reaches into visible (every one
+// when visible is not valid) to frame, back to front, and answers the
+// places of their handles when the document shows them.
+template <typename Frame>
+QList<QPoint> forSelectedFigures(const MapDocument &doc, const QRect &visible, Frame frame)
 {
-    const QColor grey(127, 127, 127);
-    p.save();
-    if (look.dimObjectsVal == 255)
-        p.setRenderHint(QPainter::Antialiasing, false);
-    p.setBrush(Qt::NoBrush);
-    if (doc.currTool == Tool::Marquee) {
-        p.setPen(QPen(look.focusColor, 3));
-        p.drawRect(doc.marquee);
-    }
     QList<bool> selected(doc.attributes.size(), false);
     for (int i : doc.selectedItems)
         if (i >= 0 && i < selected.size())
@@ -701,7 +698,7 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
         const QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
         if (visible.isValid() && !figureBounds(shape, fig).adjusted(-4, -4, 4, 4).intersects(visible))
             continue;
-        frameWide(p, shape, fig, grey);
+        frame(shape, fig);
         if (!doc.showSelSpots)
             continue;
         if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
@@ -712,6 +709,25 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
                 handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
         }
     }
+    return handles;
+}
+
+} // namespace
+
+void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const QRect &visible)
+{
+    const QColor grey(127, 127, 127);
+    p.save();
+    if (look.dimObjectsVal == 255)
+        p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    if (doc.currTool == Tool::Marquee) {
+        p.setPen(QPen(look.focusColor, 3));
+        p.drawRect(doc.marquee);
+    }
+    const QList<QPoint> handles = forSelectedFigures(doc, visible, [&](const QString &shape, const QList<int> &fig) {
+        frameWide(p, shape, fig, grey);
+    });
     for (const QPoint &h : handles)
         p.fillRect(h.x() - 2, h.y() - 2, 5, 5, Qt::black);
     p.restore();
@@ -914,30 +930,9 @@ void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const 
         p.drawRect(doc.marquee);
     }
     const QRgb grey = qRgb(127, 127, 127);
-    QList<bool> selected(doc.attributes.size(), false);
-    for (int i : doc.selectedItems)
-        if (i >= 0 && i < selected.size())
-            selected[i] = true;
-    QList<QPoint> handles;
-    for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
-        if (!selected[i])
-            continue;
-        const CaseDict &area = doc.attributes[i];
-        const QString shape = area.value(QStringLiteral("SHAPE"));
-        const QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
-        if (!figureBounds(shape, fig).adjusted(-4, -4, 4, 4).intersects(visible))
-            continue;
+    const QList<QPoint> handles = forSelectedFigures(doc, visible, [&](const QString &shape, const QList<int> &fig) {
         stamps.drawFrame(frame, origin, shape, fig, grey);
-        if (!doc.showSelSpots)
-            continue;
-        if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
-            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
-            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
-        } else if (isShape(shape, "poly")) {
-            for (int k = 1; 2 * k <= fig.size(); ++k)
-                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
-        }
-    }
+    });
     const QRgb black = qRgb(0, 0, 0);
     for (const QPoint &h : handles)
         fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), black);
