@@ -392,12 +392,6 @@ BENCHMARK(BM_EditNewRectangle)->Arg(0)->Arg(1)->Arg(2)->ArgName("step")->Unit(be
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The window goes while the application is still there.
-    g_editWindow.reset();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv, [] { g_editWindow.reset(); });
 }

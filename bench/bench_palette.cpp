@@ -3,6 +3,8 @@
 // and one keystroke in its Link field written into every area. Budget for
 // each: under 16 ms, one frame at 60 Hz.
 
+#include "workload.h"
+
 #include "app/app.h"
 #include "app/menubar.h"
 #include "document/mainwin.h"
@@ -111,10 +113,5 @@ BENCHMARK(BM_KeystrokeIntoThousandAreas)->Arg(0)->Arg(1)->ArgName("first")->Unit
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv);
 }

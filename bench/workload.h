@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace workload {
 
 constexpr int kW = 1600;
@@ -53,15 +55,24 @@ inline void fill(MapDocument &doc, int areas, int zoom, bool selectAll = false)
 
 } // namespace workload
 
-// A benchmark main with a QGuiApplication on the offscreen platform, for
-// programs that paint or rasterise.
-#define ZENTAR_GUI_BENCHMARK_MAIN()                  \
-    int main(int argc, char **argv)                  \
-    {                                                \
-        qputenv("QT_QPA_PLATFORM", "offscreen");     \
-        QGuiApplication app(argc, argv);             \
-        benchmark::Initialize(&argc, argv);          \
-        benchmark::RunSpecifiedBenchmarks();         \
-        benchmark::Shutdown();                       \
-        return 0;                                    \
+// Runs the benchmarks under an Application (QGuiApplication for programs
+// that paint or rasterise, QApplication for those with widgets) on the
+// offscreen platform; beforeQuit runs while the application is still there.
+template <typename Application>
+int runOffscreenBenchmarks(int argc, char **argv, const std::function<void()> &beforeQuit = {})
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (beforeQuit)
+        beforeQuit();
+    return 0;
+}
+
+#define ZENTAR_GUI_BENCHMARK_MAIN()                                    \
+    int main(int argc, char **argv)                                    \
+    {                                                                  \
+        return runOffscreenBenchmarks<QGuiApplication>(argc, argv);    \
     }

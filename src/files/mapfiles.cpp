@@ -281,8 +281,7 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
     request.buttonCaption = lookup(QStringLiteral("Save"));
     request.fileTypes = {typeName(format)};
     request.suggestedName = doc.mapName + u'.' + extensionOf(format);
-    request.startFolder =
-        QFileInfo(doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc).absolutePath();
+    request.startFolder = QFileInfo(doc.mapFile()).absolutePath();
     request.parent = parent;
     const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Save);
     if (chosen.isEmpty())

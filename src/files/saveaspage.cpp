@@ -168,8 +168,7 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
     request.buttonCaption = lookup(QStringLiteral("Save"));
     request.fileTypes = {QStringLiteral("text/html")};
     request.suggestedName = doc.mapName + QStringLiteral(".html");
-    request.startFolder =
-        QFileInfo(doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc).absolutePath();
+    request.startFolder = QFileInfo(doc.mapFile()).absolutePath();
     request.parent = parent;
     const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Save);
     if (chosen.isEmpty())
@@ -204,7 +203,7 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
 
 QString previewPath(const MapDocument &doc)
 {
-    const QString beside = doc.page.codeSrc.isEmpty() ? doc.graphicSrc : doc.page.codeSrc;
+    const QString beside = doc.mapFile();
     return QFileInfo(QFileInfo(beside).absolutePath(), QStringLiteral(".ztrpreview.html")).absoluteFilePath();
 }
 

@@ -257,6 +257,9 @@ public:
     // The zoom that the window has applied (10 to 999).
     void zoomApplied(int zoom);
 
+    // The file the map lives in: its page, or its picture when it has none.
+    const QString &mapFile() const { return page.codeSrc.isEmpty() ? graphicSrc : page.codeSrc; }
+
     // The map.
     QList<CaseDict> attributes;        // area records; index 0 is the front-most
     PageOrigin page;                   // the page the map came from, and its code's form

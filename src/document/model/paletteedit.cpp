@@ -81,9 +81,13 @@ PaletteTargets targetsOf(const MapDocument &doc)
     return t;
 }
 
-QList<CaseDict *> records(MapDocument &doc, const PaletteTargets &targets)
+namespace {
+
+// The records of targets in doc, for a document and for a read-only one.
+template <typename Record, typename Document>
+QList<Record *> recordsOf(Document &doc, const PaletteTargets &targets)
 {
-    QList<CaseDict *> out;
+    QList<Record *> out;
     if (targets.isDefaults()) {
         out << &doc.defaultAttributes;
         return out;
@@ -95,18 +99,16 @@ QList<CaseDict *> records(MapDocument &doc, const PaletteTargets &targets)
     return out;
 }
 
+} // namespace
+
+QList<CaseDict *> records(MapDocument &doc, const PaletteTargets &targets)
+{
+    return recordsOf<CaseDict>(doc, targets);
+}
+
 QList<const CaseDict *> records(const MapDocument &doc, const PaletteTargets &targets)
 {
-    QList<const CaseDict *> out;
-    if (targets.isDefaults()) {
-        out << &doc.defaultAttributes;
-        return out;
-    }
-    out.reserve(targets.areas.size());
-    for (int i : targets.areas)
-        if (i >= 0 && i < doc.attributes.size())
-            out << &doc.attributes.at(i);
-    return out;
+    return recordsOf<const CaseDict>(doc, targets);
 }
 
 QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &targets)
