@@ -18,6 +18,7 @@ import json
 import os
 import pathlib
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -131,7 +132,10 @@ def start_chromium(binary, profile):
             "--no-first-run", "--disable-background-networking", "--disable-component-update",
             "--disable-sync", f"--user-data-dir={profile}", "--remote-debugging-port=0",
             "--remote-debugging-address=127.0.0.1", "--window-size=800,600", "about:blank"]
-    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # Its own process group, so that its helpers (zygotes, renderers, the
+    # storage service) can be ended with it before the profile is removed.
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            start_new_session=True)
     # Chromium writes the port it chose into the profile folder.
     port_file = pathlib.Path(profile) / "DevToolsActivePort"
     deadline = time.monotonic() + TIMEOUT
@@ -143,8 +147,38 @@ def start_chromium(binary, profile):
             if lines and lines[0].strip().isdigit():
                 return proc, int(lines[0])
         time.sleep(0.1)
-    proc.kill()
+    stop_chromium(proc)
     raise RuntimeError("chromium did not open its DevTools port")
+
+
+def group_alive(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
+def stop_chromium(proc):
+    """Ends the browser and every helper process it started."""
+    pgid = proc.pid
+    for sig, grace in ((signal.SIGTERM, 10.0), (signal.SIGKILL, 10.0)):
+        try:
+            os.killpg(pgid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            continue
+        deadline = time.monotonic() + grace
+        while group_alive(pgid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not group_alive(pgid):
+            return
+    proc.wait()
 
 
 def page_target(port):
@@ -226,7 +260,9 @@ def main():
         print("FAIL: chromium is not installed (Debian package chromium; ./dev.sh test installs it)")
         return 1
 
-    with tempfile.TemporaryDirectory(prefix="zentar-browser-") as tmp:
+    # A helper that outlived the group must not turn a passing run into a
+    # failure while its files are being removed.
+    with tempfile.TemporaryDirectory(prefix="zentar-browser-", ignore_cleanup_errors=True) as tmp:
         folder = os.path.join(tmp, "site")
         subprocess.run([writer, folder], check=True)
         manifest = json.loads(pathlib.Path(folder, "manifest.json").read_text())
@@ -245,12 +281,7 @@ def main():
         finally:
             if devtools:
                 devtools.ws.close()
-            proc.terminate()
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            stop_chromium(proc)
 
     print(f"{checks - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
