@@ -8,7 +8,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QPainter>
+#include <QRgba64>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QWidget>
@@ -16,6 +18,10 @@
 #include <algorithm>
 #include <atomic>
 #include <tuple>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace canvasdraw {
 
@@ -214,12 +220,206 @@ bool markLess(const LiveMark &a, const LiveMark &b)
     return std::lexicographical_compare(a.figure.cbegin(), a.figure.cend(), b.figure.cbegin(), b.figure.cend());
 }
 
+
+// The spans of the pixels an opaque fill or frame drew into img (a
+// transparent picture), from pad pixels in; false when one reaches the
+// picture's edge, where the figure may have gone beyond it.
+bool spansOf(const QImage &img, int pad, QList<Span> &out)
+{
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
+                ++end;
+            if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1)
+                return false;
+            out.append(Span{y - pad, x - pad, end - pad});
+            x = end + 1;
+        }
+    }
+    return true;
+}
+
+// The figure moved to the origin: its kind, then a circle's corner and
+// size, or a polygon's vertices, from the corner of box. The key under which
+// the pixels of its tint or frame are kept.
+QList<int> shapeKey(int kind, const QList<int> &fig, const QRect &box)
+{
+    QList<int> key;
+    key.reserve(fig.size() + 1);
+    key.append(kind);
+    if (kind == 2) {
+        if (fig.size() >= 4)
+            key << fig[0] - box.left() << fig[1] - box.top() << fig[2] << fig[3];
+    } else {
+        for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
+            key << fig[i] - box.left() << fig[i + 1] - box.top();
+    }
+    return key;
+}
+
+} // namespace
+
+struct TintSpans {
+    QList<Span> spans;           // from the figure's box's corner
+    bool byPainter = false;      // not kept (too large): the painter fills the figure
+};
+
+namespace {
+
+// Tints' spans by the figure at the origin, for every canvas. Spans are
+// shared with the scene items that use them, so dropping all of them when
+// too many are kept takes nothing from a scene.
+class TintCache {
+public:
+    static constexpr qint64 kMaxBytes = qint64(32) << 20;
+    // Figures whose box has more pixels than this are filled by the painter.
+    static constexpr qint64 kMaxPixels = qint64(1) << 20;
+
+    std::shared_ptr<const TintSpans> spans(const QString &shape, const QList<int> &fig)
+    {
+        const int kind = shapeKind(shape);
+        const QRect box = figureBounds(shape, fig);
+        if (kind < 2 || box.isEmpty() || qint64(box.width()) * box.height() > kMaxPixels)
+            return byPainter();
+        const QList<int> key = shapeKey(kind, fig, box);
+        QMutexLocker lock(&m_mutex);
+        if (auto it = m_kept.constFind(key); it != m_kept.cend())
+            return *it;
+        auto made = std::make_shared<TintSpans>();
+        // The figure is filled as paintScene fills it, in a picture of its
+        // box with some room about it.
+        constexpr int kPad = 2;
+        QImage img(box.size() + QSize(2 * kPad, 2 * kPad), QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull())
+            return byPainter();
+        img.fill(Qt::transparent);
+        {
+            QPainter q(&img);
+            q.translate(kPad - box.left(), kPad - box.top());
+            q.fillPath(areaPath(shape, fig), Qt::black);
+        }
+        if (!spansOf(img, kPad, made->spans))
+            return byPainter();
+        const qint64 bytes = made->spans.size() * qint64(sizeof(Span)) + key.size() * 4 + 64;
+        if (m_bytes + bytes > kMaxBytes) {
+            m_kept.clear();
+            m_bytes = 0;
+        }
+        m_bytes += bytes;
+        m_kept.insert(key, made);
+        return made;
+    }
+
+private:
+    static std::shared_ptr<const TintSpans> byPainter()
+    {
+        static const auto painter = [] {
+            auto t = std::make_shared<TintSpans>();
+            t->byPainter = true;
+            return std::shared_ptr<const TintSpans>(t);
+        }();
+        return painter;
+    }
+    QMutex m_mutex;
+    QHash<QList<int>, std::shared_ptr<const TintSpans>> m_kept;
+    qint64 m_bytes = 0;
+};
+
+TintCache &tintCache()
+{
+    static TintCache cache;
+    return cache;
+}
+
+// Finds the item's tint spans, unless it has them or needs none.
+void findTint(const Scene::Item &item)
+{
+    if (item.tinted && !item.tintSpans && !isShape(item.shape, "rect"))
+        item.tintSpans = tintCache().spans(item.shape, item.figure);
+}
+
+// Whether b is figure a moved by whole pixels (same kind of shape).
+bool movedCopy(const QList<int> &a, const QList<int> &b, bool circle)
+{
+    if (a.size() != b.size() || a.size() < 2)
+        return false;
+    if (circle)
+        return a.size() >= 4 && a[2] == b[2] && a[3] == b[3];
+    const int dx = b[0] - a[0], dy = b[1] - a[1];
+    for (qsizetype i = 2; i + 1 < a.size(); i += 2)
+        if (b[i] - a[i] != dx || b[i + 1] - a[i + 1] != dy)
+            return false;
+    return true;
+}
+
+// A colour with some transparency over opaque pixels, with the painter's
+// arithmetic: colour is premultiplied, inverse is 255 minus its alpha, and
+// each channel becomes colour + channel * inverse / 255, rounded the
+// painter's way.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return quint32(t) | quint32(t >> 24);
+}
+
+struct Tint {
+    quint32 colour = 0;
+    quint32 inverse = 0;
+};
+
+Tint tintOf(const Look &look)
+{
+    QColor c = look.dimObjectsColor;
+    c.setAlpha(255 - std::clamp(look.dimObjectsVal, 0, 255));
+    Tint t;
+    t.colour = qPremultiply(c.rgba64()).toArgb32();
+    t.inverse = qAlpha(~t.colour);
+    return t;
+}
+
+void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
+{
+    int x = x0;
+    if (tint.inverse == 0) {
+        std::fill(line + x0, line + x1 + 1, tint.colour);
+        return;
+    }
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i inv = _mm_set1_epi16(short(tint.inverse));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i colour = _mm_set1_epi32(int(tint.colour));
+    const auto mul = [&](__m128i v) {
+        v = _mm_mullo_epi16(v, inv);
+        v = _mm_add_epi16(v, _mm_srli_epi16(v, 8));
+        return _mm_srli_epi16(_mm_add_epi16(v, half), 8);
+    };
+    for (; x + 3 <= x1; x += 4) {
+        auto *at = reinterpret_cast<__m128i *>(line + x);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i lo = mul(_mm_unpacklo_epi8(d, zero));
+        const __m128i hi = mul(_mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_packus_epi16(lo, hi), colour));
+    }
+#endif
+    for (; x <= x1; ++x)
+        line[x] = tint.colour + byteMul(line[x], tint.inverse);
+}
+
 } // namespace
 
 bool Scene::Item::drawsLike(const Item &o) const
 {
     return figure == o.figure && shape == o.shape && label == o.label && labelAt == o.labelAt
-           && fill.isEmpty() == o.fill.isEmpty();
+           && tinted == o.tinted;
 }
 
 QPainterPath areaPath(const QString &shape, const QList<int> &fig)
@@ -277,9 +477,14 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
             }
         }
         item.figure = doc.getTivCoords(item.coords, item.shape);
-        const QPainterPath path = areaPath(item.shape, item.figure);
-        if (tinting)
-            item.fill = path;
+        item.tinted = tinting && !areaPath(item.shape, item.figure).isEmpty();
+        if (reuse) {
+            // The same figure elsewhere: its tint's pixels move with it.
+            const Scene::Item &before = previous->items[s.items.size()];
+            if (before.tintSpans && item.tinted && before.shape == item.shape
+                && movedCopy(before.figure, item.figure, isShape(item.shape, "circle")))
+                item.tintSpans = before.tintSpans;
+        }
         const QRect box = figureBounds(item.shape, item.figure);
         if (!box.isNull())
             item.bounds = box.adjusted(-2, -2, 2, 2);
@@ -299,12 +504,10 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
 
 namespace {
 
-// Draws the part region of the scene with p. With ownPaths, the tints'
-// figures are made anew from the items' shapes rather than read from the
-// scene: a painter reading a figure fills caches in it, so painters in
-// several threads at once each use figures of their own. They are made
-// by the same function, so the pixels are the same.
-void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFont &font, bool ownPaths)
+// Draws the part region of the scene with p; fillTint(item, colour) fills
+// an item's tint, with p or otherwise.
+template <typename FillTint>
+void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFont &font, const FillTint &fillTint)
 {
     const QRect r = region & QRect(QPoint(0, 0), s.canvas);
     if (r.isEmpty())
@@ -332,13 +535,9 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
         if (!item.bounds.intersects(r))
             continue;
         // Tints are filled the way a click tests them: no anti-aliasing.
-        if (!item.fill.isEmpty()) {
+        if (item.tinted) {
             p.setRenderHint(QPainter::Antialiasing, false);
-            const QPainterPath fill = ownPaths ? areaPath(item.shape, item.figure) : item.fill;
-            if (isShape(item.shape, "rect"))
-                p.fillRect(fill.boundingRect(), tint);
-            else
-                p.fillPath(fill, tint);
+            fillTint(item, tint);
         }
         p.setRenderHint(QPainter::Antialiasing, outlineAa);
         p.setPen(outline);
@@ -349,6 +548,77 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
         }
     }
     p.restore();
+}
+
+// Fills an item's tint with the painter. The figure is made here rather
+// than kept in the scene: a painter reading a figure fills caches in it, so
+// painters in several threads at once each use figures of their own.
+void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour)
+{
+    const QPainterPath fill = areaPath(item.shape, item.figure);
+    if (isShape(item.shape, "rect"))
+        p.fillRect(fill.boundingRect(), colour);
+    else
+        p.fillPath(fill, colour);
+}
+
+// Composes the part region (canvas coordinates) of the scene into img,
+// whose pixel (0, 0) is canvas point at: the pixels paintScene draws, with
+// the tints of rectangles, and of the items whose spans were found, blended
+// straight into img. Other threads may do the same with other pictures.
+void composeInto(QImage &img, QPoint at, const Scene &s, const QRect &region, const QFont &font)
+{
+    const QRect clip = region & QRect(QPoint(0, 0), s.canvas) & QRect(at, img.size());
+    if (clip.isEmpty() || img.format() != QImage::Format_RGB32)
+        return;
+    // bits() before the painter starts, so that both write the same pixels.
+    uchar *bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    const Tint tint = tintOf(s.look);
+    const auto blendRect = [&](const QRect &rect) {
+        const QRect part = rect & clip;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            blendRun(reinterpret_cast<QRgb *>(bits + (y - at.y()) * stride), part.left() - at.x(),
+                     part.right() - at.x(), tint);
+    };
+    QPainter p(&img);
+    p.translate(-at);
+    paintSceneWith(p, s, clip, font, [&](const Scene::Item &item, const QColor &colour) {
+        const QList<int> &fig = item.figure;
+        if (isShape(item.shape, "rect")) {
+            if (fig.size() >= 4) {
+                const int l = std::min(fig[0], fig[0] + fig[2]), r = std::max(fig[0], fig[0] + fig[2]);
+                const int t = std::min(fig[1], fig[1] + fig[3]), b = std::max(fig[1], fig[1] + fig[3]);
+                blendRect(QRect(l, t, r - l, b - t));
+            }
+            return;
+        }
+        const TintSpans *spans = item.tintSpans.get();
+        if (!spans || spans->byPainter) {
+            paintTint(p, item, colour);
+            return;
+        }
+        const QPoint corner = figureBounds(item.shape, fig).topLeft();
+        for (const Span &span : spans->spans) {
+            const int y = corner.y() + span.y;
+            if (y < clip.top() || y > clip.bottom())
+                continue;
+            const int x0 = std::max(corner.x() + span.x0, clip.left());
+            const int x1 = std::min(corner.x() + span.x1, clip.right());
+            if (x0 <= x1)
+                blendRun(reinterpret_cast<QRgb *>(bits + (y - at.y()) * stride), x0 - at.x(), x1 - at.x(), tint);
+        }
+    });
+}
+
+// Finds the tints' spans of the items that draw in region.
+void findTints(const Scene &s, const QRect &region)
+{
+    for (int index : itemsAt(s, region)) {
+        const Scene::Item &item = s.items[index];
+        if (item.bounds.intersects(region))
+            findTint(item);
+    }
 }
 
 // Runs job(0) to job(count - 1), some in threads of the global pool that
@@ -388,7 +658,9 @@ QFont labelFont()
 
 void paintScene(QPainter &p, const Scene &s, const QRect &region)
 {
-    paintSceneWith(p, s, region, labelFont(), false);
+    paintSceneWith(p, s, region, labelFont(), [&p](const Scene::Item &item, const QColor &colour) {
+        paintTint(p, item, colour);
+    });
 }
 
 QList<QRect> sceneChanges(const Scene &before, const Scene &after)
@@ -550,14 +822,16 @@ DirtyParts TiledBackdrop::update(Scene scene)
         it->detach();
         mends.append(Mend{&*it, it.key() * kTile, std::move(parts)});
     }
+    // The spans of the tints are found here, before the threads read them.
+    for (const Mend &m : mends)
+        for (const QRect &r : m.parts)
+            findTints(m_scene, r);
     // Each painter takes a font of its own from this one.
     const QFont font = labelFont();
     inParallel(mends.size(), [&](qsizetype i) {
         const Mend &m = mends[i];
-        QPainter p(m.tile);
-        p.translate(-m.at);
         for (const QRect &r : m.parts)
-            paintSceneWith(p, m_scene, r, font, true);
+            composeInto(*m.tile, m.at, m_scene, r, font);
     });
     return dirty;
 }
@@ -576,11 +850,39 @@ const QImage &TiledBackdrop::tile(QPoint index)
     const QRect rect(index * kTile, QSize(kTile, kTile));
     QImage img(rect.intersected(QRect(QPoint(0, 0), m_scene.canvas)).size(), QImage::Format_RGB32);
     if (!img.isNull()) {
-        QPainter p(&img);
-        p.translate(-rect.topLeft());
-        paintScene(p, m_scene, rect);
+        findTints(m_scene, rect);
+        composeInto(img, rect.topLeft(), m_scene, rect, labelFont());
     }
     return *m_tiles.insert(index, img);
+}
+
+void TiledBackdrop::makeTiles(int x0, int x1, int y0, int y1)
+{
+    struct Made {
+        QPoint index;
+        QImage img;
+    };
+    QList<Made> made;
+    for (int ty = y0; ty <= y1; ++ty)
+        for (int tx = x0; tx <= x1; ++tx)
+            if (!m_tiles.contains(QPoint(tx, ty)))
+                made.append(Made{QPoint(tx, ty), QImage()});
+    if (made.size() < 2)
+        return;
+    const QRect canvas(QPoint(0, 0), m_scene.canvas);
+    for (Made &m : made) {
+        const QRect rect(m.index * kTile, QSize(kTile, kTile));
+        m.img = QImage((rect & canvas).size(), QImage::Format_RGB32);
+        findTints(m_scene, rect);
+    }
+    const QFont font = labelFont();
+    inParallel(made.size(), [&](qsizetype i) {
+        Made &m = made[i];
+        if (!m.img.isNull())
+            composeInto(m.img, m.index * kTile, m_scene, QRect(m.index * kTile, QSize(kTile, kTile)), font);
+    });
+    for (Made &m : made)
+        m_tiles.insert(m.index, std::move(m.img));
 }
 
 void TiledBackdrop::draw(QPainter &p, const QRect &region)
@@ -591,6 +893,7 @@ void TiledBackdrop::draw(QPainter &p, const QRect &region)
     const int x0 = r.left() / kTile, x1 = r.right() / kTile;
     const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
     makeRoom(x0, x1, y0, y1);
+    makeTiles(x0, x1, y0, y1);
     for (int ty = y0; ty <= y1; ++ty) {
         for (int tx = x0; tx <= x1; ++tx) {
             const QPoint origin(tx * kTile, ty * kTile);
@@ -624,6 +927,7 @@ void TiledBackdrop::copyInto(QImage &frame, QPoint origin, const QRect &region)
     const int x0 = r.left() / kTile, x1 = r.right() / kTile;
     const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
     makeRoom(x0, x1, y0, y1);
+    makeTiles(x0, x1, y0, y1);
     uchar *bits = frame.bits();
     const qsizetype stride = frame.bytesPerLine();
     for (int ty = y0; ty <= y1; ++ty) {
@@ -839,19 +1143,9 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
         direct();
         return;
     }
-    // The figure at the origin: a circle's corner and size, a polygon's
-    // vertices.
-    QList<int> key;
-    key.reserve(fig.size() + 1);
-    key.append(kind);
-    if (kind == 2) {
-        if (fig.size() < 4)
-            return;
-        key << fig[0] - box.left() << fig[1] - box.top() << fig[2] << fig[3];
-    } else {
-        for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
-            key << fig[i] - box.left() << fig[i + 1] - box.top();
-    }
+    if (kind == 2 && fig.size() < 4)
+        return;
+    const QList<int> key = shapeKey(kind, fig, box);
     auto it = m_stamps.constFind(key);
     if (it == m_stamps.cend()) {
         QImage img(box.size() + QSize(2 * kPad, 2 * kPad), QImage::Format_ARGB32_Premultiplied);
@@ -865,27 +1159,12 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
             q.translate(kPad - box.left(), kPad - box.top());
             frameWide(q, shape, fig, Qt::black);
         }
-        QList<Run> runs;
-        for (int y = 0; y < img.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-            for (int x = 0; x < img.width();) {
-                if (qAlpha(line[x]) == 0) {
-                    ++x;
-                    continue;
-                }
-                int end = x;
-                while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
-                    ++end;
-                // A frame that reaches the stamp's edge might reach beyond it.
-                if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1) {
-                    direct();
-                    return;
-                }
-                runs.append(Run{y - kPad, x - kPad, end - kPad});
-                x = end + 1;
-            }
+        QList<Span> runs;
+        if (!spansOf(img, kPad, runs)) {
+            direct();
+            return;
         }
-        const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Run)) + qint64(key.size()) * 4 + 64;
+        const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Span)) + qint64(key.size()) * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {
             m_stamps.clear();
             m_bytes = 0;
@@ -899,13 +1178,13 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
     const qsizetype stride = frame.bytesPerLine();
     if (QRect(QPoint(0, 0), frame.size()).contains(QRect(at - QPoint(kPad, kPad), box.size() + QSize(2 * kPad, 2 * kPad)))) {
         // The whole stamp is in the picture: no run needs cutting.
-        for (const Run &run : *it) {
+        for (const Span &run : *it) {
             auto *line = reinterpret_cast<QRgb *>(bits + (at.y() + run.y) * stride) + at.x();
             std::fill(line + run.x0, line + run.x1 + 1, colour);
         }
         return;
     }
-    for (const Run &run : *it) {
+    for (const Span &run : *it) {
         const int y = at.y() + run.y;
         if (y < 0 || y >= height)
             continue;

@@ -21,6 +21,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
+
 class MapDocument;
 class QPainter;
 
@@ -30,6 +32,15 @@ struct Look {
     int dimObjectsVal = 50;          // the tint's transparency, already clamped to 0..255
     QColor dimObjectsColor = Qt::white;
     QColor focusColor = Qt::blue;    // the marquee frame
+};
+
+// The pixels an area's tint covers, kept by the figure's shape and shared
+// by every scene that has the shape, wherever it stands (see TiledBackdrop).
+struct TintSpans;
+
+// A run of pixels along one row, from x0 to x1 included.
+struct Span {
+    int y, x0, x1;
 };
 
 // The interior of an area's view figure (MapDocument::getTivCoords) as the
@@ -45,12 +56,17 @@ struct Scene {
         QString shape;
         QString coords;          // as the area has them
         QList<int> figure;       // view pixels (MapDocument::getTivCoords)
-        QPainterPath fill;       // empty: no tint
+        bool tinted = false;     // whether a tint is filled
         QRect bounds;            // everything the item draws
         QString label;           // the order number; empty when not shown
         QPoint labelAt;          // its baseline start
         // Whether the two draw the same pixels (under the same look).
         bool drawsLike(const Item &other) const;
+        // The tint's pixels, for a circle or polygon: found when the item
+        // is first composed into tiles, on the thread that owns the scene,
+        // and kept with it, also by the items of later scenes that have the
+        // same shape elsewhere. Null until then.
+        mutable std::shared_ptr<const TintSpans> tintSpans;
     };
     QImage picture;              // at its own size, whatever the coded size
     QSize pictureSize;           // the part of picture scaled over the whole canvas: all of it
@@ -76,7 +92,8 @@ struct Scene {
 Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, const Look &look,
                 const Scene *previous = nullptr);
 // Draws the part region (canvas coordinates) of the scene's backdrop with p,
-// which draws in canvas coordinates.
+// which draws in canvas coordinates, every figure with the painter. Tiles
+// are composed with the same pixels, their tints filled from kept spans.
 void paintScene(QPainter &p, const Scene &scene, const QRect &region);
 // The parts of the canvas whose backdrop differs between two scenes of the
 // same picture, canvas and look: the boxes of the items that are not drawn
@@ -130,6 +147,9 @@ public:
 
 private:
     const QImage &tile(QPoint index);
+    // Composes the tiles of the range that are not kept yet, several at
+    // once in threads when there are many.
+    void makeTiles(int x0, int x1, int y0, int y1);
     // Drops tiles outside the given range of indices when too many would
     // be kept with the tiles in it.
     void makeRoom(int x0, int x1, int y0, int y1);
@@ -167,10 +187,8 @@ public:
     qsizetype count() const { return m_stamps.size(); }
 
 private:
-    struct Run {
-        int y, x0, x1;           // from the figure's box's corner; x1 included
-    };
-    QHash<QList<int>, QList<Run>> m_stamps;   // the shape's kind and the figure at the origin
+    // Spans from the figure's box's corner.
+    QHash<QList<int>, QList<Span>> m_stamps;   // the shape's kind and the figure at the origin
     qint64 m_bytes = 0;
 };
 // The live layer drawn into frame, a picture (RGB32) of the canvas whose

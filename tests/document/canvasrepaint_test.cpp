@@ -166,6 +166,85 @@ TEST(CanvasRepaint, MendedBackdropEqualsAFreshOneAfterEveryEdit)
     }
 }
 
+// Tiles fill the tints of circles and polygons from spans kept by shape
+// and blend them themselves: the pixels must be the painter's, for shapes
+// of every size and turn, wherever they stand (across tiles, past the
+// canvas's edges), for every opacity and colour, and again after the
+// shapes moved and their spans went with them.
+TEST(CanvasRepaint, TilesComposeWhatThePainterDraws)
+{
+    const QImage picture = detailedPicture(700, 500);
+    QList<CaseDict> shapes;
+    for (int i = 0; i < 40; ++i) {
+        const int s = 1 + (i * 37) % 260, t = 1 + (i * 53) % 190;
+        shapes << area(QStringLiteral("circle"), QStringLiteral("%1,%1,%1").arg(s / 2))
+               << area(QStringLiteral("rect"), QStringLiteral("0,0,%1,%2").arg(s).arg(t))
+               << area(QStringLiteral("poly"), QStringLiteral("0,0,%1,%2,%3,%4,%5,%6")
+                                                   .arg(s).arg(t / 3).arg(s / 2).arg(t).arg(s / 5).arg(t / 2));
+    }
+    shapes << area(QStringLiteral("poly"), QStringLiteral("0,0,100,0,0,1"))          // a sliver
+           << area(QStringLiteral("poly"), QStringLiteral("0,0,90,90,90,0,0,90"))    // crossing itself
+           << area(QStringLiteral("poly"), QStringLiteral("0,0,50,50"))              // a line
+           << area(QStringLiteral("poly"), QStringLiteral("7,7"))                    // a point
+           << area(QStringLiteral("rect"), QStringLiteral("60,40,10,5"))             // corners swapped
+           << area(QStringLiteral("circle"), QStringLiteral("40%,40%,5%"));
+    struct Tinting {
+        int dim;
+        QColor colour;
+    };
+    const Tinting tintings[] = {{0, QColor(255, 255, 255)}, {1, QColor(0, 0, 0)}, {50, QColor(255, 240, 0)},
+                                {128, QColor(12, 200, 77)}, {254, QColor(128, 64, 250)}};
+    for (int zoom : {37, 100, 250}) {
+        for (const Tinting &t : tintings) {
+            SCOPED_TRACE(::testing::Message() << zoom << "%, opacity " << t.dim);
+            MapDocument doc;
+            doc.imageW = 700;
+            doc.imageH = 500;
+            doc.lastZoomVal = zoom;
+            doc.attributes.clear();
+            for (int i = 0; i < shapes.size(); ++i) {
+                doc.attributes << shapes[i];
+                doc.moveObjects(-60 + (i * 131) % 760, -50 + (i * 71) % 560, {i});
+            }
+            canvasdraw::Look look;
+            look.dimObjectsVal = t.dim;
+            look.dimObjectsColor = t.colour;
+            const QSize canvas(doc.z(700), doc.z(500));
+            const QRect whole(QPoint(0, 0), canvas);
+            // The painter draws tile by tile too, each in a picture of its
+            // own: an outline's anti-aliased pixels depend a little on where
+            // the picture drawn into ends.
+            const auto painted = [&] {
+                const canvasdraw::Scene scene = canvasdraw::makeScene(doc, picture, canvas, look);
+                QImage out(canvas, QImage::Format_RGB32);
+                QPainter o(&out);
+                constexpr int kTile = canvasdraw::TiledBackdrop::kTile;
+                for (int y = 0; y < canvas.height(); y += kTile) {
+                    for (int x = 0; x < canvas.width(); x += kTile) {
+                        const QRect rect = QRect(x, y, kTile, kTile) & whole;
+                        QImage tile(rect.size(), QImage::Format_RGB32);
+                        QPainter p(&tile);
+                        p.translate(-rect.topLeft());
+                        canvasdraw::paintScene(p, scene, rect);
+                        p.end();
+                        o.drawImage(rect.topLeft(), tile);
+                    }
+                }
+                return out;
+            };
+            canvasdraw::TiledBackdrop tiles;
+            tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+            ASSERT_TRUE(samePixels(tiles.render(whole), painted()));
+            QList<int> all;
+            for (int i = 0; i < doc.attributes.size(); ++i)
+                all << i;
+            doc.moveObjects(37, -11, all);
+            tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
+            ASSERT_TRUE(samePixels(tiles.render(whole), painted()));
+        }
+    }
+}
+
 // A scene made from the one before takes over only the items that would
 // be made the same: after a change to anything an item depends on besides
 // its area's shape and coords, every item equals one made afresh.
@@ -207,7 +286,7 @@ TEST(CanvasRepaint, SceneFromThePreviousOneEqualsAFreshOne)
                 const canvasdraw::Scene::Item &a = reused.items[i], &b = fresh.items[i];
                 EXPECT_TRUE(a.drawsLike(b));
                 EXPECT_EQ(a.bounds, b.bounds);
-                EXPECT_EQ(a.fill, b.fill);
+                EXPECT_EQ(a.tinted, b.tinted);
             }
         }
     }
