@@ -184,6 +184,10 @@ bool sameLook(const Look &a, const Look &b)
 }
 
 constexpr int kPart = 32;                   // the squares DirtyParts gathers in
+// How far the boxes of the live layer's marks reach beyond their figures:
+// what the frames (3 pixels wide) and the handles (5 by 5 about a corner)
+// add, and a little more.
+constexpr int kLiveReach = 5;
 constexpr int kPartsPerTile = Scene::kCell / kPart;
 static_assert(kPartsPerTile * kPartsPerTile == 64, "one bit per square of a tile");
 static_assert(TiledBackdrop::kTile == Scene::kCell, "tiles are the cells of the grid");
@@ -504,10 +508,22 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
 
 namespace {
 
-// Draws the part region of the scene with p; fillTint(item, colour) fills
-// an item's tint, with p or otherwise.
-template <typename FillTint>
-void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFont &font, const FillTint &fillTint)
+// Fills an item's tint with the painter. The figure is made here rather
+// than kept in the scene: a painter reading a figure fills caches in it, so
+// painters in several threads at once each use figures of their own.
+void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour)
+{
+    const QPainterPath fill = areaPath(item.shape, item.figure);
+    if (isShape(item.shape, "rect"))
+        p.fillRect(fill.boundingRect(), colour);
+    else
+        p.fillPath(fill, colour);
+}
+
+// Draws the part region of the scene with p. blendTint(item) fills an
+// item's tint without the painter, when it can, and answers whether it did.
+template <typename BlendTint>
+void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFont &font, const BlendTint &blendTint)
 {
     const QRect r = region & QRect(QPoint(0, 0), s.canvas);
     if (r.isEmpty())
@@ -530,36 +546,34 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
     outline.setCosmetic(true);
     const QPen red(QColor(255, 0, 0));
     p.setBrush(Qt::NoBrush);
+    // The painter's state is changed only when it must: each change costs.
+    bool aa = false, outlinePen = false;
+    const auto antialias = [&](bool on) {
+        if (aa != on)
+            p.setRenderHint(QPainter::Antialiasing, aa = on);
+    };
     for (int index : itemsAt(s, r)) {
         const Scene::Item &item = s.items[index];
         if (!item.bounds.intersects(r))
             continue;
         // Tints are filled the way a click tests them: no anti-aliasing.
-        if (item.tinted) {
-            p.setRenderHint(QPainter::Antialiasing, false);
-            fillTint(item, tint);
+        if (item.tinted && !blendTint(item)) {
+            antialias(false);
+            paintTint(p, item, tint);
         }
-        p.setRenderHint(QPainter::Antialiasing, outlineAa);
-        p.setPen(outline);
+        antialias(outlineAa);
+        if (!outlinePen) {
+            p.setPen(outline);
+            outlinePen = true;
+        }
         frameFigure(p, item.shape, item.figure, true);
         if (!item.label.isEmpty()) {
             p.setPen(red);
+            outlinePen = false;
             p.drawText(item.labelAt, item.label);
         }
     }
     p.restore();
-}
-
-// Fills an item's tint with the painter. The figure is made here rather
-// than kept in the scene: a painter reading a figure fills caches in it, so
-// painters in several threads at once each use figures of their own.
-void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour)
-{
-    const QPainterPath fill = areaPath(item.shape, item.figure);
-    if (isShape(item.shape, "rect"))
-        p.fillRect(fill.boundingRect(), colour);
-    else
-        p.fillPath(fill, colour);
 }
 
 // Composes the part region (canvas coordinates) of the scene into img,
@@ -583,7 +597,7 @@ void composeInto(QImage &img, QPoint at, const Scene &s, const QRect &region, co
     };
     QPainter p(&img);
     p.translate(-at);
-    paintSceneWith(p, s, clip, font, [&](const Scene::Item &item, const QColor &colour) {
+    paintSceneWith(p, s, clip, font, [&](const Scene::Item &item) {
         const QList<int> &fig = item.figure;
         if (isShape(item.shape, "rect")) {
             if (fig.size() >= 4) {
@@ -591,13 +605,11 @@ void composeInto(QImage &img, QPoint at, const Scene &s, const QRect &region, co
                 const int t = std::min(fig[1], fig[1] + fig[3]), b = std::max(fig[1], fig[1] + fig[3]);
                 blendRect(QRect(l, t, r - l, b - t));
             }
-            return;
+            return true;
         }
         const TintSpans *spans = item.tintSpans.get();
-        if (!spans || spans->byPainter) {
-            paintTint(p, item, colour);
-            return;
-        }
+        if (!spans || spans->byPainter)
+            return false;
         const QPoint corner = figureBounds(item.shape, fig).topLeft();
         for (const Span &span : spans->spans) {
             const int y = corner.y() + span.y;
@@ -608,6 +620,7 @@ void composeInto(QImage &img, QPoint at, const Scene &s, const QRect &region, co
             if (x0 <= x1)
                 blendRun(reinterpret_cast<QRgb *>(bits + (y - at.y()) * stride), x0 - at.x(), x1 - at.x(), tint);
         }
+        return true;
     });
 }
 
@@ -658,9 +671,7 @@ QFont labelFont()
 
 void paintScene(QPainter &p, const Scene &s, const QRect &region)
 {
-    paintSceneWith(p, s, region, labelFont(), [&p](const Scene::Item &item, const QColor &colour) {
-        paintTint(p, item, colour);
-    });
+    paintSceneWith(p, s, region, labelFont(), [](const Scene::Item &) { return false; });
 }
 
 QList<QRect> sceneChanges(const Scene &before, const Scene &after)
@@ -1039,13 +1050,10 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
 
 QList<LiveMark> liveMarks(const MapDocument &doc)
 {
-    // Boxes reach beyond the figures by what the frames (3 pixels wide)
-    // and the handles (5 by 5 about a corner) add, and a little more.
-    constexpr int kReach = 5;
     QList<LiveMark> out;
     if (doc.currTool == Tool::Marquee) {
         const QRect m = doc.marquee;
-        out.append(LiveMark{m.normalized().adjusted(-kReach, -kReach, kReach, kReach), 0,
+        out.append(LiveMark{m.normalized().adjusted(-kLiveReach, -kLiveReach, kLiveReach, kLiveReach), 0,
                             {m.left(), m.top(), m.right(), m.bottom()}});
     }
     QList<bool> selected(doc.attributes.size(), false);
@@ -1064,7 +1072,7 @@ QList<LiveMark> liveMarks(const MapDocument &doc)
         const QRect box = frameBox(shape, fig);
         if (box.isEmpty())
             continue;
-        out.append(LiveMark{box.adjusted(-kReach, -kReach, kReach, kReach), 2 * kind + (doc.showSelSpots ? 1 : 0),
+        out.append(LiveMark{box.adjusted(-kLiveReach, -kLiveReach, kLiveReach, kLiveReach), 2 * kind + (doc.showSelSpots ? 1 : 0),
                             std::move(fig)});
     }
     std::sort(out.begin(), out.end(), markLess);
@@ -1108,62 +1116,40 @@ void fillInto(QImage &frame, QPoint origin, const QRect &rect, QRgb colour)
 
 } // namespace
 
-void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, const QList<int> &fig, QRgb colour)
+namespace {
+
+constexpr int kFramePad = 6;
+
+const char *shapeName(int kind)
+{
+    static const char *const names[] = {"", "rect", "circle", "poly"};
+    return kind >= 0 && kind <= 3 ? names[kind] : "";
+}
+
+} // namespace
+
+bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QList<Span> &spans)
 {
     // Stamps of larger boxes than this many pixels are not kept.
     constexpr qint64 kMaxStampPixels = qint64(1) << 22;
-    constexpr int kPad = 6;
-    const int kind = shapeKind(shape);
-    const QRect box = frameBox(shape, fig);
-    const auto direct = [&] {
-        QPainter p(&frame);
-        p.translate(-origin);
-        frameWide(p, shape, fig, QColor::fromRgb(colour));
-    };
-    if (kind == 1) {
-        // Rectangles are four bands, as frameWide fills them.
-        if (fig.size() >= 4) {
-            const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
-            if (w + 3 > 0 && h + 3 > 0) {
-                fillInto(frame, origin, QRect(l - 1, t - 1, w + 3, 3), colour);
-                fillInto(frame, origin, QRect(l - 1, t + h - 1, w + 3, 3), colour);
-                fillInto(frame, origin, QRect(l - 1, t - 1, 3, h + 3), colour);
-                fillInto(frame, origin, QRect(l + w - 1, t - 1, 3, h + 3), colour);
-            } else {
-                direct();
-            }
-        }
-        return;
-    }
-    if (kind == 0 || box.isEmpty())
-        return;
-    if (!box.translated(-origin).adjusted(-kPad, -kPad, kPad, kPad).intersects(frame.rect()))
-        return;
-    if (qint64(box.width() + 2 * kPad) * (box.height() + 2 * kPad) > kMaxStampPixels) {
-        direct();
-        return;
-    }
-    if (kind == 2 && fig.size() < 4)
-        return;
+    if (kind < 2 || box.isEmpty() || (kind == 2 && fig.size() < 4)
+        || qint64(box.width() + 2 * kFramePad) * (box.height() + 2 * kFramePad) > kMaxStampPixels)
+        return false;
     const QList<int> key = shapeKey(kind, fig, box);
     auto it = m_stamps.constFind(key);
     if (it == m_stamps.cend()) {
-        QImage img(box.size() + QSize(2 * kPad, 2 * kPad), QImage::Format_ARGB32_Premultiplied);
-        if (img.isNull()) {
-            direct();
-            return;
-        }
+        QImage img(box.size() + QSize(2 * kFramePad, 2 * kFramePad), QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull())
+            return false;
         img.fill(Qt::transparent);
         {
             QPainter q(&img);
-            q.translate(kPad - box.left(), kPad - box.top());
-            frameWide(q, shape, fig, Qt::black);
+            q.translate(kFramePad - box.left(), kFramePad - box.top());
+            frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black);
         }
         QList<Span> runs;
-        if (!spansOf(img, kPad, runs)) {
-            direct();
-            return;
-        }
+        if (!spansOf(img, kFramePad, runs))
+            return false;
         const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Span)) + qint64(key.size()) * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {
             m_stamps.clear();
@@ -1172,46 +1158,109 @@ void LiveStamps::drawFrame(QImage &frame, QPoint origin, const QString &shape, c
         m_bytes += bytes;
         it = m_stamps.insert(key, std::move(runs));
     }
-    const QPoint at = box.topLeft() - origin;
-    const int width = frame.width(), height = frame.height();
-    uchar *bits = frame.bits();
-    const qsizetype stride = frame.bytesPerLine();
-    if (QRect(QPoint(0, 0), frame.size()).contains(QRect(at - QPoint(kPad, kPad), box.size() + QSize(2 * kPad, 2 * kPad)))) {
-        // The whole stamp is in the picture: no run needs cutting.
-        for (const Span &run : *it) {
-            auto *line = reinterpret_cast<QRgb *>(bits + (at.y() + run.y) * stride) + at.x();
-            std::fill(line + run.x0, line + run.x1 + 1, colour);
-        }
-        return;
-    }
-    for (const Span &run : *it) {
-        const int y = at.y() + run.y;
-        if (y < 0 || y >= height)
-            continue;
-        const int x0 = std::max(at.x() + run.x0, 0), x1 = std::min(at.x() + run.x1, width - 1);
-        if (x0 > x1)
-            continue;
-        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        std::fill(line + x0, line + x1 + 1, colour);
-    }
+    spans = *it;
+    return true;
 }
 
 void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps)
 {
+    paintLiveLayer(frame, origin, liveMarks(doc), look, stamps);
+}
+
+void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps)
+{
+    if (frame.format() != QImage::Format_RGB32)
+        return;
     const QRect visible(origin, frame.size());
-    if (doc.currTool == Tool::Marquee) {
+    for (const LiveMark &m : marks) {
+        if (m.kind != 0 || m.figure.size() < 4)
+            continue;
         QPainter p(&frame);
         p.translate(-origin);
         if (look.dimObjectsVal == 255)
             p.setRenderHint(QPainter::Antialiasing, false);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(look.focusColor, 3));
-        p.drawRect(doc.marquee);
+        p.drawRect(QRect(QPoint(m.figure[0], m.figure[1]), QPoint(m.figure[2], m.figure[3])));
+    }
+    // The frames are all of one opaque colour, so they may be filled in any
+    // order: their pixels are found here, and filled by several threads,
+    // each in a band of rows of its own. The handles go over all of them.
+    struct Stamp {
+        QList<Span> spans;
+        QPoint at;               // the figure's box's corner
+    };
+    QList<Stamp> stamped;
+    QList<QRect> bands;
+    QList<const LiveMark *> painted;
+    QList<QPoint> handles;
+    for (const LiveMark &m : marks) {
+        if (m.kind == 0 || !m.box.intersects(visible))
+            continue;
+        const int kind = m.kind / 2;
+        const QList<int> &fig = m.figure;
+        const QRect box = m.box.adjusted(kLiveReach, kLiveReach, -kLiveReach, -kLiveReach);
+        if (kind == 1) {
+            // Rectangles are four bands, as frameWide fills them.
+            const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
+            if (w + 3 > 0 && h + 3 > 0)
+                bands << QRect(l - 1, t - 1, w + 3, 3) << QRect(l - 1, t + h - 1, w + 3, 3)
+                      << QRect(l - 1, t - 1, 3, h + 3) << QRect(l + w - 1, t - 1, 3, h + 3);
+            else
+                painted << &m;
+        } else if (QList<Span> spans; stamps.spansFor(kind, fig, box, spans)) {
+            stamped << Stamp{std::move(spans), box.topLeft()};
+        } else {
+            painted << &m;
+        }
+        if (!(m.kind & 1))
+            continue;
+        if (kind != 3) {
+            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
+            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
+        } else {
+            for (int k = 1; 2 * k <= fig.size(); ++k)
+                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
+        }
     }
     const QRgb grey = qRgb(127, 127, 127);
-    const QList<QPoint> handles = forSelectedFigures(doc, visible, [&](const QString &shape, const QList<int> &fig) {
-        stamps.drawFrame(frame, origin, shape, fig, grey);
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    const int rows = frame.height();
+    const int parts = std::clamp(rows / 64, 1, QThreadPool::globalInstance()->maxThreadCount());
+    inParallel(parts, [&](qsizetype part) {
+        // Rows top to bottom of the frame, in canvas coordinates.
+        const int top = origin.y() + int(rows * part / parts);
+        const int bottom = origin.y() + int(rows * (part + 1) / parts) - 1;
+        const QRect band(origin.x(), top, frame.width(), bottom - top + 1);
+        for (const QRect &r : bands) {
+            const QRect c = r & band;
+            for (int y = c.top(); y <= c.bottom(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) - origin.x();
+                std::fill(line + c.left(), line + c.right() + 1, grey);
+            }
+        }
+        const int right = visible.right();
+        for (const Stamp &st : stamped) {
+            const int first = top - st.at.y(), last = bottom - st.at.y();
+            for (const Span &run : st.spans) {
+                if (run.y < first || run.y > last)
+                    continue;
+                const int x0 = std::max(st.at.x() + run.x0, origin.x());
+                const int x1 = std::min(st.at.x() + run.x1, right);
+                if (x0 > x1)
+                    continue;
+                auto *line = reinterpret_cast<QRgb *>(bits + (st.at.y() + run.y - origin.y()) * stride);
+                std::fill(line + (x0 - origin.x()), line + (x1 - origin.x()) + 1, grey);
+            }
+        }
     });
+    if (!painted.isEmpty()) {
+        QPainter p(&frame);
+        p.translate(-origin);
+        for (const LiveMark *m : painted)
+            frameWide(p, QLatin1String(shapeName(m->kind / 2)), m->figure, QColor::fromRgb(grey));
+    }
     const QRgb black = qRgb(0, 0, 0);
     for (const QPoint &h : handles)
         fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), black);

@@ -181,9 +181,10 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look,
 class LiveStamps {
 public:
     static constexpr qint64 kMaxBytes = qint64(16) << 20;
-    // Fills the frame of the figure in colour into frame, a picture of
-    // the canvas whose pixel (0, 0) is canvas point origin.
-    void drawFrame(QImage &frame, QPoint origin, const QString &shape, const QList<int> &figure, QRgb colour);
+    // The pixels of the frame of a circle (kind 2) or polygon (3) whose
+    // view figure is fig and whose box is box, from the box's corner, in
+    // spans; false when the painter must draw it.
+    bool spansFor(int kind, const QList<int> &fig, const QRect &box, QList<Span> &spans);
     qsizetype count() const { return m_stamps.size(); }
 
 private:
@@ -191,10 +192,6 @@ private:
     QHash<QList<int>, QList<Span>> m_stamps;   // the shape's kind and the figure at the origin
     qint64 m_bytes = 0;
 };
-// The live layer drawn into frame, a picture (RGB32) of the canvas whose
-// pixel (0, 0) is canvas point origin, over the backdrop already there:
-// the pixels paintLiveLayer draws, with frames from stamps.
-void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps);
 
 // One thing the live layer draws (the marquee, or a selected area's frame
 // with or without its handles) and the box it draws in. The layer is the
@@ -209,6 +206,14 @@ struct LiveMark {
 QList<LiveMark> liveMarks(const MapDocument &doc);
 // The boxes of the marks that are in one list and not in the other.
 QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &after);
+
+// The live layer drawn into frame, a picture (RGB32) of the canvas whose
+// pixel (0, 0) is canvas point origin, over the backdrop already there:
+// the pixels paintLiveLayer draws, with frames from stamps.
+void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps);
+// The same from the document's marks (liveMarks).
+void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps);
+
 
 // The 32 x 32 picture of a tool: plain, current, or current and locked.
 QImage toolIcon(int index, bool selected, bool locked);

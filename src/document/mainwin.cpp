@@ -414,7 +414,8 @@ void mainWin::paintShapes(bool full)
 
 void mainWin::imageLayer_Paint(QImage &frame, QPoint origin)
 {
-    canvasdraw::paintLiveLayer(frame, origin, m, currentLook(settings()), imageLayer->stamps);
+    // The marks of the last change, which the backdrop shows too.
+    canvasdraw::paintLiveLayer(frame, origin, m_liveMarks, currentLook(settings()), imageLayer->stamps);
 }
 
 QSize mainWin::chromeSize() const
