@@ -43,6 +43,14 @@ QPolygonF polygonOf(const QList<int> &fig, qreal offset)
     return poly;
 }
 
+// The pen of the areas' outlines.
+QPen outlinePen()
+{
+    QPen pen(Qt::black, 1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
 // Frames the figure with the painter's pen. A 1-pixel frame lies on the
 // figure's outermost pixels, with or without anti-aliasing.
 void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool thin)
@@ -228,7 +236,7 @@ bool markLess(const LiveMark &a, const LiveMark &b)
 // The spans of the pixels an opaque fill or frame drew into img (a
 // transparent picture), from pad pixels in; false when one reaches the
 // picture's edge, where the figure may have gone beyond it.
-bool spansOf(const QImage &img, int pad, QList<Span> &out)
+bool spansOf(const QImage &img, int pad, QList<Span> &out, QByteArray *cover = nullptr)
 {
     for (int y = 0; y < img.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
@@ -243,6 +251,9 @@ bool spansOf(const QImage &img, int pad, QList<Span> &out)
             if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1)
                 return false;
             out.append(Span{y - pad, x - pad, end - pad});
+            if (cover)
+                for (int k = x; k <= end; ++k)
+                    cover->append(char(qAlpha(line[k])));
             x = end + 1;
         }
     }
@@ -269,35 +280,44 @@ QList<int> shapeKey(int kind, const QList<int> &fig, const QRect &box)
 
 } // namespace
 
-struct TintSpans {
+struct FigureSpans {
     QList<Span> spans;           // from the figure's box's corner
-    bool byPainter = false;      // not kept (too large): the painter fills the figure
+    QByteArray cover;            // the coverage of each pixel of the spans in turn; empty: all full
+    bool byPainter = false;      // not kept (too large): the painter draws the figure
 };
 
 namespace {
 
-// Tints' spans by the figure at the origin, for every canvas. Spans are
-// shared with the scene items that use them, so dropping all of them when
-// too many are kept takes nothing from a scene.
-class TintCache {
+// What of an area the spans are kept for.
+enum class Drawn {
+    Tint,                        // the tint's fill
+    Outline,                     // the 1-pixel outline, without anti-aliasing
+    SmoothOutline,               // and with it
+};
+
+// The spans of a figure's tint and outline by the figure at the origin, for
+// every canvas. Spans are shared with the scene items that use them, so
+// dropping all of them when too many are kept takes nothing from a scene.
+class SpanCache {
 public:
-    static constexpr qint64 kMaxBytes = qint64(32) << 20;
-    // Figures whose box has more pixels than this are filled by the painter.
+    static constexpr qint64 kMaxBytes = qint64(48) << 20;
+    // Figures whose box has more pixels than this are drawn by the painter.
     static constexpr qint64 kMaxPixels = qint64(1) << 20;
 
-    std::shared_ptr<const TintSpans> spans(const QString &shape, const QList<int> &fig)
+    std::shared_ptr<const FigureSpans> spans(Drawn what, const QString &shape, const QList<int> &fig)
     {
         const int kind = shapeKind(shape);
         const QRect box = figureBounds(shape, fig);
-        if (kind < 2 || box.isEmpty() || qint64(box.width()) * box.height() > kMaxPixels)
+        if (kind == 0 || box.isEmpty() || qint64(box.width()) * box.height() > kMaxPixels)
             return byPainter();
-        const QList<int> key = shapeKey(kind, fig, box);
+        QList<int> key = shapeKey(kind, fig, box);
+        key.append(int(what));
         QMutexLocker lock(&m_mutex);
         if (auto it = m_kept.constFind(key); it != m_kept.cend())
             return *it;
-        auto made = std::make_shared<TintSpans>();
-        // The figure is filled as paintScene fills it, in a picture of its
-        // box with some room about it.
+        auto made = std::make_shared<FigureSpans>();
+        // The figure is drawn as paintScene draws it, alone in a picture of
+        // its box with some room about it.
         constexpr int kPad = 2;
         QImage img(box.size() + QSize(2 * kPad, 2 * kPad), QImage::Format_ARGB32_Premultiplied);
         if (img.isNull())
@@ -306,11 +326,18 @@ public:
         {
             QPainter q(&img);
             q.translate(kPad - box.left(), kPad - box.top());
-            q.fillPath(areaPath(shape, fig), Qt::black);
+            if (what == Drawn::Tint) {
+                q.fillPath(areaPath(shape, fig), Qt::black);
+            } else {
+                q.setRenderHint(QPainter::Antialiasing, what == Drawn::SmoothOutline);
+                q.setPen(outlinePen());
+                q.setBrush(Qt::NoBrush);
+                frameFigure(q, shape, fig, true);
+            }
         }
-        if (!spansOf(img, kPad, made->spans))
+        if (!spansOf(img, kPad, made->spans, what == Drawn::SmoothOutline ? &made->cover : nullptr))
             return byPainter();
-        const qint64 bytes = made->spans.size() * qint64(sizeof(Span)) + key.size() * 4 + 64;
+        const qint64 bytes = made->spans.size() * qint64(sizeof(Span)) + made->cover.size() + key.size() * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {
             m_kept.clear();
             m_bytes = 0;
@@ -321,39 +348,43 @@ public:
     }
 
 private:
-    static std::shared_ptr<const TintSpans> byPainter()
+    static std::shared_ptr<const FigureSpans> byPainter()
     {
         static const auto painter = [] {
-            auto t = std::make_shared<TintSpans>();
+            auto t = std::make_shared<FigureSpans>();
             t->byPainter = true;
-            return std::shared_ptr<const TintSpans>(t);
+            return std::shared_ptr<const FigureSpans>(t);
         }();
         return painter;
     }
     QMutex m_mutex;
-    QHash<QList<int>, std::shared_ptr<const TintSpans>> m_kept;
+    QHash<QList<int>, std::shared_ptr<const FigureSpans>> m_kept;
     qint64 m_bytes = 0;
 };
 
-TintCache &tintCache()
+SpanCache &spanCache()
 {
-    static TintCache cache;
+    static SpanCache cache;
     return cache;
 }
 
-// Finds the item's tint spans, unless it has them or needs none.
-void findTint(const Scene::Item &item)
+// Finds the item's spans, unless it has them or draws without them:
+// rectangles' tints are filled straight from their corners.
+void findSpans(const Scene::Item &item, bool smooth)
 {
     if (item.tinted && !item.tintSpans && !isShape(item.shape, "rect"))
-        item.tintSpans = tintCache().spans(item.shape, item.figure);
+        item.tintSpans = spanCache().spans(Drawn::Tint, item.shape, item.figure);
+    if (!item.outlineSpans)
+        item.outlineSpans = spanCache().spans(smooth ? Drawn::SmoothOutline : Drawn::Outline, item.shape, item.figure);
 }
 
-// Whether b is figure a moved by whole pixels (same kind of shape).
-bool movedCopy(const QList<int> &a, const QList<int> &b, bool circle)
+// Whether b is figure a moved by whole pixels (same kind of shape; sized:
+// a rectangle or circle, whose figure is a corner and a size).
+bool movedCopy(const QList<int> &a, const QList<int> &b, bool sized)
 {
     if (a.size() != b.size() || a.size() < 2)
         return false;
-    if (circle)
+    if (sized)
         return a.size() >= 4 && a[2] == b[2] && a[3] == b[3];
     const int dx = b[0] - a[0], dy = b[1] - a[1];
     for (qsizetype i = 2; i + 1 < a.size(); i += 2)
@@ -483,11 +514,13 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
         item.figure = doc.getTivCoords(item.coords, item.shape);
         item.tinted = tinting && !areaPath(item.shape, item.figure).isEmpty();
         if (reuse) {
-            // The same figure elsewhere: its tint's pixels move with it.
+            // The same figure elsewhere: its pixels move with it.
             const Scene::Item &before = previous->items[s.items.size()];
-            if (before.tintSpans && item.tinted && before.shape == item.shape
-                && movedCopy(before.figure, item.figure, isShape(item.shape, "circle")))
+            if (before.shape == item.shape && before.tinted == item.tinted
+                && movedCopy(before.figure, item.figure, !isShape(item.shape, "poly"))) {
                 item.tintSpans = before.tintSpans;
+                item.outlineSpans = before.outlineSpans;
+            }
         }
         const QRect box = figureBounds(item.shape, item.figure);
         if (!box.isNull())
@@ -520,10 +553,11 @@ void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour)
         p.fillPath(fill, colour);
 }
 
-// Draws the part region of the scene with p. blendTint(item) fills an
-// item's tint without the painter, when it can, and answers whether it did.
-template <typename BlendTint>
-void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFont &font, const BlendTint &blendTint)
+// Draws the part region of the scene with p. blend.tint(item) and
+// blend.outline(item) draw an item's tint and outline without the painter,
+// when they can, and answer whether they did.
+template <typename Blend>
+void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFont &font, const Blend &blend)
 {
     const QRect r = region & QRect(QPoint(0, 0), s.canvas);
     if (r.isEmpty())
@@ -542,12 +576,11 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
     p.setFont(font);
     QColor tint = s.look.dimObjectsColor;
     tint.setAlpha(255 - std::clamp(dim, 0, 255));
-    QPen outline(Qt::black, 1);
-    outline.setCosmetic(true);
+    const QPen outline = outlinePen();
     const QPen red(QColor(255, 0, 0));
     p.setBrush(Qt::NoBrush);
     // The painter's state is changed only when it must: each change costs.
-    bool aa = false, outlinePen = false;
+    bool aa = false, penIsOutline = false;
     const auto antialias = [&](bool on) {
         if (aa != on)
             p.setRenderHint(QPainter::Antialiasing, aa = on);
@@ -557,80 +590,138 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
         if (!item.bounds.intersects(r))
             continue;
         // Tints are filled the way a click tests them: no anti-aliasing.
-        if (item.tinted && !blendTint(item)) {
+        if (item.tinted && !blend.tint(item)) {
             antialias(false);
             paintTint(p, item, tint);
         }
-        antialias(outlineAa);
-        if (!outlinePen) {
-            p.setPen(outline);
-            outlinePen = true;
+        if (!blend.outline(item)) {
+            antialias(outlineAa);
+            if (!penIsOutline) {
+                p.setPen(outline);
+                penIsOutline = true;
+            }
+            frameFigure(p, item.shape, item.figure, true);
         }
-        frameFigure(p, item.shape, item.figure, true);
         if (!item.label.isEmpty()) {
+            antialias(outlineAa);
             p.setPen(red);
-            outlinePen = false;
+            penIsOutline = false;
             p.drawText(item.labelAt, item.label);
         }
     }
     p.restore();
 }
 
+// Everything drawn with the painter.
+struct PainterOnly {
+    bool tint(const Scene::Item &) const { return false; }
+    bool outline(const Scene::Item &) const { return false; }
+};
+
+// Draws tints and outlines straight into a picture, whose pixel (0, 0) is
+// canvas point at, within clip (canvas coordinates), from the items' spans.
+class DirectBlend {
+public:
+    DirectBlend(QImage &img, QPoint at, const QRect &clip, const Look &look)
+        : m_bits(img.bits()), m_stride(img.bytesPerLine()), m_at(at), m_clip(clip), m_tint(tintOf(look))
+    {
+    }
+    bool tint(const Scene::Item &item) const
+    {
+        const QList<int> &fig = item.figure;
+        if (isShape(item.shape, "rect")) {
+            if (fig.size() >= 4) {
+                const int l = std::min(fig[0], fig[0] + fig[2]), r = std::max(fig[0], fig[0] + fig[2]);
+                const int t = std::min(fig[1], fig[1] + fig[3]), b = std::max(fig[1], fig[1] + fig[3]);
+                const QRect part = QRect(l, t, r - l, b - t) & m_clip;
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    blendRun(line(y), part.left() - m_at.x(), part.right() - m_at.x(), m_tint);
+            }
+            return true;
+        }
+        const FigureSpans *spans = item.tintSpans.get();
+        if (!spans || spans->byPainter)
+            return false;
+        eachRun(item, *spans, [this](QRgb *line, int x0, int x1, qsizetype) { blendRun(line, x0, x1, m_tint); });
+        return true;
+    }
+    bool outline(const Scene::Item &item) const
+    {
+        const FigureSpans *spans = item.outlineSpans.get();
+        if (!spans || spans->byPainter)
+            return false;
+        if (spans->cover.isEmpty()) {
+            eachRun(item, *spans, [](QRgb *line, int x0, int x1, qsizetype) {
+                std::fill(line + x0, line + x1 + 1, kBlack);
+            });
+            return true;
+        }
+        // Black at each pixel's coverage, as the painter blends it.
+        const auto *cover = reinterpret_cast<const uchar *>(spans->cover.constData());
+        eachRun(item, *spans, [cover](QRgb *line, int x0, int x1, qsizetype k) {
+            for (int x = x0; x <= x1; ++x, ++k) {
+                const quint32 c = cover[k];
+                line[x] = c == 255 ? kBlack : (c << 24) + byteMul(line[x], 255 - c);
+            }
+        });
+        return true;
+    }
+
+private:
+    static constexpr QRgb kBlack = 0xff000000u;
+    QRgb *line(int y) const { return reinterpret_cast<QRgb *>(m_bits + (y - m_at.y()) * m_stride); }
+    // Hands each part of the spans within the clip to put(line, first,
+    // last, index of first's coverage), first and last in the picture's
+    // columns.
+    template <typename Put>
+    void eachRun(const Scene::Item &item, const FigureSpans &spans, const Put &put) const
+    {
+        const QPoint corner = figureBounds(item.shape, item.figure).topLeft();
+        qsizetype offset = 0;
+        for (const Span &span : spans.spans) {
+            const qsizetype start = offset;
+            offset += span.x1 - span.x0 + 1;
+            const int y = corner.y() + span.y;
+            if (y < m_clip.top() || y > m_clip.bottom())
+                continue;
+            const int x0 = std::max(corner.x() + span.x0, m_clip.left());
+            const int x1 = std::min(corner.x() + span.x1, m_clip.right());
+            if (x0 <= x1)
+                put(line(y), x0 - m_at.x(), x1 - m_at.x(), start + (x0 - corner.x() - span.x0));
+        }
+    }
+    uchar *m_bits;
+    qsizetype m_stride;
+    QPoint m_at;
+    QRect m_clip;
+    Tint m_tint;
+};
+
 // Composes the part region (canvas coordinates) of the scene into img,
-// whose pixel (0, 0) is canvas point at: the pixels paintScene draws, with
-// the tints of rectangles, and of the items whose spans were found, blended
+// whose pixel (0, 0) is canvas point at: what paintScene draws, with the
+// tints and outlines of the items whose spans were found (findSpans) put
 // straight into img. Other threads may do the same with other pictures.
 void composeInto(QImage &img, QPoint at, const Scene &s, const QRect &region, const QFont &font)
 {
     const QRect clip = region & QRect(QPoint(0, 0), s.canvas) & QRect(at, img.size());
     if (clip.isEmpty() || img.format() != QImage::Format_RGB32)
         return;
-    // bits() before the painter starts, so that both write the same pixels.
-    uchar *bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
-    const Tint tint = tintOf(s.look);
-    const auto blendRect = [&](const QRect &rect) {
-        const QRect part = rect & clip;
-        for (int y = part.top(); y <= part.bottom(); ++y)
-            blendRun(reinterpret_cast<QRgb *>(bits + (y - at.y()) * stride), part.left() - at.x(),
-                     part.right() - at.x(), tint);
-    };
+    // The blend takes bits() before the painter starts, so that both write
+    // the same pixels.
+    const DirectBlend blend(img, at, clip, s.look);
     QPainter p(&img);
     p.translate(-at);
-    paintSceneWith(p, s, clip, font, [&](const Scene::Item &item) {
-        const QList<int> &fig = item.figure;
-        if (isShape(item.shape, "rect")) {
-            if (fig.size() >= 4) {
-                const int l = std::min(fig[0], fig[0] + fig[2]), r = std::max(fig[0], fig[0] + fig[2]);
-                const int t = std::min(fig[1], fig[1] + fig[3]), b = std::max(fig[1], fig[1] + fig[3]);
-                blendRect(QRect(l, t, r - l, b - t));
-            }
-            return true;
-        }
-        const TintSpans *spans = item.tintSpans.get();
-        if (!spans || spans->byPainter)
-            return false;
-        const QPoint corner = figureBounds(item.shape, fig).topLeft();
-        for (const Span &span : spans->spans) {
-            const int y = corner.y() + span.y;
-            if (y < clip.top() || y > clip.bottom())
-                continue;
-            const int x0 = std::max(corner.x() + span.x0, clip.left());
-            const int x1 = std::min(corner.x() + span.x1, clip.right());
-            if (x0 <= x1)
-                blendRun(reinterpret_cast<QRgb *>(bits + (y - at.y()) * stride), x0 - at.x(), x1 - at.x(), tint);
-        }
-        return true;
-    });
+    paintSceneWith(p, s, clip, font, blend);
 }
 
-// Finds the tints' spans of the items that draw in region.
-void findTints(const Scene &s, const QRect &region)
+// Finds the spans of the items that draw in region.
+void findSpans(const Scene &s, const QRect &region)
 {
+    const bool smooth = s.look.dimObjectsVal != 255;
     for (int index : itemsAt(s, region)) {
         const Scene::Item &item = s.items[index];
         if (item.bounds.intersects(region))
-            findTint(item);
+            findSpans(item, smooth);
     }
 }
 
@@ -671,7 +762,7 @@ QFont labelFont()
 
 void paintScene(QPainter &p, const Scene &s, const QRect &region)
 {
-    paintSceneWith(p, s, region, labelFont(), [](const Scene::Item &) { return false; });
+    paintSceneWith(p, s, region, labelFont(), PainterOnly());
 }
 
 QList<QRect> sceneChanges(const Scene &before, const Scene &after)
@@ -836,7 +927,7 @@ DirtyParts TiledBackdrop::update(Scene scene)
     // The spans of the tints are found here, before the threads read them.
     for (const Mend &m : mends)
         for (const QRect &r : m.parts)
-            findTints(m_scene, r);
+            findSpans(m_scene, r);
     // Each painter takes a font of its own from this one.
     const QFont font = labelFont();
     inParallel(mends.size(), [&](qsizetype i) {
@@ -861,7 +952,7 @@ const QImage &TiledBackdrop::tile(QPoint index)
     const QRect rect(index * kTile, QSize(kTile, kTile));
     QImage img(rect.intersected(QRect(QPoint(0, 0), m_scene.canvas)).size(), QImage::Format_RGB32);
     if (!img.isNull()) {
-        findTints(m_scene, rect);
+        findSpans(m_scene, rect);
         composeInto(img, rect.topLeft(), m_scene, rect, labelFont());
     }
     return *m_tiles.insert(index, img);
@@ -884,7 +975,7 @@ void TiledBackdrop::makeTiles(int x0, int x1, int y0, int y1)
     for (Made &m : made) {
         const QRect rect(m.index * kTile, QSize(kTile, kTile));
         m.img = QImage((rect & canvas).size(), QImage::Format_RGB32);
-        findTints(m_scene, rect);
+        findSpans(m_scene, rect);
     }
     const QFont font = labelFont();
     inParallel(made.size(), [&](qsizetype i) {
@@ -986,9 +1077,11 @@ QImage composeBackdrop(const MapDocument &doc, const QImage &picture, QSize canv
     if (out.isNull())
         return QImage();
     out.fill(Qt::white);
-    QPainter p(&out);
-    paintScene(p, makeScene(doc, picture, canvas, look), QRect(QPoint(0, 0), canvas));
-    p.end();
+    // Composed as the tiles are, in one piece.
+    const Scene scene = makeScene(doc, picture, canvas, look);
+    const QRect whole(QPoint(0, 0), canvas);
+    findSpans(scene, whole);
+    composeInto(out, QPoint(0, 0), scene, whole, labelFont());
     return out;
 }
 

@@ -34,9 +34,10 @@ struct Look {
     QColor focusColor = Qt::blue;    // the marquee frame
 };
 
-// The pixels an area's tint covers, kept by the figure's shape and shared
-// by every scene that has the shape, wherever it stands (see TiledBackdrop).
-struct TintSpans;
+// The pixels an area's tint or outline covers, kept by the figure's shape
+// and shared by every scene that has the shape, wherever it stands (see
+// TiledBackdrop).
+struct FigureSpans;
 
 // A run of pixels along one row, from x0 to x1 included.
 struct Span {
@@ -62,11 +63,12 @@ struct Scene {
         QPoint labelAt;          // its baseline start
         // Whether the two draw the same pixels (under the same look).
         bool drawsLike(const Item &other) const;
-        // The tint's pixels, for a circle or polygon: found when the item
-        // is first composed into tiles, on the thread that owns the scene,
-        // and kept with it, also by the items of later scenes that have the
-        // same shape elsewhere. Null until then.
-        mutable std::shared_ptr<const TintSpans> tintSpans;
+        // The pixels of the tint (of a circle or polygon) and the outline:
+        // found when the item is first composed into tiles, on the thread
+        // that owns the scene, and kept with it, also by the items of later
+        // scenes that have the same shape elsewhere. Null until then.
+        mutable std::shared_ptr<const FigureSpans> tintSpans;
+        mutable std::shared_ptr<const FigureSpans> outlineSpans;
     };
     QImage picture;              // at its own size, whatever the coded size
     QSize pictureSize;           // the part of picture scaled over the whole canvas: all of it
@@ -93,7 +95,10 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
                 const Scene *previous = nullptr);
 // Draws the part region (canvas coordinates) of the scene's backdrop with p,
 // which draws in canvas coordinates, every figure with the painter. Tiles
-// are composed with the same pixels, their tints filled from kept spans.
+// are composed from the pixels the painter gives each figure drawn alone,
+// kept by shape: the same tints, and outlines whose anti-aliased pixels
+// differ from these by a level (a few where outlines cross) where the
+// painter blends a pixel more than once.
 void paintScene(QPainter &p, const Scene &scene, const QRect &region);
 // The parts of the canvas whose backdrop differs between two scenes of the
 // same picture, canvas and look: the boxes of the items that are not drawn
@@ -160,8 +165,9 @@ private:
 // Whether a canvas of that size can be shown at all.
 bool canvasFits(QSize canvas);
 
-// The whole backdrop in one picture; a null image when one that large
-// cannot be made. For tests and measurements: windows use TiledBackdrop.
+// The whole backdrop in one picture, composed as tiles are; a null image
+// when one that large cannot be made. For tests and measurements: windows
+// use TiledBackdrop.
 QImage composeBackdrop(const MapDocument &doc, const QImage &picture, QSize canvas,
                        const Look &look);
 // Whether composeBackdrop makes a picture of that size.

@@ -111,6 +111,33 @@ TEST_F(Canvas, TintOpacityFollowsTheSetting)
     EXPECT_EQ(b.pixelColor(11, 11), QColor(0, 0, 255));
 }
 
+// The canvas blends tints itself, with the painter's arithmetic: over
+// every value of every channel, at every opacity, in a few colours, a
+// tinted rectangle is what the painter's fill makes of it.
+TEST_F(Canvas, TintsBlendAsThePainterFills)
+{
+    doc.imageW = doc.imageH = 256;
+    QImage pic(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            pic.setPixel(x, y, qRgb(x, y, (x * 3 + y) & 255));
+    picture = pic;
+    doc.attributes << area("rect", "0,0,256,256");
+    const QRect inside(2, 2, 252, 252);   // the outline left out
+    for (const QColor colour : {QColor(255, 255, 255), QColor(0, 0, 0), QColor(12, 200, 77)}) {
+        for (int dim = 0; dim <= 254; ++dim) {
+            look.dimObjectsVal = dim;
+            look.dimObjectsColor = colour;
+            QImage painted = pic;
+            QColor tint = colour;
+            tint.setAlpha(255 - dim);
+            QPainter(&painted).fillRect(QRect(0, 0, 256, 256), tint);
+            const QImage composed = canvasdraw::composeBackdrop(doc, picture, QSize(256, 256), look);
+            ASSERT_EQ(composed.copy(inside), painted.copy(inside)) << dim << " " << colour.name().toStdString();
+        }
+    }
+}
+
 TEST_F(Canvas, FrontAreaIsDrawnLastAndTintsAccumulate)
 {
     // Index 0 in front: its tint covers the back area's outline.

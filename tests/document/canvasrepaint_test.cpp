@@ -126,6 +126,31 @@ QList<Edit> edits()
                                          << y.pixel(first);
 }
 
+// Pictures of the same size whose pixels differ by four levels at most in
+// any channel, in fewer than one pixel in forty.
+::testing::AssertionResult nearlySamePixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes differ";
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differ = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (p == q)
+                continue;
+            ++differ;
+            if (std::abs(qRed(p) - qRed(q)) > 4 || std::abs(qGreen(p) - qGreen(q)) > 4
+                || std::abs(qBlue(p) - qBlue(q)) > 4)
+                return ::testing::AssertionFailure() << "at " << col << "," << row << ": " << std::hex << p
+                                                     << " and " << q;
+        }
+    }
+    if (differ * 40 >= qint64(x.width()) * x.height())
+        return ::testing::AssertionFailure() << differ << " pixels differ";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // After every edit, the mended tiles hold exactly what tiles composed from
@@ -166,11 +191,13 @@ TEST(CanvasRepaint, MendedBackdropEqualsAFreshOneAfterEveryEdit)
     }
 }
 
-// Tiles fill the tints of circles and polygons from spans kept by shape
-// and blend them themselves: the pixels must be the painter's, for shapes
-// of every size and turn, wherever they stand (across tiles, past the
+// Tiles draw the tints and outlines of areas from spans kept by shape and
+// blend them themselves: the pixels must be the painter's, for shapes of
+// every size and turn, wherever they stand (across tiles, past the
 // canvas's edges), for every opacity and colour, and again after the
-// shapes moved and their spans went with them.
+// shapes moved and their spans went with them. Where the painter blends
+// an outline's pixel more than once, the tile blends it once with the
+// coverage of all: a level apart, a few where outlines cross.
 TEST(CanvasRepaint, TilesComposeWhatThePainterDraws)
 {
     const QImage picture = detailedPicture(700, 500);
@@ -211,36 +238,27 @@ TEST(CanvasRepaint, TilesComposeWhatThePainterDraws)
             look.dimObjectsColor = t.colour;
             const QSize canvas(doc.z(700), doc.z(500));
             const QRect whole(QPoint(0, 0), canvas);
-            // The painter draws tile by tile too, each in a picture of its
-            // own: an outline's anti-aliased pixels depend a little on where
-            // the picture drawn into ends.
+            // The painter draws the whole canvas in a larger picture: where
+            // a picture ends cuts lines short, which changes a little how
+            // their pixels are shaded.
             const auto painted = [&] {
-                const canvasdraw::Scene scene = canvasdraw::makeScene(doc, picture, canvas, look);
-                QImage out(canvas, QImage::Format_RGB32);
-                QPainter o(&out);
-                constexpr int kTile = canvasdraw::TiledBackdrop::kTile;
-                for (int y = 0; y < canvas.height(); y += kTile) {
-                    for (int x = 0; x < canvas.width(); x += kTile) {
-                        const QRect rect = QRect(x, y, kTile, kTile) & whole;
-                        QImage tile(rect.size(), QImage::Format_RGB32);
-                        QPainter p(&tile);
-                        p.translate(-rect.topLeft());
-                        canvasdraw::paintScene(p, scene, rect);
-                        p.end();
-                        o.drawImage(rect.topLeft(), tile);
-                    }
-                }
-                return out;
+                constexpr int kMargin = 16;
+                QImage out(canvas + QSize(2 * kMargin, 2 * kMargin), QImage::Format_RGB32);
+                QPainter p(&out);
+                p.translate(kMargin, kMargin);
+                canvasdraw::paintScene(p, canvasdraw::makeScene(doc, picture, canvas, look), whole);
+                p.end();
+                return out.copy(whole.translated(kMargin, kMargin));
             };
             canvasdraw::TiledBackdrop tiles;
             tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
-            ASSERT_TRUE(samePixels(tiles.render(whole), painted()));
+            ASSERT_TRUE(nearlySamePixels(tiles.render(whole), painted()));
             QList<int> all;
             for (int i = 0; i < doc.attributes.size(); ++i)
                 all << i;
             doc.moveObjects(37, -11, all);
             tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
-            ASSERT_TRUE(samePixels(tiles.render(whole), painted()));
+            ASSERT_TRUE(nearlySamePixels(tiles.render(whole), painted()));
         }
     }
 }
