@@ -402,14 +402,16 @@ void mainWin::paintShapes(bool full)
     for (const QRect &r : canvasdraw::liveChanges(m_liveMarks, marks))
         dirty.add(r);
     m_liveMarks = std::move(marks);
-    // Parts out of view are drawn when they come into it.
-    const QRect shown = imageLayer->visibleRegion().boundingRect();
+    // Parts out of view are drawn when they come into it. Nor is what the
+    // scroll bars cover: asking for it would paint them again too.
+    const QRegion visible = imageLayer->visibleRegion();
+    const QRect shown = visible.boundingRect();
     if (shown.isEmpty() || dirty.isEmpty())
         return;
     QRegion region;
     for (const QRect &r : dirty.rects(shown))
         region += r;
-    imageLayer->update(region);
+    imageLayer->update(region & visible);
 }
 
 void mainWin::imageLayer_Paint(QImage &frame, QPoint origin)

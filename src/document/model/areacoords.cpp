@@ -63,11 +63,19 @@ int MapDocument::getHTMLVal(QStringView value, int n) const
 
 QString MapDocument::setHTMLVal(const QString &oldValue, int n, int pixels) const
 {
+    QString out;
+    appendHTMLVal(out, oldValue, n, pixels);
+    return out;
+}
+
+void MapDocument::appendHTMLVal(QString &out, QStringView oldValue, int n, int pixels) const
+{
     if (coordfields::isPercent(oldValue)) {
-        const int pct = num::roundInt(double(pixels) / percentBase(imageW, imageH, n) * 100.0);
-        return num::numberText(pct) + u'%';
+        out += QString::number(num::roundInt(double(pixels) / percentBase(imageW, imageH, n) * 100.0));
+        out += u'%';
+        return;
     }
-    return num::numberText(pixels);
+    out += QString::number(pixels);
 }
 
 QString MapDocument::convertCoords(const QString &coords, const QString &shape, bool toPercent) const

@@ -21,32 +21,47 @@ void MapDocument::moveObjects(int dx, int dy, const QList<int> &items)
 {
     if (dx == 0 && dy == 0)
         return;
-    // Value i moved by its axis's offset, written back in its own form.
-    auto moved = [&](const QString &value, int i) {
+    // This runs for every selected area on every nudge and drag step: the
+    // fields are read as views and written into one text.
+    QVarLengthArray<QStringView, 16> f;
+    QString out;
+    // Value i moved by its axis's offset, written in its own form.
+    const auto appendMoved = [&](QStringView value, int i) {
         const int d = (i % 2 != 0) ? dx : dy;
-        return setHTMLVal(value, i, num::addSat(getHTMLVal(value, i), d));
+        appendHTMLVal(out, value, i, num::addSat(getHTMLVal(value, i), d));
     };
+    const auto field = [&](int i) { return i >= 1 && i <= f.size() ? f[i - 1] : QStringView(); };
     for (int index : items) {
         if (index < 0 || index >= attributes.size())
             continue;
         CaseDict &rec = attributes[index];
         const QString shape = rec.value(u"SHAPE");
-        const QStringList f = coordfields::split(rec.value(u"COORDS"));
-        QStringList out;
+        const QString coords = rec.value(u"COORDS");
+        coordfields::views(coords, f);
+        out.clear();
+        out.reserve(coords.size() + 8);
         if (isShape(shape, u"rect")) {
-            for (int i = 1; i <= 4; ++i)
-                out << moved(coordfields::at(f, i), i);
+            for (int i = 1; i <= 4; ++i) {
+                if (i > 1)
+                    out += u',';
+                appendMoved(field(i), i);
+            }
         } else if (isShape(shape, u"circle")) {
-            out << moved(coordfields::at(f, 1), 1) << moved(coordfields::at(f, 2), 2)
-                << coordfields::at(f, 3);
+            appendMoved(field(1), 1);
+            out += u',';
+            appendMoved(field(2), 2);
+            out += u',';
+            out += field(3);
         } else if (isShape(shape, u"poly")) {
-            out.reserve(f.size());
-            for (int i = 1; i <= f.size(); ++i)
-                out << moved(f[i - 1], i);
+            for (int i = 1; i <= f.size(); ++i) {
+                if (i > 1)
+                    out += u',';
+                appendMoved(f[i - 1], i);
+            }
         } else {
             continue;
         }
-        rec.setValue(QStringLiteral("COORDS"), out.join(u','));
+        rec.setValue(QStringLiteral("COORDS"), out);
     }
     Batch batch(*this);
     setModified(true);

@@ -49,9 +49,7 @@ QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape
     // The fields as views of the text: this runs for every area on every
     // paint of the selection.
     QVarLengthArray<QStringView, 16> f;
-    if (!coords.isEmpty())
-        for (QStringView field : QStringTokenizer(coords, u','))
-            f.append(field);
+    coordfields::views(coords, f);
     auto g = [&](int i, int n) { return getHTMLVal(i >= 1 && i <= f.size() ? f[i - 1] : QStringView(), n); };
 
     if (isShape(shape, u"rect")) {

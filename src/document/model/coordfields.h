@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringTokenizer>
+#include <QVarLengthArray>
 
 namespace coordfields {
 
@@ -13,6 +15,17 @@ inline QStringList split(const QString &text)
     if (text.isEmpty())
         return {};
     return text.split(u',');
+}
+
+// The same fields as views of the text, for the walks over every area that
+// must not allocate: the text must outlive them.
+template <qsizetype N>
+void views(QStringView text, QVarLengthArray<QStringView, N> &fields)
+{
+    fields.clear();
+    if (!text.isEmpty())
+        for (QStringView field : QStringTokenizer(text, u','))
+            fields.append(field);
 }
 
 // Field n (1-based), or the empty text when the list is shorter.

@@ -105,6 +105,8 @@ public:
     // The text of a new pixel position in the form of oldValue: a whole
     // percentage when oldValue is one, else the pixel number.
     QString setHTMLVal(const QString &oldValue, int n, int pixels) const;
+    // The same, appended to out.
+    void appendHTMLVal(QString &out, QStringView oldValue, int n, int pixels) const;
     // The normalized coordinate text of a "rect", "circle" or "poly"
     // (letter case ignored); any other shape's text comes back unchanged.
     QString getHTMLCoords(const QString &coords, const QString &shape) const;
