@@ -404,7 +404,10 @@ void mainWin::paintShapes(bool full)
     m_liveMarks = std::move(marks);
     // Parts out of view are drawn when they come into it. Nor is what the
     // scroll bars cover: asking for it would paint them again too.
-    const QRegion visible = imageLayer->visibleRegion();
+    QRegion visible = imageLayer->visibleRegion();
+    for (const QScrollBar *bar : {hScroll, vScroll})
+        if (bar->isVisible())
+            visible -= QRect(imageLayer->mapFrom(content, bar->pos()), bar->size());
     const QRect shown = visible.boundingRect();
     if (shown.isEmpty() || dirty.isEmpty())
         return;
