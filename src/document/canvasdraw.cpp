@@ -512,7 +512,7 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
             }
         }
         item.figure = doc.getTivCoords(item.coords, item.shape);
-        item.tinted = tinting && !areaPath(item.shape, item.figure).isEmpty();
+        item.tinted = tinting && areafill::fills(item.shape, item.figure);
         if (reuse) {
             // The same figure elsewhere: its pixels move with it.
             const Scene::Item &before = previous->items[s.items.size()];
@@ -1141,8 +1141,12 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
     p.restore();
 }
 
-QList<LiveMark> liveMarks(const MapDocument &doc)
+QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
 {
+    // The scene's figures, where they are the areas' as they are now.
+    if (scene && (scene->items.size() != doc.attributes.size() || scene->zoom != doc.lastZoomVal
+                  || scene->coded != QSize(doc.imageW, doc.imageH)))
+        scene = nullptr;
     QList<LiveMark> out;
     if (doc.currTool == Tool::Marquee) {
         const QRect m = doc.marquee;
@@ -1161,7 +1165,10 @@ QList<LiveMark> liveMarks(const MapDocument &doc)
         const int kind = shapeKind(shape);
         if (kind == 0)
             continue;
-        QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
+        const QString coords = area.value(QStringLiteral("COORDS"));
+        const Scene::Item *item = scene ? &scene->items[scene->items.size() - 1 - i] : nullptr;
+        QList<int> fig = item && item->shape == shape && item->coords == coords ? item->figure
+                                                                               : doc.getTivCoords(coords, shape);
         const QRect box = frameBox(shape, fig);
         if (box.isEmpty())
             continue;

@@ -208,8 +208,9 @@ struct LiveMark {
     QList<int> figure;
     bool operator==(const LiveMark &o) const { return kind == o.kind && box == o.box && figure == o.figure; }
 };
-// The marks of the document's live layer, sorted.
-QList<LiveMark> liveMarks(const MapDocument &doc);
+// The marks of the document's live layer, sorted; with scene, the figures
+// of the areas it has as they are now are taken from it.
+QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene = nullptr);
 // The boxes of the marks that are in one list and not in the other.
 QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &after);
 

@@ -398,7 +398,7 @@ void mainWin::paintShapes(bool full)
         dirty = imageLayer->backdrop.update(canvasdraw::makeScene(m, graphicImage, imageLayer->size(),
                                                                   currentLook(settings()),
                                                                   &imageLayer->backdrop.scene()));
-    QList<canvasdraw::LiveMark> marks = canvasdraw::liveMarks(m);
+    QList<canvasdraw::LiveMark> marks = canvasdraw::liveMarks(m, &imageLayer->backdrop.scene());
     for (const QRect &r : canvasdraw::liveChanges(m_liveMarks, marks))
         dirty.add(r);
     m_liveMarks = std::move(marks);

@@ -24,4 +24,15 @@ QPainterPath path(const QString &shape, const QList<int> &fig)
     return p;
 }
 
+bool fills(const QString &shape, const QList<int> &fig)
+{
+    // A rectangle or ellipse of no width and no height adds nothing, nor
+    // does a polygon of one vertex.
+    if (shape.compare(u"rect", Qt::CaseInsensitive) == 0 || shape.compare(u"circle", Qt::CaseInsensitive) == 0)
+        return fig.size() >= 4 && (fig[2] != 0 || fig[3] != 0);
+    if (shape.compare(u"poly", Qt::CaseInsensitive) == 0)
+        return fig.size() >= 4;
+    return false;
+}
+
 } // namespace areafill

@@ -13,5 +13,7 @@ namespace areafill {
 // through the vertices, even-odd filled. Empty for any other shape and for
 // a figure too short to fill.
 QPainterPath path(const QString &shape, const QList<int> &figure);
+// Whether path() gives a figure that is not empty, without making it.
+bool fills(const QString &shape, const QList<int> &figure);
 
 } // namespace areafill

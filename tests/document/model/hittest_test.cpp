@@ -262,3 +262,23 @@ TEST(FindResizeShape, SeveralVerticesHitInOnePressStayWithinTheList)
 }
 
 } // namespace
+
+// Whether an area fills anything is known without making its figure, and
+// agrees with the figure made.
+TEST(AreaFill, FillsWhereTheFigureIsNotEmpty)
+{
+    const struct {
+        const char *shape;
+        QList<int> figure;
+    } cases[] = {
+        {"rect", {5, 5, 10, 10}}, {"RECT", {5, 5, 0, 0}}, {"rect", {5, 5, 1, 0}}, {"rect", {5, 5}},
+        {"circle", {5, 5, 0, 0}}, {"circle", {5, 5, 1, 1}}, {"circle", {5, 5, 1, 0}},
+        {"poly", {}}, {"poly", {1, 1}}, {"poly", {1, 1, 1, 1}}, {"Poly", {0, 0, 9, 0, 0, 9}},
+        {"default", {0, 0, 9, 9}},
+    };
+    for (const auto &c : cases) {
+        const QString shape = QString::fromLatin1(c.shape);
+        EXPECT_EQ(areafill::fills(shape, c.figure), !areafill::path(shape, c.figure).isEmpty())
+            << c.shape << " " << c.figure.size();
+    }
+}
