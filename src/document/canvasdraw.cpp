@@ -1285,7 +1285,8 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     }
     // The frames are all of one opaque colour, so they may be filled in any
     // order: their pixels are found here, and filled by several threads,
-    // each in a band of rows of its own. The handles go over all of them.
+    // each in a band of rows of its own, with the handles over them. The
+    // few frames the painter draws come last, and the handles again.
     struct Stamp {
         QList<Span> spans;
         QPoint at;               // the figure's box's corner
@@ -1336,22 +1337,34 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         for (const QRect &r : bands) {
             const QRect c = r & band;
             for (int y = c.top(); y <= c.bottom(); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) - origin.x();
-                std::fill(line + c.left(), line + c.right() + 1, grey);
+                auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
+                std::fill(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, grey);
             }
         }
         const int right = visible.right();
         for (const Stamp &st : stamped) {
+            // The spans go row by row, top to bottom.
             const int first = top - st.at.y(), last = bottom - st.at.y();
-            for (const Span &run : st.spans) {
-                if (run.y < first || run.y > last)
-                    continue;
-                const int x0 = std::max(st.at.x() + run.x0, origin.x());
-                const int x1 = std::min(st.at.x() + run.x1, right);
+            if (st.spans.isEmpty() || st.spans.constLast().y < first || st.spans.constFirst().y > last)
+                continue;
+            auto run = std::lower_bound(st.spans.cbegin(), st.spans.cend(), first,
+                                        [](const Span &r, int y) { return r.y < y; });
+            for (; run != st.spans.cend() && run->y <= last; ++run) {
+                const int x0 = std::max(st.at.x() + run->x0, origin.x());
+                const int x1 = std::min(st.at.x() + run->x1, right);
                 if (x0 > x1)
                     continue;
-                auto *line = reinterpret_cast<QRgb *>(bits + (st.at.y() + run.y - origin.y()) * stride);
+                auto *line = reinterpret_cast<QRgb *>(bits + (st.at.y() + run->y - origin.y()) * stride);
                 std::fill(line + (x0 - origin.x()), line + (x1 - origin.x()) + 1, grey);
+            }
+        }
+        // The handles go over the frames.
+        constexpr QRgb black = 0xff000000u;
+        for (const QPoint &h : handles) {
+            const QRect c = QRect(h.x() - 2, h.y() - 2, 5, 5) & band;
+            for (int y = c.top(); y <= c.bottom(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
+                std::fill(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, black);
             }
         }
     });
@@ -1360,10 +1373,11 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         p.translate(-origin);
         for (const LiveMark *m : painted)
             frameWide(p, QLatin1String(shapeName(m->kind / 2)), m->figure, QColor::fromRgb(grey));
+        p.end();
+        // Their handles go over them again.
+        for (const QPoint &h : handles)
+            fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), qRgb(0, 0, 0));
     }
-    const QRgb black = qRgb(0, 0, 0);
-    for (const QPoint &h : handles)
-        fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), black);
 }
 
 QImage toolIcon(int index, bool selected, bool locked)
