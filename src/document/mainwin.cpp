@@ -70,6 +70,9 @@ imageCanvas::imageCanvas(QWidget *parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    // Every paint covers all it is asked for: nothing under it need be
+    // painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void imageCanvas::paintEvent(QPaintEvent *event)
