@@ -186,6 +186,31 @@ QList<int> itemsAt(const Scene &s, const QRect &rect)
     return out;
 }
 
+// Runs job(0) to job(count - 1), some in threads of the global pool that
+// are free now and the rest in this one; returns when all are done.
+template <typename Job>
+void inParallel(qsizetype count, const Job &job)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            job(i);
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    int helpers = 0;
+    for (qsizetype k = 1; k < count && k < pool->maxThreadCount(); ++k) {
+        if (!pool->tryStart([&] {
+                work();
+                done.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    done.acquire(helpers);
+}
+
 bool sameLook(const Look &a, const Look &b)
 {
     return a.dimObjectsVal == b.dimObjectsVal && a.dimObjectsColor == b.dimObjectsColor;
@@ -491,31 +516,35 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
     QFont bold = plain;
     bold.setBold(true);
     s.labelFont = bold;
-    const QFontMetrics plainMetrics(plain);
-    const QFontMetrics boldMetrics(bold);
     // An item depends on its area's index (its order number) too: items of
     // the previous scene are taken only where the areas are as many.
     const bool reuse = previous && previous->items.size() == doc.attributes.size() && previous->zoom == s.zoom
                        && previous->coded == s.coded && previous->numbered == s.numbered
                        && (previous->look.dimObjectsVal <= 254) == tinting && previous->labelFont == s.labelFont;
-    s.items.reserve(doc.attributes.size());
-    for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
+    // Items are made side by side in several threads, which only read the
+    // document and the previous scene; the order numbers, which measure
+    // text, are placed afterwards in this one.
+    const qsizetype count = doc.attributes.size();
+    s.items.resize(count);
+    Scene::Item *items = s.items.data();
+    const auto make = [&](qsizetype k) {
+        const qsizetype i = count - 1 - k;    // back-most first
         const CaseDict &area = doc.attributes[i];
-        Scene::Item item;
+        Scene::Item &item = items[k];
         item.shape = area.value(QStringLiteral("SHAPE"));
         item.coords = area.value(QStringLiteral("COORDS"));
         if (reuse) {
-            const Scene::Item &before = previous->items[s.items.size()];
+            const Scene::Item &before = previous->items[k];
             if (before.shape == item.shape && before.coords == item.coords) {
-                s.items.append(before);
-                continue;
+                item = before;
+                return;
             }
         }
         item.figure = doc.getTivCoords(item.coords, item.shape);
         item.tinted = tinting && areafill::fills(item.shape, item.figure);
         if (reuse) {
             // The same figure elsewhere: its pixels move with it.
-            const Scene::Item &before = previous->items[s.items.size()];
+            const Scene::Item &before = previous->items[k];
             if (before.shape == item.shape && before.tinted == item.tinted
                 && movedCopy(before.figure, item.figure, !isShape(item.shape, "poly"))) {
                 item.tintSpans = before.tintSpans;
@@ -525,7 +554,20 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
         const QRect box = figureBounds(item.shape, item.figure);
         if (!box.isNull())
             item.bounds = box.adjusted(-2, -2, 2, 2);
-        if (doc.showObjectOrder) {
+    };
+    constexpr qsizetype kChunk = 512;
+    inParallel((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+        for (qsizetype k = chunk * kChunk; k < std::min(count, (chunk + 1) * kChunk); ++k)
+            make(k);
+    });
+    if (doc.showObjectOrder) {
+        const QFontMetrics plainMetrics(plain);
+        const QFontMetrics boldMetrics(bold);
+        for (qsizetype k = 0; k < count; ++k) {
+            Scene::Item &item = items[k];
+            if (!item.label.isEmpty())
+                continue;   // taken from the previous scene with its number
+            const qsizetype i = count - 1 - k;
             item.label = QString::number(i + 1);
             const int cx = doc.getRectPoint(int(i), Measure::CenterX, true);
             const int cy = doc.getRectPoint(int(i), Measure::CenterY, true);
@@ -533,7 +575,6 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
             item.labelAt = QPoint(cx - half, cy + 5);
             item.bounds |= boldMetrics.boundingRect(item.label).translated(item.labelAt).adjusted(-2, -2, 2, 2);
         }
-        s.items.append(std::move(item));
     }
     indexItems(s);
     return s;
@@ -723,31 +764,6 @@ void findSpans(const Scene &s, const QRect &region)
         if (item.bounds.intersects(region))
             findSpans(item, smooth);
     }
-}
-
-// Runs job(0) to job(count - 1), some in threads of the global pool that
-// are free now and the rest in this one; returns when all are done.
-template <typename Job>
-void inParallel(qsizetype count, const Job &job)
-{
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            job(i);
-    };
-    QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore done;
-    int helpers = 0;
-    for (qsizetype k = 1; k < count && k < pool->maxThreadCount(); ++k) {
-        if (!pool->tryStart([&] {
-                work();
-                done.release();
-            }))
-            break;
-        ++helpers;
-    }
-    work();
-    done.acquire(helpers);
 }
 
 // The order numbers' font.
@@ -1032,28 +1048,48 @@ void TiledBackdrop::copyInto(QImage &frame, QPoint origin, const QRect &region)
     makeTiles(x0, x1, y0, y1);
     uchar *bits = frame.bits();
     const qsizetype stride = frame.bytesPerLine();
+    // The tiles' parts are copied side by side in several threads.
+    struct Copy {
+        const QImage *img;
+        QPoint at;
+        QRect part;
+    };
+    QList<Copy> copies;
+    // Waking threads costs more than copying a few small parts.
+    constexpr qint64 kWorthThreads = qint64(TiledBackdrop::kTile) * TiledBackdrop::kTile;
+    const bool threads = qint64(r.width()) * r.height() >= kWorthThreads;
     for (int ty = y0; ty <= y1; ++ty) {
         for (int tx = x0; tx <= x1; ++tx) {
             const QPoint at(tx * kTile, ty * kTile);
-            const QImage &img = tile(QPoint(tx, ty));
             const QRect part = r & QRect(at, QSize(kTile, kTile));
-            if (part.isEmpty())
-                continue;
-            if (img.format() != QImage::Format_RGB32 || !QRect(at, img.size()).contains(part)) {
-                // A tile that could not be made shows white.
-                for (int y = part.top(); y <= part.bottom(); ++y) {
-                    auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
-                    std::fill(to, to + part.width(), qRgb(255, 255, 255));
-                }
-                continue;
-            }
-            // Tiles and frame are both RGB32: their lines are copied as they are.
-            for (int y = part.top(); y <= part.bottom(); ++y) {
-                const auto *from = reinterpret_cast<const QRgb *>(img.constScanLine(y - at.y())) + (part.left() - at.x());
-                auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
-                std::copy(from, from + part.width(), to);
-            }
+            if (!part.isEmpty())
+                copies.append(Copy{&tile(QPoint(tx, ty)), at, part});
         }
+    }
+    const auto copy = [&](qsizetype i) {
+        const QImage &img = *copies[i].img;
+        const QPoint at = copies[i].at;
+        const QRect part = copies[i].part;
+        if (img.format() != QImage::Format_RGB32 || !QRect(at, img.size()).contains(part)) {
+            // A tile that could not be made shows white.
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+                std::fill(to, to + part.width(), qRgb(255, 255, 255));
+            }
+            return;
+        }
+        // Tiles and frame are both RGB32: their lines are copied as they are.
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const auto *from = reinterpret_cast<const QRgb *>(img.constScanLine(y - at.y())) + (part.left() - at.x());
+            auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+            std::copy(from, from + part.width(), to);
+        }
+    };
+    if (threads) {
+        inParallel(copies.size(), copy);
+    } else {
+        for (qsizetype i = 0; i < copies.size(); ++i)
+            copy(i);
     }
 }
 
