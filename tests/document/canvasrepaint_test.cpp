@@ -310,6 +310,45 @@ TEST(CanvasRepaint, SceneFromThePreviousOneEqualsAFreshOne)
     }
 }
 
+// Scenes of many areas are made in parts, side by side: every item is still
+// its own area's, back-most first, with its number, and the live layer's
+// marks take the same figures from the scene as from the areas, but not
+// once the areas moved on.
+TEST(CanvasRepaint, ManyAreasMakeTheSameSceneAndMarks)
+{
+    MapDocument doc;
+    doc.imageW = 1600;
+    doc.imageH = 1200;
+    doc.lastZoomVal = 150;
+    doc.showObjectOrder = true;
+    doc.showSelSpots = true;
+    for (int i = 0; i < 2100; ++i) {
+        const int x = (i * 7919) % 1500, y = (i * 104729) % 1100, s = 5 + i % 60;
+        doc.attributes << (i % 2 ? area(QStringLiteral("circle"), QStringLiteral("%1,%2,%3").arg(x + s).arg(y + s).arg(s))
+                                 : area(QStringLiteral("poly"), QStringLiteral("%1,%2,%3,%4,%5,%6")
+                                                                    .arg(x).arg(y).arg(x + s).arg(y).arg(x).arg(y + s)));
+        if (i % 3 == 0)
+            doc.selectedItems << i;
+    }
+    const QImage picture = detailedPicture(16, 12);
+    const canvasdraw::Look look;
+    const canvasdraw::Scene scene = canvasdraw::makeScene(doc, picture, QSize(2400, 1800), look);
+    ASSERT_EQ(scene.items.size(), doc.attributes.size());
+    for (qsizetype k = 0; k < scene.items.size(); ++k) {
+        const qsizetype i = doc.attributes.size() - 1 - k;
+        const CaseDict &a = doc.attributes[i];
+        const canvasdraw::Scene::Item &item = scene.items[k];
+        ASSERT_EQ(item.coords, a.value(QStringLiteral("COORDS"))) << k;
+        ASSERT_EQ(item.figure, doc.getTivCoords(item.coords, item.shape)) << k;
+        ASSERT_EQ(item.label, QString::number(i + 1)) << k;
+    }
+    EXPECT_EQ(canvasdraw::liveMarks(doc, &scene), canvasdraw::liveMarks(doc));
+    doc.moveObjects(3, 4, doc.selectedItems);
+    EXPECT_EQ(canvasdraw::liveMarks(doc, &scene), canvasdraw::liveMarks(doc));
+    doc.lastZoomVal = 200;
+    EXPECT_EQ(canvasdraw::liveMarks(doc, &scene), canvasdraw::liveMarks(doc));
+}
+
 // The parts an edit reports cover what it changed and little else: nothing
 // for an unchanged scene, the moved area's old and new places for a move,
 // everything for a new look.
