@@ -62,6 +62,27 @@ QList<CaseDict> mixedAreas()
     };
 }
 
+// Areas at the picture's corner: each shape at rounds sizes from a pixel
+// to a few hundred, polygons of every turn, and the odd ones.
+QList<CaseDict> shapesOfEverySize(int rounds)
+{
+    QList<CaseDict> shapes;
+    for (int i = 0; i < rounds; ++i) {
+        const int s = 1 + (i * 37) % 260, t = 1 + (i * 53) % 190;
+        shapes << area(QStringLiteral("circle"), QStringLiteral("%1,%1,%1").arg(s / 2))
+               << area(QStringLiteral("rect"), QStringLiteral("0,0,%1,%2").arg(s).arg(t))
+               << area(QStringLiteral("poly"), QStringLiteral("0,0,%1,%2,%3,%4,%5,%6")
+                                                   .arg(s).arg(t / 3).arg(s / 2).arg(t).arg(s / 5).arg(t / 2));
+    }
+    shapes << area(QStringLiteral("poly"), QStringLiteral("0,0,100,0,0,1"))          // a sliver
+           << area(QStringLiteral("poly"), QStringLiteral("0,0,90,90,90,0,0,90"))    // crossing itself
+           << area(QStringLiteral("poly"), QStringLiteral("0,0,50,50"))              // a line
+           << area(QStringLiteral("poly"), QStringLiteral("7,7"))                    // a point
+           << area(QStringLiteral("rect"), QStringLiteral("60,40,10,5"))             // corners swapped
+           << area(QStringLiteral("circle"), QStringLiteral("40%,40%,5%"));
+    return shapes;
+}
+
 struct Look {
     const char *name;
     int dim;              // 255: no tint, outlines without anti-aliasing
@@ -201,20 +222,7 @@ TEST(CanvasRepaint, MendedBackdropEqualsAFreshOneAfterEveryEdit)
 TEST(CanvasRepaint, TilesComposeWhatThePainterDraws)
 {
     const QImage picture = detailedPicture(700, 500);
-    QList<CaseDict> shapes;
-    for (int i = 0; i < 40; ++i) {
-        const int s = 1 + (i * 37) % 260, t = 1 + (i * 53) % 190;
-        shapes << area(QStringLiteral("circle"), QStringLiteral("%1,%1,%1").arg(s / 2))
-               << area(QStringLiteral("rect"), QStringLiteral("0,0,%1,%2").arg(s).arg(t))
-               << area(QStringLiteral("poly"), QStringLiteral("0,0,%1,%2,%3,%4,%5,%6")
-                                                   .arg(s).arg(t / 3).arg(s / 2).arg(t).arg(s / 5).arg(t / 2));
-    }
-    shapes << area(QStringLiteral("poly"), QStringLiteral("0,0,100,0,0,1"))          // a sliver
-           << area(QStringLiteral("poly"), QStringLiteral("0,0,90,90,90,0,0,90"))    // crossing itself
-           << area(QStringLiteral("poly"), QStringLiteral("0,0,50,50"))              // a line
-           << area(QStringLiteral("poly"), QStringLiteral("7,7"))                    // a point
-           << area(QStringLiteral("rect"), QStringLiteral("60,40,10,5"))             // corners swapped
-           << area(QStringLiteral("circle"), QStringLiteral("40%,40%,5%"));
+    const QList<CaseDict> shapes = shapesOfEverySize(40);
     struct Tinting {
         int dim;
         QColor colour;
@@ -640,19 +648,7 @@ TEST(CanvasRepaint, StampedLiveLayerEqualsThePaintedOne)
     look.focusColor = QColor(30, 90, 200);
     canvasdraw::LiveStamps stamps;
     const QImage backdrop = detailedPicture(700, 500);
-    // Sizes from a pixel to a few hundred, polygons of every turn.
-    QList<CaseDict> shapes;
-    for (int i = 0; i < 60; ++i) {
-        const int s = 1 + (i * 37) % 260, t = 1 + (i * 53) % 190;
-        shapes << area(QStringLiteral("circle"), QStringLiteral("0,0,%1").arg(s / 2))
-               << area(QStringLiteral("rect"), QStringLiteral("0,0,%1,%2").arg(s).arg(t))
-               << area(QStringLiteral("poly"), QStringLiteral("0,0,%1,%2,%3,%4,%5,%6")
-                                                   .arg(s).arg(t / 3).arg(s / 2).arg(t).arg(s / 5).arg(t / 2));
-    }
-    shapes << area(QStringLiteral("poly"), QStringLiteral("0,0,100,0,0,1"))      // a sliver
-           << area(QStringLiteral("poly"), QStringLiteral("0,0,50,50"))          // a line
-           << area(QStringLiteral("poly"), QStringLiteral("7,7"))                // a point
-           << area(QStringLiteral("circle"), QStringLiteral("40%,40%,5%"));
+    const QList<CaseDict> shapes = shapesOfEverySize(60);
     for (int zoom : {37, 100, 250}) {
         doc.lastZoomVal = zoom;
         for (int round = 0; round < 3; ++round) {
