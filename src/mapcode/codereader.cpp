@@ -142,10 +142,19 @@ bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
         // An area wholly outside the picture comes back to its edge.
         const int left = doc.getRectPoint(i, Measure::Left, false);
         const int top = doc.getRectPoint(i, Measure::Top, false);
-        if (left > doc.imageW || doc.getRectPoint(i, Measure::Right, false) < 0)
+        bool moved = false;
+        if (left > doc.imageW || doc.getRectPoint(i, Measure::Right, false) < 0) {
             doc.moveObjects(num::subSat(0, left), 0, {i});
-        if (top > doc.imageH || doc.getRectPoint(i, Measure::Bottom, false) < 0)
+            moved = true;
+        }
+        if (top > doc.imageH || doc.getRectPoint(i, Measure::Bottom, false) < 0) {
             doc.moveObjects(0, num::subSat(0, top), {i});
+            moved = true;
+        }
+        // Sides beyond the largest number move by less than they lie apart
+        // and may meet: the area is put in order again, never left empty.
+        if (moved)
+            doc.attributes[i].setValue(coordsKey, doc.getHTMLCoords(doc.attributes[i].value(coordsKey), newShape));
 
         CaseDict &stored = doc.attributes[i];
         for (const auto &[key, value] : rec.entries())

@@ -127,6 +127,9 @@ TEST_F(OpenCode, AreasWhollyOutsideThePictureComeBack)
         {"10,350,20,360", "10,0,20,10", true},
         {"10,-9,20,-1", "10,0,20,8", true},
         {"500,350,520,360", "0,0,20,10", true},
+        // Both sides beyond the largest number meet at the edge: the
+        // rectangle keeps a pixel of height, as any read one does.
+        {"5,66666666666,60,6666666666666667016192", "5,0,60,1", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.coords);
