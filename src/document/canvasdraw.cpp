@@ -257,12 +257,23 @@ bool markLess(const LiveMark &a, const LiveMark &b)
     return std::lexicographical_compare(a.figure.cbegin(), a.figure.cend(), b.figure.cbegin(), b.figure.cend());
 }
 
-
-// The spans of the pixels an opaque fill or frame drew into img (a
-// transparent picture), from pad pixels in; false when one reaches the
-// picture's edge, where the figure may have gone beyond it.
-bool spansOf(const QImage &img, int pad, QList<Span> &out, QByteArray *cover = nullptr)
+// What draw(painter) draws of a figure whose box is box, drawn alone in a
+// transparent picture with pad pixels of room about it, as spans from the
+// box's corner, with each pixel's coverage when cover is given. False when
+// the picture cannot be made, or when the drawing reaches its edge, where
+// the figure may have gone beyond it.
+template <typename Draw>
+bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, QByteArray *cover = nullptr)
 {
+    QImage img(box.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return false;
+    img.fill(Qt::transparent);
+    {
+        QPainter q(&img);
+        q.translate(pad - box.left(), pad - box.top());
+        draw(q);
+    }
     for (int y = 0; y < img.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = 0; x < img.width();) {
@@ -341,16 +352,8 @@ public:
         if (auto it = m_kept.constFind(key); it != m_kept.cend())
             return *it;
         auto made = std::make_shared<FigureSpans>();
-        // The figure is drawn as paintScene draws it, alone in a picture of
-        // its box with some room about it.
-        constexpr int kPad = 2;
-        QImage img(box.size() + QSize(2 * kPad, 2 * kPad), QImage::Format_ARGB32_Premultiplied);
-        if (img.isNull())
-            return byPainter();
-        img.fill(Qt::transparent);
-        {
-            QPainter q(&img);
-            q.translate(kPad - box.left(), kPad - box.top());
+        // The figure is drawn as paintScene draws it.
+        const auto draw = [&](QPainter &q) {
             if (what == Drawn::Tint) {
                 q.fillPath(areaPath(shape, fig), Qt::black);
             } else {
@@ -359,8 +362,8 @@ public:
                 q.setBrush(Qt::NoBrush);
                 frameFigure(q, shape, fig, true);
             }
-        }
-        if (!spansOf(img, kPad, made->spans, what == Drawn::SmoothOutline ? &made->cover : nullptr))
+        };
+        if (!drawnSpans(box, 2, draw, made->spans, what == Drawn::SmoothOutline ? &made->cover : nullptr))
             return byPainter();
         const qint64 bytes = made->spans.size() * qint64(sizeof(Span)) + made->cover.size() + key.size() * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {
@@ -1274,17 +1277,9 @@ bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QLi
     const QList<int> key = shapeKey(kind, fig, box);
     auto it = m_stamps.constFind(key);
     if (it == m_stamps.cend()) {
-        QImage img(box.size() + QSize(2 * kFramePad, 2 * kFramePad), QImage::Format_ARGB32_Premultiplied);
-        if (img.isNull())
-            return false;
-        img.fill(Qt::transparent);
-        {
-            QPainter q(&img);
-            q.translate(kFramePad - box.left(), kFramePad - box.top());
-            frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black);
-        }
         QList<Span> runs;
-        if (!spansOf(img, kFramePad, runs))
+        const auto draw = [&](QPainter &q) { frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black); };
+        if (!drawnSpans(box, kFramePad, draw, runs))
             return false;
         const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Span)) + qint64(key.size()) * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {

@@ -53,15 +53,8 @@ if ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$win"; th
   echo "FAIL: the document window went although the quit was cancelled"; exit 1
 fi
 
-type_keys "$win" ctrl+q
-question=$(smoke_wait_window '^Quit$' 50) || { echo "FAIL: the second Ctrl+Q asked nothing"; cat "$tmp/out.txt"; exit 1; }
-type_keys "$question" ctrl+d
-smoke_wait_exit "$pid" 20
-status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+# Asked again, and answered Don't Save this time.
+smoke_quit "$win" dont-save
 if [ "$(wc -l <"$XDG_CONFIG_HOME/Zentar settings")" -ne 23 ]; then
   echo "FAIL: the settings were not written at quit"; cat "$XDG_CONFIG_HOME/Zentar settings"; exit 1
 fi

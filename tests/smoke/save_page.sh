@@ -53,11 +53,5 @@ if not re.fullmatch(rb'<MAP NAME="savemap"><AREA SHAPE="rect" COORDS="\d+,\d+,\d
     print("FAIL: unexpected code:", code); sys.exit(1)
 PY
 
-smoke_keys "$win" ctrl+q
-smoke_wait_exit "$pid" 20
-status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: exit status $status"; cat "$tmp/out.txt"; exit 1
-fi
+smoke_quit "$win"
 echo "1 passed, 0 failed"
