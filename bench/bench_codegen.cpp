@@ -2,7 +2,7 @@
 // besides its shape and coordinates. Budget: under 10 ms a generation.
 
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "mapcode/codegen.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // and 400%. Budget: a click's hit test among 1,000 areas under 2 ms,
 // whatever the zoom.
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "workload.h"
 
 #include <QGuiApplication>

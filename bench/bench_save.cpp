@@ -8,7 +8,7 @@
 
 #include "memstatus.h"
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/pageopening.h"
 #include "files/pagesaving.h"
 #include "settings/settingsclass.h"

@@ -1,7 +1,7 @@
 // Taking an undo snapshot of a large map: 5,000 areas, each with six
 // attributes besides its shape and coordinates. Budget: under 10 ms a snapshot.
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <benchmark/benchmark.h>
 

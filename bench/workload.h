@@ -2,7 +2,7 @@
 // The workload the canvas benchmarks share: a 1600 x 1200 picture with
 // areas of every shape spread over it.
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QGuiApplication>
 

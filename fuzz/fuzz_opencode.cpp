@@ -1,7 +1,7 @@
 // openCode on arbitrary code: two texts, any picture size, with and without
 // a charset, opened and imported.
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "mapcode/codereader.h"
 
 #include <QString>

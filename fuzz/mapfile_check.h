@@ -4,7 +4,7 @@
 // link; a document that takes every one of them; and a file written from
 // that document that gives the same areas again.
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/mapfiles.h"
 #include "mapcode/codereader.h"
 #include "settings/settingsclass.h"

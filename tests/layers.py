@@ -14,7 +14,7 @@ import sys
 LAYERS = [
     ("platform", ["platform"]),
     ("settings", ["settings"]),
-    ("model", ["document/model"]),
+    ("model", ["model"]),
     ("mapcode", ["mapcode"]),
 ]
 WINDOWS = ["app", "document", "files", "inspector", "preferences", "info"]

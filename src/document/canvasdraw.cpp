@@ -1,8 +1,8 @@
 #include "canvasdraw.h"
 
 #include "app/resources.h"
-#include "document/model/areafill.h"
-#include "document/model/mapdocument.h"
+#include "model/areafill.h"
+#include "model/mapdocument.h"
 #include "platform/numbers.h"
 
 #include <QFont>

@@ -4,7 +4,7 @@
 // in the MapDocument the window owns.
 
 #include "document/canvasdraw.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QImage>
 #include <QMainWindow>

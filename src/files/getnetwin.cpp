@@ -1,7 +1,7 @@
 #include "getnetwin.h"
 
 #include "settings/localization.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "picturedownload.h"
 #include "platform/numbers.h"
 

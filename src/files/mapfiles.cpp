@@ -9,7 +9,7 @@
 #include "platform/numbers.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QDir>
 #include <QFile>

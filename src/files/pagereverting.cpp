@@ -5,7 +5,7 @@
 #include "mapcode/codereader.h"
 #include "platform/seams.h"
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 namespace pageReverting {
 

@@ -13,7 +13,7 @@
 #include "platform/textpos.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QFile>
 #include <QFileInfo>

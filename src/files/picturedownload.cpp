@@ -1,6 +1,6 @@
 #include "picturedownload.h"
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "getnetwin.h"
 #include "imgsizewin.h"
 #include "platform/casedict.h"

@@ -1,7 +1,7 @@
 #include "replaceintowin.h"
 
 #include "settings/localization.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -9,7 +9,7 @@
 #include "platform/seams.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QDir>
 #include <QFile>

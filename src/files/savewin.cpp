@@ -1,7 +1,7 @@
 #include "savewin.h"
 
 #include "app/app.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "platform/windowregister.h"
 
 #include <QLabel>

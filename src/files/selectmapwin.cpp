@@ -1,6 +1,6 @@
 #include "selectmapwin.h"
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "platform/casedict.h"
 #include "platform/seams.h"
 #include "settings/localization.h"

@@ -1,6 +1,6 @@
 #include "styledtextwin.h"
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QLabel>
 #include <QPushButton>

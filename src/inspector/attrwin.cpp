@@ -9,7 +9,7 @@
 #include "app/menubar.h"
 #include "app/resources.h"
 #include "document/mainwin.h"
-#include "document/model/keyboard.h"
+#include "model/keyboard.h"
 #include "inspector/keyfilter.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"

@@ -12,12 +12,12 @@
 // removing and dragging rows move what the rows show, never the controls.
 //
 // The palette edits the document only through the model's palette edits
-// (document/model/paletteedit.h) and refills itself from every change
+// (model/paletteedit.h) and refills itself from every change
 // notice of its document that it did not cause itself.
 
 #include "app/controls.h"
-#include "document/model/mapdocument.h"
-#include "document/model/paletteedit.h"
+#include "model/mapdocument.h"
+#include "model/paletteedit.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "app/app.h"
 #include "app/dialoglook.h"
 #include "document/mainwin.h"
-#include "document/model/keyboard.h"
+#include "model/keyboard.h"
 #include "mapcode/htmltext.h"
 #include "platform/numbers.h"
 #include "platform/seams.h"

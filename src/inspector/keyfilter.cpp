@@ -1,6 +1,6 @@
 #include "keyfilter.h"
 
-#include "document/model/keyboard.h"
+#include "model/keyboard.h"
 #include "mapcode/htmltext.h"
 
 #include <QKeyEvent>

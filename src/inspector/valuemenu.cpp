@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/hmenu.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "mapcode/htmltext.h"
 #include "settings/localization.h"
 

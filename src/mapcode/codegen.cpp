@@ -5,7 +5,7 @@
 
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "platform/numbers.h"
 #include "platform/seams.h"
 

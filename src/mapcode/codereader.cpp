@@ -2,7 +2,7 @@
 
 #include "htmltext.h"
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "platform/numbers.h"
 
 namespace htmlModule {

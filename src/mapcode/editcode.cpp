@@ -4,8 +4,8 @@
 #include "codereader.h"
 
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
-#include "document/model/menustate.h"
+#include "model/mapdocument.h"
+#include "model/menustate.h"
 #include "platform/seams.h"
 
 #include <utility>

@@ -7,7 +7,7 @@
 
 #include "common/fakeseams.h"
 #include "common/testapp.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/saveaspage.h"
 
 #include <QApplication>

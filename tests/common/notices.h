@@ -2,7 +2,7 @@
 // Records the change notices of a document, for tests that check what a
 // command announced.
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "app/resources.h"
 #include "document/canvasdraw.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

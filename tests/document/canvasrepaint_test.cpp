@@ -7,8 +7,8 @@
 #include "common/testapp.h"
 #include "document/canvasdraw.h"
 #include "document/mainwin.h"
-#include "document/model/keyboard.h"
-#include "document/model/mapdocument.h"
+#include "model/keyboard.h"
+#include "model/mapdocument.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "settings/settingsclass.h"
 #include "common/dialogchecks.h"
 #include "common/fakeseams.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/getnetwin.h"
 #include "files/imgsizewin.h"
 #include "files/selectmapwin.h"

@@ -3,7 +3,7 @@
 // the temporary file's name and who may delete it.
 
 #include "common/fakeseams.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/getnetwin.h"
 #include "files/picturedownload.h"
 #include "files_helpers.h"

@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/docdialog.h"
 #include "files/mapfiles.h"
 #include "files/saveaspage.h"

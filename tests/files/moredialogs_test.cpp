@@ -7,7 +7,7 @@
 #include "settings/settingsclass.h"
 #include "common/dialogchecks.h"
 #include "common/testapp.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/comparecodewin.h"
 #include "files/namechangedwin.h"
 #include "files/replaceintowin.h"

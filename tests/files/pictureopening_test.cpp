@@ -6,7 +6,7 @@
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "document/canvasdraw.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/getnetwin.h"
 #include "files/imgsizewin.h"
 #include "files/picturedownload.h"

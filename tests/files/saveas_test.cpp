@@ -6,7 +6,7 @@
 #include "app/app.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/saveaspage.h"
 #include "files_helpers.h"
 #include "mapcode/codegen.h"

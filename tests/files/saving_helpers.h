@@ -5,7 +5,7 @@
 
 #include "common/fakeseams.h"
 #include "common/testapp.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "files/pageopening.h"
 #include "files_helpers.h"
 #include "mapcode/mapsinpage.h"

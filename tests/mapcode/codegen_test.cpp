@@ -5,7 +5,7 @@
 #include "mapcode/codegen.h"
 
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading map code back into areas: raw records and the document's areas.
 
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 #include "mapcode/codegen.h"
 #include "mapcode/codereader.h"
 #include "scan_helpers.h"

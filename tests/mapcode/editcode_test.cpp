@@ -4,7 +4,7 @@
 #include "mapcode/editcode.h"
 
 #include "settings/settingsclass.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "common/fakeseams.h"
 #include "common/notices.h"
-#include "document/model/keyboard.h"
-#include "document/model/mapdocument.h"
+#include "model/keyboard.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 

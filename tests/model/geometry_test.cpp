@@ -1,6 +1,6 @@
 // Area geometry: zoom conversions, view figures and bounding boxes.
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 

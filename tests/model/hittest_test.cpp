@@ -1,8 +1,8 @@
 // Hit testing: the areas under a press and the selection handles.
 
-#include "document/model/areafill.h"
+#include "model/areafill.h"
 #include "common/notices.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <QImage>
 #include <QPainter>

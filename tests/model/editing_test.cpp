@@ -1,7 +1,7 @@
 // Moving areas and Set Bounds.
 
 #include "common/notices.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Align and the stacking-order commands.
 
 #include "common/notices.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 

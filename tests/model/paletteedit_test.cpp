@@ -3,7 +3,7 @@
 // adding and removing attributes; their undo steps and their notices.
 
 #include "common/notices.h"
-#include "document/model/paletteedit.h"
+#include "model/paletteedit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // One-level undo and redo, its menu captions, and the modified state.
 
 #include "common/notices.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include "platform/stringstable.h"
 

@@ -1,7 +1,7 @@
 // The document window's menu enabling, computed from the document.
 
-#include "document/model/mapdocument.h"
-#include "document/model/menustate.h"
+#include "model/mapdocument.h"
+#include "model/menustate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Delete, Select All and the selection after new areas came in front.
 
 #include "common/notices.h"
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Coordinate text: single values in pixels and percentages, and the
 // normalized text of each shape.
 
-#include "document/model/mapdocument.h"
+#include "model/mapdocument.h"
 
 #include <gtest/gtest.h>
 
