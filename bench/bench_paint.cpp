@@ -14,7 +14,7 @@
 
 #include "app/app.h"
 #include "app/menubar.h"
-#include "document/canvasdraw.h"
+#include "document/canvas/canvasdraw.h"
 #include "document/mainwin.h"
 #include "model/keyboard.h"
 #include "model/mapdocument.h"

@@ -6,7 +6,7 @@
 #include "app/resources.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
-#include "document/canvasdraw.h"
+#include "document/canvas/canvasdraw.h"
 #include "document/viewmath.h"
 #include "files/picturedownload.h"
 #include "files/savewin.h"

@@ -3,7 +3,7 @@
 // zoom field. The map itself and everything computed without a display live
 // in the MapDocument the window owns.
 
-#include "document/canvasdraw.h"
+#include "document/canvas/canvasdraw.h"
 #include "model/mapdocument.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "app/resources.h"
-#include "document/canvasdraw.h"
+#include "document/canvas/canvasdraw.h"
 #include "model/mapdocument.h"
 
 #include <QPainter>

@@ -5,7 +5,7 @@
 
 #include "common/fakeseams.h"
 #include "common/testapp.h"
-#include "document/canvasdraw.h"
+#include "document/canvas/canvasdraw.h"
 #include "document/mainwin.h"
 #include "model/keyboard.h"
 #include "model/mapdocument.h"

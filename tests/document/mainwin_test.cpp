@@ -6,7 +6,7 @@
 #include "common/fakeseams.h"
 #include "common/notices.h"
 #include "common/testapp.h"
-#include "document/canvasdraw.h"
+#include "document/canvas/canvasdraw.h"
 #include "document/mainwin.h"
 #include "inspector/attrwin.h"
 #include "platform/windowregister.h"

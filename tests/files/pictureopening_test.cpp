@@ -5,7 +5,7 @@
 
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
-#include "document/canvasdraw.h"
+#include "document/canvas/canvasdraw.h"
 #include "model/mapdocument.h"
 #include "files/getnetwin.h"
 #include "files/imgsizewin.h"
