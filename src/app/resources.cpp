@@ -1,5 +1,6 @@
 #include "resources.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 namespace {
@@ -78,3 +79,46 @@ QImage withMask(const QImage &picture, const QImage &mask)
     }
     return out;
 }
+
+namespace canvasdraw {
+
+QImage toolIcon(int index, bool selected, bool locked)
+{
+    const QRect cell(32 * index, 0, 32, 32);
+    QImage icon = withMask(tools().copy(cell), toolsm().copy(cell));
+    if (!selected)
+        return icon;
+
+    // A translucent dark rounded square with a darker edge and a hole in the
+    // shape of the tool.
+    QImage backdrop(32, 32, QImage::Format_ARGB32);
+    backdrop.fill(Qt::transparent);
+    {
+        QPainter p(&backdrop);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 255 - 0xC8));
+        p.drawRoundedRect(QRectF(2, 2, 28, 28), 5, 5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0, 0, 0, 255 - 0x86), 1));
+        p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 5, 5);
+    }
+    const QImage toolMask = withMask(toolsm().copy(cell), toolsm().copy(cell));
+    for (int y = 0; y < 32; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(backdrop.scanLine(y));
+        const auto *m = reinterpret_cast<const QRgb *>(toolMask.constScanLine(y));
+        for (int x = 0; x < 32; ++x) {
+            const int a = qAlpha(line[x]) * (255 - qAlpha(m[x])) / 255;
+            line[x] = qRgba(0, 0, 0, a);
+        }
+    }
+    icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&icon);
+    p.drawImage(0, 0, backdrop);
+    if (locked)
+        p.drawImage(20, 16, lock());
+    p.end();
+    return icon.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace canvasdraw

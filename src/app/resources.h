@@ -25,3 +25,8 @@ const QCursor &whiteArrowCursor();
 
 // A copy of picture with its alpha taken from mask (mask scaled to fit).
 QImage withMask(const QImage &picture, const QImage &mask);
+
+namespace canvasdraw {
+// The 32 x 32 picture of a tool: plain, current, or current and locked.
+QImage toolIcon(int index, bool selected, bool locked);
+} // namespace canvasdraw

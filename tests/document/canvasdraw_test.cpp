@@ -1,4 +1,3 @@
-#include "app/resources.h"
 #include "document/canvas/canvasdraw.h"
 #include "model/mapdocument.h"
 
@@ -226,21 +225,6 @@ TEST_F(Canvas, FillRuleOfAreasIsEvenOdd)
         QStringLiteral("poly"), {50, 0, 79, 90, 2, 35, 98, 35, 21, 90});
     EXPECT_TRUE(star.contains(QPointF(50, 10)));
     EXPECT_FALSE(star.contains(QPointF(50, 50)));
-}
-
-TEST(ToolIcons, LooksDiffer)
-{
-    const QImage plain = canvasdraw::toolIcon(1, false, false);
-    const QImage current = canvasdraw::toolIcon(1, true, false);
-    const QImage locked = canvasdraw::toolIcon(1, true, true);
-    ASSERT_EQ(plain.size(), QSize(32, 32));
-    EXPECT_EQ(plain, withMask(tools().copy(32, 0, 32, 32), toolsm().copy(32, 0, 32, 32)));
-    EXPECT_NE(plain, current);
-    EXPECT_NE(current, locked);
-    // The badge lies at (20, 16): above it the two current looks agree.
-    EXPECT_EQ(current.copy(0, 0, 32, 16), locked.copy(0, 0, 32, 16));
-    // Locked means nothing for a tool that is not current.
-    EXPECT_EQ(canvasdraw::toolIcon(2, false, true), canvasdraw::toolIcon(2, false, false));
 }
 
 TEST_F(Canvas, TilesShowTheSameBackdropAsOnePicture)

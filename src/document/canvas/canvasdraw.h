@@ -10,6 +10,10 @@
 // they come into view, keeping a bounded number of them. A later scene of
 // the same picture and look replaces only what differs: the parts of the
 // canvas under the areas that changed are composed again, the rest kept.
+//
+// Made in this folder: scene.cpp (the scene and its grid), spans.cpp (the
+// kept pixels of figures), backdrop.cpp (the tiles and their composing)
+// and livelayer.cpp (the live layer); internal.h holds what they share.
 
 #include <QColor>
 #include <QFont>
@@ -220,9 +224,5 @@ QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &a
 void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps);
 // The same from the document's marks (liveMarks).
 void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps);
-
-
-// The 32 x 32 picture of a tool: plain, current, or current and locked.
-QImage toolIcon(int index, bool selected, bool locked);
 
 } // namespace canvasdraw

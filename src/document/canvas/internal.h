@@ -1,0 +1,187 @@
+#pragma once
+// What the files of the canvas's drawing share, not for callers: the
+// figures' shapes, bounds and frames, the spans of a figure drawn alone,
+// the spans kept with a scene's items, and inParallel.
+//
+// Threads: inParallel hands jobs to threads of the global pool; the other
+// helpers here change nothing but what they are given, so any thread may
+// call them on figures and pictures of its own.
+
+#include "canvasdraw.h"
+
+#include <QByteArray>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
+
+namespace canvasdraw {
+
+inline bool isShape(const QString &shape, const char *name)
+{
+    return shape.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+inline QPolygonF polygonOf(const QList<int> &fig, qreal offset)
+{
+    QPolygonF poly;
+    for (int k = 1; 2 * k <= fig.size(); ++k)
+        poly << QPointF(fig[2 * k - 2] + offset, fig[2 * k - 1] + offset);
+    return poly;
+}
+
+// The pen of the areas' outlines.
+inline QPen outlinePen()
+{
+    QPen pen(Qt::black, 1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// Frames the figure with the painter's pen. A 1-pixel frame lies on the
+// figure's outermost pixels, with or without anti-aliasing.
+inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool thin)
+{
+    const bool aa = p.testRenderHint(QPainter::Antialiasing);
+    const qreal off = thin && aa ? 0.5 : 0.0;
+    const qreal shrink = thin ? 1.0 : 0.0;
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+        const QRectF r(fig[0] + off, fig[1] + off, fig[2] - shrink, fig[3] - shrink);
+        if (isShape(shape, "rect"))
+            p.drawRect(r);
+        else
+            p.drawEllipse(r);
+    } else if (isShape(shape, "poly")) {
+        p.drawPolygon(polygonOf(fig, off));
+    }
+}
+
+// The bounding box of a view figure; empty for a shape that draws nothing.
+inline QRect figureBounds(const QString &shape, const QList<int> &fig)
+{
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4)
+        return QRect(fig[0], fig[1], fig[2], fig[3]).normalized();
+    if (isShape(shape, "poly") && fig.size() >= 2) {
+        int l = fig[0], r = fig[0], t = fig[1], b = fig[1];
+        for (int k = 1; 2 * k <= fig.size(); ++k) {
+            l = std::min(l, fig[2 * k - 2]);
+            r = std::max(r, fig[2 * k - 2]);
+            t = std::min(t, fig[2 * k - 1]);
+            b = std::max(b, fig[2 * k - 1]);
+        }
+        return QRect(QPoint(l, t), QPoint(r, b));
+    }
+    return QRect();
+}
+
+inline int shapeKind(const QString &shape)
+{
+    if (isShape(shape, "rect"))
+        return 1;
+    if (isShape(shape, "circle"))
+        return 2;
+    if (isShape(shape, "poly"))
+        return 3;
+    return 0;
+}
+
+// Runs job(0) to job(count - 1), some in threads of the global pool that
+// are free now and the rest in this one; returns when all are done.
+template <typename Job>
+void inParallel(qsizetype count, const Job &job)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            job(i);
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    int helpers = 0;
+    for (qsizetype k = 1; k < count && k < pool->maxThreadCount(); ++k) {
+        if (!pool->tryStart([&] {
+                work();
+                done.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    done.acquire(helpers);
+}
+
+// What draw(painter) draws of a figure whose box is box, drawn alone in a
+// transparent picture with pad pixels of room about it, as spans from the
+// box's corner, with each pixel's coverage when cover is given. False when
+// the picture cannot be made, or when the drawing reaches its edge, where
+// the figure may have gone beyond it.
+template <typename Draw>
+bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, QByteArray *cover = nullptr)
+{
+    QImage img(box.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return false;
+    img.fill(Qt::transparent);
+    {
+        QPainter q(&img);
+        q.translate(pad - box.left(), pad - box.top());
+        draw(q);
+    }
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
+                ++end;
+            if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1)
+                return false;
+            out.append(Span{y - pad, x - pad, end - pad});
+            if (cover)
+                for (int k = x; k <= end; ++k)
+                    cover->append(char(qAlpha(line[k])));
+            x = end + 1;
+        }
+    }
+    return true;
+}
+
+// The figure moved to the origin: its kind, then a circle's corner and
+// size, or a polygon's vertices, from the corner of box. The key under which
+// the pixels of its tint or frame are kept.
+inline QList<int> shapeKey(int kind, const QList<int> &fig, const QRect &box)
+{
+    QList<int> key;
+    key.reserve(fig.size() + 1);
+    key.append(kind);
+    if (kind == 2) {
+        if (fig.size() >= 4)
+            key << fig[0] - box.left() << fig[1] - box.top() << fig[2] << fig[3];
+    } else {
+        for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
+            key << fig[i] - box.left() << fig[i + 1] - box.top();
+    }
+    return key;
+}
+
+struct FigureSpans {
+    QList<Span> spans;           // from the figure's box's corner
+    QByteArray cover;            // the coverage of each pixel of the spans in turn; empty: all full
+    bool byPainter = false;      // not kept (too large): the painter draws the figure
+};
+
+// The items of the scene that may draw in rect, ascending (back-most
+// first), from the scene's grid (scene.cpp).
+QList<int> itemsAt(const Scene &s, const QRect &rect);
+
+// Finds the spans of the scene's items that draw in region, on the thread
+// that owns the scene, before any thread composes it (spans.cpp).
+void findSpans(const Scene &s, const QRect &region);
+
+} // namespace canvasdraw

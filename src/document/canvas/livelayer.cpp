@@ -1,0 +1,356 @@
+// The live layer over the backdrop: the marquee, the frames of the
+// selected areas and their handles, drawn with a painter or filled into a
+// frame from the marks (LiveMark) and the frames' kept runs (LiveStamps).
+//
+// Threads: everything runs on the caller's thread (the window's), which
+// owns the LiveStamps, except that paintLiveLayer fills a frame's bands of
+// rows side by side in threads of the global pool, each band its own.
+
+#include "internal.h"
+
+#include "model/mapdocument.h"
+
+#include <QPainter>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <tuple>
+
+namespace canvasdraw {
+
+namespace {
+
+// Frames the figure with a 3-pixel line centred on it, in colour. Rectangles
+// and circles are filled as bands and rings, which is much cheaper than
+// stroking them with a wide pen.
+void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour)
+{
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+        const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
+        if (isShape(shape, "rect")) {
+            p.fillRect(l - 1, t - 1, w + 3, 3, colour);
+            p.fillRect(l - 1, t + h - 1, w + 3, 3, colour);
+            p.fillRect(l - 1, t - 1, 3, h + 3, colour);
+            p.fillRect(l + w - 1, t - 1, 3, h + 3, colour);
+        } else {
+            const QRectF r(l, t, w, h);
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addEllipse(r.adjusted(-1.5, -1.5, 1.5, 1.5));
+            if (w > 3 && h > 3)
+                ring.addEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+            p.fillPath(ring, colour);
+        }
+    } else if (isShape(shape, "poly")) {
+        p.save();
+        p.setPen(QPen(colour, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(polygonOf(fig, 0));
+        p.restore();
+    }
+}
+
+// How far the boxes of the live layer's marks reach beyond their figures:
+// what the frames (3 pixels wide) and the handles (5 by 5 about a corner)
+// add, and a little more.
+constexpr int kLiveReach = 5;
+
+// The box a selected area's frame is drawn about: its figure's, at least a
+// pixel wide and high (a circle of no radius still gets a ring); empty for
+// a figure too short to draw.
+QRect frameBox(const QString &shape, const QList<int> &fig)
+{
+    const QRect box = figureBounds(shape, fig);
+    if (box.isNull() && !(isShape(shape, "circle") && fig.size() >= 4))
+        return box;
+    return QRect(box.topLeft(), box.size().expandedTo(QSize(1, 1)));
+}
+
+bool markLess(const LiveMark &a, const LiveMark &b)
+{
+    const auto key = [](const LiveMark &m) {
+        return std::tuple(m.box.top(), m.box.left(), m.box.bottom(), m.box.right(), m.kind);
+    };
+    if (key(a) != key(b))
+        return key(a) < key(b);
+    return std::lexicographical_compare(a.figure.cbegin(), a.figure.cend(), b.figure.cbegin(), b.figure.cend());
+}
+
+// Hands each selected area's figure that reaches into visible (every one
+// when visible is not valid) to frame, back to front, and answers the
+// places of their handles when the document shows them.
+template <typename Frame>
+QList<QPoint> forSelectedFigures(const MapDocument &doc, const QRect &visible, Frame frame)
+{
+    QList<bool> selected(doc.attributes.size(), false);
+    for (int i : doc.selectedItems)
+        if (i >= 0 && i < selected.size())
+            selected[i] = true;
+    QList<QPoint> handles;
+    for (qsizetype i = doc.attributes.size() - 1; i >= 0; --i) {
+        if (!selected[i])
+            continue;
+        const CaseDict &area = doc.attributes[i];
+        const QString shape = area.value(QStringLiteral("SHAPE"));
+        const QList<int> fig = doc.getTivCoords(area.value(QStringLiteral("COORDS")), shape);
+        if (visible.isValid() && !figureBounds(shape, fig).adjusted(-4, -4, 4, 4).intersects(visible))
+            continue;
+        frame(shape, fig);
+        if (!doc.showSelSpots)
+            continue;
+        if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
+            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
+        } else if (isShape(shape, "poly")) {
+            for (int k = 1; 2 * k <= fig.size(); ++k)
+                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
+        }
+    }
+    return handles;
+}
+
+// Fills rect (canvas coordinates) of frame, whose pixel (0, 0) is canvas
+// point origin, with an opaque colour, as QPainter::fillRect does.
+void fillInto(QImage &frame, QPoint origin, const QRect &rect, QRgb colour)
+{
+    const QRect r = rect.translated(-origin) & frame.rect();
+    if (r.isEmpty())
+        return;
+    // bits() once: each scanLine() of a picture that may be shared asks.
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        std::fill(line + r.left(), line + r.right() + 1, colour);
+    }
+}
+
+constexpr int kFramePad = 6;
+
+const char *shapeName(int kind)
+{
+    static const char *const names[] = {"", "rect", "circle", "poly"};
+    return kind >= 0 && kind <= 3 ? names[kind] : "";
+}
+
+} // namespace
+
+void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const QRect &visible)
+{
+    const QColor grey(127, 127, 127);
+    p.save();
+    if (look.dimObjectsVal == 255)
+        p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    if (doc.currTool == Tool::Marquee) {
+        p.setPen(QPen(look.focusColor, 3));
+        p.drawRect(doc.marquee);
+    }
+    const QList<QPoint> handles = forSelectedFigures(doc, visible, [&](const QString &shape, const QList<int> &fig) {
+        frameWide(p, shape, fig, grey);
+    });
+    for (const QPoint &h : handles)
+        p.fillRect(h.x() - 2, h.y() - 2, 5, 5, Qt::black);
+    p.restore();
+}
+
+QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
+{
+    // The scene's figures, where they are the areas' as they are now.
+    if (scene && (scene->items.size() != doc.attributes.size() || scene->zoom != doc.lastZoomVal
+                  || scene->coded != QSize(doc.imageW, doc.imageH)))
+        scene = nullptr;
+    QList<LiveMark> out;
+    if (doc.currTool == Tool::Marquee) {
+        const QRect m = doc.marquee;
+        out.append(LiveMark{m.normalized().adjusted(-kLiveReach, -kLiveReach, kLiveReach, kLiveReach), 0,
+                            {m.left(), m.top(), m.right(), m.bottom()}});
+    }
+    QList<bool> selected(doc.attributes.size(), false);
+    for (int i : doc.selectedItems)
+        if (i >= 0 && i < selected.size())
+            selected[i] = true;
+    for (qsizetype i = 0; i < doc.attributes.size(); ++i) {
+        if (!selected[i])
+            continue;
+        const CaseDict &area = doc.attributes[i];
+        const QString shape = area.value(QStringLiteral("SHAPE"));
+        const int kind = shapeKind(shape);
+        if (kind == 0)
+            continue;
+        const QString coords = area.value(QStringLiteral("COORDS"));
+        const Scene::Item *item = scene ? &scene->items[scene->items.size() - 1 - i] : nullptr;
+        QList<int> fig = item && item->shape == shape && item->coords == coords ? item->figure
+                                                                               : doc.getTivCoords(coords, shape);
+        const QRect box = frameBox(shape, fig);
+        if (box.isEmpty())
+            continue;
+        out.append(LiveMark{box.adjusted(-kLiveReach, -kLiveReach, kLiveReach, kLiveReach), 2 * kind + (doc.showSelSpots ? 1 : 0),
+                            std::move(fig)});
+    }
+    std::sort(out.begin(), out.end(), markLess);
+    return out;
+}
+
+QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &after)
+{
+    QList<QRect> out;
+    qsizetype i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && markLess(before[i], after[j]))) {
+            out.append(before[i++].box);
+        } else if (i == before.size() || markLess(after[j], before[i])) {
+            out.append(after[j++].box);
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    return out;
+}
+
+bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QList<Span> &spans)
+{
+    // Stamps of larger boxes than this many pixels are not kept.
+    constexpr qint64 kMaxStampPixels = qint64(1) << 22;
+    if (kind < 2 || box.isEmpty() || (kind == 2 && fig.size() < 4)
+        || qint64(box.width() + 2 * kFramePad) * (box.height() + 2 * kFramePad) > kMaxStampPixels)
+        return false;
+    const QList<int> key = shapeKey(kind, fig, box);
+    auto it = m_stamps.constFind(key);
+    if (it == m_stamps.cend()) {
+        QList<Span> runs;
+        const auto draw = [&](QPainter &q) { frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black); };
+        if (!drawnSpans(box, kFramePad, draw, runs))
+            return false;
+        const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Span)) + qint64(key.size()) * 4 + 64;
+        if (m_bytes + bytes > kMaxBytes) {
+            m_stamps.clear();
+            m_bytes = 0;
+        }
+        m_bytes += bytes;
+        it = m_stamps.insert(key, std::move(runs));
+    }
+    spans = *it;
+    return true;
+}
+
+void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps)
+{
+    paintLiveLayer(frame, origin, liveMarks(doc), look, stamps);
+}
+
+void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps)
+{
+    if (frame.format() != QImage::Format_RGB32)
+        return;
+    const QRect visible(origin, frame.size());
+    for (const LiveMark &m : marks) {
+        if (m.kind != 0 || m.figure.size() < 4)
+            continue;
+        QPainter p(&frame);
+        p.translate(-origin);
+        if (look.dimObjectsVal == 255)
+            p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(look.focusColor, 3));
+        p.drawRect(QRect(QPoint(m.figure[0], m.figure[1]), QPoint(m.figure[2], m.figure[3])));
+    }
+    // The frames are all of one opaque colour, so they may be filled in any
+    // order: their pixels are found here, and filled by several threads,
+    // each in a band of rows of its own, with the handles over them. The
+    // few frames the painter draws come last, and the handles again.
+    struct Stamp {
+        QList<Span> spans;
+        QPoint at;               // the figure's box's corner
+    };
+    QList<Stamp> stamped;
+    QList<QRect> bands;
+    QList<const LiveMark *> painted;
+    QList<QPoint> handles;
+    for (const LiveMark &m : marks) {
+        if (m.kind == 0 || !m.box.intersects(visible))
+            continue;
+        const int kind = m.kind / 2;
+        const QList<int> &fig = m.figure;
+        const QRect box = m.box.adjusted(kLiveReach, kLiveReach, -kLiveReach, -kLiveReach);
+        if (kind == 1) {
+            // Rectangles are four bands, as frameWide fills them.
+            const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
+            if (w + 3 > 0 && h + 3 > 0)
+                bands << QRect(l - 1, t - 1, w + 3, 3) << QRect(l - 1, t + h - 1, w + 3, 3)
+                      << QRect(l - 1, t - 1, 3, h + 3) << QRect(l + w - 1, t - 1, 3, h + 3);
+            else
+                painted << &m;
+        } else if (QList<Span> spans; stamps.spansFor(kind, fig, box, spans)) {
+            stamped << Stamp{std::move(spans), box.topLeft()};
+        } else {
+            painted << &m;
+        }
+        if (!(m.kind & 1))
+            continue;
+        if (kind != 3) {
+            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
+            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
+        } else {
+            for (int k = 1; 2 * k <= fig.size(); ++k)
+                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
+        }
+    }
+    const QRgb grey = qRgb(127, 127, 127);
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    const int rows = frame.height();
+    const int parts = std::clamp(rows / 64, 1, QThreadPool::globalInstance()->maxThreadCount());
+    inParallel(parts, [&](qsizetype part) {
+        // Rows top to bottom of the frame, in canvas coordinates.
+        const int top = origin.y() + int(rows * part / parts);
+        const int bottom = origin.y() + int(rows * (part + 1) / parts) - 1;
+        const QRect band(origin.x(), top, frame.width(), bottom - top + 1);
+        for (const QRect &r : bands) {
+            const QRect c = r & band;
+            for (int y = c.top(); y <= c.bottom(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
+                std::fill(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, grey);
+            }
+        }
+        const int right = visible.right();
+        for (const Stamp &st : stamped) {
+            // The spans go row by row, top to bottom.
+            const int first = top - st.at.y(), last = bottom - st.at.y();
+            if (st.spans.isEmpty() || st.spans.constLast().y < first || st.spans.constFirst().y > last)
+                continue;
+            auto run = std::lower_bound(st.spans.cbegin(), st.spans.cend(), first,
+                                        [](const Span &r, int y) { return r.y < y; });
+            for (; run != st.spans.cend() && run->y <= last; ++run) {
+                const int x0 = std::max(st.at.x() + run->x0, origin.x());
+                const int x1 = std::min(st.at.x() + run->x1, right);
+                if (x0 > x1)
+                    continue;
+                auto *line = reinterpret_cast<QRgb *>(bits + (st.at.y() + run->y - origin.y()) * stride);
+                std::fill(line + (x0 - origin.x()), line + (x1 - origin.x()) + 1, grey);
+            }
+        }
+        // The handles go over the frames.
+        constexpr QRgb black = 0xff000000u;
+        for (const QPoint &h : handles) {
+            const QRect c = QRect(h.x() - 2, h.y() - 2, 5, 5) & band;
+            for (int y = c.top(); y <= c.bottom(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
+                std::fill(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, black);
+            }
+        }
+    });
+    if (!painted.isEmpty()) {
+        QPainter p(&frame);
+        p.translate(-origin);
+        for (const LiveMark *m : painted)
+            frameWide(p, QLatin1String(shapeName(m->kind / 2)), m->figure, QColor::fromRgb(grey));
+        p.end();
+        // Their handles go over them again.
+        for (const QPoint &h : handles)
+            fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), qRgb(0, 0, 0));
+    }
+}
+
+} // namespace canvasdraw
