@@ -1,7 +1,7 @@
 #include "mapfiles.h"
 
 #include "files/docdialog.h"
-#include "files/pictureopening.h"
+#include "files/filealerts.h"
 #include "files/saveaspage.h"
 #include "mapcode/codereader.h"
 #include "platform/atomicfile.h"
@@ -11,7 +11,6 @@
 #include "settings/localization.h"
 #include "document/model/mapdocument.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -217,16 +216,6 @@ void readLine(QStringView line, Format format, Imported &out, QString &scratch)
 
 // ---- The commands
 
-QString couldNotSave(const QString &reason)
-{
-    return lookup(QStringLiteral("Could not save")) + le() + le() + reason;
-}
-
-QString cantOpen(const QString &reason)
-{
-    return lookup(QStringLiteral("Can't open the file")) + le() + le() + lookup(reason) + u'.';
-}
-
 // The text after the last "." of the name, or the whole name.
 QString nameExtension(const QString &fileName)
 {
@@ -289,14 +278,14 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
 
     const QString target = QFileInfo(chosen).absoluteFilePath();
     if (!atomicfile::canWrite(target)) {
-        seams::alert(couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
+        seams::alert(fileAlerts::couldNotSave(
+                         target, lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
                      seams::AlertIcon::Note, parent);
         return false;
     }
     QString error;
     if (!atomicfile::write(target, mapFileText(doc.attributes, doc.defaultAttributes, format), &error)) {
-        seams::alert(couldNotSave(lookup(QStringLiteral("The file could not be written")) + QStringLiteral(": ")
-                                  + QDir::toNativeSeparators(target) + le() + error),
+        seams::alert(fileAlerts::couldNotSave(target, fileAlerts::writeFailed(error) + u'.'),
                      seams::AlertIcon::Note, parent);
         return false;
     }
@@ -316,41 +305,37 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
         return false;
 
     const QFileInfo info(chosen);
-    if (!info.isFile() || !info.isReadable()) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
-        return false;
-    }
-    if (!sameWord(nameExtension(info.fileName()), extensionOf(format))) {
-        seams::alert(cantOpen(format == Format::CERN
-                                  ? QStringLiteral("CERN-maps should end with the .conf-extension")
-                                  : QStringLiteral("NCSA-maps should end with the .map-extension")),
+    const QString path = info.absoluteFilePath();
+    const auto cantOpen = [&](const QString &reason) {
+        seams::alert(reason.isEmpty() ? fileAlerts::cantOpen(path) : fileAlerts::cantOpen(path, reason),
                      seams::AlertIcon::Note, parent);
         return false;
-    }
-    QFile file(info.absoluteFilePath());
+    };
+    if (!info.isFile() || !info.isReadable())
+        return cantOpen(QString());
+    if (!sameWord(nameExtension(info.fileName()), extensionOf(format)))
+        return cantOpen(lookup(format == Format::CERN ? QStringLiteral("CERN-maps should end with the .conf-extension")
+                                                      : QStringLiteral("NCSA-maps should end with the .map-extension")));
+    QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
-        return false;
-    }
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        return cantOpen(QString());
     file.close();
 
     const Imported imported = readMapFile(bytes, format);
-    if (imported.areas == 0) {
-        seams::alert(cantOpen(QStringLiteral("No usable code was found in the file")), seams::AlertIcon::Note,
-                     parent);
-        return false;
-    }
+    if (imported.areas == 0)
+        return cantOpen(lookup(QStringLiteral("No usable code was found in the file")));
 
     // Only the file's areas are read; the document's own stay as they are,
     // behind them. They are read before anything changes: a tag too long
     // to hold leaves the document and its undo step untouched.
     MapDocument::Batch batch(doc);
     const QList<CaseDict> existing = doc.attributes;
-    if (!openCode(doc, settings, true, imported.code, QString())) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+    htmlModule::ScanStatus status;
+    if (!openCode(doc, settings, true, imported.code, QString(), &status)) {
+        seams::alert(fileAlerts::cantOpen(path, status), seams::AlertIcon::Note, parent);
         return false;
     }
     QList<CaseDict> added = std::exchange(doc.attributes, existing);

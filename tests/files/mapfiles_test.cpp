@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -29,13 +30,18 @@ namespace {
 
 using mapFiles::Format;
 
-const QString kCantOpen =
-    QStringLiteral("Can't open the file\n\nIt may be locked, or you don't have reading priveleges.");
-const QString kNoCode = QStringLiteral("Can't open the file\n\nNo usable code was found in the file.");
+const QString kLocked = QStringLiteral("It may be locked, or you don't have reading priveleges.");
+const QString kNoCode = QStringLiteral("No usable code was found in the file.");
 const QString kPoints = QStringLiteral(
     "The map contains 'point'-areas\n\nThese are not supported in client-side imagemaps. The points are "
     "imported as circles.");
-const QString kPriveleges = QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file. ");
+const QString kPriveleges = QStringLiteral("You don't have writing priveleges to the file. ");
+
+// The alert for a map file that was not read: its name and the reason.
+QString cantOpen(const QString &file, const QString &reason)
+{
+    return "Can't open the file \"" + file + "\"\n\n" + reason;
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -434,11 +440,10 @@ TEST_F(MapFiles, ARefusedExportWritesNothingAndSaysWhy)
          [](MapFiles &t) { QDir(t.site).mkpath(QStringLiteral("taken.conf")); }, kPriveleges},
         {"a disk that fills up", "full.conf",
          [](MapFiles &) {
-             atomicfile::setStepHook([](atomicfile::Step s, qint64) {
-                 return s == atomicfile::Step::Data ? QStringLiteral("No space left on device") : QString();
-             });
+             atomicfile::setStepHook(
+                 [](atomicfile::Step s, qint64) { return s == atomicfile::Step::Data ? ENOSPC : 0; });
          },
-         QStringLiteral("*")},
+         QStringLiteral("The disk is full.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -455,13 +460,9 @@ TEST_F(MapFiles, ARefusedExportWritesNothingAndSaysWhy)
         EXPECT_EQ(DocState(*doc), before);
         if (c.alert.isEmpty()) {
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
-        } else if (c.alert == u"*") {
-            ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), QStringLiteral("Could not save\n\nThe file could not be written: ")
-                                                  + sitePath(c.answer) + QStringLiteral("\nNo space left on device"));
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), c.alert);
+            EXPECT_EQ(alerts.fake.lastText(), "Could not save \"" + sitePath(c.answer) + "\"\n\n" + c.alert);
         }
     }
 }
@@ -608,9 +609,9 @@ TEST_F(MapFiles, TheExtensionTestIgnoresLetterCaseAndANameWithoutADotIsItsOwnExt
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
             EXPECT_EQ(alerts.fake.lastText(),
-                      c.format == Format::CERN
-                          ? QStringLiteral("Can't open the file\n\nCERN-maps should end with the .conf-extension.")
-                          : QStringLiteral("Can't open the file\n\nNCSA-maps should end with the .map-extension."));
+                      cantOpen(file, c.format == Format::CERN
+                                         ? QStringLiteral("CERN-maps should end with the .conf-extension.")
+                                         : QStringLiteral("NCSA-maps should end with the .map-extension.")));
             EXPECT_EQ(DocState(*doc), before);
         }
         ASSERT_TRUE(QFile::remove(file));
@@ -623,12 +624,12 @@ TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
         const char *what;
         const char *answer;   // "" cancels
         std::function<void(MapFiles &)> prepare;
-        QString alert;
+        QString reason;       // after the file's name
     } cases[] = {
         {"cancel", "", {}, QString()},
-        {"a file that is not there", "gone.conf", {}, kCantOpen},
+        {"a file that is not there", "gone.conf", {}, QStringLiteral("The file does not exist.")},
         {"a folder", "folder.conf", [](MapFiles &t) { QDir(t.site).mkpath(QStringLiteral("folder.conf")); },
-         kCantOpen},
+         kLocked},
         {"an empty file", "empty.conf", [](MapFiles &t) { writeFile(t.sitePath("empty.conf"), ""); }, kNoCode},
         {"comments and a default line", "comments.conf",
          [](MapFiles &t) {
@@ -646,7 +647,7 @@ TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
              writeFile(t.sitePath("long.conf"),
                        "rect 1 2 3 4 a.html\nrect 1 2 3 4 " + QByteArray(htmlModule::kMaxTagText + 10, 'x') + "\n");
          },
-         kCantOpen},
+         QStringLiteral("The page holds a AREA tag with a name or value too long to read.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -658,11 +659,11 @@ TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
         EXPECT_FALSE(importFrom(Format::CERN, *c.answer ? sitePath(c.answer) : QString()));
         EXPECT_EQ(palette, (QList<bool>{false, true}));
         EXPECT_EQ(DocState(*doc), before);
-        if (c.alert.isEmpty()) {
+        if (c.reason.isEmpty()) {
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), c.alert);
+            EXPECT_EQ(alerts.fake.lastText(), cantOpen(sitePath(c.answer), c.reason));
         }
     }
 }
