@@ -13,7 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -241,25 +241,102 @@ QByteArray mapFileText(const QList<CaseDict> &areas, const CaseDict &defaultAttr
     return text.toUtf8();
 }
 
+MapFileReader::MapFileReader(Format format)
+    : m_format(format)
+{
+}
+
+bool MapFileReader::refuse(Limit limit)
+{
+    m_out = Imported();
+    m_out.beyond = limit;
+    m_line.clear();
+    return false;
+}
+
+// The line held so far, ended by rest.
+bool MapFileReader::endLine(QByteArrayView rest)
+{
+    QByteArrayView line = rest;
+    if (!m_line.isEmpty()) {
+        m_line += rest;
+        line = m_line;
+    }
+    if (line.size() > kMaxLineBytes)
+        return refuse(Limit::LineLength);
+    if (m_firstLine) {
+        m_firstLine = false;
+        if (line.startsWith("\xef\xbb\xbf"))
+            line = line.sliced(3);
+    }
+    if (!line.isEmpty()) {
+        readLine(QString::fromUtf8(line), m_format, m_out, m_scratch);
+        if (m_out.areas > kMaxAreas)
+            return refuse(Limit::Areas);
+    }
+    m_line.clear();
+    return true;
+}
+
+bool MapFileReader::add(QByteArrayView bytes)
+{
+    if (m_out.beyond != Limit::None)
+        return false;
+    m_total += bytes.size();
+    if (m_total > kMaxFileBytes)
+        return refuse(Limit::FileSize);
+    // CR and LF each end a line: the empty line between a CR and its LF
+    // gives nothing.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        if (!endLine(bytes.sliced(start, i - start)))
+            return false;
+        start = i + 1;
+    }
+    if (m_line.size() + (bytes.size() - start) > kMaxLineBytes)
+        return refuse(Limit::LineLength);
+    m_line += bytes.sliced(start);
+    return true;
+}
+
+Imported MapFileReader::finish()
+{
+    if (m_out.beyond == Limit::None)
+        endLine(QByteArrayView());
+    return std::exchange(m_out, Imported());
+}
+
 Imported readMapFile(QByteArrayView bytes, Format format)
 {
-    QStringDecoder decode(QStringDecoder::Utf8); // skips a byte-order mark
-    const QString text = decode(bytes);
-    Imported out;
-    QString scratch;
-    const QStringView all(text);
-    qsizetype start = 0;
-    const qsizetype size = all.size();
-    while (start <= size) {
-        qsizetype end = start;
-        while (end < size && all[end] != u'\r' && all[end] != u'\n')
-            ++end;
-        readLine(all.mid(start, end - start), format, out, scratch);
-        if (end < size && all[end] == u'\r' && end + 1 < size && all[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
+    MapFileReader reader(format);
+    reader.add(bytes);
+    return reader.finish();
+}
+
+QString limitText(Limit limit)
+{
+    const QLocale locale;
+    QString text;
+    switch (limit) {
+    case Limit::None:
+        return QString();
+    case Limit::FileSize:
+        text = lookup(QStringLiteral("The file is larger than %1 MB"));
+        text.replace(QStringLiteral("%1"), locale.toString(kMaxFileBytes / 1'000'000));
+        break;
+    case Limit::Areas:
+        text = lookup(QStringLiteral("The file holds more than %1 areas"));
+        text.replace(QStringLiteral("%1"), locale.toString(kMaxAreas));
+        break;
+    case Limit::LineLength:
+        text = lookup(QStringLiteral("A line of the file is longer than %1 bytes"));
+        text.replace(QStringLiteral("%1"), locale.toString(qlonglong(kMaxLineBytes)));
+        break;
     }
-    return out;
+    return text;
 }
 
 bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
@@ -316,15 +393,26 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
     if (!sameWord(nameExtension(info.fileName()), extensionOf(format)))
         return cantOpen(lookup(format == Format::CERN ? QStringLiteral("CERN-maps should end with the .conf-extension")
                                                       : QStringLiteral("NCSA-maps should end with the .map-extension")));
+    // Read a block at a time; a file beyond a bound is refused as soon as
+    // it shows, before any area is made.
+    if (info.size() > kMaxFileBytes)
+        return cantOpen(limitText(Limit::FileSize));
     QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+    if (!file.open(QIODevice::ReadOnly))
         return cantOpen(QString());
+    MapFileReader reader(format);
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0)
+            return cantOpen(QString());
+        if (got == 0 || !reader.add(QByteArrayView(block).first(got)))
+            break;
+    }
     file.close();
-
-    const Imported imported = readMapFile(bytes, format);
+    const Imported imported = reader.finish();
+    if (imported.beyond != Limit::None)
+        return cantOpen(limitText(imported.beyond));
     if (imported.areas == 0)
         return cantOpen(lookup(QStringLiteral("No usable code was found in the file")));
 

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -306,6 +307,67 @@ TEST(MapFileReading, AFileGivesItsTagsInOrderWhateverItsLineEnds)
         EXPECT_EQ(mapFiles::readMapFile("\xef\xbb\xbf" + lines.mid(firstUsed).join("\n"), format).code, expected);
         // Empty lines between them change nothing.
         EXPECT_EQ(mapFiles::readMapFile("\r\n\r\n" + lines.join("\r\r\n\n"), format).code, expected);
+    }
+}
+
+// The file read in pieces of any size, as the import reads it from the
+// disk, gives what the whole gives: thousands of areas, a byte-order mark
+// and CR LF line ends cut between two pieces.
+TEST(MapFileReading, PiecesOfAnySizeGiveWhatTheWholeGives)
+{
+    QByteArray text = "\xef\xbb\xbf# Format: NCSA\r\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "rect /area-" + QByteArray::number(i) + ".html " + QByteArray::number(i % 300) + ",1 9,9\r\n";
+    text += "poly /last.html 1,1 9,1 5,5";
+    const mapFiles::Imported whole = mapFiles::readMapFile(text, Format::NCSA);
+    EXPECT_EQ(whole.areas, 5001);
+    EXPECT_TRUE(whole.code.startsWith(QStringLiteral("<AREA SHAPE=rect COORDS='0,1,9,9' HREF='/area-0.html'>")));
+    EXPECT_TRUE(whole.code.endsWith(QStringLiteral("<AREA SHAPE=poly COORDS='1,1,9,1,5,5' HREF='/last.html'>")));
+    for (const qsizetype piece : {1, 2, 7, 4096}) {
+        SCOPED_TRACE(piece);
+        mapFiles::MapFileReader reader(Format::NCSA);
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            ASSERT_TRUE(reader.add(QByteArrayView(text).sliced(at, std::min(piece, text.size() - at))));
+        const mapFiles::Imported got = reader.finish();
+        EXPECT_EQ(got.code, whole.code);
+        EXPECT_EQ(got.areas, whole.areas);
+        EXPECT_EQ(got.beyond, mapFiles::Limit::None);
+    }
+}
+
+// A file at a bound is read; one beyond it gives nothing but the bound.
+TEST(MapFileReading, AFileBeyondABoundGivesNoAreas)
+{
+    using L = mapFiles::Limit;
+    const auto lines = [](int n) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += "rect x 1,2 3,4\n";
+        return out;
+    };
+    const auto longLine = [](qsizetype size) {
+        QByteArray link(size - QByteArray("rect  1,2 3,4").size(), 'x');
+        return "rect " + link + " 1,2 3,4";
+    };
+    struct Case {
+        const char *what;
+        QByteArray text;
+        L beyond;
+        int areas;
+    } cases[] = {
+        {"as many areas as may be", lines(mapFiles::kMaxAreas), L::None, mapFiles::kMaxAreas},
+        {"one area more", lines(mapFiles::kMaxAreas + 1), L::Areas, 0},
+        {"a line as long as may be", longLine(mapFiles::kMaxLineBytes) + "\n", L::None, 1},
+        {"a line a byte longer", longLine(mapFiles::kMaxLineBytes + 1) + "\n", L::LineLength, 0},
+        {"a last line a byte longer", "rect x 1,2 3,4\n" + longLine(mapFiles::kMaxLineBytes + 1), L::LineLength, 0},
+        {"more bytes than a file may have", QByteArray(mapFiles::kMaxFileBytes + 1, '\n'), L::FileSize, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const mapFiles::Imported got = mapFiles::readMapFile(c.text, Format::NCSA);
+        EXPECT_EQ(got.beyond, c.beyond);
+        EXPECT_EQ(got.areas, c.areas);
+        EXPECT_EQ(got.code.isEmpty(), c.areas == 0);
     }
 }
 
@@ -640,14 +702,38 @@ TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
         {"lines with too few fields", "few.conf",
          [](MapFiles &t) { writeFile(t.sitePath("few.conf"), "rect 1 2 3 4\ncircle 1 2 3\npoly 1 2 3 4\n"); },
          kNoCode},
-        // A link longer than any tag the map's code may hold: the file
-        // cannot be read, as a page with such a tag cannot.
-        {"a link too long to hold", "long.conf",
+        // Beyond the bounds of a map file: refused before any area is made.
+        {"a link longer than a line may be", "long.conf",
          [](MapFiles &t) {
              writeFile(t.sitePath("long.conf"),
-                       "rect 1 2 3 4 a.html\nrect 1 2 3 4 " + QByteArray(htmlModule::kMaxTagText + 10, 'x') + "\n");
+                       "rect 1 2 3 4 a.html\nrect 1 2 3 4 " + QByteArray(mapFiles::kMaxLineBytes, 'x') + "\n");
          },
-         QStringLiteral("The page holds a AREA tag with a name or value too long to read.")},
+         QStringLiteral("A line of the file is longer than 1,000,000 bytes.")},
+        {"a polygon longer than a line may be, without a line end", "poly.conf",
+         [](MapFiles &t) {
+             QByteArray line = "polygon";
+             while (line.size() <= mapFiles::kMaxLineBytes)
+                 line += " (123,456)";
+             writeFile(t.sitePath("poly.conf"), line + " a.html");
+         },
+         QStringLiteral("A line of the file is longer than 1,000,000 bytes.")},
+        {"more areas than a map may have", "many.conf",
+         [](MapFiles &t) {
+             QByteArray lines;
+             for (int i = 0; i <= mapFiles::kMaxAreas; ++i)
+                 lines += "rect 1 2 3 4 a\n";
+             writeFile(t.sitePath("many.conf"), lines);
+         },
+         QStringLiteral("The file holds more than 100,000 areas.")},
+        {"a file larger than a map may be", "huge.conf",
+         [](MapFiles &t) {
+             // Sparse: it takes no room on the disk.
+             QFile f(t.sitePath("huge.conf"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("rect 1 2 3 4 a.html\n");
+             ASSERT_TRUE(f.resize(mapFiles::kMaxFileBytes + 1));
+         },
+         QStringLiteral("The file is larger than 16 MB.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
