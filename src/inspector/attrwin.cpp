@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 using localizationModule::lookup;
 
@@ -76,6 +77,9 @@ attrTxt::attrTxt(attrWin *palette, int index)
     , index(index)
     , m_palette(palette)
 {
+    // A value is held whole however long it is (a long link, a polygon's
+    // coordinates): the line edit's own limit of 32,767 characters is lifted.
+    setMaxLength(std::numeric_limits<int>::max());
     // The Edit menu, not the field's own menu and shortcuts, edits the text.
     setContextMenuPolicy(Qt::NoContextMenu);
     // A click or the palette's Tab gives a field the focus; the palette

@@ -173,7 +173,7 @@ TEST_F(DocumentWindow, PicturesThatCannotBeOpenedLeaveNoWindow)
     const Case cases[] = {
         {bad, QStringLiteral("Could not open the image, and I don't know why. Sorry.")},
         {dir.filePath(QStringLiteral("missing.jpg")),
-         QStringLiteral("Can't open the file\n\nIt may be locked, or you don't have reading priveleges.")},
+         "Can't open the file \"" + dir.filePath(QStringLiteral("missing.jpg")) + "\"\n\nThe file does not exist."},
     };
     for (const Case &c : cases) {
         alerts.fake.shown.clear();
