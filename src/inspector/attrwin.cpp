@@ -97,7 +97,23 @@ attrTxt::attrTxt(attrWin *palette, int index)
                 i->setEnabled(hasSelectedText() && !isReadOnly());
         });
     }
-    connect(this, &QLineEdit::textChanged, this, [this] { m_palette->txt_TextChange(this->index); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        m_palette->txt_TextChange(this->index);
+        fitShaping();
+    });
+}
+
+void attrTxt::fitShaping()
+{
+    // Only a stretch of a text this long shows at a time.
+    constexpr qsizetype kLongText = 1000;
+    const bool unshaped = text().size() > kLongText;
+    QFont f = font();
+    if (((f.styleStrategy() & QFont::PreferNoShaping) != 0) == unshaped)
+        return;
+    f.setStyleStrategy(QFont::StyleStrategy(unshaped ? f.styleStrategy() | QFont::PreferNoShaping
+                                                     : f.styleStrategy() & ~QFont::PreferNoShaping));
+    setFont(f);
 }
 
 bool attrTxt::EditCopy_Action()

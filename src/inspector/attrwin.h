@@ -91,6 +91,10 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    // The field lays its whole text out on every change; a long text is
+    // laid out without the shaping that only refines the look of scripts
+    // such as Latin (kerning, ligatures). Scripts that need it keep it.
+    void fitShaping();
     attrWin *m_palette;
 };
 
