@@ -426,8 +426,14 @@ void checkForUpdate::Run()
 {
     const updateServer server = updateServer::read();
     if (!server.isConfigured()) {
-        // Nowhere to ask: nothing is sent, and that is a failed check.
-        finish(false, QString());
+        // Nowhere to ask: nothing is sent, and that is a failed check,
+        // which the menu command explains.
+        if (ShowAnyway) {
+            auto *w = new checkForUpdateWin;
+            w->showNoServer();
+            w->show();
+        }
+        deleteLater();
         return;
     }
     if (m_app)

@@ -263,7 +263,14 @@ TEST_F(UpdateCheck, WithoutAnAddressNothingIsSentAndTheCheckFails)
             configure(QString());
         checkFromMenu();
         ASSERT_EQ(resultWindows().size(), 1);
-        EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
+        // Where to name a server, since trying again would not help.
+        checkForUpdateWin *w = resultWindows().first();
+        EXPECT_EQ(w->titleTxt->text(), QStringLiteral("An error occured"));
+        EXPECT_EQ(w->infoTxt->toPlainText(),
+                  QStringLiteral("No update server is named. Name one with a line \"address=\" in the file "
+                                 "\"Zentar update server\" in %1.")
+                      .arg(dir.path()));
+        EXPECT_FALSE(w->btn[1]->isVisible());
         closeResultWindows();
     }
     EXPECT_TRUE(server.paths.isEmpty());
