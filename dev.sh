@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build clang libclang-rt-14-dev pkgconf
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-image-formats-plugins qt6-qpa-plugins
   libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
-  xvfb xauth x11-utils x11-apps xdotool xclip python3 fonts-dejavu-core
+  xvfb xauth x11-utils x11-apps xdotool xclip python3 fonts-dejavu-core openbox
   chromium
 )
 
