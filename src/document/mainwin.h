@@ -232,6 +232,9 @@ private:
     void buildToolBar();
     void commitZoomField();
     QSize chromeSize() const;
+    // The window's frame around its title bar, menu bar and contents: as
+    // the window system drew it, or as it will be drawn.
+    QMargins frameMargins() const;
     // Where the content's top-left corner is on the screen, or will be
     // once the hidden window is shown where it stands.
     QPoint contentOrigin() const;
