@@ -22,7 +22,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -518,6 +520,7 @@ mainWin *attrWin::wRef() const
 
 void attrWin::bind(mainWin *w)
 {
+    floatAbove(w);
     if (m_wRef == w && (w || !m_docConnection))
         return;
     disconnect(m_docConnection);
@@ -526,6 +529,31 @@ void attrWin::bind(mainWin *w)
     if (w)
         m_docConnection = connect(&w->doc(), &MapDocument::changed, this,
                                   [this](MapDocument::Changes what) { documentChanged(what); });
+}
+
+void attrWin::floatAbove(QWidget *document)
+{
+    // A window manager keeps a window above the one it is a transient of,
+    // and above no other program's windows. A hidden document window not
+    // yet made has no native window to be bound to; the palette is bound
+    // when the document is shown or activated.
+    QWindow *doc = document ? document->windowHandle() : nullptr;
+    if (!doc)
+        return;
+    if (!windowHandle())
+        create();
+    QWindow *own = windowHandle();
+    if (!own || own->transientParent() == doc)
+        return;
+    own->setTransientParent(doc);
+    if (!isVisible())
+        return;
+    // The window system reads the bond when a window is put on the screen:
+    // a palette on view is put there again. A palette that the window
+    // manager minimized along with its old document comes back with it.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    hide();
+    show();
 }
 
 MapDocument *attrWin::document() const
