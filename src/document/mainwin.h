@@ -211,6 +211,9 @@ public:
 
     // The menu bar model the program shows.
     static MenuModel &menus();
+    // The code of a key press that the document's keys go by (the palette's
+    // too, outside its fields).
+    static int keyCodeOf(const QKeyEvent *event);
 
     // The window has closed and is only waiting to be deleted.
     bool hasClosed() const { return m_closed; }

@@ -327,6 +327,13 @@ attrWin::attrWin(QWidget *parent)
     connect(m_holdTimer, &QTimer::timeout, this, [this] { holdTick(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Floating);
+
+    // F10 opens the first menu of the document the palette shows.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        if (m_wRef)
+            mainWin::menus().openFirstMenu(m_wRef->menuBar());
+    });
 }
 
 attrWin::~attrWin()
@@ -598,13 +605,19 @@ bool attrWin::menuShortcut(QKeyEvent *e)
         e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     const QKeySequence pressed(QKeyCombination(mods, Qt::Key(e->key())));
     MenuModel &bar = mainWin::menus();
+    // The palette has no menu bar of its own: its keys run the commands of
+    // the menu bar its documents show, as they stand now (the pass also
+    // sets the keys that some items take only at times).
+    bar.enableMenuItems();
     std::function<MenuItem *(MenuItem *)> find = [&](MenuItem *it) -> MenuItem * {
         for (int i = 0; i < it->count(); ++i) {
             MenuItem *c = it->child(i);
             if (c->isMenu()) {
                 if (MenuItem *hit = find(c))
                     return hit;
-            } else if (!c->isSeparator() && !c->shortcut().isEmpty() && c->shortcut().keySequence() == pressed) {
+            } else if (!c->isSeparator()
+                       && ((!c->shortcut().isEmpty() && c->shortcut().keySequence() == pressed)
+                           || (!c->alternateKey().isEmpty() && c->alternateKey() == pressed))) {
                 return c;
             }
         }
@@ -613,9 +626,6 @@ bool attrWin::menuShortcut(QKeyEvent *e)
     MenuItem *hit = find(&bar.root());
     if (!hit)
         return false;
-    // The palette has no menu bar of its own: its keys run the commands of
-    // the menu bar its documents show, as they stand now.
-    bar.enableMenuItems();
     bool usable = true;
     for (MenuItem *it = hit; it && it != &bar.root(); it = it->parent())
         usable = usable && it->enabled();
@@ -634,7 +644,7 @@ void attrWin::keyPressEvent(QKeyEvent *e)
         QWidget::keyPressEvent(e);
         return;
     }
-    if (Event_KeyDown(keyboard::keyCode(e->key(), e->text()), e->modifiers()))
+    if (Event_KeyDown(mainWin::keyCodeOf(e), e->modifiers()))
         e->accept();
     else
         e->ignore();
