@@ -23,6 +23,15 @@
 //    the same mix of machine states;
 //  - the figures are the medians of the repetitions (--repetitions=N, 9 by
 //    default).
+// The jobs, by the names the table gives them: libxml2; maps (finding the
+// maps, getMapsFromFile, as opening a page does) on the 32 and the 128 MiB
+// page; string (string mode: renderHtml over the page as decoded text, the
+// text made before the clock starts); string-all and maps-all (the same with
+// every token or record built as a dictionary, which no caller does);
+// file-tokens (renderHtml in file mode); core (the scan keeping nothing).
+// The memory column is the growth of the resident size while the job ran
+// (its peak), as a multiple of the page's size.
+//
 // At the end it prints, against their budgets, finding the maps and string
 // mode as ratios to libxml2, the time per MiB of finding the maps at 128 MiB
 // over that at 32 MiB, and the memory finding the maps of the 32 MiB page
@@ -167,7 +176,8 @@ enum class Kind {
     Libxml2,      // libxml2's HTML push parser, reading the file in blocks
     Maps,         // finding the maps (getMapsFromFile), as opening a page does
     String,       // string mode: renderHtml over the page as decoded text
-    FileTokens,   // file mode with every wanted tag as a dictionary
+    EveryToken,   // string mode with every token built, as no caller does
+    FileTokens,   // file mode: renderHtml over the page's file
     EveryRecord,  // finding the maps with every record built, as no caller does
     Core,         // the scan alone, keeping nothing
 };
@@ -183,8 +193,9 @@ const Job kJobs[] = {
     {"maps", Kind::Maps, kMainPage},
     {"maps", Kind::Maps, kLargePage},
     {"string", Kind::String, kMainPage},
-    {"tokens", Kind::FileTokens, kMainPage},
-    {"records", Kind::EveryRecord, kMainPage},
+    {"string-all", Kind::EveryToken, kMainPage},
+    {"file-tokens", Kind::FileTokens, kMainPage},
+    {"maps-all", Kind::EveryRecord, kMainPage},
     {"core", Kind::Core, kMainPage},
 };
 
@@ -254,6 +265,12 @@ bool runJob(Kind kind, const QString &path, const QString &text)
         benchmark::DoNotOptimize(r.tokens.size());
         return r.status.ok() && r.tokens.size() > 1;
     }
+    case Kind::EveryToken: {
+        const htmlModule::ScanResult r = htmlModule::renderHtml(QString(), text);
+        const QList<CaseDict> all = r.tokens.toList();
+        benchmark::DoNotOptimize(all.size());
+        return r.status.ok() && all.size() > 1;
+    }
     case Kind::FileTokens: {
         const htmlModule::ScanResult r = htmlModule::renderHtml(path, QString());
         benchmark::DoNotOptimize(r.tokens.size());
@@ -286,9 +303,10 @@ Figures runFresh(Kind kind, const QString &path, const QString &warmPath)
 {
     Figures fig;
     // The page as text is the input of string mode, made before the clock starts.
-    QString text = kind == Kind::String ? decodedPage(path) : QString();
+    const bool fromText = kind == Kind::String || kind == Kind::EveryToken;
+    const QString text = fromText ? decodedPage(path) : QString();
     {
-        const QString warmText = kind == Kind::String ? decodedPage(warmPath) : QString();
+        const QString warmText = fromText ? decodedPage(warmPath) : QString();
         if (!runJob(kind, warmPath, warmText))
             return fig;
     }
@@ -393,7 +411,8 @@ int runWarm(int argc, char **argv, Pages &pages)
         const QString path = pages.path(j.mib);
         const qint64 size = pages.size(j.mib);
         benchmark::RegisterBenchmark(("BM_" + jobName(j)).c_str(), [&j, path, size](benchmark::State &state) {
-            const QString text = j.kind == Kind::String ? decodedPage(path) : QString();
+            const bool fromText = j.kind == Kind::String || j.kind == Kind::EveryToken;
+            const QString text = fromText ? decodedPage(path) : QString();
             for (auto _ : state) {
                 if (!runJob(j.kind, path, text))
                     state.SkipWithError("the job failed");
@@ -441,7 +460,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     if (failed)
         std::printf("%d repetitions failed\n", failed);
 
-    std::printf("%-12s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
+    std::printf("%-16s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
                 "MB/s", "memory/page");
     std::vector<double> med(jobs, 0);
     for (size_t j = 0; j < jobs; ++j) {
@@ -449,7 +468,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
             continue;
         med[j] = median(secs[j]);
         const double bytes = double(pages.size(kJobs[j].mib));
-        std::printf("%-12s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
+        std::printf("%-16s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
                     *std::min_element(secs[j].begin(), secs[j].end()) * 1e3,
                     *std::max_element(secs[j].begin(), secs[j].end()) * 1e3, bytes / 1e6 / med[j]);
         if (!kib[j].empty())
