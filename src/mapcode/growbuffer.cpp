@@ -183,9 +183,13 @@ QString GrowBuffer::text(size_t at, size_t *end) const
     return s;
 }
 
-QStringView GrowBuffer::textView(size_t at, QString &scratch) const
+QStringView GrowBuffer::textView(size_t at, QString &scratch, size_t *end) const
 {
     const TextAt t = readText(m_data, at);
+    if (end)
+        *end = t.end;
+    if (t.null)
+        return QStringView();
     if (t.wide)
         return QStringView(reinterpret_cast<const char16_t *>(t.units), qsizetype(t.length));
     scratch.resize(qsizetype(t.length));

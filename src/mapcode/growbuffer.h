@@ -57,9 +57,10 @@ public:
     size_t putText(QStringView text, bool isNull = false);
     // The text at offset at; end, when given, receives the offset after it.
     QString text(size_t at, size_t *end = nullptr) const;
-    // The text at offset at as a view, made in scratch when it is stored
-    // one byte a unit; valid until scratch or the buffer changes.
-    QStringView textView(size_t at, QString &scratch) const;
+    // The text at offset at as a view (a null one for a null text), made in
+    // scratch when it is stored one byte a unit; valid until scratch or the
+    // buffer changes.
+    QStringView textView(size_t at, QString &scratch, size_t *end = nullptr) const;
 
 private:
     void growFor(size_t n);

@@ -1176,17 +1176,33 @@ bool cancelled(const ScanOptions &options)
 
 } // namespace
 
-// The tokens of a list: for each, where it starts in the block of texts,
-// and there its positions, its number of attributes, its name and the
-// attributes' names and values as GrowBuffer texts.
-struct TokenList::Data {
-    CaseDict header;
-    GrowBuffer offsets;  // uint64_t per token
-    GrowBuffer tokens;
-};
-
 namespace {
 
+// The names of tags and attributes while many tokens are built: a page
+// spells them in few ways, and the tokens then share one text for each.
+class SharedNames {
+public:
+    QString get(const GrowBuffer &b, size_t at, size_t *end)
+    {
+        const QStringView v = b.textView(at, m_scratch, end);
+        if (v.isNull())
+            return QString();
+        for (const QString &known : m_known) {
+            if (known.size() == v.size() && known == v)
+                return known;
+        }
+        QString text = v.toString();
+        if (m_known.size() < 64)
+            m_known.push_back(text);
+        return text;
+    }
+
+private:
+    std::vector<QString> m_known;
+    QString m_scratch;
+};
+
+// The start of a token in a TokenList's block.
 struct TokenHead {
     qint64 start;
     qint64 stop;
@@ -1194,6 +1210,19 @@ struct TokenHead {
 };
 
 } // namespace
+
+// The tokens of a list: for each, where it starts in the block of texts,
+// and there its positions, its number of attributes, its name and the
+// attributes' names and values as GrowBuffer texts.
+struct TokenList::Data {
+    CaseDict header;
+    GrowBuffer offsets;  // uint64_t per token
+    GrowBuffer tokens;
+
+    // Reads tag token i (from 1) into t; names, when given, shares the
+    // names of tags and attributes.
+    void read(qsizetype i, TagToken &t, SharedNames *names) const;
+};
 
 // Writes the tag tokens of a scan into a TokenList.
 class TokenListBuilder : public TokenSink {
@@ -1238,26 +1267,33 @@ qsizetype TokenList::size() const
     return m_data ? 1 + qsizetype(m_data->offsets.size() / sizeof(uint64_t)) : 0;
 }
 
+void TokenList::Data::read(qsizetype i, TagToken &t, SharedNames *names) const
+{
+    uint64_t at;
+    std::memcpy(&at, offsets.data() + size_t(i - 1) * sizeof at, sizeof at);
+    const GrowBuffer &b = tokens;
+    TokenHead head;
+    std::memcpy(&head, b.data() + at, sizeof head);
+    size_t next = size_t(at) + sizeof head;
+    const auto name = [&] { return names ? names->get(b, next, &next) : b.text(next, &next); };
+    t.start = head.start;
+    t.stop = head.stop;
+    t.name = name();
+    t.attrs.clear();
+    t.attrs.reserve(size_t(head.attrs));
+    for (uint64_t a = 0; a < head.attrs; ++a) {
+        QString key = name();
+        QString value = b.text(next, &next);
+        t.attrs.emplace_back(std::move(key), std::move(value));
+    }
+}
+
 CaseDict TokenList::at(qsizetype i) const
 {
     if (i == 0)
         return m_data->header;
-    uint64_t at;
-    std::memcpy(&at, m_data->offsets.data() + size_t(i - 1) * sizeof at, sizeof at);
-    const GrowBuffer &b = m_data->tokens;
-    TokenHead head;
-    std::memcpy(&head, b.data() + at, sizeof head);
-    size_t next = size_t(at) + sizeof head;
     TagToken t;
-    t.start = head.start;
-    t.stop = head.stop;
-    t.name = b.text(next, &next);
-    t.attrs.reserve(size_t(head.attrs));
-    for (uint64_t a = 0; a < head.attrs; ++a) {
-        QString key = b.text(next, &next);
-        QString value = b.text(next, &next);
-        t.attrs.emplace_back(std::move(key), std::move(value));
-    }
+    m_data->read(i, t, nullptr);
     return dictOf(std::move(t));
 }
 
@@ -1265,8 +1301,15 @@ QList<CaseDict> TokenList::toList() const
 {
     QList<CaseDict> out;
     out.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        out.append(at(i));
+    if (isEmpty())
+        return out;
+    out.append(m_data->header);
+    SharedNames names;
+    TagToken t;
+    for (qsizetype i = 1; i < size(); ++i) {
+        m_data->read(i, t, &names);
+        out.append(dictOf(std::move(t)));
+    }
     return out;
 }
 

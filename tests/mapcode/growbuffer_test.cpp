@@ -40,7 +40,11 @@ TEST(GrowBuffer, TextsComeBackAsTheyWerePut)
         const QString back = b.text(at[i], &next);
         EXPECT_EQ(back, texts[i]);
         EXPECT_EQ(back.isNull(), texts[i].isNull());
-        EXPECT_EQ(b.textView(at[i], scratch), QStringView(texts[i]));
+        size_t viewEnd = 0;
+        const QStringView view = b.textView(at[i], scratch, &viewEnd);
+        EXPECT_EQ(view, QStringView(texts[i]));
+        EXPECT_EQ(view.isNull(), texts[i].isNull());
+        EXPECT_EQ(viewEnd, next);
     }
     EXPECT_EQ(next, b.size());
 }
