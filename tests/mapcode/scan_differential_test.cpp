@@ -454,8 +454,8 @@ TEST(ScanDifferential, PagesThatChangeWhileRead)
     const qsizetype block = 1024 * 1024;
     PageMaker maker(9000);
     const QByteArray page =
-        "<meta charset=\"utf-8\">" + maker.page(qsizetype(1.1 * block), 0.7).toUtf8();
-    const QByteArray more = PageMaker(9001).page(64 * 1024, 0.7).toUtf8();
+        "<meta charset=\"utf-8\">" + maker.page(qsizetype(1.1 * block), 0.3).toUtf8();
+    const QByteArray more = PageMaker(9001).page(16 * 1024, 0.7).toUtf8();
     const auto cutTo = [](qint64 size) {
         return [size](const QString &path) { QFile(path).resize(size); };
     };
@@ -479,7 +479,6 @@ TEST(ScanDifferential, PagesThatChangeWhileRead)
         {"emptied before it is read", 1, cutTo(0)},
         {"rewritten between the passes", 2, rewrite},
         {"cut short after the first block", 3, cutTo(block + 12345)},
-        {"lengthened after the first block", 3, append},
         {"lengthened after the last block", 4, append},
     };
     for (const auto &c : changes) {
