@@ -20,6 +20,7 @@ constexpr size_t kFirstSize = 64 * 1024;
 // From this size on the block asks for huge pages: below it, one huge page
 // could more than double the memory the block takes.
 constexpr size_t kHugeFrom = 4 * 1024 * 1024;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 // A text's header: its length in units, or kLong with the length in the
 // eight bytes that follow, and its form.
@@ -120,6 +121,31 @@ GrowBuffer &GrowBuffer::operator=(GrowBuffer &&other) noexcept
     return *this;
 }
 
+// Address space for size bytes (a multiple of kHugePage) that starts on a
+// huge page, readable and writable; nullptr when the system refuses.
+char *hugeAlignedSpace(size_t size)
+{
+    // One huge page more than asked for, to cut the aligned stretch out of.
+    char *p = static_cast<char *>(mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (p == MAP_FAILED)
+        return nullptr;
+    char *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(p) + kHugePage - 1)
+                                             & ~uintptr_t(kHugePage - 1));
+    if (aligned > p)
+        munmap(p, size_t(aligned - p));
+    char *end = p + size + kHugePage;
+    if (aligned + size < end)
+        munmap(aligned + size, size_t(end - (aligned + size)));
+    return aligned;
+}
+
+void GrowBuffer::reserve(size_t bytes)
+{
+    if (!m_data && bytes >= kHugeFrom && bytes <= size_t(-1) / 4)
+        growTo(bytes);
+}
+
 void GrowBuffer::growFor(size_t n)
 {
     if (n > size_t(-1) / 4 - m_size)
@@ -127,22 +153,43 @@ void GrowBuffer::growFor(size_t n)
     size_t capacity = m_capacity ? m_capacity : kFirstSize;
     while (capacity - m_size < n)
         capacity *= 2;
-    capacity = pageRounded(capacity);
-    void *p;
-    if (!m_data) {
-        p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    } else {
-        // The kernel moves the pages (or extends the mapping in place): no copy.
-        p = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+    if (!growTo(capacity))
+        throw std::bad_alloc();
+}
+
+bool GrowBuffer::growTo(size_t capacity)
+{
+    // A large block starts on a huge page and is a whole number of them, so
+    // that all of it can take them.
+    const bool huge = capacity >= kHugeFrom;
+    capacity = huge ? (capacity + kHugePage - 1) / kHugePage * kHugePage : pageRounded(capacity);
+    void *p = MAP_FAILED;
+    // In place where the address space after the block is free: no move.
+    if (m_data)
+        p = mremap(m_data, m_capacity, capacity, 0);
+    if (p == MAP_FAILED) {
+        char *space = huge ? hugeAlignedSpace(capacity) : nullptr;
+        if (m_data) {
+            // The kernel moves the pages: no copy.
+            p = space ? mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, space)
+                      : mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+            if (p == MAP_FAILED && space)
+                munmap(space, capacity);
+        } else {
+            p = space ? space
+                      : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+        }
     }
     if (p == MAP_FAILED)
-        throw std::bad_alloc();
+        return false;
     m_data = static_cast<char *>(p);
     m_capacity = capacity;
     // A hint only: where huge pages are not to be had, the call fails or
     // changes nothing, and the block works all the same.
-    if (m_capacity >= kHugeFrom)
+    if (huge)
         madvise(m_data, m_capacity, MADV_HUGEPAGE);
+    return true;
 }
 
 size_t GrowBuffer::putText(QStringView text, bool isNull)

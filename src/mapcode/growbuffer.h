@@ -47,6 +47,12 @@ public:
         if (n)
             std::memcpy(extend(n), p, n);
     }
+    // Makes room for about bytes at once, in a block that is still empty:
+    // where that is large enough for huge pages, the block is one mapping
+    // aligned to them, so that it takes them from its first byte on. The
+    // room is only address space until it is written. Does nothing when the
+    // block has memory already or the system refuses.
+    void reserve(size_t bytes);
     // Drops the bytes from size on (size <= size()).
     void truncate(size_t size) { m_size = size; }
 
@@ -64,6 +70,8 @@ public:
 
 private:
     void growFor(size_t n);
+    // Gives the block room for capacity bytes; false when the system refuses.
+    bool growTo(size_t capacity);
 
     char *m_data = nullptr;
     size_t m_size = 0;

@@ -3,6 +3,8 @@
 #include "growbuffer.h"
 #include "htmltext.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -244,7 +246,17 @@ struct MapRecords::Data {
 // </MAP>, so a map costs no allocation of its own.
 class MapRecordsBuilder : public TokenSink {
 public:
-    MapRecordsBuilder() : m_data(std::make_shared<MapRecords::Data>()) {}
+    // pageBytes: the page's size, or 0 when it is not known. A page of
+    // ordinary markup keeps less than half its size in the texts of its
+    // maps, and less than a sixteenth in their positions: the blocks make
+    // that much room at once (see GrowBuffer::reserve).
+    explicit MapRecordsBuilder(qint64 pageBytes) : m_data(std::make_shared<MapRecords::Data>())
+    {
+        if (pageBytes > 0) {
+            m_data->text.reserve(size_t(pageBytes / 2));
+            m_data->maps.reserve(size_t(pageBytes / 16));
+        }
+    }
 
     void beginPass() override
     {
@@ -369,7 +381,7 @@ QString attributeText(const std::vector<std::pair<QString, QString>> &attrs, boo
 MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
 {
     MapsResult r;
-    MapRecordsBuilder sink;
+    MapRecordsBuilder sink(QFileInfo(file).size());
     const ScanSummary sum = scanFile(file, sink, options);
     r.status = sum.status;
     if (!sum.status.ok() && sum.status.error != ScanError::Cancelled)

@@ -5,6 +5,7 @@
 #include "platform/charset.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringView>
 
 #ifdef __SSE2__
@@ -1227,7 +1228,17 @@ struct TokenList::Data {
 // Writes the tag tokens of a scan into a TokenList.
 class TokenListBuilder : public TokenSink {
 public:
-    TokenListBuilder() : m_data(std::make_shared<TokenList::Data>()) {}
+    // pageBytes: the size of the page, or 0 when it is not known. The texts
+    // of a page's tokens take about as much as the page, and their places a
+    // sixteenth of that: the blocks make that much room at once (see
+    // GrowBuffer::reserve).
+    explicit TokenListBuilder(qint64 pageBytes) : m_data(std::make_shared<TokenList::Data>())
+    {
+        if (pageBytes > 0) {
+            m_data->tokens.reserve(size_t(pageBytes));
+            m_data->offsets.reserve(size_t(pageBytes / 16));
+        }
+    }
 
     void beginPass() override
     {
@@ -1493,7 +1504,8 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
 
 ScanResult renderHtml(const QString &file, const QString &source, const ScanOptions &options)
 {
-    TokenListBuilder sink;
+    // In string mode most units of a page take one byte in the block.
+    TokenListBuilder sink(file.isEmpty() ? qint64(source.size()) : QFileInfo(file).size());
     const ScanSummary sum = file.isEmpty() ? scanText(source, sink, options)
                                            : scanFile(file, sink, options);
     ScanResult r;

@@ -52,25 +52,34 @@ TEST(GrowBuffer, TextsComeBackAsTheyWerePut)
 TEST(GrowBuffer, OffsetsHoldWhileItGrowsAndMoves)
 {
     // Far past the first mapping and the size from which it asks for huge
-    // pages; other mappings made in between make moves likely.
-    GrowBuffer b;
-    std::vector<std::pair<size_t, QString>> kept;
-    std::vector<GrowBuffer> others;
-    for (int i = 0; b.size() < 12u * 1024 * 1024; ++i) {
-        const QString t = QString::number(i) + QString(i % 700, QChar(i % 3 ? u'a' : u'\u0436'));
-        kept.emplace_back(b.putText(t), t);
-        if (i % 5000 == 0)
-            others.emplace_back().append("x", 1);
+    // pages, with and without room made at once; other mappings made in
+    // between make moves likely.
+    for (const size_t room : {size_t(0), size_t(5) * 1024 * 1024}) {
+        SCOPED_TRACE(room);
+        GrowBuffer b;
+        b.reserve(room);
+        EXPECT_EQ(b.size(), 0u);
+        std::vector<std::pair<size_t, QString>> kept;
+        std::vector<GrowBuffer> others;
+        for (int i = 0; b.size() < 12u * 1024 * 1024; ++i) {
+            const QString t = QString::number(i) + QString(i % 700, QChar(i % 3 ? u'a' : u'\u0436'));
+            kept.emplace_back(b.putText(t), t);
+            if (i % 5000 == 0)
+                others.emplace_back().append("x", 1);
+        }
+        for (const auto &[at, t] : kept)
+            ASSERT_EQ(b.text(at), t);
+        // Room asked for once there is memory changes nothing.
+        b.reserve(64u * 1024 * 1024);
+        ASSERT_EQ(b.text(kept.front().first), kept.front().second);
+        // A moved buffer takes its texts along; the one moved from is empty.
+        GrowBuffer moved = std::move(b);
+        EXPECT_EQ(b.size(), 0u);
+        EXPECT_EQ(moved.text(kept.back().first), kept.back().second);
+        moved.truncate(kept.back().first);
+        EXPECT_EQ(moved.putText(QStringLiteral("again")), kept.back().first);
+        EXPECT_EQ(moved.text(kept.back().first), QStringLiteral("again"));
     }
-    for (const auto &[at, t] : kept)
-        ASSERT_EQ(b.text(at), t);
-    // A moved buffer takes its texts along; the one moved from is empty.
-    GrowBuffer moved = std::move(b);
-    EXPECT_EQ(b.size(), 0u);
-    EXPECT_EQ(moved.text(kept.back().first), kept.back().second);
-    moved.truncate(kept.back().first);
-    EXPECT_EQ(moved.putText(QStringLiteral("again")), kept.back().first);
-    EXPECT_EQ(moved.text(kept.back().first), QStringLiteral("again"));
 }
 
 } // namespace
