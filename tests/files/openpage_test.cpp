@@ -366,7 +366,7 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
         // A tag beyond what the scanner holds is a page that cannot be read,
         // and the scanner says why.
         {"toolong.html", "<map name=\"a\"><area coords=\"1,2,3,4\" alt=\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"></map>",
-         "Can't open the file \"%1\"\n\nThe page holds a area tag with a name or value too long to read.", 0},
+         "Can't open the file \"%1\"\n\nOne of the page's area tags has a name or value too long to read.", 0},
         // A coded size that no canvas can show; the image-size notice comes first.
         {"hugesize.html", onePage("<area coords=\"1,2,3,4\">", kPicture.toLatin1(),
                                   "width=\"2000000000\" height=\"2000000000\""),
