@@ -240,11 +240,9 @@ TEST_F(Following, OnlyMovesTheUserMakesRunTheDockingRules)
     // the palette comes to rest.
     p->move(QPoint(950, 950));
     EXPECT_EQ(p->snapped, QStringLiteral("right"));
-    QTest::qWait(300);
-    EXPECT_EQ(p->snapped, QStringLiteral("false"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->snapped == QStringLiteral("false"); }, 5000));
     p->move(rightOf(doc) - (p->geometry().topLeft() - p->frameGeometry().topLeft()) + QPoint(2, 2));
-    QTest::qWait(300);
-    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->snapped == QStringLiteral("right"); }, 5000));
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
 }
 
