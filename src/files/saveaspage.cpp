@@ -98,7 +98,14 @@ Page buildPage(const MapDocument &doc, const settingsClass &settings, bool previ
     const QString qm = htmlModule::qm();
     const QString generator = generatorText();
     const QString title = preview ? lookup(QStringLiteral("Preview")) : doc.mapName;
-    const QString &encoding = doc.page.mapEncoding;
+    // A UTF-16 or UTF-32 page starts with a byte-order mark, and names its
+    // charset as a page with a mark is named: "utf-16" and "utf-32" leave the
+    // byte order to the mark, where "UTF-16LE" and the like name text without
+    // one.
+    const Charset cs = mapcode::getMapEncoding(doc);
+    const QString encoding = !cs.isUtf16Or32()          ? doc.page.mapEncoding
+                             : cs.minCharBytes() == 2 ? QStringLiteral("utf-16")
+                                                      : QStringLiteral("utf-32");
 
     // The head, in its own letter case whatever the code style says.
     QString head;
@@ -136,15 +143,12 @@ Page buildPage(const MapDocument &doc, const settingsClass &settings, bool previ
                 + lookup(QStringLiteral("Created using")) + u' ' + generator + le();
     tail += mapcode::htmlXhtml(doc, QStringLiteral("</BODY></HTML>"), QStringLiteral("</body></html>"));
 
-    // Positions count the bytes of the converted text. Converting the
-    // growing text, rather than each piece alone, keeps them right for a
-    // charset that marks the start of a text (UTF-16 writes its byte-order
-    // mark once, at the start of the page).
-    const Charset cs = mapcode::getMapEncoding(doc);
+    // Positions count the bytes of the page, its byte-order mark included:
+    // the growing text is converted as the whole page is.
     Page page;
-    page.mapStart = cs.encode(head).size() + 1;
-    page.mapStop = cs.encode(head + map).size();
-    page.bytes = cs.encode(head + map + tail);
+    page.mapStart = cs.encodeFile(head).size() + 1;
+    page.mapStop = cs.encodeFile(head + map).size();
+    page.bytes = cs.encodeFile(head + map + tail);
     return page;
 }
 

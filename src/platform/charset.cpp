@@ -18,6 +18,19 @@ UConverter *openConverter(const QString &icuName)
     return c;
 }
 
+// The byte-order marks and the charsets they name. Longest first: the
+// UTF-32LE mark starts with the UTF-16LE one.
+const struct {
+    QByteArrayView mark;
+    const char *name;
+} kMarks[] = {
+    {QByteArrayView("\x00\x00\xfe\xff", 4), "UTF-32BE"},
+    {QByteArrayView("\xff\xfe\x00\x00", 4), "UTF-32LE"},
+    {QByteArrayView("\xef\xbb\xbf", 3), "UTF-8"},
+    {QByteArrayView("\xfe\xff", 2), "UTF-16BE"},
+    {QByteArrayView("\xff\xfe", 2), "UTF-16LE"},
+};
+
 struct ConverterCloser {
     void operator()(UConverter *c) const { if (c) ucnv_close(c); }
 };
@@ -44,18 +57,7 @@ Charset Charset::forName(const QString &name)
 
 QString Charset::fromByteOrderMark(QByteArrayView head)
 {
-    // Longest first: the UTF-32LE mark starts with the UTF-16LE one.
-    static const struct {
-        QByteArrayView mark;
-        const char *name;
-    } marks[] = {
-        {QByteArrayView("\x00\x00\xfe\xff", 4), "UTF-32BE"},
-        {QByteArrayView("\xff\xfe\x00\x00", 4), "UTF-32LE"},
-        {QByteArrayView("\xef\xbb\xbf", 3), "UTF-8"},
-        {QByteArrayView("\xfe\xff", 2), "UTF-16BE"},
-        {QByteArrayView("\xff\xfe", 2), "UTF-16LE"},
-    };
-    for (const auto &m : marks) {
+    for (const auto &m : kMarks) {
         if (head.startsWith(m.mark))
             return QString::fromLatin1(m.name);
     }
@@ -169,6 +171,33 @@ QByteArray Charset::encode(const QString &text) const
         break;
     }
     out.resize(dst - dstBegin);
+    return out;
+}
+
+QByteArray Charset::encodeFile(const QString &text) const
+{
+    if (!isUtf16Or32())
+        return encode(text);
+    // The byte order the converter writes in. "UTF-16" and "UTF-32" write a
+    // mark of their own, which tells it; the others say it in their type.
+    QString order = fromByteOrderMark(encode(QStringLiteral("<")));
+    if (order.isEmpty()) {
+        ConverterPtr c(openConverter(m_icuName));
+        switch (c ? ucnv_getType(c.get()) : UCNV_UNSUPPORTED_CONVERTER) {
+        case UCNV_UTF16_BigEndian: order = QStringLiteral("UTF-16BE"); break;
+        case UCNV_UTF16_LittleEndian: order = QStringLiteral("UTF-16LE"); break;
+        case UCNV_UTF32_BigEndian: order = QStringLiteral("UTF-32BE"); break;
+        case UCNV_UTF32_LittleEndian: order = QStringLiteral("UTF-32LE"); break;
+        default: return encode(text);
+        }
+    }
+    // The text in that order without a mark, and the one mark in front.
+    QByteArray out;
+    for (const auto &m : kMarks) {
+        if (order == QLatin1String(m.name))
+            out = m.mark.toByteArray();
+    }
+    out += forName(order).encode(text);
     return out;
 }
 

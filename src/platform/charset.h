@@ -59,6 +59,12 @@ public:
 
     // Encodes text; characters the charset lacks become "&#N;".
     QByteArray encode(const QString &text) const;
+    // Encodes the whole of a file. As encode(), but in UTF-16 and UTF-32
+    // (whatever the name says of a byte order or a mark) the file starts
+    // with exactly one byte-order mark, in the byte order of the text that
+    // follows: without it neither browsers nor our scanner tell the file
+    // from one in an ASCII-based charset. Other charsets get no mark.
+    QByteArray encodeFile(const QString &text) const;
     // Whether every character of text has a code in this charset.
     bool canEncode(const QString &text) const;
 

@@ -5,6 +5,7 @@
 #include "app/mapsmenuitem.h"
 #include "app/menubar.h"
 #include "document/mainwin.h"
+#include "platform/charset.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
@@ -168,14 +169,15 @@ void swatchCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 const QStringList &settingsWin::encodingPresets()
 {
+    // Only charsets that maps can be saved in: every name here has a
+    // converter.
     static const QStringList names = {
         "macintosh", "-",
         "iso-8859-1", "iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",
         "iso-8859-7", "iso-8859-8", "iso-8859-9", "-",
         "iso-2022-jp", "iso-2022-kr", "-",
         "shift_jis", "-",
-        "x-mac-arabic", "x-mac-ce", "x-mac-chinesetrad", "x-mac-cyrillic", "x-mac-greek",
-        "x-mac-hebrew", "x-mac-icelandic", "x-mac-korean", "x-mac-turkish", "-",
+        "x-mac-ce", "x-mac-cyrillic", "x-mac-greek", "x-mac-turkish", "-",
         "euc-cn", "euc-jp", "euc-kr", "-",
         "utf-8", "utf-16", "unicode",
     };
@@ -636,6 +638,22 @@ void settingsWin::reject()
 
 void settingsWin::okBtn_Action()
 {
+    // New maps could not be saved as pages in a charset without a
+    // converter: the window stays open, with the name selected to be
+    // mended.
+    const QString typed = defEncTxt->text();
+    if (useEncRadio->isChecked() && !typed.isEmpty() && !Charset::forName(typed).isKnown()) {
+        const QString &le = lineEnd();
+        seams::alert(lookup(QStringLiteral("Unknown encoding")) + QStringLiteral(" \"") + typed
+                         + QStringLiteral("\"") + le + le
+                         + lookup(QStringLiteral("New imagemaps could not be saved in it. Choose another "
+                                                 "encoding, or use entities.")),
+                     seams::AlertIcon::Note, this);
+        TabPanel1->setCurrentIndex(1);
+        defEncTxt->selectAll();
+        defEncTxt->setFocus();
+        return;
+    }
     hide();
     settingsClass &s = m_settings;
     const int transparency = 255 - dimObjectsValue->value();
@@ -658,7 +676,7 @@ void settingsWin::okBtn_Action()
     s.safariSavvy = safariSavvy->isChecked();
     s.alwaysCreateDefault = alwaysCreateDefault->isChecked();
     s.alwaysConvertEntities = alwaysConvertEntities->isChecked();
-    // Stored as typed: the name is not checked here.
+    // Stored as typed, blanks around a known name included.
     if (useEncRadio->isChecked())
         s.defaultEncoding = defEncTxt->text();
     if (useEntRadio->isChecked())

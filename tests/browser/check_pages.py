@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Opens pages written by Save As in headless Chromium and checks that the
-browser finds the expected area, and its link, under each probed point.
+browser reads each in the expected charset and finds the expected area, and
+its link, under each probed point.
 
 Usage: check_pages.py WRITER
 
@@ -224,6 +225,9 @@ def check_page(devtools, folder, page, manifest):
         time.sleep(0.05)
 
     failures = []
+    charset = devtools.evaluate("document.characterSet")
+    if "charset" in page and charset != page["charset"]:
+        failures.append(f"{page['file']}: read as {charset}, not {page['charset']}")
     box = devtools.evaluate("(() => { const r = document.images[0].getBoundingClientRect();"
                             " return [r.width, r.height]; })()")
     if box != [manifest["width"], manifest["height"]]:

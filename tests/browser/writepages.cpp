@@ -1,6 +1,7 @@
 // Writes pages with Save As for the browser test, offscreen: one map with
 // every shape, a percentage and (in some pages) the default area, in the
-// HTML and the XHTML form, and a manifest that names the pages and the
+// HTML and the XHTML form and in UTF-16 of both byte orders, and a manifest
+// that names the pages, the charset a browser should read each in, and the
 // points to probe with what a browser should find under each.
 //
 // Usage: zentar_writepages FOLDER
@@ -68,13 +69,18 @@ struct PageToWrite {
     bool xhtml;
     const char *encoding;
     bool defaultArea;
+    // The browser's name of the charset it reads the page in; nullptr for a
+    // page that names none, which the browser reads as it guesses.
+    const char *readAs;
 };
 
 const PageToWrite kPages[] = {
-    {"html-default.html", false, "iso-8859-1", true},
-    {"html-plain.html", false, "iso-8859-1", false},
-    {"xhtml-default.html", true, "utf-8", true},
-    {"xhtml-plain.html", true, "", false},
+    {"html-default.html", false, "iso-8859-1", true, "windows-1252"},
+    {"html-plain.html", false, "iso-8859-1", false, "windows-1252"},
+    {"xhtml-default.html", true, "utf-8", true, "UTF-8"},
+    {"xhtml-plain.html", true, "", false, nullptr},
+    {"html-utf16le.html", false, "UTF-16LE", true, "UTF-16LE"},
+    {"xhtml-utf16be.html", true, "UTF-16BE", false, "UTF-16BE"},
 };
 
 bool writePage(const QString &folder, const PageToWrite &want, const QString &picture)
@@ -136,7 +142,10 @@ int main(int argc, char **argv)
     for (const PageToWrite &p : kPages) {
         if (!writePage(folder, p, picture))
             return 1;
-        pages.append(QJsonObject{{"file", p.file}, {"defaultArea", p.defaultArea}});
+        QJsonObject page{{"file", p.file}, {"defaultArea", p.defaultArea}};
+        if (p.readAs)
+            page.insert("charset", p.readAs);
+        pages.append(page);
     }
     QJsonArray probes;
     for (const Probe &p : kProbes)

@@ -1,12 +1,13 @@
 // Save As and the preview page: the whole page in both forms, byte for
-// byte; the page the document has afterwards; the refusals that must leave
-// the document and every file as they were; the preview's file, address and
-// deletion.
+// byte; the page the document has afterwards; UTF-16 and UTF-32 pages and
+// their byte-order mark; the refusals that must leave the document and
+// every file as they were; the preview's file, address and deletion.
 
 #include "app/app.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "model/mapdocument.h"
+#include "files/pagesaving.h"
 #include "files/saveaspage.h"
 #include "files_helpers.h"
 #include "mapcode/codegen.h"
@@ -320,24 +321,84 @@ TEST_F(SaveAs, ADocumentWithAPageGetsANewOneAndTheOldPageStays)
     EXPECT_TRUE(mapStretch(written, doc->page).endsWith("</MAP>"));
 }
 
-TEST_F(SaveAs, TwoByteCharsetsCountTheirByteOrderMarkOnce)
+struct WideForm {
+    const char *name;      // the map's charset
+    const char *order;     // the byte order written; "" for the machine's, which ICU picks
+    bool xhtml;
+};
+
+void PrintTo(const WideForm &f, std::ostream *os) { *os << f.name << (f.xhtml ? " XHTML" : " HTML"); }
+
+class UnicodePages : public SaveAs, public ::testing::WithParamInterface<WideForm> {};
+
+// A UTF-16 or UTF-32 page starts with one byte-order mark, counted in the
+// map's positions, whether Save As, the preview or a later Save writes it,
+// and the scanner reads it back in that byte order.
+TEST_P(UnicodePages, StartWithOneByteOrderMarkThatSaveKeepsAndReadingFollows)
 {
-    doc->page.mapEncoding = QStringLiteral("utf-16");
+    const WideForm &f = GetParam();
+    settings().newXhtml = f.xhtml;
+    settings().compareCode = false;
+    doc->page.mapEncoding = QLatin1String(f.name);
+    const int width = Charset::forName(doc->page.mapEncoding).minCharBytes();
     const QString target = site + QStringLiteral("/wide.html");
     ASSERT_TRUE(saveAs(target));
-    const QByteArray written = readFile(target);
-    const Charset cs = Charset::forName(QStringLiteral("utf-16"));
-    const QByteArray bom = cs.encode(QStringLiteral("<")).chopped(2);
-    ASSERT_FALSE(bom.isEmpty());
-    EXPECT_TRUE(written.startsWith(bom));
-    EXPECT_EQ(written.count(bom), 1);
-    EXPECT_EQ(cs.decode(written).left(14), QStringLiteral("<HTML><HEAD>\n<"));
-    // The stretch, read in the page's byte order, is the map element.
-    const QString order = written.startsWith("\xff\xfe") ? QStringLiteral("utf-16le") : QStringLiteral("utf-16be");
-    const QString code = Charset::forName(order).decode(mapStretch(written, doc->page));
-    EXPECT_TRUE(code.startsWith(QStringLiteral("<MAP NAME=\"nav\">"))) << code.toStdString();
-    EXPECT_TRUE(code.endsWith(QStringLiteral("</MAP>")));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+
+    QString order;
+    // The page in the byte order of its mark: the mark once, then the text;
+    // the stretch recorded is the map's code there.
+    const auto checkPage = [&](const QByteArray &written, bool preview) {
+        const QString marked = Charset::fromByteOrderMark(written.first(4));
+        if (order.isEmpty())
+            order = marked;
+        EXPECT_EQ(marked, order);
+        EXPECT_EQ(Charset::forName(order).minCharBytes(), width);
+        const QString text = Charset::forName(order).decode(written);
+        ASSERT_TRUE(text.startsWith(QChar(0xFEFF))) << text.left(40).toStdString();
+        EXPECT_EQ(text.count(QChar(0xFEFF)), 1);
+        const QString named = QLatin1String(width == 2 ? "utf-16" : "utf-32");
+        EXPECT_TRUE(text.contains(f.xhtml ? QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(named)
+                                          : QStringLiteral("charset=%1\">").arg(named)))
+            << text.left(200).toStdString();
+        if (preview)
+            return;
+        const QString code = mapcode::getHTML(*doc, settings(), true, false, true, false, false);
+        EXPECT_EQ(Charset::forName(order).decode(mapStretch(written, doc->page)), code);
+        const htmlModule::MapsResult read = htmlModule::getMapsFromFile(target);
+        ASSERT_EQ(read.maps.size(), 1);
+        const CaseDict map = read.maps.first();
+        EXPECT_EQ(map.value("encoding"), order);
+        EXPECT_EQ(map.value("start").toLongLong(), doc->page.originalStart);
+        EXPECT_EQ(map.value("stop").toLongLong(), doc->page.originalStop);
+        EXPECT_EQ(map.value("name"), QStringLiteral("nav"));
+    };
+    if (f.order[0])
+        order = QLatin1String(f.order);
+    checkPage(readFile(target), false);
+    checkPage(saveAsPage::buildPage(*doc, settings(), true).bytes, true);
+
+    // Save puts the new code in the page's byte order, without a mark of its
+    // own; the page keeps its one mark.
+    doc->attributes[0].setValue(QStringLiteral("ALT"), QStringLiteral("Zweite Fassung – Größe"));
+    doc->setModified(true);
+    ASSERT_TRUE(pageSaving::save(*doc, settings(), false, nullptr));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+    const QByteArray saved = readFile(target);
+    checkPage(saved, false);
+    EXPECT_TRUE(Charset::forName(order).decode(saved).contains(QStringLiteral("Zweite Fassung – Größe")));
 }
+
+const WideForm kWideForms[] = {
+    {"utf-16", "", false},
+    {"UTF-16LE", "UTF-16LE", false},
+    {"UTF-16BE", "UTF-16BE", true},
+    {"UTF-32", "", true},
+    {"UTF-32LE", "UTF-32LE", false},
+    {"UTF-32BE", "UTF-32BE", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnicodePages, ::testing::ValuesIn(kWideForms));
 
 struct Refusal {
     const char *what;

@@ -2,6 +2,7 @@
 #include "platform/charset.h"
 #include "platform/numbers.h"
 
+#include <QSysInfo>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -113,6 +114,34 @@ TEST(Charset, EncodeWritesMissingCharactersAsReferences)
     EXPECT_TRUE(Charset::forName("windows-1252").canEncode(QString::fromUtf8("€")));
     // A character outside the BMP is one reference, not two.
     EXPECT_EQ(latin1.encode(QString::fromUtf8("😀")), QByteArray("&#128512;"));
+}
+
+TEST(Charset, AFileInUtf16Or32StartsWithOneMarkInTheOrderOfItsText)
+{
+    const bool little = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    const struct {
+        const char *name;
+        QByteArray file;  // of "<é"
+    } cases[] = {
+        {"UTF-16LE", QByteArray("\xff\xfe<\0\xe9\0", 6)},
+        {"utf-16be", QByteArray("\xfe\xff\0<\0\xe9", 6)},
+        {"UTF-32LE", QByteArray("\xff\xfe\0\0<\0\0\0\xe9\0\0\0", 12)},
+        {"UTF-32BE", QByteArray("\0\0\xfe\xff\0\0\0<\0\0\0\xe9", 12)},
+        // These write a mark of their own, in the machine's byte order.
+        {"utf-16", little ? QByteArray("\xff\xfe<\0\xe9\0", 6) : QByteArray("\xfe\xff\0<\0\xe9", 6)},
+        {"unicode", little ? QByteArray("\xff\xfe<\0\xe9\0", 6) : QByteArray("\xfe\xff\0<\0\xe9", 6)},
+        {"UTF-32", little ? QByteArray("\xff\xfe\0\0<\0\0\0\xe9\0\0\0", 12)
+                          : QByteArray("\0\0\xfe\xff\0\0\0<\0\0\0\xe9", 12)},
+        {"x-utf-16le-bom", QByteArray("\xff\xfe<\0\xe9\0", 6)},
+        // No mark in any other charset.
+        {"utf-8", QByteArray("<\xc3\xa9")},
+        {"iso-8859-1", QByteArray("<\xe9")},
+        {"us-ascii", QByteArray("<&#233;")},
+        {"x-no-such-charset", QByteArray("<\xe9")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Charset::forName(c.name).encodeFile(QString::fromUtf8("<é")).toHex(' '), c.file.toHex(' '))
+            << c.name;
 }
 
 TEST(Charset, DecoderReportsByteOffsetsAcrossBlocks)

@@ -1,7 +1,8 @@
 // The preferences window: every control shows its setting when the window
 // opens and Save stores it back; Cancel stores nothing and Restore changes
 // only the controls; the swatch and the code sample follow the controls;
-// Save repaints the open maps only when the area colour or opacity changed.
+// Save repaints the open maps only when the area colour or opacity changed;
+// every encoding preset has a converter, and Save refuses a name without one.
 
 #include "app/app.h"
 #include "app/controls.h"
@@ -10,6 +11,7 @@
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
+#include "platform/charset.h"
 #include "platform/stringstable.h"
 #include "platform/windowregister.h"
 #include "preferences/settingswin.h"
@@ -597,7 +599,7 @@ TEST_F(Preferences, TheEncodingFieldAndItsPresets)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 
     // The presets: names shown as they are, separators that cannot be chosen.
-    ASSERT_EQ(w->defEncPop->count(), 34);
+    ASSERT_EQ(w->defEncPop->count(), 29);
     QStringList names;
     for (int i = 0; i < w->defEncPop->count(); ++i)
         names << (w->defEncPop->itemText(i).isEmpty() ? QStringLiteral("-") : w->defEncPop->itemText(i));
@@ -643,6 +645,74 @@ TEST_F(Preferences, TheEncodingFieldAndItsPresets)
     w->okBtn->setFocus();
     w->TabPanel1->setCurrentIndex(2);
     EXPECT_FALSE(w->defEncTxt->hasFocus());
+}
+
+TEST(EncodingPresets, EveryPresetHasAConverter)
+{
+    // New maps take the preset, and their pages are written in it.
+    const QString code = QStringLiteral("<MAP NAME=\"nav\"><AREA HREF=\"a.html\" ALT=\"A\"></MAP>");
+    for (const QString &name : settingsWin::encodingPresets()) {
+        if (name == u"-")
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const Charset cs = Charset::forName(name);
+        EXPECT_TRUE(cs.isKnown());
+        EXPECT_EQ(cs.decode(cs.encodeFile(code)), code);
+    }
+}
+
+TEST_F(Preferences, SaveRefusesAnEncodingWithoutAConverterAndStaysOpen)
+{
+    struct Case {
+        const char *what;
+        QString stored;
+        QString typed;  // null: the field keeps what it shows
+        QString shown;  // the name the alert gives
+    };
+    const Case cases[] = {
+        {"typed", "utf-8", "x-mac-arabic", "x-mac-arabic"},
+        {"kept from the settings file", "x-mac-korean", QString(), "x-mac-korean"},
+        {"blanks alone", "utf-8", "  ", "  "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().setDefaultSettings();
+        settings().defaultEncoding = c.stored;
+        const QString before = settings().settingsText();
+        alerts.fake.shown.clear();
+        QPointer<settingsWin> w = open();
+        w->show();
+        if (!c.typed.isNull())
+            w->defEncTxt->setText(c.typed);
+        w->okBtn->click();
+        flushWindows();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(alerts.fake.shown.size(), 1);
+        EXPECT_EQ(alerts.fake.lastText(), "Unknown encoding \"" + c.shown
+                                              + "\"\n\nNew imagemaps could not be saved in it. Choose another "
+                                                "encoding, or use entities.");
+        EXPECT_EQ(alerts.fake.shown.last().parent, w.data());
+        EXPECT_EQ(settings().settingsText(), before);
+        // The Encoding page shows, the name selected to be mended.
+        EXPECT_EQ(w->TabPanel1->currentIndex(), 1);
+        EXPECT_EQ(w->defEncTxt->selectedText(), c.shown);
+
+        w->defEncTxt->setText("x-mac-ce");
+        save(w);
+        EXPECT_EQ(settings().defaultEncoding, "x-mac-ce");
+        EXPECT_EQ(alerts.fake.shown.size(), 1);
+    }
+
+    // With "Use entities" the name in the field is not used, nor checked.
+    settings().defaultEncoding = QString();
+    QPointer<settingsWin> w = open();
+    w->useEncRadio->click();
+    w->defEncTxt->setText("x-mac-hebrew");
+    w->useEntRadio->click();
+    save(w);
+    EXPECT_EQ(settings().defaultEncoding, QString());
+    EXPECT_EQ(alerts.fake.shown.size(), 1);
 }
 
 TEST_F(Preferences, CaptionsAreLookedUpAndShowTheirAmpersands)
