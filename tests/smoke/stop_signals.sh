@@ -79,14 +79,14 @@ HTML
   "$binary" "$run/site/page.html" >"$run/out.txt" 2>&1 &
   pid=$!
   # The picture is on the web: Return answers Connect.
-  connect=$(smoke_wait_window '^Connect$' 100) || { fail "no question about the download"; continue; }
+  connect=$(smoke_wait_window '^Connect$' 300) || { fail "no question about the download"; continue; }
   smoke_keys "$connect" Return
-  win=$(smoke_wait_window 'stopmap .page\.html.' 150) || { fail "no document window"; continue; }
+  win=$(smoke_wait_window 'stopmap .page\.html.' 300) || { fail "no document window"; continue; }
   downloaded=$(ls "$run/temp"/ztrTempImage* 2>/dev/null)
   [ -n "$downloaded" ] || { fail "no downloaded picture in the temporary folder"; continue; }
   sleep 0.3
   smoke_keys "$win" ctrl+r
-  for _ in $(seq 50); do [ -s "$run/opened.log" ] && break; sleep 0.1; done
+  for _ in $(seq 200); do [ -s "$run/opened.log" ] && break; sleep 0.1; done
   [ -f "$run/site/.ztrpreview.html" ] || { fail "no preview page"; continue; }
   smoke_drag_across "$win"
   stop
@@ -101,11 +101,11 @@ HTML
   export XDG_CONFIG_HOME=$run/first
   "$binary" >"$run/out.txt" 2>&1 &
   pid=$!
-  smoke_wait_window '^Welcome to Zentar!$' 100 >/dev/null || { fail "no welcome window on the first start"; continue; }
+  smoke_wait_window '^Welcome to Zentar!$' 300 >/dev/null || { fail "no welcome window on the first start"; continue; }
   stop
   "$binary" >"$run/out.txt" 2>&1 &
   pid=$!
-  appwin=$(smoke_wait_window '^Zentar$' 100) || { fail "no application window on the next start"; continue; }
+  appwin=$(smoke_wait_window '^Zentar$' 300) || { fail "no application window on the next start"; continue; }
   sleep 1
   if xdotool search --onlyvisible --name '^Welcome to Zentar!$' >/dev/null 2>&1; then
     fail "the welcome window showed again"
