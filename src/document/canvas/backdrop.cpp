@@ -95,12 +95,43 @@ void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
         line[x] = tint.colour + byteMul(line[x], tint.inverse);
 }
 
-// Fills an item's tint with the painter. The figure is made here rather
-// than kept in the scene: a painter reading a figure fills caches in it, so
-// painters in several threads at once each use figures of their own.
-void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour)
+// Fills an item's tint with the painter, within clip. The figure is made
+// here rather than kept in the scene: a painter reading a figure fills
+// caches in it, so painters in several threads at once each use figures of
+// their own; and the figure made for clip keeps, of a polygon of many
+// vertices, only the edges near it.
+void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour, const QRect &clip)
 {
-    const QPainterPath fill = areaPath(item.shape, item.figure);
+    if (isShape(item.shape, "poly")) {
+        // A polygon with many edges near clip is filled in bands of rows,
+        // each with the edges near it: the painter's memory for a fill
+        // grows with its edges, and several threads fill at once.
+        constexpr int kRows = 32;
+        constexpr qsizetype kManyVertices = 4096;
+        const QPolygonF near = areafill::polygonWithin(item.figure, clip, 0);
+        const auto fill = [&p, &colour](const QPolygonF &poly) {
+            QPainterPath path;
+            path.setFillRule(Qt::OddEvenFill);
+            if (!poly.isEmpty()) {
+                path.addPolygon(poly);
+                path.closeSubpath();
+            }
+            p.fillPath(path, colour);
+        };
+        if (near.size() < kManyVertices || clip.height() <= kRows) {
+            fill(near);
+            return;
+        }
+        for (int y = clip.top(); y <= clip.bottom(); y += kRows) {
+            const QRect band(clip.left(), y, clip.width(), std::min(kRows, clip.bottom() + 1 - y));
+            p.save();
+            p.setClipRect(band, Qt::IntersectClip);
+            fill(areafill::polygonWithin(near, band));
+            p.restore();
+        }
+        return;
+    }
+    const QPainterPath fill = areafill::path(item.shape, item.figure, clip);
     if (isShape(item.shape, "rect"))
         p.fillRect(fill.boundingRect(), colour);
     else
@@ -146,7 +177,7 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
         // Tints are filled the way a click tests them: no anti-aliasing.
         if (item.tinted && !blend.tint(item)) {
             antialias(false);
-            paintTint(p, item, tint);
+            paintTint(p, item, tint, r);
         }
         if (!blend.outline(item)) {
             antialias(outlineAa);
@@ -154,7 +185,7 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
                 p.setPen(outline);
                 penIsOutline = true;
             }
-            frameFigure(p, item.shape, item.figure, true);
+            frameFigure(p, item.shape, item.figure, true, r);
         }
         if (!item.label.isEmpty()) {
             antialias(outlineAa);
@@ -260,10 +291,13 @@ void composeInto(QImage &img, QPoint at, const Scene &s, const QRect &region, co
     const QRect clip = region & QRect(QPoint(0, 0), s.canvas) & QRect(at, img.size());
     if (clip.isEmpty() || img.format() != QImage::Format_RGB32)
         return;
-    // The blend takes bits() before the painter starts, so that both write
-    // the same pixels.
+    // The blend and the painter write the same pixels. The painter paints
+    // on a picture of its own over them: a picture keeps the engine that
+    // painted on it, and with it buffers as large as the largest figure it
+    // filled, which kept tiles would hold on to.
     const DirectBlend blend(img, at, clip, s.look);
-    QPainter p(&img);
+    QImage pixels(img.bits(), img.width(), img.height(), img.bytesPerLine(), img.format());
+    QPainter p(&pixels);
     p.translate(-at);
     paintSceneWith(p, s, clip, font, blend);
 }

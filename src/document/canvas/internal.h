@@ -9,6 +9,8 @@
 
 #include "canvasdraw.h"
 
+#include "model/areafill.h"
+
 #include <QByteArray>
 #include <QPainter>
 #include <QPen>
@@ -16,6 +18,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 
 namespace canvasdraw {
@@ -23,14 +26,6 @@ namespace canvasdraw {
 inline bool isShape(const QString &shape, const char *name)
 {
     return shape.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
-inline QPolygonF polygonOf(const QList<int> &fig, qreal offset)
-{
-    QPolygonF poly;
-    for (int k = 1; 2 * k <= fig.size(); ++k)
-        poly << QPointF(fig[2 * k - 2] + offset, fig[2 * k - 1] + offset);
-    return poly;
 }
 
 // The pen of the areas' outlines.
@@ -42,8 +37,10 @@ inline QPen outlinePen()
 }
 
 // Frames the figure with the painter's pen. A 1-pixel frame lies on the
-// figure's outermost pixels, with or without anti-aliasing.
-inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool thin)
+// figure's outermost pixels, with or without anti-aliasing. Only what falls
+// within clip (canvas coordinates) need be drawn: of a polygon of many
+// vertices, only the edges near it are (areafill::polygonWithin).
+inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool thin, const QRect &clip)
 {
     const bool aa = p.testRenderHint(QPainter::Antialiasing);
     const qreal off = thin && aa ? 0.5 : 0.0;
@@ -55,7 +52,7 @@ inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig
         else
             p.drawEllipse(r);
     } else if (isShape(shape, "poly")) {
-        p.drawPolygon(polygonOf(fig, off));
+        p.drawPolygon(areafill::polygonWithin(fig, clip, off));
     }
 }
 
@@ -113,41 +110,78 @@ void inParallel(qsizetype count, const Job &job)
     done.acquire(helpers);
 }
 
-// What draw(painter) draws of a figure whose box is box, drawn alone in a
-// transparent picture with pad pixels of room about it, as spans from the
-// box's corner, with each pixel's coverage when cover is given. False when
-// the picture cannot be made, or when the drawing reaches its edge, where
-// the figure may have gone beyond it.
+// What draw(painter, clip) draws of a figure whose box is box, drawn alone
+// in a transparent picture with pad pixels of room about it, as spans from
+// the box's corner, with each pixel's coverage when cover is given; the
+// painter draws in canvas coordinates, and need draw only within clip.
+// False when a picture cannot be made, or when the drawing reaches its
+// edge, where the figure may have gone beyond it.
+//
+// banded: the picture is made in bands of rows, side by side in threads of
+// the global pool, so that a large figure takes little memory and time.
+// Only for drawings that the painter fills (tints, and frames of pens wider
+// than a pixel), whose pixels are the same drawn in parts: a cosmetic pen's
+// line cut at a picture's edge may step differently.
 template <typename Draw>
-bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, QByteArray *cover = nullptr)
+bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, QByteArray *cover = nullptr,
+                bool banded = false)
 {
-    QImage img(box.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull())
-        return false;
-    img.fill(Qt::transparent);
-    {
-        QPainter q(&img);
-        q.translate(pad - box.left(), pad - box.top());
-        draw(q);
-    }
-    for (int y = 0; y < img.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width();) {
-            if (qAlpha(line[x]) == 0) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
-                ++end;
-            if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1)
-                return false;
-            out.append(Span{y - pad, x - pad, end - pad});
-            if (cover)
-                for (int k = x; k <= end; ++k)
-                    cover->append(char(qAlpha(line[k])));
-            x = end + 1;
+    // The pixels of each band's picture.
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const QRect area = box.adjusted(-pad, -pad, pad, pad);
+    const int rows = banded ? int(std::clamp<qint64>(kBandPixels / area.width(), 16, area.height())) : area.height();
+    const int bands = (area.height() + rows - 1) / rows;
+    struct Band {
+        QList<Span> spans;
+        QByteArray cover;
+        bool ok = false;
+    };
+    QList<Band> parts(bands);
+    const auto drawBand = [&](qsizetype index) {
+        Band &band = parts[index];
+        const QRect part(area.left(), area.top() + int(index) * rows, area.width(),
+                         std::min(rows, area.bottom() + 1 - (area.top() + int(index) * rows)));
+        QImage img(part.size(), QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull())
+            return;
+        img.fill(Qt::transparent);
+        {
+            QPainter q(&img);
+            q.translate(-part.topLeft());
+            draw(q, part);
         }
+        for (int y = 0; y < img.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            const int row = part.top() + y;
+            for (int x = 0; x < img.width();) {
+                if (qAlpha(line[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
+                    ++end;
+                if (x == 0 || end == img.width() - 1 || row == area.top() || row == area.bottom())
+                    return;
+                band.spans.append(Span{row - box.top(), x - pad, end - pad});
+                if (cover)
+                    for (int k = x; k <= end; ++k)
+                        band.cover.append(char(qAlpha(line[k])));
+                x = end + 1;
+            }
+        }
+        band.ok = true;
+    };
+    if (bands == 1)
+        drawBand(0);
+    else
+        inParallel(bands, drawBand);
+    for (Band &band : parts) {
+        if (!band.ok)
+            return false;
+        out.append(band.spans);
+        if (cover)
+            cover->append(band.cover);
     }
     return true;
 }

@@ -22,8 +22,9 @@ namespace {
 
 // Frames the figure with a 3-pixel line centred on it, in colour. Rectangles
 // and circles are filled as bands and rings, which is much cheaper than
-// stroking them with a wide pen.
-void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour)
+// stroking them with a wide pen. Of a polygon of many vertices, only the
+// edges near clip (canvas coordinates) are drawn.
+void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour, const QRect &clip)
 {
     if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
         const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
@@ -45,7 +46,7 @@ void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const Q
         p.save();
         p.setPen(QPen(colour, 3));
         p.setBrush(Qt::NoBrush);
-        p.drawPolygon(polygonOf(fig, 0));
+        p.drawPolygon(areafill::polygonWithin(fig, clip, 0));
         p.restore();
     }
 }
@@ -147,7 +148,7 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
         p.drawRect(doc.marquee);
     }
     const QList<QPoint> handles = forSelectedFigures(doc, visible, [&](const QString &shape, const QList<int> &fig) {
-        frameWide(p, shape, fig, grey);
+        frameWide(p, shape, fig, grey, visible);
     });
     for (const QPoint &h : handles)
         p.fillRect(h.x() - 2, h.y() - 2, 5, 5, Qt::black);
@@ -220,8 +221,10 @@ bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QLi
     auto it = m_stamps.constFind(key);
     if (it == m_stamps.cend()) {
         QList<Span> runs;
-        const auto draw = [&](QPainter &q) { frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black); };
-        if (!drawnSpans(box, kFramePad, draw, runs))
+        const auto draw = [&](QPainter &q, const QRect &clip) {
+            frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black, clip);
+        };
+        if (!drawnSpans(box, kFramePad, draw, runs, nullptr, true))
             return false;
         const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Span)) + qint64(key.size()) * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {
@@ -345,7 +348,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         QPainter p(&frame);
         p.translate(-origin);
         for (const LiveMark *m : painted)
-            frameWide(p, QLatin1String(shapeName(m->kind / 2)), m->figure, QColor::fromRgb(grey));
+            frameWide(p, QLatin1String(shapeName(m->kind / 2)), m->figure, QColor::fromRgb(grey), visible);
         p.end();
         // Their handles go over them again.
         for (const QPoint &h : handles)
