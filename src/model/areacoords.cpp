@@ -34,7 +34,9 @@ void appendInt(QString &out, qint64 v)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    out += QLatin1StringView(digits, end - digits);
+    char16_t units[24];
+    std::copy(digits, end, units);
+    out.append(QStringView(units, end - digits));
 }
 
 // The number text of a field's leading number, with its "%" kept.
@@ -76,6 +78,8 @@ QStringList sourceFields(const QString &coords, int count)
 
 int MapDocument::getHTMLVal(QStringView value, int n) const
 {
+    if (int whole = 0; coordfields::wholeNumber(value, whole))
+        return whole;
     const double v = num::leadingNumber(value);
     if (coordfields::isPercent(value))
         return num::roundInt(percentBase(imageW, imageH, n) * (v / 100.0));
@@ -168,6 +172,21 @@ QString MapDocument::getHTMLCoords(const QString &coords, const QString &shape) 
         const qsizetype count = fields - fields % 2;
         if (count < 3)
             return QStringLiteral("1,1");
+        // A text in order already is kept as it is, not copied: polygons
+        // may have a great many values.
+        bool clean = count == fields;
+        if (clean) {
+            coordfields::forEach(coords, [&clean](QStringView field) {
+                int whole = 0;
+                // A plain whole number is written back as it is unless it
+                // has leading zeros or is "-0".
+                clean = coordfields::wholeNumber(field, whole)
+                        && (field.size() == 1 || (field[0] != u'0' && !(field[0] == u'-' && field[1] == u'0')));
+                return clean;
+            });
+        }
+        if (clean)
+            return coords;
         QString out;
         out.reserve(coords.size());
         qsizetype i = 0;

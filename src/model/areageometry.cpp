@@ -34,6 +34,8 @@ int midpoint(int a, int b)
 
 int MapDocument::z(int v) const
 {
+    if (lastZoomVal == 100 || lastZoomVal <= 0)
+        return v;   // at 100% every value is its own view pixel
     return num::roundInt(double(v) * zoomFactor(lastZoomVal));
 }
 
@@ -51,12 +53,13 @@ QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape
         // have a great many values: they are read in one pass.
         const qsizetype fields = coordfields::count(coords);
         const qsizetype count = fields - fields % 2;
-        r.reserve(count);
+        r.resize(count);
+        int *out = r.data();
         int i = 0;
         coordfields::forEach(coords, [&](QStringView field) {
             if (++i > count)
                 return false;
-            r << z(getHTMLVal(field, i));
+            *out++ = z(getHTMLVal(field, i));
             return true;
         });
         return r;

@@ -60,6 +60,28 @@ inline QString at(const QStringList &fields, int n)
     return n >= 1 && n <= fields.size() ? fields[n - 1] : QString();
 }
 
+// A value that is a plain whole number (an optional minus sign and up to
+// nine digits, nothing else), read directly; such a value is its own pixel
+// position. False for anything else, which is read as any value is.
+inline bool wholeNumber(QStringView v, int &out)
+{
+    qsizetype i = 0;
+    const bool negative = !v.isEmpty() && v.front() == u'-';
+    if (negative)
+        ++i;
+    if (i == v.size() || v.size() - i > 9)
+        return false;
+    int n = 0;
+    for (; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c - u'0');
+    }
+    out = negative ? -n : n;
+    return true;
+}
+
 // A value is a percentage exactly when its last character is "%".
 inline bool isPercent(QStringView value)
 {
