@@ -198,8 +198,15 @@ inline QList<int> shapeKey(int kind, const QList<int> &fig, const QRect &box)
         if (fig.size() >= 4)
             key << fig[0] - box.left() << fig[1] - box.top() << fig[2] << fig[3];
     } else {
-        for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
-            key << fig[i] - box.left() << fig[i + 1] - box.top();
+        // Written in place: polygons may have a great many vertices.
+        const qsizetype values = fig.size() - fig.size() % 2;
+        key.resize(values + 1);
+        int *to = key.data() + 1;
+        const int *from = fig.constData();
+        for (qsizetype i = 0; i < values; i += 2) {
+            to[i] = from[i] - box.left();
+            to[i + 1] = from[i + 1] - box.top();
+        }
     }
     return key;
 }

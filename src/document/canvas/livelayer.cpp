@@ -305,6 +305,21 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     const qsizetype stride = frame.bytesPerLine();
     const int rows = frame.height();
     const int parts = std::clamp(rows / 64, 1, QThreadPool::globalInstance()->maxThreadCount());
+    // The handles of each band, those of a polygon of many vertices being
+    // many. partOf(y) is the band of row y, or the one before it; a
+    // handle's five rows may reach into the next band.
+    const auto partOf = [&](int y) {
+        return int(std::clamp<qint64>(qint64(y - origin.y()) * parts / rows, 0, parts - 1));
+    };
+    QList<QList<QPoint>> bandHandles(parts);
+    for (const QPoint &h : std::as_const(handles)) {
+        if (h.y() + 2 < origin.y() || h.y() - 2 >= origin.y() + rows || h.x() + 2 < origin.x()
+            || h.x() - 2 > visible.right())
+            continue;
+        const int first = partOf(h.y() - 2), last = std::min(partOf(h.y() + 2) + 1, parts - 1);
+        for (int part = first; part <= last; ++part)
+            bandHandles[part].append(h);
+    }
     inParallel(parts, [&](qsizetype part) {
         // Rows top to bottom of the frame, in canvas coordinates.
         const int top = origin.y() + int(rows * part / parts);
@@ -336,7 +351,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         }
         // The handles go over the frames.
         constexpr QRgb black = 0xff000000u;
-        for (const QPoint &h : handles) {
+        for (const QPoint &h : bandHandles[part]) {
             const QRect c = QRect(h.x() - 2, h.y() - 2, 5, 5) & band;
             for (int y = c.top(); y <= c.bottom(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
