@@ -5,6 +5,8 @@
 
 #include "palette_fixture.h"
 
+#include <QWindow>
+
 #include "document/setboundswin.h"
 #include "files/docdialog.h"
 #include "inspector/docking.h"
@@ -166,6 +168,33 @@ TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
     EXPECT_EQ(p->pos(), at);
     EXPECT_TRUE(p->isVisible());
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
+}
+
+TEST_F(Following, ThePaletteFloatsAboveTheDocumentInFrontOnly)
+{
+    // Window managers keep a window above the one it is a transient of: the
+    // palette is bound so to the document in front, and never kept above
+    // every window.
+    const auto boundTo = [this] { return p->windowHandle() ? p->windowHandle()->transientParent() : nullptr; };
+    ASSERT_NE(doc->windowHandle(), nullptr);
+    EXPECT_EQ(boundTo(), doc->windowHandle());
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(boundTo(), second->windowHandle());
+    for (mainWin *front : {doc, second, doc}) {
+        QApplication::setActiveWindow(front);
+        QApplication::processEvents();
+        EXPECT_EQ(boundTo(), front->windowHandle());
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_EQ(p->wRef(), front);
+        EXPECT_FALSE(p->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_FALSE(p->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    // Showing it again for the bond takes neither the focus nor its place.
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), second);
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(second));
 }
 
 TEST_F(Following, ThePalettesOwnMovesDecideItsSide)
