@@ -15,11 +15,13 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace canvasdraw {
 
@@ -85,29 +87,46 @@ inline int shapeKind(const QString &shape)
     return 0;
 }
 
-// Runs job(0) to job(count - 1), some in threads of the global pool that
-// are free now and the rest in this one; returns when all are done.
+// Runs job(0) to job(count - 1), some in threads of the global pool and
+// the rest in this one; returns when all are done. Jobs go to whichever
+// thread asks first, so a helper the system starts late finds them all
+// taken and is not waited for: on a busy machine with few cores, small
+// jobs take no longer than they do in this thread alone.
 template <typename Job>
 void inParallel(qsizetype count, const Job &job)
 {
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+    // What the helpers share with this call. It outlives the call, for a
+    // helper may start after the call has returned; such a helper finds
+    // no job and never reads job.
+    struct Shared {
+        std::atomic<qsizetype> next{0};
+        std::atomic<int> busy{0};
+        std::mutex mutex;
+        std::condition_variable idle;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto work = [&job, count](Shared &s) {
+        for (qsizetype i = s.next.fetch_add(1); i < count; i = s.next.fetch_add(1))
             job(i);
     };
     QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore done;
-    int helpers = 0;
     for (qsizetype k = 1; k < count && k < pool->maxThreadCount(); ++k) {
-        if (!pool->tryStart([&] {
-                work();
-                done.release();
-            }))
+        const bool started = pool->tryStart([shared, work] {
+            Shared &s = *shared;
+            // Counted busy before it takes a job, so that the caller waits
+            // for every job a helper took.
+            s.busy.fetch_add(1);
+            work(s);
+            std::lock_guard lock(s.mutex);
+            if (s.busy.fetch_sub(1) == 1)
+                s.idle.notify_all();
+        });
+        if (!started)
             break;
-        ++helpers;
     }
-    work();
-    done.acquire(helpers);
+    work(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->idle.wait(lock, [&] { return shared->busy.load() == 0; });
 }
 
 // What draw(painter, clip) draws of a figure whose box is box, drawn alone
