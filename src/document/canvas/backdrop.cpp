@@ -21,6 +21,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace canvasdraw {
 
@@ -66,6 +69,37 @@ Tint tintOf(const Look &look)
     return t;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor can: the same arithmetic as
+// the four-pixel steps below, in wider registers. Answers the first pixel
+// left for them.
+__attribute__((target("avx2"))) int blendRunWide(QRgb *line, int x, int x1, const Tint &tint)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i inv = _mm256_set1_epi16(short(tint.inverse));
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i colour = _mm256_set1_epi32(int(tint.colour));
+    for (; x + 7 <= x1; x += 8) {
+        auto *at = reinterpret_cast<__m256i *>(line + x);
+        const __m256i d = _mm256_loadu_si256(at);
+        // Unpacking and packing keep to each half of the register, so the
+        // pixels come back in their order.
+        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv);
+        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half), 8);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_packus_epi16(lo, hi), colour));
+    }
+    return x;
+}
+
+bool hasWideBlend()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#endif
+
 void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
 {
     int x = x0;
@@ -73,6 +107,10 @@ void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
         std::fill(line + x0, line + x1 + 1, tint.colour);
         return;
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (x1 - x0 >= 7 && hasWideBlend())
+        x = blendRunWide(line, x, x1, tint);
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     const __m128i inv = _mm_set1_epi16(short(tint.inverse));
@@ -267,7 +305,10 @@ private:
             const qsizetype start = offset;
             offset += span.x1 - span.x0 + 1;
             const int y = corner.y() + span.y;
-            if (y < m_clip.top() || y > m_clip.bottom())
+            // The spans go row by row, top to bottom.
+            if (y > m_clip.bottom())
+                break;
+            if (y < m_clip.top())
                 continue;
             const int x0 = std::max(corner.x() + span.x0, m_clip.left());
             const int x1 = std::min(corner.x() + span.x1, m_clip.right());
