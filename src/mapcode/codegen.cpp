@@ -5,6 +5,7 @@
 
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
+#include "model/coordfields.h"
 #include "model/mapdocument.h"
 #include "platform/numbers.h"
 #include "platform/seams.h"
@@ -103,28 +104,6 @@ struct Style {
         }
     }
 };
-
-// A coordinate value that is a plain whole number (an optional minus sign
-// and up to nine digits, nothing else), read directly; such a value is its
-// own pixel position. Anything else is left to the document's reading.
-bool plainWholeNumber(QStringView v, int &out)
-{
-    qsizetype i = 0;
-    const bool negative = !v.isEmpty() && v.front() == u'-';
-    if (negative)
-        ++i;
-    if (i == v.size() || v.size() - i > 9)
-        return false;
-    int n = 0;
-    for (; i < v.size(); ++i) {
-        const char16_t c = v[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        n = n * 10 + (c - u'0');
-    }
-    out = negative ? -n : n;
-    return true;
-}
 
 class Generator {
 public:
@@ -338,7 +317,7 @@ private:
         auto val = [&](qsizetype i, int n) {
             const QStringView v = i < f.size() ? f[i] : QStringView();
             int plain = 0;
-            if (plainWholeNumber(v, plain))
+            if (coordfields::wholeNumber(v, plain))
                 return plain;
             return m_doc.getHTMLVal(QString::fromRawData(v.data(), v.size()), n);
         };

@@ -140,15 +140,15 @@ bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
         const int i = int(doc.attributes.size()) - 1;
 
         // An area wholly outside the picture comes back to its edge.
-        const int left = doc.getRectPoint(i, Measure::Left, false);
-        const int top = doc.getRectPoint(i, Measure::Top, false);
+        const MapDocument::Box box = doc.getRectBox(i, false);
         bool moved = false;
-        if (left > doc.imageW || doc.getRectPoint(i, Measure::Right, false) < 0) {
-            doc.moveObjects(num::subSat(0, left), 0, {i});
+        if (box.left > doc.imageW || box.right < 0) {
+            doc.moveObjects(num::subSat(0, box.left), 0, {i});
             moved = true;
         }
-        if (top > doc.imageH || doc.getRectPoint(i, Measure::Bottom, false) < 0) {
-            doc.moveObjects(0, num::subSat(0, top), {i});
+        // A move writes every value anew, which may round the bottom.
+        if (box.top > doc.imageH || (moved ? doc.getRectBox(i, false).bottom : box.bottom) < 0) {
+            doc.moveObjects(0, num::subSat(0, box.top), {i});
             moved = true;
         }
         // Sides beyond the largest number move by less than they lie apart

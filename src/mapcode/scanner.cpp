@@ -589,7 +589,7 @@ private:
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
     // True when the text is plain, as widen finds it.
     bool fill(QString &out, RawText &raw);
-    static bool fill(QString &out, const QString &text);
+    static bool fill(QString &out, QString &text);
     void storeAttribute(bool valueless);
     // Empties m_token for the next tag.
     void newToken();
@@ -752,8 +752,16 @@ bool Engine::fill(QString &out, RawText &raw)
     return false;
 }
 
-bool Engine::fill(QString &out, const QString &text)
+bool Engine::fill(QString &out, QString &text)
 {
+    // A long text is handed over rather than copied; text keeps out's
+    // buffer for the next one.
+    constexpr qsizetype kHandOver = 64 * 1024;
+    if (text.size() > kHandOver && text.isDetached()) {
+        out.swap(text);
+        text.resize(0);
+        return false;
+    }
     makeLength(out, text.size());
     if (!text.isEmpty())
         std::memcpy(out.data(), text.constData(), size_t(text.size()) * sizeof(QChar));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -27,12 +29,33 @@ double percentBase(int imageW, int imageH, int n)
     return double(std::max(base, 1));
 }
 
-// The number text of a field's leading number, with its "%" kept.
-QString cleanValue(const QString &field)
+// Appends a whole number without making a text of it first.
+void appendInt(QString &out, qint64 v)
 {
-    QString t = num::numberText(num::leadingNumber(field));
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    char16_t units[24];
+    std::copy(digits, end, units);
+    out.append(QStringView(units, end - digits));
+}
+
+// The number text of a field's leading number, with its "%" kept.
+void appendCleanValue(QString &out, QStringView field)
+{
+    const double v = num::leadingNumber(field);
+    // numberText writes whole numbers like this.
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        appendInt(out, qint64(v));
+    else
+        out += num::numberText(v);
     if (coordfields::isPercent(field))
-        t += u'%';
+        out += u'%';
+}
+
+QString cleanValue(QStringView field)
+{
+    QString t;
+    appendCleanValue(t, field);
     return t;
 }
 
@@ -55,6 +78,8 @@ QStringList sourceFields(const QString &coords, int count)
 
 int MapDocument::getHTMLVal(QStringView value, int n) const
 {
+    if (int whole = 0; coordfields::wholeNumber(value, whole))
+        return whole;
     const double v = num::leadingNumber(value);
     if (coordfields::isPercent(value))
         return num::roundInt(percentBase(imageW, imageH, n) * (v / 100.0));
@@ -75,7 +100,7 @@ void MapDocument::appendHTMLVal(QString &out, QStringView oldValue, int n, int p
         out += u'%';
         return;
     }
-    out += QString::number(pixels);
+    appendInt(out, pixels);
 }
 
 QString MapDocument::convertCoords(const QString &coords, const QString &shape, bool toPercent) const
@@ -141,16 +166,39 @@ QString MapDocument::getHTMLCoords(const QString &coords, const QString &shape) 
     }
 
     if (shape.compare(u"poly", Qt::CaseInsensitive) == 0) {
-        const QStringList src = coordfields::split(coords);
-        QStringList values;
-        values.reserve(src.size());
-        for (const QString &f : src)
-            values << cleanValue(f);
-        if (values.size() % 2 != 0)
-            values.removeLast();
-        if (values.size() < 3)
+        // The values in pairs, an odd last one left out, written in one
+        // pass: polygons may have a great many.
+        const qsizetype fields = coordfields::count(coords);
+        const qsizetype count = fields - fields % 2;
+        if (count < 3)
             return QStringLiteral("1,1");
-        return values.join(u',');
+        // A text in order already is kept as it is, not copied: polygons
+        // may have a great many values.
+        bool clean = count == fields;
+        if (clean) {
+            coordfields::forEach(coords, [&clean](QStringView field) {
+                int whole = 0;
+                // A plain whole number is written back as it is unless it
+                // has leading zeros or is "-0".
+                clean = coordfields::wholeNumber(field, whole)
+                        && (field.size() == 1 || (field[0] != u'0' && !(field[0] == u'-' && field[1] == u'0')));
+                return clean;
+            });
+        }
+        if (clean)
+            return coords;
+        QString out;
+        out.reserve(coords.size());
+        qsizetype i = 0;
+        coordfields::forEach(coords, [&](QStringView field) {
+            if (++i > count)
+                return false;
+            if (i > 1)
+                out += u',';
+            appendCleanValue(out, field);
+            return true;
+        });
+        return out;
     }
 
     return coords;

@@ -6,7 +6,9 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -37,9 +39,11 @@ void MapDocument::moveObjects(int dx, int dy, const QList<int> &items)
         CaseDict &rec = attributes[index];
         const QString shape = rec.value(u"SHAPE");
         const QString coords = rec.value(u"COORDS");
-        coordfields::views(coords, f);
         out.clear();
         out.reserve(coords.size() + 8);
+        const bool poly = isShape(shape, u"poly");
+        if (!poly)
+            coordfields::views(coords, f);
         if (isShape(shape, u"rect")) {
             for (int i = 1; i <= 4; ++i) {
                 if (i > 1)
@@ -52,12 +56,35 @@ void MapDocument::moveObjects(int dx, int dy, const QList<int> &items)
             appendMoved(field(2), 2);
             out += u',';
             out += field(3);
-        } else if (isShape(shape, u"poly")) {
-            for (int i = 1; i <= f.size(); ++i) {
-                if (i > 1)
-                    out += u',';
-                appendMoved(f[i - 1], i);
-            }
+        } else if (poly) {
+            // Polygons may have a great many values: each is moved as it
+            // is read, and plain whole numbers, written as appendHTMLVal
+            // writes them, are gathered in a buffer first.
+            char16_t buffer[1024];
+            qsizetype used = 0;
+            const auto flush = [&] {
+                out.append(QStringView(buffer, used));
+                used = 0;
+            };
+            int i = 0;
+            coordfields::forEach(coords, [&](QStringView value) {
+                if (++i > 1)
+                    buffer[used++] = u',';
+                if (int whole = 0; coordfields::wholeNumber(value, whole)) {
+                    char digits[16];
+                    const char *end = std::to_chars(digits, digits + sizeof digits,
+                                                    num::addSat(whole, i % 2 != 0 ? dx : dy)).ptr;
+                    for (const char *c = digits; c != end; ++c)
+                        buffer[used++] = char16_t(*c);
+                } else {
+                    flush();
+                    appendMoved(value, i);
+                }
+                if (used > qsizetype(std::size(buffer)) - 32)
+                    flush();
+                return true;
+            });
+            flush();
         } else {
             continue;
         }

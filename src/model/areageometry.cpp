@@ -6,7 +6,6 @@
 
 #include "platform/numbers.h"
 
-#include <QStringTokenizer>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -35,6 +34,8 @@ int midpoint(int a, int b)
 
 int MapDocument::z(int v) const
 {
+    if (lastZoomVal == 100 || lastZoomVal <= 0)
+        return v;   // at 100% every value is its own view pixel
     return num::roundInt(double(v) * zoomFactor(lastZoomVal));
 }
 
@@ -46,8 +47,24 @@ int MapDocument::unz(int v) const
 QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape) const
 {
     QList<int> r;
-    // The fields as views of the text: this runs for every area on every
-    // paint of the selection.
+    if (isShape(shape, u"poly")) {
+        // Every value in view pixels, an odd last one left out. This runs
+        // for every area on every paint of the selection, and polygons may
+        // have a great many values: they are read in one pass.
+        const qsizetype fields = coordfields::count(coords);
+        const qsizetype count = fields - fields % 2;
+        r.resize(count);
+        int *out = r.data();
+        int i = 0;
+        coordfields::forEach(coords, [&](QStringView field) {
+            if (++i > count)
+                return false;
+            *out++ = z(getHTMLVal(field, i));
+            return true;
+        });
+        return r;
+    }
+    // The fields as views of the text.
     QVarLengthArray<QStringView, 16> f;
     coordfields::views(coords, f);
     auto g = [&](int i, int n) { return getHTMLVal(i >= 1 && i <= f.size() ? f[i - 1] : QStringView(), n); };
@@ -62,11 +79,6 @@ QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape
         const int rad = z(g(3, 0));
         r << num::subSat(z(g(1, 1)), rad) << num::subSat(z(g(2, 2)), rad)
           << num::mulSat(rad, 2) << num::mulSat(rad, 2);
-    } else if (isShape(shape, u"poly")) {
-        const int count = int(f.size()) - int(f.size() % 2);
-        r.reserve(count);
-        for (int i = 1; i <= count; ++i)
-            r << z(g(i, i));
     }
     return r;
 }
@@ -75,61 +87,84 @@ int MapDocument::getRectPoint(int index, Measure what, bool zoomed) const
 {
     if (index < 0 || index >= attributes.size())
         return 0;
+    // A circle's centre is its first two values.
+    if ((what == Measure::CenterX || what == Measure::CenterY) && isShape(attributes[index].value(u"SHAPE"), u"circle")) {
+        const QString coords = attributes[index].value(u"COORDS");
+        QVarLengthArray<QStringView, 16> f;
+        coordfields::views(coords, f);
+        const int n = what == Measure::CenterX ? 1 : 2;
+        const int px = getHTMLVal(n <= f.size() ? f[n - 1] : QStringView(), n);
+        return zoomed ? z(px) : px;
+    }
+    const Box box = getRectBox(index, zoomed);
+    switch (what) {
+    case Measure::Left: return box.left;
+    case Measure::Top: return box.top;
+    case Measure::Right: return box.right;
+    case Measure::Bottom: return box.bottom;
+    case Measure::CenterX: return midpoint(box.left, box.right);
+    case Measure::CenterY: return midpoint(box.top, box.bottom);
+    }
+    return 0;
+}
+
+MapDocument::Box MapDocument::getRectBox(int index, bool zoomed) const
+{
+    Box box;
+    if (index < 0 || index >= attributes.size())
+        return box;
     const CaseDict &rec = attributes[index];
     const QString shape = rec.value(u"SHAPE");
-    const QStringList f = coordfields::split(rec.value(u"COORDS"));
+    const QString coords = rec.value(u"COORDS");
     const bool circle = isShape(shape, u"circle");
 
-    // Value i in picture pixels (the circle's radius read as position 0), or
-    // in view pixels when zoomed.
-    auto v = [&](int i) {
-        const int px = getHTMLVal(coordfields::at(f, i), circle && i == 3 ? 0 : i);
+    // Value i (from 1) in picture pixels (the circle's radius read as
+    // position 0), or in view pixels when zoomed.
+    auto v = [&](QStringView field, int i) {
+        const int px = getHTMLVal(field, circle && i == 3 ? 0 : i);
         return zoomed ? z(px) : px;
     };
 
-    if (isShape(shape, u"rect")) {
-        switch (what) {
-        case Measure::Left: return v(1);
-        case Measure::Top: return v(2);
-        case Measure::Right: return v(3);
-        case Measure::Bottom: return v(4);
-        case Measure::CenterX: return midpoint(v(1), v(3));
-        case Measure::CenterY: return midpoint(v(2), v(4));
-        default: return 0;
-        }
-    }
-    if (circle) {
-        const int x = v(1), y = v(2), rad = v(3);
-        switch (what) {
-        case Measure::Left: return num::subSat(x, rad);
-        case Measure::Top: return num::subSat(y, rad);
-        case Measure::Right: return num::addSat(x, rad);
-        case Measure::Bottom: return num::addSat(y, rad);
-        case Measure::CenterX: return x;
-        case Measure::CenterY: return y;
-        default: return 0;
-        }
-    }
     if (isShape(shape, u"poly")) {
-        int minX = v(1), maxX = minX, minY = v(2), maxY = minY;
-        const int count = int(f.size()) - int(f.size() % 2);
-        for (int i = 3; i <= count; ++i) {
-            const int p = v(i);
-            int &lo = (i % 2 != 0) ? minX : minY;
-            int &hi = (i % 2 != 0) ? maxX : maxY;
-            if (p < lo)
-                lo = p;
-            if (p > hi)
-                hi = p;
-        }
-        switch (what) {
-        case Measure::Left: return minX;
-        case Measure::Top: return minY;
-        case Measure::Right: return maxX;
-        case Measure::Bottom: return maxY;
-        case Measure::CenterX: return midpoint(minX, maxX);
-        case Measure::CenterY: return midpoint(minY, maxY);
-        }
+        // The box of the vertices, an odd last value left out, read in one
+        // pass: polygons may have a great many values. Without a vertex the
+        // box is the point of the first two values, a missing one read as 0.
+        int i = 0, x = 0;
+        coordfields::forEach(coords, [&](QStringView field) {
+            const int p = v(field, ++i);
+            if (i % 2 != 0) {
+                x = p;
+                if (i == 1)
+                    box.left = box.right = p;
+                return true;
+            }
+            if (i == 2) {
+                box.top = box.bottom = p;
+                return true;
+            }
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, p);
+            box.bottom = std::max(box.bottom, p);
+            return true;
+        });
+        return box;
     }
-    return 0;
+
+    QVarLengthArray<QStringView, 16> f;
+    coordfields::views(coords, f);
+    const auto value = [&](int i) { return v(i >= 1 && i <= f.size() ? f[i - 1] : QStringView(), i); };
+    if (isShape(shape, u"rect")) {
+        box.left = value(1);
+        box.top = value(2);
+        box.right = value(3);
+        box.bottom = value(4);
+    } else if (circle) {
+        const int x = value(1), y = value(2), rad = value(3);
+        box.left = num::subSat(x, rad);
+        box.top = num::subSat(y, rad);
+        box.right = num::addSat(x, rad);
+        box.bottom = num::addSat(y, rad);
+    }
+    return box;
 }

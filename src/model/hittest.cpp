@@ -3,7 +3,8 @@
 //
 // An area is hit where its fill covers the pressed pixel. Only that one pixel
 // is rasterised: a 1 x 1 picture that the painter looks at through a
-// translation, so the cost does not grow with the canvas or the zoom. The
+// translation, so the cost does not grow with the canvas or the zoom, and
+// of a polygon only the edges near it (areafill::polygonWithin). The
 // fills are those of areafill.h, without anti-aliasing, so each pixel is
 // either covered or not.
 
@@ -96,7 +97,7 @@ QList<int> MapDocument::findSelShape(int x, int y, bool all) const
                 continue;
             if (!probe)
                 probe.emplace(x, y);
-            if (!probe->covers(areafill::path(shape, fig)))
+            if (!probe->covers(areafill::path(shape, fig, QRect(x, y, 1, 1))))
                 continue;
             if (!all && selectedItems.contains(i))
                 return {i};

@@ -127,6 +127,11 @@ public:
     // One measure of the bounding box of attributes[index]; view pixels
     // when zoomed, else picture pixels. 0 for an index outside attributes.
     int getRectPoint(int index, Measure what, bool zoomed) const;
+    // The four sides of that box, as getRectPoint gives them, read at once.
+    struct Box {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    Box getRectBox(int index, bool zoomed) const;
 
     // Editing.
 

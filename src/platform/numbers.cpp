@@ -18,6 +18,7 @@ double leadingNumber(QStringView text)
     const qsizetype digitsStart = i;
     while (i < n && text[i] >= u'0' && text[i] <= u'9')
         ++i;
+    const qsizetype digitsEnd = i;
     bool anyDigit = i > digitsStart;
     if (i < n && text[i] == u'.') {
         qsizetype j = i + 1;
@@ -30,8 +31,16 @@ double leadingNumber(QStringView text)
     }
     if (!anyDigit)
         return 0.0;
-    // The span is plain ASCII; parse it without building a string.
+    // Whole numbers of up to 15 digits, the usual coordinate, are exact in
+    // a double: added up here, they give what the parse below gives.
     const qsizetype len = i - start;
+    if (i == digitsEnd && i - digitsStart <= 15) {
+        qint64 v = 0;
+        for (qsizetype k = digitsStart; k < i; ++k)
+            v = v * 10 + (text[k].unicode() - u'0');
+        return text[start] == u'-' ? -double(v) : double(v);
+    }
+    // The span is plain ASCII; parse it without building a string.
     char buf[128] = {};
     if (len < qsizetype(sizeof buf)) {
         const QChar *p = text.data() + start;

@@ -1,7 +1,12 @@
 #include "document/canvas/canvasdraw.h"
+#include "document/canvas/internal.h"
 #include "model/mapdocument.h"
 
 #include <QPainter>
+#include <QThreadPool>
+
+#include <atomic>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,4 +278,26 @@ TEST_F(Canvas, TilesKeptStayBoundedAtAnyZoom)
     }
     // The last part drawn shows the tinted picture.
     EXPECT_TRUE(near(window.pixelColor(800, 600), kTintedBlue));
+}
+
+// The canvas's jobs run each exactly once, on few or many threads, and a
+// call returns as soon as they are done: helpers that start after that
+// find nothing to do and touch nothing of the call's.
+TEST(CanvasThreads, InParallelRunsEveryJobOnce)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    for (int limit : {1, 2, threads}) {
+        pool->setMaxThreadCount(limit);
+        for (int round = 0; round < 300; ++round) {
+            const qsizetype count = round % 17;
+            std::vector<std::atomic<int>> runs(size_t(count) + 1);
+            canvasdraw::inParallel(count, [&runs](qsizetype i) { runs[size_t(i)].fetch_add(1); });
+            for (qsizetype i = 0; i < count; ++i)
+                ASSERT_EQ(runs[size_t(i)].load(), 1) << "job " << i << " of " << count << " on " << limit;
+            ASSERT_EQ(runs[size_t(count)].load(), 0);
+        }
+    }
+    pool->setMaxThreadCount(threads);
+    pool->waitForDone();
 }

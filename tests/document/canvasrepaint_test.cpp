@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -267,6 +268,124 @@ TEST(CanvasRepaint, TilesComposeWhatThePainterDraws)
             doc.moveObjects(37, -11, all);
             tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
             ASSERT_TRUE(nearlySamePixels(tiles.render(whole), painted()));
+        }
+    }
+}
+
+// A jagged outline of thousands of vertices a pixel or so apart, over
+// width by height pixels from (x, y).
+QString manyVertices(int x, int y, int width, int height)
+{
+    QString coords;
+    for (int k = 0; k < 6000; ++k) {
+        const double a = 2 * M_PI * k / 6000;
+        const double wave = 12 * std::sin(40 * a) + (k * 7919) % 7 - 3;
+        coords += QStringLiteral("%1,%2,")
+                      .arg(std::lround(x + width / 2 + (width / 2 - 16 + wave) * std::cos(a)))
+                      .arg(std::lround(y + height / 2 + (height / 2 - 16 + wave) * std::sin(a)));
+    }
+    coords.chop(1);
+    return coords;
+}
+
+// A polygon of many vertices is drawn only near each part of the canvas
+// being composed, and its pixels found in bands of rows: the backdrop and
+// the live layer must show exactly what drawing the whole polygon showed.
+// A figure larger than a million pixels is drawn by the painter tile by
+// tile; a smaller one from the pixels of its tint and outline, each drawn
+// alone, which the tiles blend.
+TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
+{
+    const QImage picture = detailedPicture(1300, 1000);
+    const QSize canvas(1300, 1000);
+    const QRect whole(QPoint(0, 0), canvas);
+    struct Case {
+        const char *name;
+        QRect box;
+        bool byPainter;
+    };
+    const Case cases[] = {
+        {"larger than a million pixels", QRect(20, 10, 1260, 980), true},
+        {"smaller", QRect(150, 40, 900, 900), false},
+    };
+    for (const Case &c : cases) {
+        for (int dim : {50, 255}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", opacity " << dim);
+            MapDocument doc;
+            doc.imageW = canvas.width();
+            doc.imageH = canvas.height();
+            doc.lastZoomVal = 100;
+            doc.showSelSpots = true;
+            doc.attributes << area(QStringLiteral("poly"),
+                                   manyVertices(c.box.x(), c.box.y(), c.box.width(), c.box.height()));
+            canvasdraw::Look look;
+            look.dimObjectsVal = dim;
+            look.dimObjectsColor = QColor(255, 240, 0);
+            const QList<int> fig = doc.getTivCoords(doc.attributes[0].value(u"COORDS"), QStringLiteral("poly"));
+            QPolygonF poly;
+            for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
+                poly << QPointF(fig[i], fig[i + 1]) + (dim == 255 ? QPointF() : QPointF(0.5, 0.5));
+            QPainterPath tint;
+            tint.setFillRule(Qt::OddEvenFill);
+            tint.addPolygon(poly.translated(dim == 255 ? QPointF() : QPointF(-0.5, -0.5)));
+            tint.closeSubpath();
+            QColor tintColour = look.dimObjectsColor;
+            tintColour.setAlpha(255 - dim);
+            QPen pen(Qt::black, 1);
+            pen.setCosmetic(true);
+            // What the whole polygon gives: the tint filled, then the
+            // outline drawn tile by tile, or drawn alone in one picture
+            // and put over the canvas at each pixel's coverage.
+            QImage expected = picture;
+            {
+                QPainter p(&expected);
+                if (dim != 255)
+                    p.fillPath(tint, tintColour);
+                if (c.byPainter) {
+                    for (int y = 0; y < canvas.height(); y += canvasdraw::TiledBackdrop::kTile) {
+                        for (int x = 0; x < canvas.width(); x += canvasdraw::TiledBackdrop::kTile) {
+                            const QRect t = QRect(x, y, canvasdraw::TiledBackdrop::kTile,
+                                                  canvasdraw::TiledBackdrop::kTile) & whole;
+                            QImage tile = expected.copy(t);
+                            QPainter q(&tile);
+                            q.translate(-t.topLeft());
+                            q.setRenderHint(QPainter::Antialiasing, dim != 255);
+                            q.setPen(pen);
+                            q.drawPolygon(poly);
+                            q.end();
+                            p.setCompositionMode(QPainter::CompositionMode_Source);
+                            p.drawImage(t.topLeft(), tile);
+                        }
+                    }
+                } else {
+                    const QRect box = poly.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+                    QImage alone(box.size(), QImage::Format_ARGB32_Premultiplied);
+                    alone.fill(Qt::transparent);
+                    QPainter q(&alone);
+                    q.translate(-box.topLeft());
+                    q.setRenderHint(QPainter::Antialiasing, dim != 255);
+                    q.setPen(pen);
+                    q.drawPolygon(poly);
+                    q.end();
+                    p.drawImage(box.topLeft(), alone);
+                }
+            }
+            canvasdraw::TiledBackdrop tiles;
+            tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+            EXPECT_TRUE(samePixels(tiles.render(whole), expected));
+
+            // Selected, its frame is stamped in bands of rows.
+            doc.selectedItems = {0};
+            QImage painted = picture;
+            {
+                QPainter p(&painted);
+                canvasdraw::paintLiveLayer(p, doc, look);
+            }
+            canvasdraw::LiveStamps stamps;
+            QImage stamped = picture;
+            canvasdraw::paintLiveLayer(stamped, QPoint(0, 0), doc, look, stamps);
+            EXPECT_TRUE(samePixels(stamped, painted));
+            EXPECT_EQ(stamps.count(), 1);
         }
     }
 }

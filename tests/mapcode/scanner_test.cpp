@@ -147,6 +147,24 @@ TEST(ScannerStringModeMore, HugeValueIsATypedErrorNotAGrowingToken)
     EXPECT_TRUE(renderHtml(QString(), other).status.ok());
 }
 
+TEST(ScannerStringModeMore, LongValuesComeThroughWhole)
+{
+    // Values much longer than usual, each followed by short ones that
+    // reuse the scanner's buffers.
+    const QString longCoords = QStringLiteral("1,2,").repeated(40000);
+    const QString longAlt = QStringLiteral("a\tb ").repeated(20000);
+    const QString source = QStringLiteral("<AREA COORDS=\"%1\" ALT=\"x\"><AREA ALT=\"%2\" HREF=y><AREA COORDS=\"3\">")
+                               .arg(longCoords, longAlt);
+    const ScanResult r = renderHtml(QString(), source);
+    ASSERT_TRUE(r.status.ok());
+    ASSERT_EQ(r.tokens.size(), 4);
+    EXPECT_EQ(r.tokens[1].value(u"COORDS"), longCoords);
+    EXPECT_EQ(r.tokens[1].value(u"ALT"), QStringLiteral("x"));
+    EXPECT_EQ(r.tokens[2].value(u"ALT"), QStringLiteral("a b ").repeated(20000).trimmed());
+    EXPECT_EQ(r.tokens[2].value(u"HREF"), QStringLiteral("y"));
+    EXPECT_EQ(r.tokens[3].value(u"COORDS"), QStringLiteral("3"));
+}
+
 TEST(ScannerFileMode, LongUtf8ValueCountsUtf16Units)
 {
     // Twice as many bytes as the limit, but only as many characters; one

@@ -35,6 +35,8 @@ TEST(MoveObjects, KeepsEachValuesForm)
         {"rect", "10%,0,20%,10", 5, 0, "11%,0,21%,10"},
         {"RECT", "1,2,3,4", -10, -10, "-9,-8,-7,-6"},         // no clamping to the picture
         {"poly", "10%,20%,30,40", 0, 10, "10%,21%,30,50"},
+        {"poly", "007,-0,1.5,4%,x,,-3", 2, -1, "9,-1,3,4%,2,-1,-1"},
+        {"poly", "2147483647,-2147483648,9999999999,-9", 1, -1, "2147483647,-2147483648,2147483647,-10"},
         {"default", "1,2,3,4", 5, 5, "1,2,3,4"},
         {"rect", "2147483647,0,10,-2147483648", 1, -1, "2147483647,-1,11,-2147483648"},   // saturates
     };
@@ -48,6 +50,21 @@ TEST(MoveObjects, KeepsEachValuesForm)
         EXPECT_EQ(d.attributes[i].keys(), (QStringList{"SHAPE", "COORDS", "HREF"}));
         EXPECT_TRUE(d.winModified);
     }
+}
+
+TEST(MoveObjects, LongPolygonMovesEveryValue)
+{
+    // Thousands of values, whole numbers with a percentage now and then.
+    QStringList in, want;
+    for (int k = 1; k <= 3001; ++k) {
+        const bool percent = k % 100 == 0;
+        in << (percent ? QStringLiteral("50%") : QString::number(k * 37));
+        want << (percent ? QStringLiteral("50%") : QString::number(k * 37 + (k % 2 ? 1 : -2)));
+    }
+    Doc d(1000, 1000);
+    const int i = d.add("poly", in.join(u',').toUtf8().constData());
+    d.moveObjects(1, -2, {i});
+    EXPECT_EQ(d.coords(i), want.join(u','));
 }
 
 TEST(MoveObjects, MovesOnlyTheListedAreas)

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,23 +50,41 @@ TEST(FindSelShape, SelectedAreaWinsOnlyAmongThoseUnderThePoint)
     EXPECT_TRUE(d.findSelShape(70, 70, true).isEmpty());
 }
 
+// Polygons of a great many vertices, which the hit test rasterises only
+// near the pressed pixel: a jagged outline, and one whose long edges cross
+// each other and reach beyond the picture.
+QList<QPair<QString, QString>> manyVertices()
+{
+    QString jagged, crossing;
+    for (int k = 0; k < 600; ++k) {
+        const double a = 2 * M_PI * k / 600;
+        const double r = 22 + 6 * std::sin(17 * a) + (k * 7919) % 5 - 2;
+        jagged += QStringLiteral("%1,%2,").arg(std::lround(32 + r * std::cos(a))).arg(std::lround(32 + r * std::sin(a)));
+        crossing += QStringLiteral("%1,%2,").arg((k * 7919) % 120 - 30).arg((k * 104729) % 110 - 25);
+    }
+    jagged.chop(1);
+    crossing.chop(1);
+    return {{QStringLiteral("poly"), jagged}, {QStringLiteral("poly"), crossing}};
+}
+
 // Every pixel of a region answers as the canvas tints it: the same figure,
 // the same fill and the same fill rule, at several zooms.
 TEST(FindSelShape, HitsExactlyThePixelsTheFillCovers)
 {
-    const char *shapes[][2] = {
+    QList<QPair<QString, QString>> shapes = {
         {"circle", "30,30,17"},
         {"poly", "5,5,60,10,20,60,55,55,10,30"},          // self-crossing: holes under even-odd
         {"poly", "10,10,50,10,30,50,30,20"},              // concave
         {"rect", "12,14,13,40"},                          // one pixel wide
         {"circle", "20%,20%,10%"},
     };
+    shapes << manyVertices();
     for (int zoom : {100, 250, 30}) {
-        for (const auto &s : shapes) {
-            SCOPED_TRACE(testing::Message() << s[0] << " " << s[1] << " at " << zoom << "%");
+        for (const auto &[shape, coords] : std::as_const(shapes)) {
+            SCOPED_TRACE(testing::Message() << shape.toStdString() << " " << coords.left(40).toStdString() << " at "
+                                            << zoom << "%");
             Doc d(64, 64, zoom);
-            d.add(s[0], s[1]);
-            const QString shape = QString::fromUtf8(s[0]);
+            d.attributes.append(CaseDict{{QStringLiteral("SHAPE"), shape}, {QStringLiteral("COORDS"), coords}});
             const QList<int> fig = d.getTivCoords(d.coords(0), shape);
             QImage full(d.z(64), d.z(64), QImage::Format_RGB32);
             full.fill(Qt::white);

@@ -30,9 +30,14 @@ TEST(Numbers, LeadingNumber)
     const Case cases[] = {
         {"12", 12}, {"12.5px", 12.5}, {"-3", -3}, {"+4", 4}, {".5", 0.5}, {"abc", 0},
         {"", 0}, {"-", 0}, {"7=8", 7}, {" 9", 9}, {"3.", 3}, {"1e5", 1},
+        // Whole numbers are added up digit by digit up to 15 digits, longer
+        // and fractional ones parsed: the same values either way.
+        {"-007", -7}, {"999999999999999", 999999999999999.0}, {"1234567890123456789", 1234567890123456789.0},
+        {"12.50", 12.5}, {"+120,5", 120},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(num::leadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_TRUE(std::signbit(num::leadingNumber(u"-0")));
 }
 
 TEST(Numbers, TextRoundingAndSaturation)

@@ -21,6 +21,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace canvasdraw {
 
@@ -66,6 +69,37 @@ Tint tintOf(const Look &look)
     return t;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor can: the same arithmetic as
+// the four-pixel steps below, in wider registers. Answers the first pixel
+// left for them.
+__attribute__((target("avx2"))) int blendRunWide(QRgb *line, int x, int x1, const Tint &tint)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i inv = _mm256_set1_epi16(short(tint.inverse));
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i colour = _mm256_set1_epi32(int(tint.colour));
+    for (; x + 7 <= x1; x += 8) {
+        auto *at = reinterpret_cast<__m256i *>(line + x);
+        const __m256i d = _mm256_loadu_si256(at);
+        // Unpacking and packing keep to each half of the register, so the
+        // pixels come back in their order.
+        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv);
+        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half), 8);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_packus_epi16(lo, hi), colour));
+    }
+    return x;
+}
+
+bool hasWideBlend()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#endif
+
 void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
 {
     int x = x0;
@@ -73,6 +107,10 @@ void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
         std::fill(line + x0, line + x1 + 1, tint.colour);
         return;
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (x1 - x0 >= 7 && hasWideBlend())
+        x = blendRunWide(line, x, x1, tint);
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     const __m128i inv = _mm_set1_epi16(short(tint.inverse));
@@ -95,12 +133,43 @@ void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
         line[x] = tint.colour + byteMul(line[x], tint.inverse);
 }
 
-// Fills an item's tint with the painter. The figure is made here rather
-// than kept in the scene: a painter reading a figure fills caches in it, so
-// painters in several threads at once each use figures of their own.
-void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour)
+// Fills an item's tint with the painter, within clip. The figure is made
+// here rather than kept in the scene: a painter reading a figure fills
+// caches in it, so painters in several threads at once each use figures of
+// their own; and the figure made for clip keeps, of a polygon of many
+// vertices, only the edges near it.
+void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour, const QRect &clip)
 {
-    const QPainterPath fill = areaPath(item.shape, item.figure);
+    if (isShape(item.shape, "poly")) {
+        // A polygon with many edges near clip is filled in bands of rows,
+        // each with the edges near it: the painter's memory for a fill
+        // grows with its edges, and several threads fill at once.
+        constexpr int kRows = 32;
+        constexpr qsizetype kManyVertices = 4096;
+        const QPolygonF near = areafill::polygonWithin(item.figure, clip, 0);
+        const auto fill = [&p, &colour](const QPolygonF &poly) {
+            QPainterPath path;
+            path.setFillRule(Qt::OddEvenFill);
+            if (!poly.isEmpty()) {
+                path.addPolygon(poly);
+                path.closeSubpath();
+            }
+            p.fillPath(path, colour);
+        };
+        if (near.size() < kManyVertices || clip.height() <= kRows) {
+            fill(near);
+            return;
+        }
+        for (int y = clip.top(); y <= clip.bottom(); y += kRows) {
+            const QRect band(clip.left(), y, clip.width(), std::min(kRows, clip.bottom() + 1 - y));
+            p.save();
+            p.setClipRect(band, Qt::IntersectClip);
+            fill(areafill::polygonWithin(near, band));
+            p.restore();
+        }
+        return;
+    }
+    const QPainterPath fill = areafill::path(item.shape, item.figure, clip);
     if (isShape(item.shape, "rect"))
         p.fillRect(fill.boundingRect(), colour);
     else
@@ -146,7 +215,7 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
         // Tints are filled the way a click tests them: no anti-aliasing.
         if (item.tinted && !blend.tint(item)) {
             antialias(false);
-            paintTint(p, item, tint);
+            paintTint(p, item, tint, r);
         }
         if (!blend.outline(item)) {
             antialias(outlineAa);
@@ -154,7 +223,7 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
                 p.setPen(outline);
                 penIsOutline = true;
             }
-            frameFigure(p, item.shape, item.figure, true);
+            frameFigure(p, item.shape, item.figure, true, r);
         }
         if (!item.label.isEmpty()) {
             antialias(outlineAa);
@@ -236,7 +305,10 @@ private:
             const qsizetype start = offset;
             offset += span.x1 - span.x0 + 1;
             const int y = corner.y() + span.y;
-            if (y < m_clip.top() || y > m_clip.bottom())
+            // The spans go row by row, top to bottom.
+            if (y > m_clip.bottom())
+                break;
+            if (y < m_clip.top())
                 continue;
             const int x0 = std::max(corner.x() + span.x0, m_clip.left());
             const int x1 = std::min(corner.x() + span.x1, m_clip.right());
@@ -260,10 +332,13 @@ void composeInto(QImage &img, QPoint at, const Scene &s, const QRect &region, co
     const QRect clip = region & QRect(QPoint(0, 0), s.canvas) & QRect(at, img.size());
     if (clip.isEmpty() || img.format() != QImage::Format_RGB32)
         return;
-    // The blend takes bits() before the painter starts, so that both write
-    // the same pixels.
+    // The blend and the painter write the same pixels. The painter paints
+    // on a picture of its own over them: a picture keeps the engine that
+    // painted on it, and with it buffers as large as the largest figure it
+    // filled, which kept tiles would hold on to.
     const DirectBlend blend(img, at, clip, s.look);
-    QPainter p(&img);
+    QImage pixels(img.bits(), img.width(), img.height(), img.bytesPerLine(), img.format());
+    QPainter p(&pixels);
     p.translate(-at);
     paintSceneWith(p, s, clip, font, blend);
 }

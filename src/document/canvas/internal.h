@@ -9,28 +9,25 @@
 
 #include "canvasdraw.h"
 
+#include "model/areafill.h"
+
 #include <QByteArray>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
-#include <QSemaphore>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace canvasdraw {
 
 inline bool isShape(const QString &shape, const char *name)
 {
     return shape.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
-inline QPolygonF polygonOf(const QList<int> &fig, qreal offset)
-{
-    QPolygonF poly;
-    for (int k = 1; 2 * k <= fig.size(); ++k)
-        poly << QPointF(fig[2 * k - 2] + offset, fig[2 * k - 1] + offset);
-    return poly;
 }
 
 // The pen of the areas' outlines.
@@ -42,8 +39,10 @@ inline QPen outlinePen()
 }
 
 // Frames the figure with the painter's pen. A 1-pixel frame lies on the
-// figure's outermost pixels, with or without anti-aliasing.
-inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool thin)
+// figure's outermost pixels, with or without anti-aliasing. Only what falls
+// within clip (canvas coordinates) need be drawn: of a polygon of many
+// vertices, only the edges near it are (areafill::polygonWithin).
+inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig, bool thin, const QRect &clip)
 {
     const bool aa = p.testRenderHint(QPainter::Antialiasing);
     const qreal off = thin && aa ? 0.5 : 0.0;
@@ -55,7 +54,7 @@ inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig
         else
             p.drawEllipse(r);
     } else if (isShape(shape, "poly")) {
-        p.drawPolygon(polygonOf(fig, off));
+        p.drawPolygon(areafill::polygonWithin(fig, clip, off));
     }
 }
 
@@ -88,66 +87,120 @@ inline int shapeKind(const QString &shape)
     return 0;
 }
 
-// Runs job(0) to job(count - 1), some in threads of the global pool that
-// are free now and the rest in this one; returns when all are done.
+// Runs job(0) to job(count - 1), some in threads of the global pool and
+// the rest in this one; returns when all are done. Jobs go to whichever
+// thread asks first, so a helper the system starts late finds them all
+// taken and is not waited for: on a busy machine with few cores, small
+// jobs take no longer than they do in this thread alone.
 template <typename Job>
 void inParallel(qsizetype count, const Job &job)
 {
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+    // What the helpers share with this call. It outlives the call, for a
+    // helper may start after the call has returned; such a helper finds
+    // no job and never reads job.
+    struct Shared {
+        std::atomic<qsizetype> next{0};
+        std::atomic<int> busy{0};
+        std::mutex mutex;
+        std::condition_variable idle;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto work = [&job, count](Shared &s) {
+        for (qsizetype i = s.next.fetch_add(1); i < count; i = s.next.fetch_add(1))
             job(i);
     };
     QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore done;
-    int helpers = 0;
     for (qsizetype k = 1; k < count && k < pool->maxThreadCount(); ++k) {
-        if (!pool->tryStart([&] {
-                work();
-                done.release();
-            }))
+        const bool started = pool->tryStart([shared, work] {
+            Shared &s = *shared;
+            // Counted busy before it takes a job, so that the caller waits
+            // for every job a helper took.
+            s.busy.fetch_add(1);
+            work(s);
+            std::lock_guard lock(s.mutex);
+            if (s.busy.fetch_sub(1) == 1)
+                s.idle.notify_all();
+        });
+        if (!started)
             break;
-        ++helpers;
     }
-    work();
-    done.acquire(helpers);
+    work(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->idle.wait(lock, [&] { return shared->busy.load() == 0; });
 }
 
-// What draw(painter) draws of a figure whose box is box, drawn alone in a
-// transparent picture with pad pixels of room about it, as spans from the
-// box's corner, with each pixel's coverage when cover is given. False when
-// the picture cannot be made, or when the drawing reaches its edge, where
-// the figure may have gone beyond it.
+// What draw(painter, clip) draws of a figure whose box is box, drawn alone
+// in a transparent picture with pad pixels of room about it, as spans from
+// the box's corner, with each pixel's coverage when cover is given; the
+// painter draws in canvas coordinates, and need draw only within clip.
+// False when a picture cannot be made, or when the drawing reaches its
+// edge, where the figure may have gone beyond it.
+//
+// banded: the picture is made in bands of rows, side by side in threads of
+// the global pool, so that a large figure takes little memory and time.
+// Only for drawings that the painter fills (tints, and frames of pens wider
+// than a pixel), whose pixels are the same drawn in parts: a cosmetic pen's
+// line cut at a picture's edge may step differently.
 template <typename Draw>
-bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, QByteArray *cover = nullptr)
+bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, QByteArray *cover = nullptr,
+                bool banded = false)
 {
-    QImage img(box.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull())
-        return false;
-    img.fill(Qt::transparent);
-    {
-        QPainter q(&img);
-        q.translate(pad - box.left(), pad - box.top());
-        draw(q);
-    }
-    for (int y = 0; y < img.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width();) {
-            if (qAlpha(line[x]) == 0) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
-                ++end;
-            if (x == 0 || end == img.width() - 1 || y == 0 || y == img.height() - 1)
-                return false;
-            out.append(Span{y - pad, x - pad, end - pad});
-            if (cover)
-                for (int k = x; k <= end; ++k)
-                    cover->append(char(qAlpha(line[k])));
-            x = end + 1;
+    // The pixels of each band's picture.
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const QRect area = box.adjusted(-pad, -pad, pad, pad);
+    const int rows = banded ? int(std::clamp<qint64>(kBandPixels / area.width(), 16, area.height())) : area.height();
+    const int bands = (area.height() + rows - 1) / rows;
+    struct Band {
+        QList<Span> spans;
+        QByteArray cover;
+        bool ok = false;
+    };
+    QList<Band> parts(bands);
+    const auto drawBand = [&](qsizetype index) {
+        Band &band = parts[index];
+        const QRect part(area.left(), area.top() + int(index) * rows, area.width(),
+                         std::min(rows, area.bottom() + 1 - (area.top() + int(index) * rows)));
+        QImage img(part.size(), QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull())
+            return;
+        img.fill(Qt::transparent);
+        {
+            QPainter q(&img);
+            q.translate(-part.topLeft());
+            draw(q, part);
         }
+        for (int y = 0; y < img.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            const int row = part.top() + y;
+            for (int x = 0; x < img.width();) {
+                if (qAlpha(line[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end + 1 < img.width() && qAlpha(line[end + 1]) != 0)
+                    ++end;
+                if (x == 0 || end == img.width() - 1 || row == area.top() || row == area.bottom())
+                    return;
+                band.spans.append(Span{row - box.top(), x - pad, end - pad});
+                if (cover)
+                    for (int k = x; k <= end; ++k)
+                        band.cover.append(char(qAlpha(line[k])));
+                x = end + 1;
+            }
+        }
+        band.ok = true;
+    };
+    if (bands == 1)
+        drawBand(0);
+    else
+        inParallel(bands, drawBand);
+    for (Band &band : parts) {
+        if (!band.ok)
+            return false;
+        out.append(band.spans);
+        if (cover)
+            cover->append(band.cover);
     }
     return true;
 }
@@ -164,8 +217,15 @@ inline QList<int> shapeKey(int kind, const QList<int> &fig, const QRect &box)
         if (fig.size() >= 4)
             key << fig[0] - box.left() << fig[1] - box.top() << fig[2] << fig[3];
     } else {
-        for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
-            key << fig[i] - box.left() << fig[i + 1] - box.top();
+        // Written in place: polygons may have a great many vertices.
+        const qsizetype values = fig.size() - fig.size() % 2;
+        key.resize(values + 1);
+        int *to = key.data() + 1;
+        const int *from = fig.constData();
+        for (qsizetype i = 0; i < values; i += 2) {
+            to[i] = from[i] - box.left();
+            to[i + 1] = from[i + 1] - box.top();
+        }
     }
     return key;
 }

@@ -22,8 +22,9 @@ namespace {
 
 // Frames the figure with a 3-pixel line centred on it, in colour. Rectangles
 // and circles are filled as bands and rings, which is much cheaper than
-// stroking them with a wide pen.
-void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour)
+// stroking them with a wide pen. Of a polygon of many vertices, only the
+// edges near clip (canvas coordinates) are drawn.
+void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour, const QRect &clip)
 {
     if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
         const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
@@ -45,7 +46,7 @@ void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const Q
         p.save();
         p.setPen(QPen(colour, 3));
         p.setBrush(Qt::NoBrush);
-        p.drawPolygon(polygonOf(fig, 0));
+        p.drawPolygon(areafill::polygonWithin(fig, clip, 0));
         p.restore();
     }
 }
@@ -147,7 +148,7 @@ void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look, const
         p.drawRect(doc.marquee);
     }
     const QList<QPoint> handles = forSelectedFigures(doc, visible, [&](const QString &shape, const QList<int> &fig) {
-        frameWide(p, shape, fig, grey);
+        frameWide(p, shape, fig, grey, visible);
     });
     for (const QPoint &h : handles)
         p.fillRect(h.x() - 2, h.y() - 2, 5, 5, Qt::black);
@@ -220,8 +221,10 @@ bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QLi
     auto it = m_stamps.constFind(key);
     if (it == m_stamps.cend()) {
         QList<Span> runs;
-        const auto draw = [&](QPainter &q) { frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black); };
-        if (!drawnSpans(box, kFramePad, draw, runs))
+        const auto draw = [&](QPainter &q, const QRect &clip) {
+            frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black, clip);
+        };
+        if (!drawnSpans(box, kFramePad, draw, runs, nullptr, true))
             return false;
         const qint64 bytes = qint64(runs.size()) * qint64(sizeof(Span)) + qint64(key.size()) * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {
@@ -302,6 +305,21 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     const qsizetype stride = frame.bytesPerLine();
     const int rows = frame.height();
     const int parts = std::clamp(rows / 64, 1, QThreadPool::globalInstance()->maxThreadCount());
+    // The handles of each band, those of a polygon of many vertices being
+    // many. partOf(y) is the band of row y, or the one before it; a
+    // handle's five rows may reach into the next band.
+    const auto partOf = [&](int y) {
+        return int(std::clamp<qint64>(qint64(y - origin.y()) * parts / rows, 0, parts - 1));
+    };
+    QList<QList<QPoint>> bandHandles(parts);
+    for (const QPoint &h : std::as_const(handles)) {
+        if (h.y() + 2 < origin.y() || h.y() - 2 >= origin.y() + rows || h.x() + 2 < origin.x()
+            || h.x() - 2 > visible.right())
+            continue;
+        const int first = partOf(h.y() - 2), last = std::min(partOf(h.y() + 2) + 1, parts - 1);
+        for (int part = first; part <= last; ++part)
+            bandHandles[part].append(h);
+    }
     inParallel(parts, [&](qsizetype part) {
         // Rows top to bottom of the frame, in canvas coordinates.
         const int top = origin.y() + int(rows * part / parts);
@@ -333,7 +351,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         }
         // The handles go over the frames.
         constexpr QRgb black = 0xff000000u;
-        for (const QPoint &h : handles) {
+        for (const QPoint &h : bandHandles[part]) {
             const QRect c = QRect(h.x() - 2, h.y() - 2, 5, 5) & band;
             for (int y = c.top(); y <= c.bottom(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
@@ -345,7 +363,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         QPainter p(&frame);
         p.translate(-origin);
         for (const LiveMark *m : painted)
-            frameWide(p, QLatin1String(shapeName(m->kind / 2)), m->figure, QColor::fromRgb(grey));
+            frameWide(p, QLatin1String(shapeName(m->kind / 2)), m->figure, QColor::fromRgb(grey), visible);
         p.end();
         // Their handles go over them again.
         for (const QPoint &h : handles)

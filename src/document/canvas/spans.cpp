@@ -47,17 +47,19 @@ public:
             return *it;
         auto made = std::make_shared<FigureSpans>();
         // The figure is drawn as paintScene draws it.
-        const auto draw = [&](QPainter &q) {
+        const auto draw = [&](QPainter &q, const QRect &clip) {
             if (what == Drawn::Tint) {
-                q.fillPath(areaPath(shape, fig), Qt::black);
+                q.fillPath(areafill::path(shape, fig, clip), Qt::black);
             } else {
                 q.setRenderHint(QPainter::Antialiasing, what == Drawn::SmoothOutline);
                 q.setPen(outlinePen());
                 q.setBrush(Qt::NoBrush);
-                frameFigure(q, shape, fig, true);
+                frameFigure(q, shape, fig, true, clip);
             }
         };
-        if (!drawnSpans(box, 2, draw, made->spans, what == Drawn::SmoothOutline ? &made->cover : nullptr))
+        // Tints, which the painter fills, are drawn in bands.
+        if (!drawnSpans(box, 2, draw, made->spans, what == Drawn::SmoothOutline ? &made->cover : nullptr,
+                        what == Drawn::Tint))
             return byPainter();
         const qint64 bytes = made->spans.size() * qint64(sizeof(Span)) + made->cover.size() + key.size() * 4 + 64;
         if (m_bytes + bytes > kMaxBytes) {
