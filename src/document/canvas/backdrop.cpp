@@ -185,9 +185,7 @@ public:
         const QList<int> &fig = item.figure;
         if (isShape(item.shape, "rect")) {
             if (fig.size() >= 4) {
-                const int l = std::min(fig[0], fig[0] + fig[2]), r = std::max(fig[0], fig[0] + fig[2]);
-                const int t = std::min(fig[1], fig[1] + fig[3]), b = std::max(fig[1], fig[1] + fig[3]);
-                const QRect part = QRect(l, t, r - l, b - t) & m_clip;
+                const QRect part = figureBounds(item.shape, fig) & m_clip;
                 for (int y = part.top(); y <= part.bottom(); ++y)
                     blendRun(line(y), part.left() - m_at.x(), part.right() - m_at.x(), m_tint);
             }
