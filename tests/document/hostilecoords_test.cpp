@@ -192,6 +192,36 @@ TEST_F(HostileCoords, OpenEditAndPaintAtEveryZoom)
     }
 }
 
+// A picture coded as large as a canvas may be: the window opens it, paints
+// it where it is scrolled to, nudges and undoes, and zooms out, while a
+// zoom in is refused.
+TEST_F(HostileCoords, LargestCanvasOpensAndPaints)
+{
+    const Hostile whole{"a rectangle over the whole picture", "rect", "0,0,16000000,12000000"};
+    application->settings->imgSizeWarning = false;
+    mainWin *w = openPage(whole, QSize(16000000, 12000000));
+    ASSERT_NE(w, nullptr);
+    MapDocument &d = w->doc();
+    EXPECT_EQ(w->imageLayer->size(), QSize(16000000, 12000000));
+    paint(w);
+    w->EditSelectAll_Action();
+    QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+    paint(w);
+    w->moveTimer_Action();
+    w->hScroll->setValue(w->hScroll->maximum());
+    w->vScroll->setValue(w->vScroll->maximum() / 2);
+    paint(w);
+    setZoom(w, 10);
+    paint(w);
+    w->zoomVal_MouseEnter();
+    w->zoomVal->setText(QStringLiteral("200"));
+    QTest::keyClick(w->zoomVal, Qt::Key_Return);
+    EXPECT_EQ(d.lastZoomVal, 10);
+    w->EditUndo_Action();
+    paint(w);
+    d.setModified(false);
+}
+
 // The canvas's drawing, without a window, of every hostile area at once,
 // selected with handles and tinted, anti-aliased and not: the backdrop
 // composed whole and tile by tile, mended after a move, and the live layer
@@ -310,4 +340,49 @@ TEST(HostileCanvas, HugeAreasShowWhereTheyCrossTheCanvas)
                 EXPECT_EQ(layer.pixel(at), plain) << at.x() << "," << at.y();
         }
     }
+}
+
+// On a canvas as large as a canvas may be, the parts an edit changes and
+// the tiles drawn stay within what is asked for: everything changed is
+// given back as one part within the limit, and a moved area is drawn, with
+// its tint, wherever it is looked at.
+TEST(HostileCanvas, LargestCanvasIsDrawnPartByPart)
+{
+    const QSize canvas(16000000, 12000000);
+    const QRect whole(QPoint(0, 0), canvas);
+    canvasdraw::DirtyParts all(canvas);
+    all.add(whole);
+    EXPECT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.rects(), QList<QRect>{whole});
+    EXPECT_EQ(all.rects(QRect(9000000, 5000000, 800, 600)), QList<QRect>{QRect(9000000, 5000000, 800, 600)});
+    EXPECT_EQ(all.rectsInTile(QPoint(62499, 0)), QList<QRect>{QRect(15999744, 0, 256, 256)});
+    canvasdraw::DirtyParts some(canvas);
+    some.add(QRect(100, 100, 10, 10));
+    EXPECT_EQ(some.rects(), QList<QRect>{QRect(96, 96, 32, 32)});
+
+    MapDocument doc;
+    doc.imageW = canvas.width();
+    doc.imageH = canvas.height();
+    doc.lastZoomVal = 100;
+    CaseDict a;
+    a.setValue(QStringLiteral("SHAPE"), QStringLiteral("rect"));
+    a.setValue(QStringLiteral("COORDS"), QStringLiteral("1000,1000,15000000,11000000"));
+    doc.attributes << a;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 120, 200));
+    const canvasdraw::Look look;
+    canvasdraw::TiledBackdrop tiles;
+    tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+    const QRect far(14999900, 10999900, 200, 200);
+    const QImage before = tiles.render(far);
+    EXPECT_NE(before.pixel(50, 50), before.pixel(150, 150));    // tinted inside only
+    doc.moveObjects(-45, -45, {0});
+    const canvasdraw::DirtyParts moved = tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
+    EXPECT_EQ(moved.rects(far), QList<QRect>{far});
+    const QImage after = tiles.render(far);
+    EXPECT_EQ(after.pixel(50, 50), before.pixel(50, 50));
+    EXPECT_EQ(after.pixel(150, 150), before.pixel(150, 150));
+    EXPECT_EQ(after.pixel(60, 50), before.pixel(150, 150));      // the right edge moved left
+    EXPECT_EQ(after.pixel(50, 60), before.pixel(150, 150));      // and the bottom up
+    EXPECT_LE(tiles.tilesKept(), canvasdraw::TiledBackdrop::kMaxTiles);
 }

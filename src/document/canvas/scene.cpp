@@ -43,18 +43,23 @@ CellSpan cellSpan(const Scene &s, const QRect &rect)
     return c;
 }
 
-// Lists each item in the cells its box crosses.
+// Lists each item in the cells its box crosses. A canvas of more cells
+// than kMaxCells has no grid: every item is looked at for every part.
 void indexItems(Scene &s)
 {
     // Items crossing more squares than this go in the wide list.
     constexpr int kMaxCellsPerItem = 16;
+    constexpr qint64 kMaxCells = qint64(1) << 16;
     s.cells.clear();
     s.wide.clear();
     s.gridColumns = 0;
     if (s.canvas.isEmpty())
         return;
-    s.gridColumns = (s.canvas.width() + Scene::kCell - 1) / Scene::kCell;
+    const int columns = (s.canvas.width() + Scene::kCell - 1) / Scene::kCell;
     const int rows = (s.canvas.height() + Scene::kCell - 1) / Scene::kCell;
+    if (qint64(columns) * rows > kMaxCells)
+        return;
+    s.gridColumns = columns;
     s.cells.resize(qsizetype(s.gridColumns) * rows);
     for (int i = 0; i < s.items.size(); ++i) {
         const CellSpan c = cellSpan(s, s.items[i].bounds);
