@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -87,6 +88,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     img.fill(qRgb(40, 120, 200));
     if (!fixture->dir.isValid() || !img.save(picture, "PNG"))
         abort();
+    // The fixture lives until the end, but its folder goes when the run
+    // ends at its time or number of runs.
+    std::atexit([] { fixture->dir.remove(); });
     fixture->files.picture = picture;
     fixture->page = fixture->dir.filePath(QStringLiteral("page.html"));
     seams::setAlerts(&fixture->alerts);
