@@ -89,7 +89,7 @@ struct Fixture {
         if (!chosen)
             return;
         pageOpening::takeOrigin(*doc, *chosen);
-        ok = pageOpening::readAreas(*doc, settings, chosen->map.value(QStringLiteral("code")), false, nullptr);
+        ok = pageOpening::readAreas(*doc, settings, *chosen, false, nullptr);
     }
 
     // One save: a changed area, then the page written.

@@ -1,15 +1,45 @@
-// Scanning generated pages for maps, images and charsets, against
-// libxml2's HTML push parser on the same bytes in the same run. libxml2 gets
-// a SAX handler that only counts elements, so it builds no tree: the peer
-// does the least work it can.
+// Scanning generated pages for maps, images and charsets, against libxml2's
+// HTML push parser on the same bytes. libxml2 gets a SAX handler that only
+// counts elements, so it builds no tree: the peer does the least work it can.
 //
-// Every benchmark runs several times (5 unless --benchmark_repetitions says
-// otherwise); at the end the program prints, from the medians of those
-// repetitions, the rates on the 32 MiB page and their ratios to libxml2, and
-// the time per MiB of finding the maps in a 1 MiB and a 128 MiB page, which
-// shows whether the scan stays linear as pages grow, and how much memory
-// finding the maps of the 32 MiB page takes. It prints the same with
-// --benchmark_report_aggregates_only=true.
+// How it measures. A user opens a page in a new process, where every byte a
+// job touches is fresh memory: the kernel hands out a zeroed page on its
+// first touch, which costs about as much as the scan itself. A job that runs
+// again in the same process gets back the memory of its last run already
+// touched, and looks much faster than it is; and a job that runs all its
+// repetitions before the next one starts meets the machine in another state
+// (other loads, other caches) than its peer, so their ratio swings from run
+// to run. Here therefore:
+//  - every repetition of every job runs in a new process (this program,
+//    started again with --child), which first does a small run of the same
+//    job to load the libraries and tables, then hands its free heap back to
+//    the kernel (malloc_trim, which also unmaps the free pages inside the
+//    heap), so that the timed run touches only pages it never touched
+//    before, as in a new process. Forking without a new program would not
+//    do: the child would share the parent's touched heap copy-on-write, and
+//    inherit its raised mmap threshold;
+//  - the repetitions of all jobs run in one shuffled order, from a fixed
+//    seed that is printed (--seed=N repeats an order), so every job meets
+//    the same mix of machine states;
+//  - the figures are the medians of the repetitions (--repetitions=N, 9 by
+//    default).
+// The jobs, by the names the table gives them: libxml2; maps (finding the
+// maps, getMapsFromFile, as opening a page does) on the 32 and the 128 MiB
+// page; string (string mode: renderHtml over the page as decoded text, the
+// text made before the clock starts); string-all and maps-all (the same with
+// every token or record built as a dictionary, which no caller does);
+// file-tokens (renderHtml in file mode); core (the scan keeping nothing).
+// The memory column is the growth of the resident size while the job ran
+// (its peak), as a multiple of the page's size.
+//
+// At the end it prints, against their budgets, finding the maps and string
+// mode as ratios to libxml2, the time per MiB of finding the maps at 128 MiB
+// over that at 32 MiB, and the memory finding the maps of the 32 MiB page
+// takes.
+//
+// --run=JOB/MIB runs one job once as a child does and prints its figures
+// (for a profiler); --warm runs the jobs under Google Benchmark in this one
+// process, memory reused (other arguments go to Google Benchmark).
 
 #include "memstatus.h"
 
@@ -22,12 +52,19 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,7 +77,10 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kMainPage = 32;  // MiB; the page the ratios are taken on
+constexpr int kLargePage = 128;
 constexpr qsizetype kChunk = 256 * 1024;
+constexpr unsigned kDefaultSeed = 20240611;
+constexpr int kDefaultRepetitions = 9;
 
 // The markup of one item of a page: text with non-ASCII characters, a
 // link, a picture, a map with three areas, a comment and a script; about
@@ -65,89 +105,59 @@ QByteArray item(int i)
            "</div>\n";
 }
 
-// A page of about mib MiB of ordinary markup, written to a temporary file
-// in pieces (the largest page is never held in memory whole).
-struct Page {
-    QTemporaryDir dir;
-    QString path;
+// Writes a page of about bytes bytes of ordinary markup to path, in pieces
+// (the largest page is never held in memory whole). Returns its size.
+qint64 writePage(const QString &path, qint64 bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return 0;
     qint64 size = 0;
-    explicit Page(int mib)
-    {
-        path = dir.filePath(QStringLiteral("page%1.html").arg(mib));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        QByteArray piece = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
-                           "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n"
-                           "<body class=\"page\">\n";
-        for (int i = 0; size + piece.size() < mib * kMiB; ++i) {
-            piece += item(i);
-            if (piece.size() >= kChunk) {
-                size += f.write(piece);
-                piece.clear();
-            }
+    QByteArray piece = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
+                       "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n"
+                       "<body class=\"page\">\n";
+    for (int i = 0; size + piece.size() < bytes; ++i) {
+        piece += item(i);
+        if (piece.size() >= kChunk) {
+            size += f.write(piece);
+            piece.clear();
         }
-        piece += "</body></html>\n";
-        size += f.write(piece);
     }
+    piece += "</body></html>\n";
+    size += f.write(piece);
+    return size;
+}
+
+// The pages, in one temporary folder, written when first asked for. Size 0
+// is the small page the children warm up on.
+class Pages {
+public:
+    const QString &path(int mib)
+    {
+        auto it = m_paths.find(mib);
+        if (it == m_paths.end()) {
+            const QString p = m_dir.filePath(QStringLiteral("page%1.html").arg(mib));
+            m_sizes[mib] = writePage(p, mib ? mib * kMiB : 16 * 1024);
+            it = m_paths.emplace(mib, p).first;
+        }
+        return it->second;
+    }
+    qint64 size(int mib)
+    {
+        path(mib);
+        return m_sizes[mib];
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::map<int, QString> m_paths;
+    std::map<int, qint64> m_sizes;
 };
 
-Page &page(int mib)
-{
-    static std::map<int, std::unique_ptr<Page>> pages;
-    std::unique_ptr<Page> &p = pages[mib];
-    if (!p)
-        p = std::make_unique<Page>(mib);
-    return *p;
-}
+// ---------------------------------------------------------------------------
+// The jobs. Each runs once over a page and ends with its result freed.
 
-// Finding the maps: the scan in file mode with its map records, as opening
-// a page does it. The argument is the page's size in MiB.
-void BM_ZentarMapsFromFile(benchmark::State &state)
-{
-    const Page &p = page(int(state.range(0)));
-    qsizetype maps = 0;
-    for (auto _ : state) {
-        const htmlModule::MapsResult r = htmlModule::getMapsFromFile(p.path);
-        if (!r.status.ok())
-            state.SkipWithError("scan failed");
-        maps = r.maps.size();
-        benchmark::DoNotOptimize(maps);
-    }
-    state.counters["maps"] = double(maps);
-    state.SetBytesProcessed(int64_t(state.iterations()) * p.size);
-}
-BENCHMARK(BM_ZentarMapsFromFile)->Arg(1)->Arg(kMainPage)->Arg(128)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same with every map record built as a dictionary, which opening a
-// page does not do (it takes the names and one record): what a caller
-// that wanted them all would pay.
-void BM_ZentarMapsEveryRecord(benchmark::State &state)
-{
-    const Page &p = page(kMainPage);
-    for (auto _ : state) {
-        const htmlModule::MapsResult r = htmlModule::getMapsFromFile(p.path);
-        const QList<CaseDict> all = r.maps.toList();
-        benchmark::DoNotOptimize(all.size());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * p.size);
-}
-BENCHMARK(BM_ZentarMapsEveryRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The token mode: every wanted tag of the page as a dictionary.
-void BM_ZentarRenderHtml(benchmark::State &state)
-{
-    const Page &p = page(kMainPage);
-    for (auto _ : state) {
-        const htmlModule::ScanResult r = htmlModule::renderHtml(p.path, QString());
-        benchmark::DoNotOptimize(r.tokens.size());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * p.size);
-}
-BENCHMARK(BM_ZentarRenderHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The scanner's core: the same scan with a sink that keeps nothing.
+// The scanner's core: the scan with a sink that keeps nothing.
 class NullSink : public htmlModule::TokenSink {
 public:
     qsizetype tags = 0;
@@ -155,71 +165,81 @@ public:
     void tag(htmlModule::TagToken &&) override { ++tags; }
 };
 
-void BM_ZentarScanCore(benchmark::State &state)
-{
-    const Page &p = page(kMainPage);
-    for (auto _ : state) {
-        NullSink sink;
-        htmlModule::scanFile(p.path, sink);
-        benchmark::DoNotOptimize(sink.tags);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * p.size);
-}
-BENCHMARK(BM_ZentarScanCore)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The floor under the scanner: reading and decoding the page in blocks with
-// byte offsets, nothing else.
-void BM_DecodeOnly(benchmark::State &state)
-{
-    const Page &p = page(kMainPage);
-    for (auto _ : state) {
-        QFile file(p.path);
-        if (!file.open(QIODevice::ReadOnly))
-            break;
-        Charset::Decoder dec(Charset::utf8());
-        QByteArray block(kChunk, Qt::Uninitialized);
-        QString text;
-        std::vector<qint64> offs;
-        qint64 base = 0;
-        qsizetype units = 0;
-        for (;;) {
-            const qint64 got = file.read(block.data(), block.size());
-            text.resize(0);
-            offs.clear();
-            dec.decode(block.constData(), qsizetype(got > 0 ? got : 0), base, got <= 0, text, &offs);
-            units += text.size();
-            base += got;
-            if (got <= 0)
-                break;
-        }
-        benchmark::DoNotOptimize(units);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * p.size);
-}
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 #ifdef ZENTAR_HAVE_LIBXML2
 void countElement(void *ctx, const xmlChar *, const xmlChar **)
 {
     ++*static_cast<long *>(ctx);
 }
+#endif
 
-void BM_Libxml2HtmlPush(benchmark::State &state)
+enum class Kind {
+    Libxml2,      // libxml2's HTML push parser, reading the file in blocks
+    Maps,         // finding the maps (getMapsFromFile), as opening a page does
+    String,       // string mode: renderHtml over the page as decoded text
+    EveryToken,   // string mode with every token built, as no caller does
+    FileTokens,   // file mode: renderHtml over the page's file
+    EveryRecord,  // finding the maps with every record built, as no caller does
+    Core,         // the scan alone, keeping nothing
+};
+
+struct Job {
+    const char *name;
+    Kind kind;
+    int mib;
+};
+
+const Job kJobs[] = {
+    {"libxml2", Kind::Libxml2, kMainPage},
+    {"maps", Kind::Maps, kMainPage},
+    {"maps", Kind::Maps, kLargePage},
+    {"string", Kind::String, kMainPage},
+    {"string-all", Kind::EveryToken, kMainPage},
+    {"file-tokens", Kind::FileTokens, kMainPage},
+    {"maps-all", Kind::EveryRecord, kMainPage},
+    {"core", Kind::Core, kMainPage},
+};
+
+std::string jobName(const Job &j)
 {
-    const Page &p = page(kMainPage);
-    long elements = 0;
-    for (auto _ : state) {
-        // Read from the file in blocks, as the scanner does.
-        QFile file(p.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("open failed");
+    return std::string(j.name) + '/' + std::to_string(j.mib);
+}
+
+// The page as text for string mode, decoded in small blocks: a large block
+// freed before the job would raise the allocator's mmap threshold, which a
+// new process does not have raised.
+QString decodedPage(const QString &path)
+{
+    QString text;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return text;
+    text.reserve(qsizetype(f.size()));
+    Charset::Decoder dec(Charset::utf8());
+    QByteArray block(32 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = f.read(block.data(), block.size());
+        dec.decode(block.constData(), qsizetype(qMax<qint64>(got, 0)), 0, got <= 0, text, nullptr);
+        if (got <= 0)
             break;
-        }
+    }
+    return text;
+}
+
+// Runs job over the page at path (text: that page decoded, for string
+// mode); false when it failed.
+bool runJob(Kind kind, const QString &path, const QString &text)
+{
+    switch (kind) {
+    case Kind::Libxml2: {
+#ifdef ZENTAR_HAVE_LIBXML2
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
         htmlSAXHandler sax{};
         sax.startElement = countElement;
-        elements = 0;
-        htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, &elements, nullptr, 0,
-                                                          nullptr, XML_CHAR_ENCODING_NONE);
+        long elements = 0;
+        htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, &elements, nullptr, 0, nullptr,
+                                                          XML_CHAR_ENCODING_NONE);
         htmlCtxtUseOptions(ctxt, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
         QByteArray block(kChunk, Qt::Uninitialized);
         for (;;) {
@@ -230,139 +250,310 @@ void BM_Libxml2HtmlPush(benchmark::State &state)
         }
         htmlFreeParserCtxt(ctxt);
         benchmark::DoNotOptimize(elements);
-    }
-    state.counters["elements"] = double(elements);
-    state.SetBytesProcessed(int64_t(state.iterations()) * p.size);
-}
-BENCHMARK(BM_Libxml2HtmlPush)->Unit(benchmark::kMillisecond)->UseRealTime();
+        return elements > 0;
+#else
+        return false;
 #endif
+    }
+    case Kind::Maps: {
+        const htmlModule::MapsResult r = htmlModule::getMapsFromFile(path);
+        benchmark::DoNotOptimize(r.maps.size());
+        return r.status.ok() && !r.maps.isEmpty();
+    }
+    case Kind::String: {
+        const htmlModule::ScanResult r = htmlModule::renderHtml(QString(), text);
+        benchmark::DoNotOptimize(r.tokens.size());
+        return r.status.ok() && r.tokens.size() > 1;
+    }
+    case Kind::EveryToken: {
+        const htmlModule::ScanResult r = htmlModule::renderHtml(QString(), text);
+        const QList<CaseDict> all = r.tokens.toList();
+        benchmark::DoNotOptimize(all.size());
+        return r.status.ok() && all.size() > 1;
+    }
+    case Kind::FileTokens: {
+        const htmlModule::ScanResult r = htmlModule::renderHtml(path, QString());
+        benchmark::DoNotOptimize(r.tokens.size());
+        return r.status.ok() && r.tokens.size() > 1;
+    }
+    case Kind::EveryRecord: {
+        const htmlModule::MapsResult r = htmlModule::getMapsFromFile(path);
+        const QList<CaseDict> all = r.maps.toList();
+        benchmark::DoNotOptimize(all.size());
+        return r.status.ok() && !all.isEmpty();
+    }
+    case Kind::Core: {
+        NullSink sink;
+        const htmlModule::ScanSummary s = htmlModule::scanFile(path, sink);
+        benchmark::DoNotOptimize(sink.tags);
+        return s.status.ok() && sink.tags > 0;
+    }
+    }
+    return false;
+}
 
-// How much the resident size grows while the maps of a page are found and
-// the record of its first map is taken, as opening the page does; -1 when
-// the system cannot tell. Free memory is handed back first, so that the
-// heap the benchmarks left behind does not hide the growth.
-qint64 openingGrowthKiB(const QString &path)
+struct Figures {
+    double seconds = -1;
+    qint64 grownKiB = -1;  // peak resident growth during the job; -1 unknown
+};
+
+// One repetition as a new process runs it: a small warm-up run, the free
+// heap handed back, then the timed run.
+Figures runFresh(Kind kind, const QString &path, const QString &warmPath)
 {
+    Figures fig;
+    // The page as text is the input of string mode, made before the clock starts.
+    const bool fromText = kind == Kind::String || kind == Kind::EveryToken;
+    const QString text = fromText ? decodedPage(path) : QString();
+    {
+        const QString warmText = fromText ? decodedPage(warmPath) : QString();
+        if (!runJob(kind, warmPath, warmText))
+            return fig;
+    }
     malloc_trim(0);
+    // Resets the peak resident size to the present one.
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
-        return -1;
+    const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
     reset.close();
     const qint64 before = statusKiB("VmRSS");
-    {
-        const htmlModule::MapsResult r = htmlModule::getMapsFromFile(path);
-        const CaseDict first = r.maps.isEmpty() ? CaseDict() : r.maps.first();
-        benchmark::DoNotOptimize(first.count());
-    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = runJob(kind, path, text);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!ok)
+        return fig;
+    fig.seconds = std::chrono::duration<double>(t1 - t0).count();
     const qint64 peak = statusKiB("VmHWM");
-    return before < 0 || peak < 0 ? -1 : peak - before;
+    if (peakReset && before >= 0 && peak >= 0)
+        fig.grownKiB = peak - before;
+    return fig;
 }
 
-// Keeps the seconds per iteration of each benchmark: the median of its
-// repetitions when there are several (from the median row, which is all
-// there is with aggregates-only output), else its one run.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.iterations <= 0 || r.error_occurred)
-                continue;
-            const double secs = r.real_accumulated_time / double(r.iterations);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_median[r.run_name.str()] = secs;
-            else if (r.run_type == Run::RT_Iteration)
-                m_runs[r.run_name.str()].push_back(secs);
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Runs a repetition in a new process of this program; seconds < 0 when it failed.
+Figures runChild(const Job &job, const QString &path, const QString &warmPath)
+{
+    Figures fig;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return fig;
+    const std::string jobArg = "--child=" + std::to_string(&job - kJobs);
+    const std::string pageArg = "--page=" + path.toStdString();
+    const std::string warmArg = "--warm-page=" + warmPath.toStdString();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        char *const argv[] = {const_cast<char *>("bench_scan"), const_cast<char *>(jobArg.c_str()),
+                              const_cast<char *>(pageArg.c_str()),
+                              const_cast<char *>(warmArg.c_str()), nullptr};
+        execv("/proc/self/exe", argv);
+        _exit(127);
     }
-    // Seconds per iteration of the named benchmark ("BM_X/32/real_time"); 0 when it did not run.
-    double seconds(const std::string &name) const
-    {
-        if (const auto m = m_median.find(name); m != m_median.end())
-            return m->second;
-        const auto r = m_runs.find(name);
-        if (r == m_runs.end() || r->second.empty())
-            return 0;
-        std::vector<double> v = r->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (got > 0)
+            out.append(buf, size_t(got));
+        else if (errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return fig;
+    double secs = -1;
+    long long kib = -1;
+    if (std::sscanf(out.c_str(), "%lf %lld", &secs, &kib) == 2) {
+        fig.seconds = secs;
+        fig.grownKiB = kib;
+    }
+    return fig;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The value of --name=value among the arguments, or fallback.
+std::string option(const std::vector<std::string> &args, const std::string &name,
+                   const std::string &fallback = {})
+{
+    const std::string prefix = "--" + name + '=';
+    for (const std::string &a : args)
+        if (a.compare(0, prefix.size(), prefix) == 0)
+            return a.substr(prefix.size());
+    return fallback;
+}
+
+bool flag(const std::vector<std::string> &args, const std::string &name)
+{
+    return std::find(args.begin(), args.end(), "--" + name) != args.end();
+}
+
+const Job *jobNamed(const std::string &name)
+{
+    for (const Job &j : kJobs)
+        if (jobName(j) == name)
+            return &j;
+    return nullptr;
+}
+
+// The jobs under Google Benchmark in this process, memory reused.
+int runWarm(int argc, char **argv, Pages &pages)
+{
+    for (const Job &j : kJobs) {
+        const QString path = pages.path(j.mib);
+        const qint64 size = pages.size(j.mib);
+        benchmark::RegisterBenchmark(("BM_" + jobName(j)).c_str(), [&j, path, size](benchmark::State &state) {
+            const bool fromText = j.kind == Kind::String || j.kind == Kind::EveryToken;
+            const QString text = fromText ? decodedPage(path) : QString();
+            for (auto _ : state) {
+                if (!runJob(j.kind, path, text))
+                    state.SkipWithError("the job failed");
+            }
+            state.SetBytesProcessed(int64_t(state.iterations()) * size);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+int runInterleaved(const std::vector<std::string> &args, Pages &pages)
+{
+    const unsigned seed = unsigned(std::stoul(option(args, "seed", std::to_string(kDefaultSeed))));
+    const int reps = std::max(1, std::stoi(option(args, "repetitions", std::to_string(kDefaultRepetitions))));
+    const size_t jobs = std::size(kJobs);
+    for (const Job &j : kJobs)
+        pages.path(j.mib);
+    std::vector<size_t> order;
+    for (int r = 0; r < reps; ++r)
+        for (size_t j = 0; j < jobs; ++j)
+            order.push_back(j);
+    std::mt19937 rng(seed);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::printf("%d repetitions of %zu jobs in one shuffled order, seed %u (--seed=N for another),\n"
+                "each in a new process with fresh memory\n\n",
+                reps, jobs, seed);
+
+    std::vector<std::vector<double>> secs(jobs), kib(jobs);
+    int failed = 0;
+    for (const size_t j : order) {
+        const Figures f = runChild(kJobs[j], pages.path(kJobs[j].mib), pages.path(0));
+        if (f.seconds < 0) {
+            ++failed;
+            continue;
+        }
+        secs[j].push_back(f.seconds);
+        if (f.grownKiB >= 0)
+            kib[j].push_back(double(f.grownKiB));
+    }
+    if (failed)
+        std::printf("%d repetitions failed\n", failed);
+
+    std::printf("%-16s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
+                "MB/s", "memory/page");
+    std::vector<double> med(jobs, 0);
+    for (size_t j = 0; j < jobs; ++j) {
+        if (secs[j].empty())
+            continue;
+        med[j] = median(secs[j]);
+        const double bytes = double(pages.size(kJobs[j].mib));
+        std::printf("%-16s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
+                    *std::min_element(secs[j].begin(), secs[j].end()) * 1e3,
+                    *std::max_element(secs[j].begin(), secs[j].end()) * 1e3, bytes / 1e6 / med[j]);
+        if (!kib[j].empty())
+            std::printf(" %11.2fx", median(kib[j]) * 1024 / bytes);
+        std::printf("\n");
     }
 
-private:
-    std::map<std::string, double> m_median;
-    std::map<std::string, std::vector<double>> m_runs;
-};
+    const auto at = [&](Kind kind, int mib) -> size_t {
+        for (size_t j = 0; j < jobs; ++j)
+            if (kJobs[j].kind == kind && kJobs[j].mib == mib)
+                return j;
+        return jobs;
+    };
+    const size_t peer = at(Kind::Libxml2, kMainPage), maps = at(Kind::Maps, kMainPage),
+                 large = at(Kind::Maps, kLargePage), string = at(Kind::String, kMainPage);
+    std::printf("\n");
+    const auto ratio = [&](const char *what, size_t j, double aim) {
+        if (med[peer] <= 0 || med[j] <= 0)
+            return;
+        const double r = med[peer] / med[j];
+        std::printf("%s: %.2fx libxml2 (budget: at least %.1fx)%s\n", what, r, aim,
+                    r >= aim ? "" : ", NOT MET");
+    };
+    ratio("finding the maps, 32 MiB page", maps, 3.0);
+    ratio("string mode (renderHtml over the decoded page), 32 MiB page", string, 1.0);
+    if (med[maps] > 0 && med[large] > 0) {
+        const double perMib = med[maps] / double(pages.size(kMainPage));
+        const double perMibLarge = med[large] / double(pages.size(kLargePage));
+        const double r = perMibLarge / perMib;
+        std::printf("time per MiB of finding the maps, 128 MiB page / 32 MiB page: %.2f (budget: at "
+                    "most 1.15)%s\n",
+                    r, r <= 1.15 ? "" : ", NOT MET");
+    }
+    if (!kib[maps].empty()) {
+        const double r = median(kib[maps]) * 1024 / double(pages.size(kMainPage));
+        std::printf("memory for finding the maps of the 32 MiB page: %.2fx the page (budget: below "
+                    "4x)%s\n",
+                    r, r < 4 ? "" : ", NOT MET");
+    }
+    return failed ? 1 : 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Five repetitions unless the command line asks for another number.
-    std::vector<char *> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    if (std::none_of(args.begin(), args.end(), [](const char *a) {
-            return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
-        }))
-        args.insert(args.begin() + 1, repetitions);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nmedians of the repetitions\n");
-    const auto mapsAt = [&](int mib) {
-        return reporter.seconds("BM_ZentarMapsFromFile/" + std::to_string(mib) + "/real_time");
-    };
-    // ms per MiB of finding the maps, by page size.
-    for (const int mib : {1, kMainPage, 128}) {
-        const double secs = mapsAt(mib);
-        if (secs > 0)
-            std::printf("maps in a %d MiB page: %.2f ms per MiB\n", mib,
-                        secs * 1e3 / (double(page(mib).size) / double(kMiB)));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // A child: one repetition, its figures on stdout.
+    if (const std::string child = option(args, "child"); !child.empty()) {
+        const size_t j = std::stoul(child);
+        if (j >= std::size(kJobs))
+            return 2;
+        const Figures f = runFresh(kJobs[j].kind, QString::fromStdString(option(args, "page")),
+                                   QString::fromStdString(option(args, "warm-page")));
+        if (f.seconds < 0)
+            return 1;
+        std::printf("%.9f %lld\n", f.seconds, static_cast<long long>(f.grownKiB));
+        return 0;
     }
-    if (mapsAt(1) > 0 && mapsAt(128) > 0) {
-        const double perMib1 = mapsAt(1) / (double(page(1).size) / double(kMiB));
-        const double perMib128 = mapsAt(128) / (double(page(128).size) / double(kMiB));
-        std::printf("time per MiB at 128 MiB / at 1 MiB: %.2f (aim: at most 1.15)\n",
-                    perMib128 / perMib1);
-    }
-    const double mb = double(page(kMainPage).size) / 1e6;
-    const double peer = reporter.seconds("BM_Libxml2HtmlPush/real_time");
-    const struct {
-        const char *what;
-        double secs;
-        double aim;  // the least ratio to libxml2 asked for
-    } ours[] = {
-        {"finding maps (getMapsFromFile)", mapsAt(kMainPage), 3.0},
-        {"finding maps, every record built", reporter.seconds("BM_ZentarMapsEveryRecord/real_time"), 0},
-        {"token mode (renderHtml)", reporter.seconds("BM_ZentarRenderHtml/real_time"), 1.0},
-        {"scanner core", reporter.seconds("BM_ZentarScanCore/real_time"), 0},
-    };
-    if (peer > 0)
-        std::printf("libxml2 HTML push parser, %d MiB page: %.0f MB/s\n", kMainPage, mb / peer);
-    for (const auto &o : ours) {
-        if (o.secs <= 0)
-            continue;
-        std::printf("%s, %d MiB page: %.0f MB/s", o.what, kMainPage, mb / o.secs);
-        if (peer > 0) {
-            std::printf(", %.2fx libxml2", peer / o.secs);
-            if (o.aim > 0)
-                std::printf(" (aim: %.1fx%s)", o.aim, peer / o.secs >= o.aim ? "" : ", NOT MET");
+    Pages pages;
+    if (const std::string run = option(args, "run"); !run.empty()) {
+        const Job *j = jobNamed(run);
+        if (!j) {
+            std::fprintf(stderr, "no job %s; the jobs are:", run.c_str());
+            for (const Job &k : kJobs)
+                std::fprintf(stderr, " %s", jobName(k).c_str());
+            std::fprintf(stderr, "\n");
+            return 2;
         }
-        std::printf("\n");
+        const Figures f = runFresh(j->kind, pages.path(j->mib), pages.path(0));
+        if (f.seconds < 0)
+            return 1;
+        std::printf("%s: %.1f ms, %.0f MB/s, memory %.2fx the page\n", run.c_str(), f.seconds * 1e3,
+                    double(pages.size(j->mib)) / 1e6 / f.seconds,
+                    double(f.grownKiB) * 1024 / double(pages.size(j->mib)));
+        return 0;
     }
-    if (mapsAt(kMainPage) > 0) {
-        const qint64 grown = openingGrowthKiB(page(kMainPage).path);
-        if (grown >= 0)
-            std::printf("memory for finding the maps of the %d MiB page: %.2fx the page "
-                        "(budget: 4x)\n",
-                        kMainPage, double(grown) * 1024 / double(page(kMainPage).size));
+    if (flag(args, "warm")) {
+        std::vector<char *> rest{argv[0]};
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], "--warm") != 0)
+                rest.push_back(argv[i]);
+        int count = int(rest.size());
+        rest.push_back(nullptr);
+        return runWarm(count, rest.data(), pages);
     }
-    return 0;
+    return runInterleaved(args, pages);
 }

@@ -32,8 +32,8 @@ int main(int argc, char **argv)
     QStringList documents = QApplication::arguments().mid(1);
     application.start(documents);
 
-    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &application, [&application] {
-        application.Event_Close();
-    });
+    // App.Event_Close when the event loop ends; the end of the session and
+    // SIGTERM, SIGHUP and SIGINT quit without asking.
+    application.watchProgramEnd();
     return QApplication::exec();
 }

@@ -16,6 +16,7 @@
 #include "platform/filetypes.h"
 #include "platform/guardedapplication.h"
 #include "platform/menumodel.h"
+#include "platform/quitsignals.h"
 #include "platform/seams.h"
 #include "platform/windowregister.h"
 #include "preferences/settingswin.h"
@@ -27,6 +28,7 @@
 #include <QPalette>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -36,7 +38,18 @@
 
 namespace {
 App *g_app = nullptr;
-}
+
+// Alerts while the program ends without asking: their text goes to the
+// error output, and they answer as dismissed.
+class UnattendedAlerts : public seams::Alerts {
+public:
+    int show(const seams::Alert &alert) override
+    {
+        std::fprintf(stderr, "%s\n", alert.text.toLocal8Bit().constData());
+        return alert.cancelButton;
+    }
+};
+} // namespace
 
 App &app()
 {
@@ -347,8 +360,60 @@ bool App::closeWindowsAndQuit()
             return false;
         }
     }
+    // Qt's quit event that follows is this command's own.
+    m_quitCommandEnding = true;
     QCoreApplication::quit();
+    m_quitCommandEnding = false;
     return true;
+}
+
+void App::quitWithoutAsking()
+{
+    if (m_quitWithoutAsking)
+        return;
+    m_quitWithoutAsking = true;
+    UnattendedAlerts unattended;
+    seams::Alerts *alerts = seams::setAlerts(&unattended);
+    // Front to back, hidden ones included. A document window closes
+    // without its question while inWork is set, as the hidden ones do
+    // when a close is cancelled.
+    QList<QPointer<QWidget>> documents;
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        documents << w;
+    const bool wasInWork = inWork;
+    inWork = true;
+    for (const QPointer<QWidget> &w : documents)
+        if (w)
+            w->close();
+    inWork = wasInWork;
+    Event_Close();
+    seams::setAlerts(alerts);
+    QCoreApplication::exit(0);
+}
+
+void App::watchProgramEnd()
+{
+    if (m_quitSignals)
+        return;
+    m_quitSignals = new QuitSignals(this);
+    connect(m_quitSignals, &QuitSignals::received, this, [this] { quitWithoutAsking(); });
+    qApp->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_quitWithoutAsking)
+            Event_Close();
+    });
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    // On X11 the session manager's end of the session reaches the program
+    // as Qt's quit event, which would close every window the way the Quit
+    // command does, asking about unsaved changes.
+    if (event->type() == QEvent::Quit && watched == qApp && !m_quitCommandEnding) {
+        quitWithoutAsking();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool App::Event_UnhandledException(std::exception_ptr error)

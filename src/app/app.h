@@ -16,6 +16,7 @@ class mainWin;
 class HMenu;
 class MenuModel;
 class ApplicationMenuWindow;
+class QuitSignals;
 class settingsClass;
 class QWidget;
 
@@ -106,6 +107,20 @@ public:
     // event loop ends. False when the quit stopped.
     bool closeWindowsAndQuit();
 
+    // What Quit does, without a question, when the desktop session ends or
+    // the program gets SIGTERM, SIGHUP or SIGINT: every document window
+    // closes as it is (a picture downloaded for it goes with it; unsaved
+    // changes are not saved), App.Event_Close deletes the preview pages and
+    // writes the settings, and the event loop ends. Alerts meanwhile go to
+    // the error output, as nobody may be there to answer them. Only the
+    // first call does anything.
+    void quitWithoutAsking();
+    // Has those ends reach quitWithoutAsking: the three signals, and Qt's
+    // quit event when no Quit command sent it (the session manager's end
+    // of the session); and has the end of the event loop run
+    // App.Event_Close, unless quitWithoutAsking did.
+    void watchProgramEnd();
+
     // Start-up steps before the event loop: file types, menu bar, handlers.
     static void InitFileTypes();
     void ApplicationAddMenuHandlers(MenuModel &bar);
@@ -114,6 +129,9 @@ public:
     // run once the event loop starts.
     void start(const QStringList &documents);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void deletePreviews();
 
@@ -121,6 +139,9 @@ private:
     QStringList m_previews;              // preview pages sent and not deleted yet
     bool m_leftSincePreview = false;     // activation was lost after the last one was sent
     QPointer<ApplicationMenuWindow> m_appWindow;
+    QuitSignals *m_quitSignals = nullptr;
+    bool m_quitCommandEnding = false;    // a Quit command is ending the event loop
+    bool m_quitWithoutAsking = false;
 };
 
 // The one application object.

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 using localizationModule::lookup;
 
@@ -369,24 +370,36 @@ void mainWin::finalOpen()
     if (wasVisible)
         return;
     addMeToMenu();
-    bool placed = false;
+    // The frame of the document in front, which a new one cascades from.
+    std::optional<QPoint> previous;
     for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
         if (w != this && w->isVisible()) {
-            move(w->pos() + QPoint(20, 20));
-            placed = true;
+            previous = w->pos();
             break;
         }
     }
     // Left alone, the window manager would put the first document where it
     // likes, and the room measured below would be wrong; it opens at the
     // top-left corner of the screen's free area instead.
-    if (!placed && !testAttribute(Qt::WA_Moved))
-        move(seams::system().screenRect(pos()).topLeft());
+    if (previous || !testAttribute(Qt::WA_Moved)) {
+        const QMargins frame = frameMargins();
+        const QSize smallest = QSize(viewmath::kMinWindowW, viewmath::kMinWindowH) + chromeSize()
+                               + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+        move(viewmath::newWindowPlace(previous, smallest, seams::system().screenRect(previous.value_or(pos()))));
+    }
     // The zoom measured the room from where the hidden window stood before
     // it was placed.
     fitToScreen();
+    // A dialog shown for the hidden window (the file chooser, a question)
+    // has made its native window already. Qt then puts the content, not the
+    // frame, where such a window was moved, and the title bar would lie
+    // above the place; the window system is told to put the frame there.
+    if (QWindow *native = windowHandle()) {
+        native->resize(size());
+        native->setFramePosition(pos());
+    }
     show();
-    if (!placed || app().attributes)
+    if (!previous || app().attributes)
         showAttributes();
 }
 
@@ -451,27 +464,35 @@ bool mainWin::setZoom()
     return true;
 }
 
+QMargins mainWin::frameMargins() const
+{
+    const auto marginsOf = [](const QWidget *w) {
+        const QRect outer = w->frameGeometry();
+        const QRect inner = w->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    const QMargins own = marginsOf(this);
+    if (!own.isNull())
+        return own;
+    // Until a window is first shown Qt may know nothing of its frame: a
+    // window manager adds the title bar only then. Without a frame from Qt,
+    // a document window on view has the same one; failing that, the
+    // style's title bar height stands in for it.
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        if (w != this && w->isVisible())
+            return marginsOf(w);
+    return QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
+}
+
 QPoint mainWin::contentOrigin() const
 {
     if (isVisible())
         return content->mapToGlobal(QPoint(0, 0));
-    // A hidden window is not laid out, and until it is first shown Qt may
-    // know nothing of its frame: a window manager adds the title bar only
-    // then. Without a frame from Qt, a document window on view has the same
-    // one; failing that, the style's title bar height stands in for it.
-    QPoint frame = geometry().topLeft() - pos();
-    if (frame.isNull()) {
-        frame = QPoint(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
-            if (w != this && w->isVisible()) {
-                frame = w->geometry().topLeft() - w->pos();
-                break;
-            }
-        }
-    }
     // pos() is the frame's corner; the menu bar and tool bar sit above the
     // content.
-    return pos() + frame + QPoint(0, chromeSize().height());
+    const QMargins frame = frameMargins();
+    return pos() + QPoint(frame.left(), frame.top() + chromeSize().height());
 }
 
 void mainWin::fitToScreen()

@@ -211,6 +211,9 @@ public:
 
     // The menu bar model the program shows.
     static MenuModel &menus();
+    // The code of a key press that the document's keys go by (the palette's
+    // too, outside its fields).
+    static int keyCodeOf(const QKeyEvent *event);
 
     // The window has closed and is only waiting to be deleted.
     bool hasClosed() const { return m_closed; }
@@ -232,6 +235,9 @@ private:
     void buildToolBar();
     void commitZoomField();
     QSize chromeSize() const;
+    // The window's frame around its title bar, menu bar and contents: as
+    // the window system drew it, or as it will be drawn.
+    QMargins frameMargins() const;
     // Where the content's top-left corner is on the screen, or will be
     // once the hidden window is shown where it stands.
     QPoint contentOrigin() const;

@@ -159,10 +159,19 @@ void mainWin::keyPressEvent(QKeyEvent *event)
         QMainWindow::keyPressEvent(event);
         return;
     }
-    if (xKeyDown(keyboard::keyCode(event->key(), event->text()), event->modifiers()))
+    if (xKeyDown(keyCodeOf(event), event->modifiers()))
         event->accept();
     else
         QMainWindow::keyPressEvent(event);
+}
+
+int mainWin::keyCodeOf(const QKeyEvent *event)
+{
+    // The forward-delete key of Linux keyboards does what the delete key of
+    // the Mac's, which sends Backspace, does.
+    if (event->key() == Qt::Key_Delete)
+        return keyboard::Backspace;
+    return keyboard::keyCode(event->key(), event->text());
 }
 
 bool mainWin::focusNextPrevChild(bool)
@@ -224,6 +233,12 @@ void mainWin::applyDocumentMenuState()
             item->setEnabled(*s.enabled);
         if (s.checked)
             item->setChecked(*s.checked);
+    }
+    // Ctrl+Shift+Z, the redo key of Linux programs, chooses Undo while it
+    // offers Redo.
+    if (MenuItem *undo = bar.item(QStringLiteral("EditUndo"))) {
+        const bool redo = m.winUC.enabled && m.winUC.undoOrRedo.compare(u"Redo", Qt::CaseInsensitive) == 0;
+        undo->setAlternateKey(redo ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) : QKeySequence());
     }
 }
 

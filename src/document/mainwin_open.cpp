@@ -82,14 +82,13 @@ bool mainWin::openFromCode(const QString &file)
     const std::optional<pageOpening::ChosenMap> chosen = pageOpening::chooseMap(m, file, importing, this);
     if (!chosen)
         return fail();
-    const QString code = chosen->map.value(QStringLiteral("code"));
     if (importing)
-        return pageOpening::readAreas(m, settings(), code, true, this);
+        return pageOpening::readAreas(m, settings(), *chosen, true, this);
 
     pageOpening::takeOrigin(m, *chosen);
     if (!openImage(&chosen->map))
         return false; // the window has closed and the user was told
-    if (!pageOpening::readAreas(m, settings(), code, false, this))
+    if (!pageOpening::readAreas(m, settings(), *chosen, false, this))
         return fail();
     paintShapes(true);
     finalOpen();

@@ -45,6 +45,16 @@ ScrollSetup scrollSetup(QSize canvas, QSize content, int zoom)
     return s;
 }
 
+QPoint newWindowPlace(const std::optional<QPoint> &previousFrame, QSize smallestFrame, const QRect &available)
+{
+    if (previousFrame) {
+        const QPoint next = *previousFrame + QPoint(kCascade, kCascade);
+        if (available.contains(QRect(next, smallestFrame)))
+            return next;
+    }
+    return available.topLeft();
+}
+
 WindowFit fitWindow(QSize canvas, QPoint topLeft, const QRect &screen)
 {
     WindowFit f;

@@ -39,6 +39,14 @@ struct WindowFit {
     QSize size;     // the content size
     QSize maximum;  // the content's maximum size
 };
+// Where a new document window's frame goes: the top-left corner of the
+// screen's free area for the first document, kCascade pixels right of and
+// below the frame of the document in front (previousFrame, its top-left
+// corner) for the others. A cascade that would put a frame of the smallest
+// size partly off the free area starts again at its corner.
+constexpr int kCascade = 20;
+QPoint newWindowPlace(const std::optional<QPoint> &previousFrame, QSize smallestFrame, const QRect &available);
+
 // The content size and maximum that fit a canvas: no larger than the canvas
 // plus the scroll bars' strips, no larger than the room right of and below
 // the window's top-left corner on the screen, never below 300 by 100.

@@ -1,7 +1,7 @@
 #include "mapfiles.h"
 
 #include "files/docdialog.h"
-#include "files/pictureopening.h"
+#include "files/filealerts.h"
 #include "files/saveaspage.h"
 #include "mapcode/codereader.h"
 #include "platform/atomicfile.h"
@@ -11,10 +11,9 @@
 #include "settings/localization.h"
 #include "model/mapdocument.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -217,16 +216,6 @@ void readLine(QStringView line, Format format, Imported &out, QString &scratch)
 
 // ---- The commands
 
-QString couldNotSave(const QString &reason)
-{
-    return lookup(QStringLiteral("Could not save")) + le() + le() + reason;
-}
-
-QString cantOpen(const QString &reason)
-{
-    return lookup(QStringLiteral("Can't open the file")) + le() + le() + lookup(reason) + u'.';
-}
-
 // The text after the last "." of the name, or the whole name.
 QString nameExtension(const QString &fileName)
 {
@@ -252,25 +241,102 @@ QByteArray mapFileText(const QList<CaseDict> &areas, const CaseDict &defaultAttr
     return text.toUtf8();
 }
 
+MapFileReader::MapFileReader(Format format)
+    : m_format(format)
+{
+}
+
+bool MapFileReader::refuse(Limit limit)
+{
+    m_out = Imported();
+    m_out.beyond = limit;
+    m_line.clear();
+    return false;
+}
+
+// The line held so far, ended by rest.
+bool MapFileReader::endLine(QByteArrayView rest)
+{
+    QByteArrayView line = rest;
+    if (!m_line.isEmpty()) {
+        m_line += rest;
+        line = m_line;
+    }
+    if (line.size() > kMaxLineBytes)
+        return refuse(Limit::LineLength);
+    if (m_firstLine) {
+        m_firstLine = false;
+        if (line.startsWith("\xef\xbb\xbf"))
+            line = line.sliced(3);
+    }
+    if (!line.isEmpty()) {
+        readLine(QString::fromUtf8(line), m_format, m_out, m_scratch);
+        if (m_out.areas > kMaxAreas)
+            return refuse(Limit::Areas);
+    }
+    m_line.clear();
+    return true;
+}
+
+bool MapFileReader::add(QByteArrayView bytes)
+{
+    if (m_out.beyond != Limit::None)
+        return false;
+    m_total += bytes.size();
+    if (m_total > kMaxFileBytes)
+        return refuse(Limit::FileSize);
+    // CR and LF each end a line: the empty line between a CR and its LF
+    // gives nothing.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        if (!endLine(bytes.sliced(start, i - start)))
+            return false;
+        start = i + 1;
+    }
+    if (m_line.size() + (bytes.size() - start) > kMaxLineBytes)
+        return refuse(Limit::LineLength);
+    m_line += bytes.sliced(start);
+    return true;
+}
+
+Imported MapFileReader::finish()
+{
+    if (m_out.beyond == Limit::None)
+        endLine(QByteArrayView());
+    return std::exchange(m_out, Imported());
+}
+
 Imported readMapFile(QByteArrayView bytes, Format format)
 {
-    QStringDecoder decode(QStringDecoder::Utf8); // skips a byte-order mark
-    const QString text = decode(bytes);
-    Imported out;
-    QString scratch;
-    const QStringView all(text);
-    qsizetype start = 0;
-    const qsizetype size = all.size();
-    while (start <= size) {
-        qsizetype end = start;
-        while (end < size && all[end] != u'\r' && all[end] != u'\n')
-            ++end;
-        readLine(all.mid(start, end - start), format, out, scratch);
-        if (end < size && all[end] == u'\r' && end + 1 < size && all[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
+    MapFileReader reader(format);
+    reader.add(bytes);
+    return reader.finish();
+}
+
+QString limitText(Limit limit)
+{
+    const QLocale locale;
+    QString text;
+    switch (limit) {
+    case Limit::None:
+        return QString();
+    case Limit::FileSize:
+        text = lookup(QStringLiteral("The file is larger than %1 MB"));
+        text.replace(QStringLiteral("%1"), locale.toString(kMaxFileBytes / 1'000'000));
+        break;
+    case Limit::Areas:
+        text = lookup(QStringLiteral("The file holds more than %1 areas"));
+        text.replace(QStringLiteral("%1"), locale.toString(kMaxAreas));
+        break;
+    case Limit::LineLength:
+        text = lookup(QStringLiteral("A line of the file is longer than %1 bytes"));
+        text.replace(QStringLiteral("%1"), locale.toString(qlonglong(kMaxLineBytes)));
+        break;
     }
-    return out;
+    return text;
 }
 
 bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
@@ -289,14 +355,14 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
 
     const QString target = QFileInfo(chosen).absoluteFilePath();
     if (!atomicfile::canWrite(target)) {
-        seams::alert(couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
+        seams::alert(fileAlerts::couldNotSave(
+                         target, lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
                      seams::AlertIcon::Note, parent);
         return false;
     }
     QString error;
     if (!atomicfile::write(target, mapFileText(doc.attributes, doc.defaultAttributes, format), &error)) {
-        seams::alert(couldNotSave(lookup(QStringLiteral("The file could not be written")) + QStringLiteral(": ")
-                                  + QDir::toNativeSeparators(target) + le() + error),
+        seams::alert(fileAlerts::couldNotSave(target, fileAlerts::writeFailed(error) + u'.'),
                      seams::AlertIcon::Note, parent);
         return false;
     }
@@ -316,41 +382,48 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
         return false;
 
     const QFileInfo info(chosen);
-    if (!info.isFile() || !info.isReadable()) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
-        return false;
-    }
-    if (!sameWord(nameExtension(info.fileName()), extensionOf(format))) {
-        seams::alert(cantOpen(format == Format::CERN
-                                  ? QStringLiteral("CERN-maps should end with the .conf-extension")
-                                  : QStringLiteral("NCSA-maps should end with the .map-extension")),
+    const QString path = info.absoluteFilePath();
+    const auto cantOpen = [&](const QString &reason) {
+        seams::alert(reason.isEmpty() ? fileAlerts::cantOpen(path) : fileAlerts::cantOpen(path, reason),
                      seams::AlertIcon::Note, parent);
         return false;
-    }
-    QFile file(info.absoluteFilePath());
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
-        return false;
+    };
+    if (!info.isFile() || !info.isReadable())
+        return cantOpen(QString());
+    if (!sameWord(nameExtension(info.fileName()), extensionOf(format)))
+        return cantOpen(lookup(format == Format::CERN ? QStringLiteral("CERN-maps should end with the .conf-extension")
+                                                      : QStringLiteral("NCSA-maps should end with the .map-extension")));
+    // Read a block at a time; a file beyond a bound is refused as soon as
+    // it shows, before any area is made.
+    if (info.size() > kMaxFileBytes)
+        return cantOpen(limitText(Limit::FileSize));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return cantOpen(QString());
+    MapFileReader reader(format);
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0)
+            return cantOpen(QString());
+        if (got == 0 || !reader.add(QByteArrayView(block).first(got)))
+            break;
     }
     file.close();
-
-    const Imported imported = readMapFile(bytes, format);
-    if (imported.areas == 0) {
-        seams::alert(cantOpen(QStringLiteral("No usable code was found in the file")), seams::AlertIcon::Note,
-                     parent);
-        return false;
-    }
+    const Imported imported = reader.finish();
+    if (imported.beyond != Limit::None)
+        return cantOpen(limitText(imported.beyond));
+    if (imported.areas == 0)
+        return cantOpen(lookup(QStringLiteral("No usable code was found in the file")));
 
     // Only the file's areas are read; the document's own stay as they are,
     // behind them. They are read before anything changes: a tag too long
     // to hold leaves the document and its undo step untouched.
     MapDocument::Batch batch(doc);
     const QList<CaseDict> existing = doc.attributes;
-    if (!openCode(doc, settings, true, imported.code, QString())) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+    htmlModule::ScanStatus status;
+    if (!openCode(doc, settings, true, imported.code, QString(), &status)) {
+        seams::alert(fileAlerts::cantOpen(path, status), seams::AlertIcon::Note, parent);
         return false;
     }
     QList<CaseDict> added = std::exchange(doc.attributes, existing);

@@ -29,17 +29,57 @@ enum class Format { CERN = 1, NCSA = 2 };
 // computed.
 QByteArray mapFileText(const QList<CaseDict> &areas, const CaseDict &defaultAttributes, Format format);
 
+// Bounds that no server's map comes near (those hold thousands of areas on
+// short lines), so that a file made to exhaust the program is refused in
+// bounded time and memory before any area is made of it.
+inline constexpr qint64 kMaxFileBytes = 16'000'000;
+inline constexpr int kMaxAreas = 100'000;
+inline constexpr qsizetype kMaxLineBytes = 1'000'000;
+
+// The bound a map file went beyond.
+enum class Limit { None, FileSize, Areas, LineLength };
+
 // What a map file gives: the AREA tags of its usable lines, in file order.
 struct Imported {
     QString code;          // one tag per usable line, nothing between them
     int areas = 0;         // how many tags code holds
     bool points = false;   // an NCSA "point" line became a circle
+    // A bound the file went beyond; then code is empty and areas 0.
+    Limit beyond = Limit::None;
 };
 
-// Reads the bytes of a map file as UTF-8 text (a byte-order mark is
-// skipped). Lines end at CR, LF or CR LF. Lines that cannot be used
-// (comments, "default", unknown keywords, too few fields) are skipped.
+// Reads a map file as UTF-8 text (a byte-order mark is skipped) in pieces of
+// any size, as they come from the disk: only the line being read is held.
+// Lines end at CR, LF or CR LF. Lines that cannot be used (comments,
+// "default", unknown keywords, too few fields) are skipped. Reading stops
+// at the first bound the file goes beyond: more than kMaxFileBytes bytes,
+// a line longer than kMaxLineBytes bytes, more than kMaxAreas areas.
+class MapFileReader {
+public:
+    explicit MapFileReader(Format format);
+    // The next bytes of the file; false once it went beyond a bound (later
+    // bytes are not read).
+    bool add(QByteArrayView bytes);
+    // The end of the file: reads its last line and answers what it gave.
+    Imported finish();
+
+private:
+    bool endLine(QByteArrayView rest);
+    bool refuse(Limit limit);
+
+    Format m_format;
+    Imported m_out;
+    QByteArray m_line;  // the bytes of the line read so far
+    QString m_scratch;
+    qint64 m_total = 0;
+    bool m_firstLine = true;
+};
+
+// The whole file at once.
 Imported readMapFile(QByteArrayView bytes, Format format);
+
+// The alert's reason for a file beyond a bound: which, and how far it goes.
+QString limitText(Limit limit);
 
 // "Export as CERN map…" and "Export as NCSA map…": asks where, then
 // writes the file atomically. The document does not change. False when

@@ -1,6 +1,6 @@
 #include "pageopening.h"
 
-#include "files/pictureopening.h"
+#include "files/filealerts.h"
 #include "files/selectmapwin.h"
 #include "mapcode/codereader.h"
 #include "mapcode/mapsinpage.h"
@@ -32,7 +32,7 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
     }
     const QFileInfo info(page);
     if (!info.isFile() || !info.isReadable()) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        seams::alert(fileAlerts::cantOpen(info.absoluteFilePath()), seams::AlertIcon::Note, parent);
         return std::nullopt;
     }
 
@@ -45,7 +45,7 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(chosen.page);
     if (!found.status.ok()) {
         // Unreadable part way, or a tag too long to hold.
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        seams::alert(fileAlerts::cantOpen(chosen.page, found.status), seams::AlertIcon::Note, parent);
         return std::nullopt;
     }
     if (found.maps.isEmpty()) {
@@ -86,8 +86,9 @@ void takeOrigin(MapDocument &doc, const ChosenMap &chosen)
     doc.mapCode = map.value(QStringLiteral("mapcode"));
 }
 
-bool readAreas(MapDocument &doc, settingsClass &settings, const QString &code, bool importing, QWidget *parent)
+bool readAreas(MapDocument &doc, settingsClass &settings, const ChosenMap &chosen, bool importing, QWidget *parent)
 {
+    const QString code = chosen.map.value(QStringLiteral("code"));
     QList<CaseDict> existing;
     if (importing) {
         // Only the page's code is read; the document's own areas stay as
@@ -95,10 +96,11 @@ bool readAreas(MapDocument &doc, settingsClass &settings, const QString &code, b
         existing = std::move(doc.attributes);
         doc.attributes.clear();
     }
-    if (!::openCode(doc, settings, importing, code, QString())) {
+    htmlModule::ScanStatus status;
+    if (!::openCode(doc, settings, importing, code, QString(), &status)) {
         if (importing)
             doc.attributes = std::move(existing);
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        seams::alert(fileAlerts::cantOpen(chosen.page, status), seams::AlertIcon::Note, parent);
         return false;
     }
     if (importing)

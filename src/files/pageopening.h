@@ -37,9 +37,9 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
 // attributes of its MAP tag.
 void takeOrigin(MapDocument &doc, const ChosenMap &chosen);
 
-// Reads the map's areas into doc. importing: the page's areas go in front
-// of the document's own, which stay as they are. False, with the areas as
-// they were, after the "could not open" alert.
-bool readAreas(MapDocument &doc, settingsClass &settings, const QString &code, bool importing, QWidget *parent);
+// Reads the chosen map's areas into doc. importing: the page's areas go in
+// front of the document's own, which stay as they are. False, with the
+// areas as they were, after the "could not open" alert that names the page.
+bool readAreas(MapDocument &doc, settingsClass &settings, const ChosenMap &chosen, bool importing, QWidget *parent);
 
 } // namespace pageOpening

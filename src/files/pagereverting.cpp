@@ -1,6 +1,6 @@
 #include "pagereverting.h"
 
-#include "files/pictureopening.h"
+#include "files/filealerts.h"
 #include "files/revertwin.h"
 #include "mapcode/codereader.h"
 #include "platform/seams.h"
@@ -20,8 +20,9 @@ bool revert(MapDocument &doc, settingsClass &settings, QWidget *parent)
     // openCode replaces the areas and the default attributes with those of
     // the kept code. That code was read or written by this program, so it
     // reads again; should it not, the document stays as it was.
-    if (!openCode(doc, settings, false, doc.page.originalCode, QString())) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+    htmlModule::ScanStatus status;
+    if (!openCode(doc, settings, false, doc.page.originalCode, QString(), &status)) {
+        seams::alert(fileAlerts::cantOpen(doc.page.codeSrc, status), seams::AlertIcon::Note, parent);
         return false;
     }
     doc.mapName = doc.page.originalMapName;

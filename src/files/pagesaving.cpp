@@ -1,8 +1,8 @@
 #include "pagesaving.h"
 
 #include "files/comparecodewin.h"
+#include "files/filealerts.h"
 #include "files/namechangedwin.h"
-#include "files/pictureopening.h"
 #include "files/replaceintowin.h"
 #include "files/styledtextwin.h"
 #include "mapcode/codegen.h"
@@ -41,25 +41,24 @@ bool isStyled(const QString &page)
     return styledSlot() && styledSlot()(page);
 }
 
-// "Could not save", two line ends, the reason, and the hint to copy the
-// code instead.
-void couldNotSave(const QString &reason, QWidget *parent)
+// "Could not save" and the page's name, two line ends, the reason, and the
+// hint to copy the code instead.
+void couldNotSave(const QString &page, const QString &reason, QWidget *parent)
 {
-    const QString &le = localizationModule::lineEnd();
-    seams::alert(lookup(QStringLiteral("Could not save")) + le + le + reason + QStringLiteral(". ")
+    seams::alert(fileAlerts::couldNotSave(page, reason) + QStringLiteral(". ")
                      + lookup(QStringLiteral("Choose Copy Code to Clipboard from the File-menu instead"))
                      + QLatin1Char('.'),
                  seams::AlertIcon::Note, parent);
 }
 
-void noPrivileges(QWidget *parent)
+void noPrivileges(const QString &page, QWidget *parent)
 {
-    couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file")), parent);
+    couldNotSave(page, lookup(QStringLiteral("You don't have writing priveleges to the file")), parent);
 }
 
-void changedOnDisk(QWidget *parent)
+void changedOnDisk(const QString &page, QWidget *parent)
 {
-    couldNotSave(lookup(QStringLiteral("The file has been changed since it was opened")), parent);
+    couldNotSave(page, lookup(QStringLiteral("The file has been changed since it was opened")), parent);
 }
 
 // The map's code, strict, for the page it is to go into: its form and
@@ -190,7 +189,8 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     const Charset named = target.mapEncoding.isEmpty() ? Charset::latin1() : Charset::forName(target.mapEncoding);
     // A charset we cannot write would corrupt the page.
     const auto charsetRefused = [&] {
-        couldNotSave(lookup(QStringLiteral("The program cannot write the file's charset")) + QStringLiteral(" (")
+        couldNotSave(path,
+                     lookup(QStringLiteral("The program cannot write the file's charset")) + QStringLiteral(" (")
                          + target.mapEncoding + QLatin1Char(')'),
                      parent);
         return false;
@@ -200,18 +200,18 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
 
     const QFileInfo info(path);
     if (!info.exists()) {
-        changedOnDisk(parent);
+        changedOnDisk(path, parent);
         return false;
     }
     if (!info.isWritable()) {
-        noPrivileges(parent);
+        noPrivileges(path, parent);
         return false;
     }
     // Never taken over: once the page changed by other means, every save
     // is refused until the map is read again.
     if (info.lastModified() != target.mapModificationDate
         || (target.pageSize >= 0 && info.size() != target.pageSize)) {
-        changedOnDisk(parent);
+        changedOnDisk(path, parent);
         return false;
     }
 
@@ -221,10 +221,11 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     case ReadResult::Ok:
         break;
     case ReadResult::Changed:
-        changedOnDisk(parent);
+        changedOnDisk(path, parent);
         return false;
     case ReadResult::Failed:
-        couldNotSave(lookup(QStringLiteral("The file could not be read")) + QStringLiteral(" (") + error
+        couldNotSave(path,
+                     lookup(QStringLiteral("The file could not be read")) + QStringLiteral(" (") + error
                          + QLatin1Char(')'),
                      parent);
         return false;
@@ -234,7 +235,7 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         return charsetRefused();
     const Charset &cs = *writable;
     if (!stretchFits(page.bytes, target.originalStart, target.originalStop, cs)) {
-        changedOnDisk(parent);
+        changedOnDisk(path, parent);
         return false;
     }
     const qsizetype prefixLen = textpos::toIndex(target.originalStart);
@@ -280,11 +281,9 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     };
     if (!atomicfile::write(path, pieces, &error, options)) {
         if (replacedMeanwhile)
-            changedOnDisk(parent);
+            changedOnDisk(path, parent);
         else
-            couldNotSave(lookup(QStringLiteral("The file could not be written")) + QStringLiteral(" (") + error
-                             + QLatin1Char(')'),
-                         parent);
+            couldNotSave(path, fileAlerts::writeFailed(error), parent);
         return false;
     }
 
@@ -318,7 +317,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
 
     const QFileInfo info(chosen);
     if (!info.isFile() || !info.isWritable() || !info.isReadable()) {
-        noPrivileges(parent);
+        noPrivileges(info.absoluteFilePath(), parent);
         return false;
     }
     PageOrigin target = doc.page;
@@ -330,7 +329,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
 
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(target.codeSrc);
     if (!found.status.ok()) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        seams::alert(fileAlerts::cantOpen(target.codeSrc, found.status), seams::AlertIcon::Note, parent);
         return false;
     }
     for (const CaseDict &map : found.maps) {
@@ -350,11 +349,11 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
 
     const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(target.codeSrc);
     if (!body.status.ok()) {
-        seams::alert(pictureOpening::cantOpenFileText(), seams::AlertIcon::Note, parent);
+        seams::alert(fileAlerts::cantOpen(target.codeSrc, body.status), seams::AlertIcon::Note, parent);
         return false;
     }
     if (body.pos == 0) {
-        couldNotSave(lookup(QStringLiteral("The document has no BODY-tag")), parent);
+        couldNotSave(target.codeSrc, lookup(QStringLiteral("The document has no BODY-tag")), parent);
         return false;
     }
     target.mapEncoding = body.encoding;

@@ -3,6 +3,7 @@
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
 #include "model/mapdocument.h"
+#include "files/filealerts.h"
 #include "getnetwin.h"
 #include "imgsizewin.h"
 #include "platform/casedict.h"
@@ -133,12 +134,6 @@ QImage onWhite(QImage picture)
 
 } // namespace
 
-QString cantOpenFileText()
-{
-    return lookup(QStringLiteral("Can't open the file")) + localizationModule::lineEnd() + localizationModule::lineEnd()
-           + lookup(QStringLiteral("It may be locked, or you don't have reading priveleges")) + QLatin1Char('.');
-}
-
 QString notAPictureText()
 {
     return lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry."));
@@ -228,7 +223,7 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
 QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &settings, QWidget *parent)
 {
     if (!file.isEmpty() && !QFileInfo(file).isReadable()) {
-        seams::alert(cantOpenFileText(), seams::AlertIcon::Note, parent);
+        seams::alert(fileAlerts::cantOpen(file), seams::AlertIcon::Note, parent);
         return QImage();
     }
     doc.graphicSrc = file;

@@ -51,7 +51,6 @@ QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &setting
 QImage openPagePicture(MapDocument &doc, const CaseDict &map, settingsClass &settings, QWidget *parent);
 
 // The alert texts of a failed opening.
-QString cantOpenFileText();
 QString notAPictureText();
 // A picture whose pixels would take more than 1 GiB, with its size.
 QString tooLargeText(QSize size);

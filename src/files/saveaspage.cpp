@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "files/docdialog.h"
+#include "files/filealerts.h"
 #include "mapcode/codegen.h"
 #include "mapcode/htmltext.h"
 #include "platform/atomicfile.h"
@@ -46,11 +47,6 @@ private:
     PageOrigin m_saved;
 };
 
-QString couldNotSave(const QString &reason)
-{
-    return lookup(QStringLiteral("Could not save")) + le() + le() + reason;
-}
-
 // The checks before a page is written; false after the alert.
 bool charsetKnown(const MapDocument &doc, QWidget *parent)
 {
@@ -58,9 +54,10 @@ bool charsetKnown(const MapDocument &doc, QWidget *parent)
     // page's other name: the browser would show the wrong characters.
     if (mapcode::getMapEncoding(doc).isKnown())
         return true;
-    seams::alert(couldNotSave(lookup(QStringLiteral("The charset of the map is not known"))
-                              + QStringLiteral(" (") + doc.page.mapEncoding + QStringLiteral(")."))
-                 , seams::AlertIcon::Note, parent);
+    seams::alert(fileAlerts::couldNotSave(QString(), lookup(QStringLiteral("The charset of the map is not known"))
+                                                         + QStringLiteral(" (") + doc.page.mapEncoding
+                                                         + QStringLiteral(").")),
+                 seams::AlertIcon::Note, parent);
     return false;
 }
 
@@ -68,8 +65,9 @@ bool targetWritable(const QString &target, QWidget *parent)
 {
     if (atomicfile::canWrite(target))
         return true;
-    seams::alert(couldNotSave(lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
-                 seams::AlertIcon::Note, parent);
+    seams::alert(
+        fileAlerts::couldNotSave(target, lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
+        seams::AlertIcon::Note, parent);
     return false;
 }
 
@@ -78,8 +76,7 @@ bool write(const QString &target, const QByteArray &bytes, QWidget *parent)
     QString error;
     if (atomicfile::write(target, bytes, &error))
         return true;
-    seams::alert(couldNotSave(lookup(QStringLiteral("The file could not be written")) + QStringLiteral(": ")
-                              + QDir::toNativeSeparators(target) + le() + error),
+    seams::alert(fileAlerts::couldNotSave(target, fileAlerts::writeFailed(error) + u'.'),
                  seams::AlertIcon::Note, parent);
     return false;
 }

@@ -3,17 +3,13 @@
 #include "app/dialoglook.h"
 #include "app/resources.h"
 #include "info/welcomewin.h"
-#include "platform/seams.h"
 #include "settings/localization.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using localizationModule::lookup;
@@ -21,13 +17,10 @@ using localizationModule::lookup;
 namespace {
 QPointer<aboutWin> g_about;
 
-// The maker's web site. The reserved example domain stands in until the
-// program has a home of its own: it never leads anyone to a stranger's site.
-const char *const kMakerSite = "https://zentar.example/";
-
-// The credits line; the maker's name follows it as the link. The people
-// are to be named here.
-const char *const kCreditsLine = "By [programmer] and [designer] of";
+// The credits line. The maker's name and web site, with the link to it,
+// stand here once the program has a home of its own; until then no link
+// leads anyone to an address that is not the maker's.
+const char *const kCreditsLine = "By the Zentar developers";
 
 // The component the credits name, and its maker.
 const char *const kComponent = "Qt";
@@ -70,60 +63,6 @@ QLabel *centredLine(QWidget *parent)
 }
 } // namespace
 
-// --- makerLink ---
-
-makerLink::makerLink(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
-{
-    setTextFormat(Qt::PlainText);
-    dialogLook::setType(this, dialogLook::Type::Small);
-    setHighlighted(false);
-}
-
-void makerLink::setHighlighted(bool on)
-{
-    QFont f = font();
-    f.setUnderline(on);
-    setFont(f);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, on ? QColor(0x00, 0x00, 0x80) : QColor(0x00, 0x00, 0x00));
-    setPalette(p);
-}
-
-void makerLink::enterEvent(QEnterEvent *event)
-{
-    QLabel::enterEvent(event);
-    setHighlighted(true);
-}
-
-void makerLink::leaveEvent(QEvent *event)
-{
-    QLabel::leaveEvent(event);
-    setHighlighted(false);
-}
-
-void makerLink::mousePressEvent(QMouseEvent *event)
-{
-    // Taking the press brings the release here too, wherever it happens.
-    if (event->button() != Qt::LeftButton) {
-        QLabel::mousePressEvent(event);
-        return;
-    }
-    m_pressed = true;
-    event->accept();
-}
-
-void makerLink::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        QLabel::mouseReleaseEvent(event);
-        return;
-    }
-    m_pressed = false;
-    event->accept();
-    seams::system().openUrl(aboutWin::makerSite());
-}
-
 // --- aboutWin ---
 
 QString aboutWin::versionLine(int major, int minor, int bug, int nonRelease)
@@ -140,7 +79,7 @@ QString aboutWin::creditsText()
 {
     const QString &le = localizationModule::lineEnd();
     QString text = lookup(QStringLiteral("The easy way to handle imagemaps")) + le;
-    // The credits line and the maker's name are never translated.
+    // The credits line is never translated.
     text += QString::fromUtf8(kCreditsLine) + le;
     text += le;
     const QString component = replaceFirst(lookup(QStringLiteral("%1 by %2")), QStringLiteral("%1"),
@@ -152,11 +91,6 @@ QString aboutWin::creditsText()
     if (translator.compare(key, Qt::CaseInsensitive) != 0)
         text += translator;
     return text;
-}
-
-QUrl aboutWin::makerSite()
-{
-    return QUrl(QString::fromLatin1(kMakerSite));
 }
 
 aboutWin::aboutWin(QWidget *parent)
@@ -217,14 +151,7 @@ aboutWin::aboutWin(QWidget *parent)
 
     creditsLine = black(centredLine(box));
     creditsLine->setText(lines.value(1));
-    StaticText3 = new makerLink(QStringLiteral("Zentar Software"), box);
-    auto *credits = new QHBoxLayout;
-    credits->setSpacing(creditsLine->fontMetrics().horizontalAdvance(u' '));
-    credits->addStretch(1);
-    credits->addWidget(creditsLine);
-    credits->addWidget(StaticText3);
-    credits->addStretch(1);
-    inside->addLayout(credits);
+    inside->addWidget(creditsLine);
 
     inside->addSpacing(creditsLine->fontMetrics().lineSpacing());
     componentCredit = black(centredLine(box));

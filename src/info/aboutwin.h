@@ -1,30 +1,11 @@
 #pragma once
 // The about box: the logo, the program's name and version, a tag line with
-// the credits, and the maker's name as a link to the maker's web site.
-// Typing the word "welcome" into it opens the welcome window.
+// the credits. Typing the word "welcome" into it opens the welcome window.
 
 #include <QDialog>
 #include <QLabel>
 
 class QPushButton;
-
-// The maker's name: underlined in dark blue while the pointer is over it; a
-// click opens the maker's web site, wherever the button is released.
-class makerLink : public QLabel {
-    Q_OBJECT
-public:
-    explicit makerLink(const QString &text, QWidget *parent = nullptr);
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    void setHighlighted(bool on);
-    bool m_pressed = false;
-};
 
 class aboutWin : public QDialog {
     Q_OBJECT
@@ -36,8 +17,7 @@ public:
 
     QLabel *StaticText1 = nullptr;      // the version line
     QLabel *tagLine = nullptr;
-    QLabel *creditsLine = nullptr;      // the maker link ends its line
-    makerLink *StaticText3 = nullptr;
+    QLabel *creditsLine = nullptr;
     QLabel *componentCredit = nullptr;
     QLabel *translatorCredit = nullptr; // hidden when the language names no translator
     QPushButton *PushButton1 = nullptr;
@@ -49,8 +29,6 @@ public:
     // line, the component credit, and the translator credit when the
     // user's language has one; lines end with the platform line end.
     static QString creditsText();
-    // The maker's web site.
-    static QUrl makerSite();
 
     // Every key the window receives, as typed; answers whether it was used
     // up (never: each key takes its usual course).

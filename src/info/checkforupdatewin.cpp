@@ -8,6 +8,8 @@
 #include "settings/settingsclass.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -75,6 +77,15 @@ void checkForUpdateWin::showResult(const QString &s)
         infoTxt->setPlainText(s);
         break;
     }
+}
+
+void checkForUpdateWin::showNoServer()
+{
+    showResult(QStringLiteral("error"));
+    const QString folder = QDir::toNativeSeparators(QFileInfo(updateServer::filePath()).absolutePath());
+    infoTxt->setPlainText(lookup(QStringLiteral("No update server is named. Name one with a line "
+                                                "\"address=\" in the file \"%1\" in %2."))
+                              .arg(QString::fromLatin1(updateServer::fileName()), folder));
 }
 
 void checkForUpdateWin::btn_Action(int index)

@@ -23,6 +23,9 @@ public:
     // Fills the window for the answer of a check: empty, "error" (letter
     // case ignored) or the text of news, shown as it is.
     void showResult(const QString &s);
+    // Fills the window for a check that had no server to ask: where to
+    // name one.
+    void showNoServer();
 
     void btn_Action(int index);
     void autoChk_Action();

@@ -8,29 +8,32 @@
 // their own in the file "Zentar update server" beside the settings file.
 // With no address nothing is sent and the check counts as failed.
 //
-// The request never blocks the interface: it runs on Qt's network access,
-// whose answer comes back to the event loop. It ends as failed when nothing
-// arrives for the time-out, when the status is anything but 2xx (a redirect
-// is not followed), or when the server refuses the credentials, which are
-// offered once per check and only to the configured server. At most the
-// first 64 KiB of the answer are read.
+// The request never blocks the interface: a small HTTP/1.0 client of its
+// own reads the socket as the event loop delivers it. It ends as failed when
+// nothing arrives for the time-out, when the whole check takes longer than
+// its deadline, when the answer's head grows beyond its cap, when the status
+// is anything but 2xx (a redirect is not followed), or when the server
+// refuses the credentials. These go as HTTP Basic authentication, at most
+// once per check whatever realm the server names, only to the configured
+// server and only when it asks for them that way. The request carries the
+// Host header and nothing else of its own: no language, no program name.
+// At most the first 64 KiB of the answer are read, and the connection is
+// closed the moment the check ends.
 //
 // What the answer means, compared whole and letter case ignored: empty,
 // the program is up to date; "error", the check failed on the server's
 // side; any other text is news of a newer version, shown as it came.
 
+#include <QByteArray>
 #include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
-#include <memory>
 
 class App;
-class QAuthenticator;
-class QNetworkAccessManager;
-class QNetworkReply;
+class QTcpSocket;
 
 // The update server's settings.
 struct updateServer {
@@ -60,19 +63,27 @@ struct updateServer {
 class intHTTP : public QObject {
     Q_OBJECT
 public:
+    // Where a check gives up.
+    struct Limits {
+        int timeoutMs = 30000;                  // without anything arriving
+        int deadlineMs = 2 * 60 * 1000;         // for the whole check
+        qint64 maxHeadBytes = 16 * 1024;        // of the answer's status line and headers
+        qint64 maxBytes = 64 * 1024;            // of the answer
+    };
+
     intHTTP(const updateServer &server, const QNetworkProxy &proxy, QObject *parent = nullptr);
     ~intHTTP() override;
 
-    // Starts the GET and returns at once. It fails when nothing arrives for
-    // timeoutMs; more than maxBytes of the body are not read.
-    void Get(const QUrl &url, int timeoutMs, qint64 maxBytes);
-    // Ends the request; no finished() follows.
+    // Starts the GET and returns at once.
+    void Get(const QUrl &url, const Limits &limits);
+    // Ends the request and closes its connection; no finished() follows.
     void Close();
 
-    // The server asks for credentials: the configured user name and
-    // password, when the request goes to the configured server and they
-    // have not been offered yet. True when they were given.
-    bool Event_AuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    // The server asks for credentials: sets name and password to the
+    // configured ones when the request goes to the configured server,
+    // there are some, and they have not been offered in this check yet.
+    // True when they were given.
+    bool Event_AuthenticationRequired(const QUrl &url, QString &name, QString &password);
 
     // Whether a URL is the configured server's (scheme, host and port).
     static bool sameServer(const QUrl &a, const QUrl &b);
@@ -82,29 +93,37 @@ Q_SIGNALS:
     void finished(bool ok, const QString &answer);
 
 private:
+    enum class Phase { Head, Body };
+    void send();
+    void dropSocket();
     void onReadyRead();
-    void onFinished();
+    void onDisconnected();
+    bool takeHead();
     void end(bool ok);
     static QString decode(QByteArray body, qint64 maxBytes);
 
     updateServer m_server;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QPointer<QNetworkReply> m_reply;
-    QTimer m_stall;
+    QNetworkProxy m_proxy;
+    QUrl m_url;
+    Limits m_limits;
+    QTcpSocket *m_socket = nullptr;
+    QTimer m_silence;
+    QTimer m_deadline;
+    QByteArray m_authorization;     // the header line that answers a refusal, once given
+    Phase m_phase = Phase::Head;
+    QByteArray m_head;
     QByteArray m_body;
-    qint64 m_maxBytes = 0;
+    qint64 m_contentLength = -1;    // -1: the body ends with the connection
     bool m_credentialsOffered = false;
 };
 
 class checkForUpdate : public QObject {
     Q_OBJECT
 public:
-    struct Config {
-        int timeoutMs = 30000;                  // without anything arriving
-        qint64 maxBytes = 64 * 1024;            // of the answer
+    struct Config : intHTTP::Limits {
         QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::DefaultProxy);
     };
-    // Replaces the configuration (tests: a short time-out, no proxy for
+    // Replaces the configuration (tests: short time limits, no proxy for
     // the loopback server); answers the previous one.
     static Config setConfig(const Config &config);
     static const Config &config();

@@ -21,6 +21,21 @@ using localizationModule::lookup;
 
 namespace {
 
+// Whether text is wider than width pixels. Measuring costs the text's
+// length, and a value may be long: a beginning of it already twice as
+// wide settles the question (the rest can only add to the width, save for
+// a little kerning where it is cut).
+bool widerThan(const QFontMetrics &fm, const QString &text, int width)
+{
+    constexpr qsizetype kBeginning = 256;
+    if (text.size() > kBeginning) {
+        const qsizetype cut = text.at(kBeginning - 1).isHighSurrogate() ? kBeginning - 1 : kBeginning;
+        if (fm.horizontalAdvance(text.left(cut)) > 2 * qMax(width, 0))
+            return true;
+    }
+    return width < fm.horizontalAdvance(text);
+}
+
 // The menu's question for one row of the palette.
 valuemenu::Request menuRequest(const attrWin &p, int row)
 {
@@ -33,7 +48,7 @@ valuemenu::Request menuRequest(const attrWin &p, int row)
     r.attr = f->tag;
     r.text = f->text();
     r.mapNameRow = row == 0 && w->doc().selectedItems.isEmpty();
-    r.tooWide = f->width() < QFontMetrics(p.strHelper).horizontalAdvance(f->text());
+    r.tooWide = widerThan(QFontMetrics(p.strHelper), r.text, f->width());
     // The other open documents, as Window > Maps lists them.
     if (MenuItem *maps = mapsMenu()) {
         for (int i = 0; i < maps->count(); ++i) {

@@ -22,9 +22,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <limits>
 
 using localizationModule::lookup;
 
@@ -76,6 +79,9 @@ attrTxt::attrTxt(attrWin *palette, int index)
     , index(index)
     , m_palette(palette)
 {
+    // A value is held whole however long it is (a long link, a polygon's
+    // coordinates): the line edit's own limit of 32,767 characters is lifted.
+    setMaxLength(std::numeric_limits<int>::max());
     // The Edit menu, not the field's own menu and shortcuts, edits the text.
     setContextMenuPolicy(Qt::NoContextMenu);
     // A click or the palette's Tab gives a field the focus; the palette
@@ -93,7 +99,23 @@ attrTxt::attrTxt(attrWin *palette, int index)
                 i->setEnabled(hasSelectedText() && !isReadOnly());
         });
     }
-    connect(this, &QLineEdit::textChanged, this, [this] { m_palette->txt_TextChange(this->index); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        m_palette->txt_TextChange(this->index);
+        fitShaping();
+    });
+}
+
+void attrTxt::fitShaping()
+{
+    // Only a stretch of a text this long shows at a time.
+    constexpr qsizetype kLongText = 1000;
+    const bool unshaped = text().size() > kLongText;
+    QFont f = font();
+    if (((f.styleStrategy() & QFont::PreferNoShaping) != 0) == unshaped)
+        return;
+    f.setStyleStrategy(QFont::StyleStrategy(unshaped ? f.styleStrategy() | QFont::PreferNoShaping
+                                                     : f.styleStrategy() & ~QFont::PreferNoShaping));
+    setFont(f);
 }
 
 bool attrTxt::EditCopy_Action()
@@ -325,6 +347,13 @@ attrWin::attrWin(QWidget *parent)
     connect(m_holdTimer, &QTimer::timeout, this, [this] { holdTick(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Floating);
+
+    // F10 opens the first menu of the document the palette shows.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        if (m_wRef)
+            mainWin::menus().openFirstMenu(m_wRef->menuBar());
+    });
 }
 
 attrWin::~attrWin()
@@ -518,6 +547,7 @@ mainWin *attrWin::wRef() const
 
 void attrWin::bind(mainWin *w)
 {
+    floatAbove(w);
     if (m_wRef == w && (w || !m_docConnection))
         return;
     disconnect(m_docConnection);
@@ -526,6 +556,31 @@ void attrWin::bind(mainWin *w)
     if (w)
         m_docConnection = connect(&w->doc(), &MapDocument::changed, this,
                                   [this](MapDocument::Changes what) { documentChanged(what); });
+}
+
+void attrWin::floatAbove(QWidget *document)
+{
+    // A window manager keeps a window above the one it is a transient of,
+    // and above no other program's windows. A hidden document window not
+    // yet made has no native window to be bound to; the palette is bound
+    // when the document is shown or activated.
+    QWindow *doc = document ? document->windowHandle() : nullptr;
+    if (!doc)
+        return;
+    if (!windowHandle())
+        create();
+    QWindow *own = windowHandle();
+    if (!own || own->transientParent() == doc)
+        return;
+    own->setTransientParent(doc);
+    if (!isVisible())
+        return;
+    // The window system reads the bond when a window is put on the screen:
+    // a palette on view is put there again. A palette that the window
+    // manager minimized along with its old document comes back with it.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    hide();
+    show();
 }
 
 MapDocument *attrWin::document() const
@@ -570,13 +625,19 @@ bool attrWin::menuShortcut(QKeyEvent *e)
         e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     const QKeySequence pressed(QKeyCombination(mods, Qt::Key(e->key())));
     MenuModel &bar = mainWin::menus();
+    // The palette has no menu bar of its own: its keys run the commands of
+    // the menu bar its documents show, as they stand now (the pass also
+    // sets the keys that some items take only at times).
+    bar.enableMenuItems();
     std::function<MenuItem *(MenuItem *)> find = [&](MenuItem *it) -> MenuItem * {
         for (int i = 0; i < it->count(); ++i) {
             MenuItem *c = it->child(i);
             if (c->isMenu()) {
                 if (MenuItem *hit = find(c))
                     return hit;
-            } else if (!c->isSeparator() && !c->shortcut().isEmpty() && c->shortcut().keySequence() == pressed) {
+            } else if (!c->isSeparator()
+                       && ((!c->shortcut().isEmpty() && c->shortcut().keySequence() == pressed)
+                           || (!c->alternateKey().isEmpty() && c->alternateKey() == pressed))) {
                 return c;
             }
         }
@@ -585,9 +646,6 @@ bool attrWin::menuShortcut(QKeyEvent *e)
     MenuItem *hit = find(&bar.root());
     if (!hit)
         return false;
-    // The palette has no menu bar of its own: its keys run the commands of
-    // the menu bar its documents show, as they stand now.
-    bar.enableMenuItems();
     bool usable = true;
     for (MenuItem *it = hit; it && it != &bar.root(); it = it->parent())
         usable = usable && it->enabled();
@@ -606,7 +664,7 @@ void attrWin::keyPressEvent(QKeyEvent *e)
         QWidget::keyPressEvent(e);
         return;
     }
-    if (Event_KeyDown(keyboard::keyCode(e->key(), e->text()), e->modifiers()))
+    if (Event_KeyDown(mainWin::keyCodeOf(e), e->modifiers()))
         e->accept();
     else
         e->ignore();

@@ -91,6 +91,10 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    // The field lays its whole text out on every change; a long text is
+    // laid out without the shaping that only refines the look of scripts
+    // such as Latin (kerning, ligatures). Scripts that need it keep it.
+    void fitShaping();
     attrWin *m_palette;
 };
 
@@ -169,9 +173,13 @@ public:
     QFont strHelper;                // measures a text in the value fields' font
 
     // The document window shown. Binding listens to its document's change
-    // notices (and to no other document's).
+    // notices (and to no other document's), and floats the palette above
+    // that window.
     mainWin *wRef() const;
     void bind(mainWin *w);
+    // Makes the palette a transient of the document window: window managers
+    // keep it above that window, and above no other program's windows.
+    void floatAbove(QWidget *document);
 
     // The controls, by row.
     std::array<attrLabel *, kRows + 1> label{};

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 using localizationModule::lookup;
 
 namespace valuemenu {
@@ -21,13 +23,49 @@ bool is(const QString &a, const char16_t *b)
 
 // Values met so far, letter case ignored: of values that differ only in
 // case the first one met is the one offered.
+//
+// Folding a value costs its length, and a map may hold thousands of long
+// ones, so a value is folded only when it may be among those met: folding
+// keeps a text's length, so a value of a length never met is not; and a
+// text that many records share (one palette edit writes the same text into
+// every shown area) is folded once, then known by its storage.
 class Offered {
 public:
-    bool contains(const QString &v) const { return m_set.contains(v.toCaseFolded()); }
-    void insert(const QString &v) { m_set.insert(v.toCaseFolded()); }
+    bool contains(const QString &v)
+    {
+        if (!m_lengths.contains(v.size()))
+            return false;
+        if (m_known.contains(storageOf(v)))
+            return true;
+        if (!m_folded.contains(v.toCaseFolded()))
+            return false;
+        remember(v);
+        return true;
+    }
+    void insert(const QString &v)
+    {
+        m_folded.insert(v.toCaseFolded());
+        m_lengths.insert(v.size());
+        remember(v);
+    }
 
 private:
-    QSet<QString> m_set;
+    using Storage = std::pair<const QChar *, qsizetype>;
+    static Storage storageOf(const QString &v) { return {v.constData(), v.size()}; }
+    // A copy of v is kept with its storage, which thus stays v's (shared
+    // text is never written in place) for as long as it is known.
+    void remember(const QString &v)
+    {
+        if (!m_known.contains(storageOf(v))) {
+            m_known.insert(storageOf(v));
+            m_kept.append(v);
+        }
+    }
+
+    QSet<QString> m_folded;
+    QSet<qsizetype> m_lengths;
+    QSet<Storage> m_known;
+    QList<QString> m_kept;
 };
 
 // The records of a document in the order the menu lists their values: the
@@ -56,6 +94,10 @@ public:
     {
         if (!m_r.doc)
             return false;
+        // Some rows' menus have items whatever the values are: looking
+        // needs no value at all.
+        if (looking() && alwaysHasItems())
+            return true;
         // Neither the current value nor an empty or value-less one is
         // ever offered.
         m_offered.insert(htmlModule::trimHtml(m_r.text, m_r.attr));
@@ -79,6 +121,11 @@ public:
 private:
     bool looking() const { return m_root == nullptr; }
     bool found() const { return looking() && m_found; }
+    // The coordinates' commands, the frame targets, the link helpers.
+    bool alwaysHasItems() const
+    {
+        return !m_r.mapNameRow && (is(m_r.attr, u"COORDS") || is(m_r.attr, u"TARGET") || is(m_r.attr, u"HREF"));
+    }
 
     // Offers an item on the root menu; a separator goes before the first
     // item of a group when an earlier group has items. True when only
@@ -123,10 +170,6 @@ private:
     // "Edit…" follows the Set bounds item directly.
     void coordinates()
     {
-        if (looking()) {
-            m_found = true;
-            return;
-        }
         // Every value a percentage: the commas are one fewer than the
         // percent signs.
         if (m_r.text.count(u'%') != m_r.text.count(u',') + 1)
@@ -141,10 +184,6 @@ private:
     void values()
     {
         if (is(m_r.attr, u"TARGET")) {
-            if (looking()) {
-                m_found = true;
-                return;
-            }
             const QStringList texts = {QStringLiteral("New window"), QStringLiteral("Current frame"),
                                        QStringLiteral("Parent frame or window"), QStringLiteral("Current window")};
             const QStringList tags = {QStringLiteral("_blank"), QStringLiteral("_self"), QStringLiteral("_parent"),

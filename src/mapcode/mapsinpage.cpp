@@ -1,6 +1,9 @@
 #include "mapsinpage.h"
 
+#include "growbuffer.h"
 #include "htmltext.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -97,101 +100,96 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
-// The IMG tags that may give a map its picture. A map's record looks for
-// the first IMG whose USEMAP is exactly "#" and the map's name, so only
-// those whose USEMAP starts with "#" are kept, under the rest of it. Their
-// texts go into one buffer, so that a page with many pictures costs no
-// allocation per picture; the index is built once, when the scan is done.
+// The IMG tags that may give a map its picture. A map's record takes the
+// first IMG whose USEMAP is exactly "#" and the map's name, so only the
+// first IMG of each such USEMAP is kept, under the rest of it: the key in a
+// buffer of the table, the texts the record takes in the records' block.
+// The index grows as they come, so a map finds an IMG that came before it
+// while that is still fresh in the cache.
 class ImgTable {
 public:
-    struct Img {
-        // Where each text lies in the buffer; a length of -1 for a text
-        // the IMG did not give.
-        qsizetype key = 0, src = 0, height = 0, width = 0;
-        int keyLen = 0, srcLen = -1, heightLen = -1, widthLen = -1;
-    };
-
     void clear()
     {
-        m_text.resize(0);
-        m_imgs.clear();
+        m_keys.truncate(0);
+        m_imgs.truncate(0);
         m_slots.clear();
     }
 
-    void add(const QString &usemap, const QString *src, const QString *height,
-             const QString *width)
+    // Keeps an IMG under key, where no IMG was kept under it before;
+    // texts: where its texts lie in the records' block.
+    void add(QStringView key, uint64_t texts)
     {
-        Img img;
-        img.keyLen = put(QStringView(usemap).mid(1), img.key);
-        if (src)
-            img.srcLen = put(*src, img.src);
-        if (height && !holds(*height, u'%'))
-            img.heightLen = put(*height, img.height);
-        if (width && !holds(*width, u'%'))
-            img.widthLen = put(*width, img.width);
-        m_imgs.push_back(img);
+        const size_t count = m_imgs.size() / sizeof(Img);
+        if (2 * (count + 1) > m_slots.size())
+            grow();
+        const Img img{m_keys.size(), uint64_t(key.size()), texts};
+        m_keys.append(key.utf16(), size_t(key.size()) * sizeof(char16_t));
+        m_imgs.append(&img, sizeof img);
+        const uint32_t h = hash(key);
+        const size_t mask = m_slots.size() - 1;
+        size_t at = h & mask;
+        while (m_slots[at].img)
+            at = (at + 1) & mask;
+        m_slots[at] = Slot{h, uint32_t(count + 1)};
     }
 
-    // Indexes the first IMG of each key.
-    void index()
-    {
-        size_t size = 16;
-        while (size < 2 * m_imgs.size())
-            size *= 2;
-        m_slots.assign(size, Slot());
-        for (size_t i = 0; i < m_imgs.size(); ++i) {
-            const Img &img = m_imgs[i];
-            const QStringView key = view(img.key, img.keyLen);
-            const uint32_t h = hash(key);
-            size_t at = h & (size - 1);
-            while (m_slots[at].img && !(m_slots[at].hash == h && keyIs(m_imgs[m_slots[at].img - 1], key)))
-                at = (at + 1) & (size - 1);
-            if (!m_slots[at].img)
-                m_slots[at] = Slot{h, uint32_t(i + 1)};
-        }
-    }
-
-    // The first IMG whose USEMAP is "#" and name; nullptr when there is none.
-    const Img *find(QStringView name) const
+    // Where the texts of the IMG kept under key lie; -1 when there is none.
+    int64_t find(QStringView key) const
     {
         if (m_slots.empty())
-            return nullptr;
+            return -1;
         const size_t mask = m_slots.size() - 1;
-        const uint32_t h = hash(name);
+        const uint32_t h = hash(key);
         for (size_t at = h & mask; m_slots[at].img; at = (at + 1) & mask) {
             if (m_slots[at].hash != h)
                 continue;
-            const Img &img = m_imgs[m_slots[at].img - 1];
-            if (keyIs(img, name))
-                return &img;
+            const Img img = imgAt(m_slots[at].img - 1);
+            if (keyOf(img) == key)
+                return int64_t(img.texts);
         }
-        return nullptr;
+        return -1;
     }
-
-    // The buffer the texts lie in, taken away.
-    QString takeText() { return std::move(m_text); }
 
 private:
-    int put(QStringView s, qsizetype &at)
+    struct Img {
+        uint64_t key;  // byte offset of the key in m_keys
+        uint64_t keyLen;
+        uint64_t texts;
+    };
+    // A slot of the index: the key's hash beside the IMG, so that probing
+    // past other keys does not read their texts.
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t img = 0;  // index + 1 into m_imgs; 0 for a free slot
+    };
+
+    Img imgAt(size_t i) const
     {
-        at = m_text.size();
-        m_text.append(s);
-        return int(s.size());
+        Img img;
+        std::memcpy(&img, m_imgs.data() + i * sizeof img, sizeof img);
+        return img;
     }
-    QStringView view(qsizetype at, int len) const { return QStringView(m_text.constData() + at, len); }
-    // Whether the key of img is name; inline, as the names are short.
-    bool keyIs(const Img &img, QStringView name) const
+    QStringView keyOf(const Img &img) const
     {
-        if (img.keyLen != name.size())
-            return false;
-        const char16_t *k = reinterpret_cast<const char16_t *>(m_text.constData()) + img.key;
-        const char16_t *n = name.utf16();
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            if (k[i] != n[i])
-                return false;
+        return QStringView(reinterpret_cast<const char16_t *>(m_keys.data() + img.key),
+                           qsizetype(img.keyLen));
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 64 : 2 * old.size(), Slot());
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &s : old) {
+            if (!s.img)
+                continue;
+            size_t at = s.hash & mask;
+            while (m_slots[at].img)
+                at = (at + 1) & mask;
+            m_slots[at] = s;
         }
-        return true;
     }
+
     // A hash of a short name, four units at a time.
     static uint32_t hash(QStringView s)
     {
@@ -212,99 +210,145 @@ private:
         return uint32_t(h ^ (h >> 32));
     }
 
-    // A slot of the index: the key's hash beside the IMG, so that probing
-    // past other keys does not read their texts.
-    struct Slot {
-        uint32_t hash = 0;
-        uint32_t img = 0;  // index + 1 into m_imgs; 0 for a free slot
-    };
-
-    QString m_text;
-    std::vector<Img> m_imgs;
+    GrowBuffer m_keys;
+    GrowBuffer m_imgs;
     std::vector<Slot> m_slots;
 };
 
 } // namespace
 
+// The records: for each map its positions and where its texts lie in the
+// block (name, mapcode and code one after the other; src, height and width
+// of its picture one after the other, -1 when no IMG names the map).
+struct MapRecords::Data {
+    struct Map {
+        qint64 start;
+        qint64 stop;
+        uint64_t texts;
+        int64_t img;
+    };
+    GrowBuffer maps;
+    GrowBuffer text;
+    QString encoding;
+    QString lang;
+
+    qsizetype count() const { return qsizetype(maps.size() / sizeof(Map)); }
+    Map map(qsizetype i) const
+    {
+        Map m;
+        std::memcpy(&m, maps.data() + size_t(i) * sizeof m, sizeof m);
+        return m;
+    }
+};
+
 // Digests the tag tokens of a scan into MapRecords: the texts of a map are
-// written into the records' buffer as its tags come, so a map costs no
-// allocation of its own.
+// gathered while it is open and written into the records' block at its
+// </MAP>, so a map costs no allocation of its own.
 class MapRecordsBuilder : public TokenSink {
 public:
-    explicit MapRecordsBuilder(MapRecords &records) : m_r(records) {}
+    // pageBytes: the page's size, or 0 when it is not known. A page of
+    // ordinary markup keeps less than half its size in the texts of its
+    // maps, and less than a sixteenth in their positions: the blocks make
+    // that much room at once (see GrowBuffer::reserve).
+    explicit MapRecordsBuilder(qint64 pageBytes) : m_data(std::make_shared<MapRecords::Data>())
+    {
+        if (pageBytes > 0) {
+            m_data->text.reserve(size_t(pageBytes / 2));
+            m_data->maps.reserve(size_t(pageBytes / 16));
+        }
+    }
 
     void beginPass() override
     {
-        m_r.m_maps.clear();
-        m_r.m_text.resize(0);
+        m_data->maps.truncate(0);
+        m_data->text.truncate(0);
         m_imgs.clear();
+        m_later.clear();
         m_inside = false;
     }
 
     void tag(TagToken &&t) override
     {
-        QString &text = m_r.m_text;
+        GrowBuffer &text = m_data->text;
         if (t.nameIs(QLatin1String("IMG"))) {
             const QString *use = t.find(u"USEMAP");
-            if (use && use->startsWith(u'#'))
-                m_imgs.add(*use, t.find(u"SRC"), t.find(u"HEIGHT"), t.find(u"WIDTH"));
+            const QStringView key = use ? QStringView(*use).mid(1) : QStringView();
+            if (use && use->startsWith(u'#') && m_imgs.find(key) < 0) {
+                const uint64_t at = text.size();
+                const QString *src = t.find(u"SRC");
+                const QString *height = t.find(u"HEIGHT");
+                const QString *width = t.find(u"WIDTH");
+                // A size in percent is not taken.
+                if (height && holds(*height, u'%'))
+                    height = nullptr;
+                if (width && holds(*width, u'%'))
+                    width = nullptr;
+                for (const QString *s : {src, height, width})
+                    text.putText(s ? QStringView(*s) : QStringView(), !s);
+                m_imgs.add(key, at);
+            }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
-            m_open = MapRecords::Map();
-            m_open.start = t.start;
-            m_open.at = text.size();
+            m_start = t.start;
             // ID wins over NAME.
             const QString *name = t.find(u"ID");
             if (!name)
                 name = t.find(u"NAME");
-            if (name) {
-                text.append(*name);
-                m_open.nameLen = int(name->size());
-            }
-            const qsizetype mapcode = text.size();
-            appendAttributeText(text, t.attrs, true);
-            m_open.mapcodeLen = text.size() - mapcode;
+            m_hasName = name != nullptr;
+            // Copied, so that the scan's buffer for it stays free.
+            m_name.resize(0);
+            if (name)
+                m_name.append(QStringView(*name));
+            m_mapcode.resize(0);
+            appendAttributeText(m_mapcode, t.attrs, true);
+            m_code.resize(0);
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
-            appendAttributeText(text, t.attrs, false, QLatin1String("<AREA"), QLatin1String(">"));
+            appendAttributeText(m_code, t.attrs, false, QLatin1String("<AREA"), QLatin1String(">"));
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
-            m_open.stop = t.stop;
-            m_open.codeLen = text.size() - m_open.at - qMax(m_open.nameLen, 0) - m_open.mapcodeLen;
-            m_r.m_maps.push_back(m_open);
+            // The IMG, when it came before the map; else looked for at the end.
+            const MapRecords::Data::Map m{m_start, t.stop, text.size(), m_imgs.find(m_name)};
+            if (m.img < 0)
+                m_later.push_back(m_data->count());
+            text.putText(m_hasName ? QStringView(m_name) : QStringView(), !m_hasName);
+            // An empty mapcode or code has always been a null text.
+            text.putText(m_mapcode, m_mapcode.isEmpty());
+            text.putText(m_code, m_code.isEmpty());
+            m_data->maps.append(&m, sizeof m);
             m_inside = false;
         }
     }
 
-    // After the scan: drops a map left open, gives every map the texts of
-    // its picture, and the page's charset and language as the scan's
-    // header tells them.
-    void finish(const CaseDict &header)
+    // After the scan: gives the maps whose picture came after them its
+    // texts, and the records the page's charset and language as the scan's
+    // header tells them. (A map left open was never written.)
+    MapRecords finish(const CaseDict &header)
     {
-        m_r.m_encoding = header.value(u"ztr encoding");
-        m_r.m_lang = header.value(u"ztr lang");
-        if (m_inside)
-            m_r.m_text.truncate(m_open.at);
-        m_inside = false;
-        m_imgs.index();
-        for (MapRecords::Map &m : m_r.m_maps) {
-            const QStringView name(m_r.m_text.constData() + m.at, qMax(m.nameLen, 0));
-            if (const ImgTable::Img *img = m_imgs.find(name)) {
-                m.src = img->src;
-                m.srcLen = img->srcLen;
-                m.height = img->height;
-                m.heightLen = img->heightLen;
-                m.width = img->width;
-                m.widthLen = img->widthLen;
-            }
+        MapRecords::Data &d = *m_data;
+        d.encoding = header.value(u"ztr encoding");
+        d.lang = header.value(u"ztr lang");
+        QString scratch;
+        for (const qsizetype i : m_later) {
+            MapRecords::Data::Map m = d.map(i);
+            m.img = m_imgs.find(d.text.textView(m.texts, scratch));
+            std::memcpy(d.maps.data() + size_t(i) * sizeof m, &m, sizeof m);
         }
-        m_r.m_imgText = m_imgs.takeText();
+        MapRecords r;
+        r.m_data = std::move(m_data);
+        return r;
     }
 
 private:
-    MapRecords &m_r;
+    std::shared_ptr<MapRecords::Data> m_data;
     ImgTable m_imgs;
+    std::vector<qsizetype> m_later;  // the maps whose IMG may come after them
+    // The map whose </MAP> is still to come.
     bool m_inside = false;
-    MapRecords::Map m_open;  // the map whose </MAP> is still to come
+    qint64 m_start = 0;
+    bool m_hasName = false;
+    QString m_name;
+    QString m_mapcode;
+    QString m_code;
 };
 
 namespace {
@@ -337,31 +381,23 @@ QString attributeText(const std::vector<std::pair<QString, QString>> &attrs, boo
 MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
 {
     MapsResult r;
-    MapRecordsBuilder sink(r.maps);
+    MapRecordsBuilder sink(QFileInfo(file).size());
     const ScanSummary sum = scanFile(file, sink, options);
     r.status = sum.status;
-    if (!sum.status.ok() && sum.status.error != ScanError::Cancelled) {
-        r.maps = MapRecords();
+    if (!sum.status.ok() && sum.status.error != ScanError::Cancelled)
         return r;
-    }
-    sink.finish(sum.header);
+    r.maps = sink.finish(sum.header);
     return r;
 }
 
-namespace {
-
-// A text of the records' buffers; null for a length of -1.
-QString textAt(const QString &buffer, qsizetype at, qsizetype len)
+qsizetype MapRecords::size() const
 {
-    return len < 0 ? QString() : QString(buffer.constData() + at, len);
+    return m_data ? m_data->count() : 0;
 }
-
-} // namespace
 
 QString MapRecords::name(qsizetype i) const
 {
-    const Map &m = m_maps[size_t(i)];
-    return textAt(m_text, m.at, m.nameLen);
+    return m_data->text.text(m_data->map(i).texts);
 }
 
 CaseDict MapRecords::at(qsizetype i) const
@@ -377,23 +413,23 @@ CaseDict MapRecords::at(qsizetype i) const
             d.setValue(QString::fromLatin1(key), QString());
         return d;
     }();
-    const Map &m = m_maps[size_t(i)];
+    const Data &d = *m_data;
+    const Data::Map m = d.map(i);
     CaseDict rec = proto;
-    const qsizetype mapcode = m.at + qMax(m.nameLen, 0);
-    const qsizetype code = mapcode + m.mapcodeLen;
-    rec.setValueAt(kName, textAt(m_text, m.at, m.nameLen));
+    size_t next = size_t(m.texts);
+    rec.setValueAt(kName, d.text.text(next, &next));
     rec.setValueAt(kStart, positionText(m.start));
-    rec.setValueAt(kEncoding, m_encoding);
-    rec.setValueAt(kLang, m_lang);
-    // An empty mapcode or code has always been a null text.
-    if (m.mapcodeLen)
-        rec.setValueAt(kMapcode, textAt(m_text, mapcode, m.mapcodeLen));
-    if (m.codeLen)
-        rec.setValueAt(kCode, textAt(m_text, code, m.codeLen));
+    rec.setValueAt(kEncoding, d.encoding);
+    rec.setValueAt(kLang, d.lang);
+    rec.setValueAt(kMapcode, d.text.text(next, &next));
+    rec.setValueAt(kCode, d.text.text(next, &next));
     rec.setValueAt(kStop, positionText(m.stop));
-    rec.setValueAt(kSrc, textAt(m_imgText, m.src, m.srcLen));
-    rec.setValueAt(kHeight, textAt(m_imgText, m.height, m.heightLen));
-    rec.setValueAt(kWidth, textAt(m_imgText, m.width, m.widthLen));
+    if (m.img >= 0) {
+        next = size_t(m.img);
+        rec.setValueAt(kSrc, d.text.text(next, &next));
+        rec.setValueAt(kHeight, d.text.text(next, &next));
+        rec.setValueAt(kWidth, d.text.text(next, &next));
+    }
     return rec;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace htmlModule {
@@ -17,14 +18,15 @@ namespace htmlModule {
 // "mapcode", "code", "stop", "src", "height", "width"; every value is text.
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
-// names and takes one. So the texts of all maps are kept in one buffer, and
+// names and takes one. So the texts of all maps are kept in one block, and
 // a record is built when it is asked for: at(), [], iterating and toList()
-// give the records as dictionaries, name() only the name.
+// give the records as dictionaries, name() only the name. Copies share the
+// block.
 class MapRecords {
 public:
-    qsizetype size() const { return qsizetype(m_maps.size()); }
+    qsizetype size() const;
     qsizetype count() const { return size(); }
-    bool isEmpty() const { return m_maps.empty(); }
+    bool isEmpty() const { return size() == 0; }
     // The record of map i (0 <= i < size()).
     CaseDict at(qsizetype i) const;
     CaseDict operator[](qsizetype i) const { return at(i); }
@@ -34,43 +36,14 @@ public:
     QList<CaseDict> toList() const;
     operator QList<CaseDict>() const { return toList(); }
 
-    // Walks the records, building each as it is reached.
-    class const_iterator {
-    public:
-        using value_type = CaseDict;
-        using difference_type = qsizetype;
-        const_iterator(const MapRecords *r, qsizetype i) : m_r(r), m_i(i) {}
-        CaseDict operator*() const { return m_r->at(m_i); }
-        const_iterator &operator++() { ++m_i; return *this; }
-        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
-        bool operator!=(const const_iterator &o) const { return m_i != o.m_i; }
-
-    private:
-        const MapRecords *m_r;
-        qsizetype m_i;
-    };
+    using const_iterator = DictIterator<MapRecords>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
 private:
     friend class MapRecordsBuilder;
-    // Where a map's texts lie: name, mapcode and code one after the other
-    // in m_text from at; src, height and width in m_imgText. A length of -1
-    // for a text the page did not give (a null QString in the record).
-    struct Map {
-        qint64 start = 0;
-        qint64 stop = 0;
-        qsizetype at = 0;
-        qsizetype src = 0, height = 0, width = 0;
-        int nameLen = -1;
-        qsizetype mapcodeLen = 0, codeLen = 0;
-        int srcLen = -1, heightLen = -1, widthLen = -1;
-    };
-    std::vector<Map> m_maps;
-    QString m_text;
-    QString m_imgText;
-    QString m_encoding;
-    QString m_lang;
+    struct Data;
+    std::shared_ptr<const Data> m_data;
 };
 
 struct MapsResult {

@@ -1,9 +1,11 @@
 #include "scanner.h"
 
+#include "growbuffer.h"
 #include "htmltext.h"
 #include "platform/charset.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringView>
 
 #ifdef __SSE2__
@@ -427,10 +429,7 @@ struct RawText {
 
 class Engine {
 public:
-    Engine(TokenSink &sink, bool fileMode)
-        : m_sink(sink), m_fileMode(fileMode), m_shareKeys(sink.keepsTexts())
-    {
-    }
+    Engine(TokenSink &sink, bool fileMode) : m_sink(sink), m_fileMode(fileMode) {}
 
     // Survive restarts.
     QString readingCharset = kLatin1;
@@ -548,7 +547,7 @@ private:
         if (size <= kMaxTagText)
             return false;
         status.error = ScanError::TagTooLong;
-        status.message = QStringLiteral("The page holds a %1 tag with a name or value too long to read.")
+        status.message = QStringLiteral("One of the page's %1 tags has a name or value too long to read.")
                              .arg(nameText());
         return true;
     }
@@ -600,10 +599,6 @@ private:
     // spelling: a sink usually takes the token's name away with the token,
     // and a page names the few wanted tags in only a few ways.
     QString cachedName();
-    // An attribute name as a text shared with earlier attributes of the
-    // same spelling: a page uses few names over and over, and tokens that
-    // a sink keeps then hold no copy of their own.
-    QString knownKey(const QString &key);
 
     void valueComplete()
     {
@@ -640,7 +635,6 @@ private:
 
     TokenSink &m_sink;
     const bool m_fileMode;
-    const bool m_shareKeys;  // attribute names go through knownKey
     const ByteForm *m_form = nullptr;
     qint64 m_markTail = 0;
 
@@ -660,8 +654,6 @@ private:
     std::vector<std::pair<QString, QString>> m_spare;
     QString m_closeName;  // the name of the last end tag token
     std::vector<QString> m_names;  // the spellings cachedName has met
-    std::vector<QString> m_keys;   // the attribute names knownKey has met
-    QString m_keyText;             // the attribute name being stored
 };
 
 // Makes out a string of its own with room for n units, so that resizing it
@@ -790,23 +782,11 @@ void Engine::storeAttribute(bool valueless)
     // The value is cleaned by the name as written. A text known to be plain
     // (see widen) needs no cleaning.
     QString written;
-    bool keyClean;
-    if (m_shareKeys) {
-        const bool plain = m_form ? fill(m_keyText, m_rawName) : fill(m_keyText, m_attrName);
-        keyClean = plain || alreadyClean(m_keyText, QString());
-        if (keyClean) {
-            key = knownKey(m_keyText);
-        } else {
-            written = QString(m_keyText.constData(), m_keyText.size());
-            key = trimHtml(written, QString());
-        }
-    } else {
-        const bool plain = m_form ? fill(key, m_rawName) : fill(key, m_attrName);
-        keyClean = plain || alreadyClean(key, QString());
-        if (!keyClean) {
-            written = QString(key.constData(), key.size());
-            key = trimHtml(written, QString());
-        }
+    const bool plain = m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+    const bool keyClean = plain || alreadyClean(key, QString());
+    if (!keyClean) {
+        written = QString(key.constData(), key.size());
+        key = trimHtml(written, QString());
     }
     if (key.isEmpty()) {
         drop();
@@ -865,19 +845,6 @@ QString Engine::nameLike(const QString &known) const
             return false;
     }
     return true;
-}
-
-QString Engine::knownKey(const QString &key)
-{
-    const char16_t *k = reinterpret_cast<const char16_t *>(key.constData());
-    for (const QString &known : m_keys) {
-        if (known.size() == key.size() && sameUnits(known.constData(), k, key.size()))
-            return known;
-    }
-    QString copy(key.constData(), key.size());
-    if (m_keys.size() < 32)
-        m_keys.push_back(copy);
-    return copy;
 }
 
 QString Engine::cachedName()
@@ -1203,20 +1170,159 @@ CaseDict dictOf(Token &&t)
     return CaseDict::fromDistinctEntries(std::move(e));
 }
 
-class CollectSink : public TokenSink {
-public:
-    QList<CaseDict> tokens;
-    void beginPass() override { tokens.clear(); }
-    void tag(TagToken &&token) override { tokens.append(dictOf(std::move(token))); }
-    bool keepsTexts() const override { return true; }
-};
-
 bool cancelled(const ScanOptions &options)
 {
     return options.cancelRequested && options.cancelRequested();
 }
 
 } // namespace
+
+namespace {
+
+// The names of tags and attributes while many tokens are built: a page
+// spells them in few ways, and the tokens then share one text for each.
+class SharedNames {
+public:
+    QString get(const GrowBuffer &b, size_t at, size_t *end)
+    {
+        const QStringView v = b.textView(at, m_scratch, end);
+        if (v.isNull())
+            return QString();
+        for (const QString &known : m_known) {
+            if (known.size() == v.size() && known == v)
+                return known;
+        }
+        QString text = v.toString();
+        if (m_known.size() < 64)
+            m_known.push_back(text);
+        return text;
+    }
+
+private:
+    std::vector<QString> m_known;
+    QString m_scratch;
+};
+
+// The start of a token in a TokenList's block.
+struct TokenHead {
+    qint64 start;
+    qint64 stop;
+    uint64_t attrs;
+};
+
+} // namespace
+
+// The tokens of a list: for each, where it starts in the block of texts,
+// and there its positions, its number of attributes, its name and the
+// attributes' names and values as GrowBuffer texts.
+struct TokenList::Data {
+    CaseDict header;
+    GrowBuffer offsets;  // uint64_t per token
+    GrowBuffer tokens;
+
+    // Reads tag token i (from 1) into t; names, when given, shares the
+    // names of tags and attributes.
+    void read(qsizetype i, TagToken &t, SharedNames *names) const;
+};
+
+// Writes the tag tokens of a scan into a TokenList.
+class TokenListBuilder : public TokenSink {
+public:
+    // pageBytes: the size of the page, or 0 when it is not known. The texts
+    // of a page's tokens take about as much as the page, and their places a
+    // sixteenth of that: the blocks make that much room at once (see
+    // GrowBuffer::reserve).
+    explicit TokenListBuilder(qint64 pageBytes) : m_data(std::make_shared<TokenList::Data>())
+    {
+        if (pageBytes > 0) {
+            m_data->tokens.reserve(size_t(pageBytes));
+            m_data->offsets.reserve(size_t(pageBytes / 16));
+        }
+    }
+
+    void beginPass() override
+    {
+        m_data->offsets.truncate(0);
+        m_data->tokens.truncate(0);
+    }
+
+    void tag(TagToken &&t) override
+    {
+        GrowBuffer &b = m_data->tokens;
+        const uint64_t at = b.size();
+        m_data->offsets.append(&at, sizeof at);
+        const TokenHead head{t.start, t.stop, t.attrs.size()};
+        b.append(&head, sizeof head);
+        b.putText(t.name, t.name.isNull());
+        for (const auto &[key, value] : t.attrs) {
+            b.putText(key, key.isNull());
+            b.putText(value, value.isNull());
+        }
+    }
+
+    // The list, with the header token in front.
+    TokenList take(const CaseDict &header)
+    {
+        m_data->header = header;
+        TokenList list;
+        list.m_data = std::move(m_data);
+        return list;
+    }
+
+private:
+    std::shared_ptr<TokenList::Data> m_data;
+};
+
+qsizetype TokenList::size() const
+{
+    return m_data ? 1 + qsizetype(m_data->offsets.size() / sizeof(uint64_t)) : 0;
+}
+
+void TokenList::Data::read(qsizetype i, TagToken &t, SharedNames *names) const
+{
+    uint64_t at;
+    std::memcpy(&at, offsets.data() + size_t(i - 1) * sizeof at, sizeof at);
+    const GrowBuffer &b = tokens;
+    TokenHead head;
+    std::memcpy(&head, b.data() + at, sizeof head);
+    size_t next = size_t(at) + sizeof head;
+    const auto name = [&] { return names ? names->get(b, next, &next) : b.text(next, &next); };
+    t.start = head.start;
+    t.stop = head.stop;
+    t.name = name();
+    t.attrs.clear();
+    t.attrs.reserve(size_t(head.attrs));
+    for (uint64_t a = 0; a < head.attrs; ++a) {
+        QString key = name();
+        QString value = b.text(next, &next);
+        t.attrs.emplace_back(std::move(key), std::move(value));
+    }
+}
+
+CaseDict TokenList::at(qsizetype i) const
+{
+    if (i == 0)
+        return m_data->header;
+    TagToken t;
+    m_data->read(i, t, nullptr);
+    return dictOf(std::move(t));
+}
+
+QList<CaseDict> TokenList::toList() const
+{
+    QList<CaseDict> out;
+    out.reserve(size());
+    if (isEmpty())
+        return out;
+    out.append(m_data->header);
+    SharedNames names;
+    TagToken t;
+    for (qsizetype i = 1; i < size(); ++i) {
+        m_data->read(i, t, &names);
+        out.append(dictOf(std::move(t)));
+    }
+    return out;
+}
 
 const QString *TagToken::find(QStringView key) const
 {
@@ -1398,15 +1504,14 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
 
 ScanResult renderHtml(const QString &file, const QString &source, const ScanOptions &options)
 {
-    CollectSink sink;
+    // In string mode most units of a page take one byte in the block.
+    TokenListBuilder sink(file.isEmpty() ? qint64(source.size()) : QFileInfo(file).size());
     const ScanSummary sum = file.isEmpty() ? scanText(source, sink, options)
                                            : scanFile(file, sink, options);
     ScanResult r;
     r.status = sum.status;
     r.passes = sum.passes;
-    r.tokens.reserve(sink.tokens.size() + 1);
-    r.tokens.append(sum.header);
-    r.tokens.append(std::move(sink.tokens));
+    r.tokens = sink.take(sum.header);
     return r;
 }
 

@@ -34,6 +34,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -62,11 +63,63 @@ struct ScanOptions {
     std::function<bool()> cancelRequested;
 };
 
+// Walks a list whose elements are dictionaries built as they are reached
+// (TokenList, MapRecords).
+template <class List>
+class DictIterator {
+public:
+    using value_type = CaseDict;
+    using difference_type = qsizetype;
+    DictIterator(const List *list, qsizetype i) : m_list(list), m_i(i) {}
+    CaseDict operator*() const { return m_list->at(m_i); }
+    DictIterator &operator++()
+    {
+        ++m_i;
+        return *this;
+    }
+    bool operator==(const DictIterator &o) const { return m_i == o.m_i; }
+    bool operator!=(const DictIterator &o) const { return m_i != o.m_i; }
+
+private:
+    const List *m_list;
+    qsizetype m_i;
+};
+
+// The tokens of a scan: element 0 is the header token, then the tag tokens
+// in the order of their closing ">".
+//
+// A page may hold hundreds of thousands of wanted tags. So their texts are
+// kept in one block, and a token's dictionary is built when it is asked
+// for: at(), [], value(), iterating and toList() give the tokens as
+// dictionaries. Copies share the block.
+class TokenList {
+public:
+    qsizetype size() const;
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    // Token i (0 <= i < size()).
+    CaseDict at(qsizetype i) const;
+    CaseDict operator[](qsizetype i) const { return at(i); }
+    CaseDict first() const { return at(0); }
+    // Token i, or an empty dictionary when there is none.
+    CaseDict value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : CaseDict(); }
+    QList<CaseDict> toList() const;
+    operator QList<CaseDict>() const { return toList(); }
+
+    using const_iterator = DictIterator<TokenList>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    friend class TokenListBuilder;
+    struct Data;
+    std::shared_ptr<const Data> m_data;
+};
+
 struct ScanResult {
     ScanStatus status;
-    // Element 0 is the header token, then the tag tokens in the order of
-    // their closing ">". Holds at least the header token even on failure.
-    QList<CaseDict> tokens;
+    // Holds at least the header token even on failure.
+    TokenList tokens;
     int passes = 0;  // file mode: how many times the file was read
 };
 
@@ -98,12 +151,9 @@ class TokenSink {
 public:
     virtual ~TokenSink() = default;
     virtual void beginPass() = 0;
+    // The scan writes the texts of the next token into the buffers of this
+    // one: a sink that keeps a text shares it, which costs an allocation.
     virtual void tag(TagToken &&token) = 0;
-    // Whether the sink keeps the texts of the tokens it receives. Then the
-    // scan shares one text among the attribute names of one spelling; else
-    // it writes every name into a buffer of an earlier token, which costs
-    // less when the buffers come back free.
-    virtual bool keepsTexts() const { return false; }
 };
 
 // What a streamed scan ends with besides its tokens.

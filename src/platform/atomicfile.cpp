@@ -2,9 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace atomicfile {
 
@@ -17,7 +22,21 @@ bool canWrite(const QString &path)
     return folder.isDir() && folder.isWritable();
 }
 
+QString diskFullText()
+{
+    return QStringLiteral("The disk is full");
+}
+
 namespace {
+
+// The reason for a system error: a full disk and an exceeded quota alike
+// say that there is no room.
+QString reasonFor(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return diskFullText();
+    return qt_error_string(error);
+}
 
 StepHook &hookSlot()
 {
@@ -25,10 +44,119 @@ StepHook &hookSlot()
     return hook;
 }
 
-// The reason the test hook gives for failing at this step; empty: go on.
-QString fault(Step step, qint64 written)
+// The error the test hook makes this step fail with; 0: go on.
+int fault(Step step, qint64 written)
 {
-    return hookSlot() ? hookSlot()(step, written) : QString();
+    return hookSlot() ? hookSlot()(step, written) : 0;
+}
+
+// The file a write replaces: a symbolic link is followed to the file it
+// names, so that the link stays a link. Empty for a loop of links.
+QString resolvedTarget(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; file.isSymLink(); ++depth) {
+        if (depth == 40)
+            return QString();
+        file.setFile(file.symLinkTarget());
+    }
+    return file.absoluteFilePath();
+}
+
+// Writes all of data to fd; 0, or the error that stopped it.
+int writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+// The new file, before it takes the old one's place: the old one's owner,
+// group and whole mode where the process may set them. A user who cannot
+// give the file the old owner keeps it, then without the set-user-ID bit,
+// which would run the program as someone the old owner never chose; a
+// group that cannot be kept loses the set-group-ID bit likewise, and the
+// new group gets no more than everyone else had. Returns 0 or an error.
+int takeOwnerAndMode(int fd, const struct stat &old)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    bool ownerKept = now.st_uid == old.st_uid;
+    bool groupKept = now.st_gid == old.st_gid;
+    if (!ownerKept || !groupKept) {
+        // Root may set both; a user may give the file a group of their own.
+        if (::fchown(fd, old.st_uid, old.st_gid) == 0) {
+            ownerKept = groupKept = true;
+        } else if (errno != EPERM) {
+            return errno;
+        } else if (!groupKept) {
+            if (::fchown(fd, uid_t(-1), old.st_gid) == 0)
+                groupKept = true;
+            else if (errno != EPERM)
+                return errno;
+        }
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (!ownerKept)
+        mode &= ~mode_t(S_ISUID);
+    if (!groupKept)
+        mode = (mode & ~mode_t(S_ISGID | S_IRWXG)) | (mode & S_IRWXG & ((mode & S_IRWXO) << 3));
+    // After the change of owner, which clears the set-ID bits. A file
+    // system without modes (FAT) refuses; the file then stays private to
+    // its owner, which is safe, and the write goes on.
+    if (::fchmod(fd, mode) == 0 || errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP)
+        return 0;
+    return errno;
+}
+
+// The temporary file beside the target, created for this write alone.
+struct TempFile {
+    QByteArray name;
+    int fd = -1;
+    bool replaced = false;
+    ~TempFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!replaced && !name.isEmpty())
+            ::unlink(name.constData());
+    }
+    // Closes the file, reporting the error a delayed write gives there.
+    int close()
+    {
+        const int rc = ::close(std::exchange(fd, -1));
+        return rc == 0 || errno == EINTR ? 0 : errno;
+    }
+};
+
+int createBeside(const QByteArray &target, mode_t mode, TempFile &temp)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = target + '.';
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temp.name = std::move(name);
+            temp.fd = fd;
+            return 0;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            return errno;
+    }
+    return EEXIST;
 }
 
 } // namespace
@@ -52,52 +180,63 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
             *error = why;
         return false;
     };
-    const QFileInfo info(path);
-    const bool existed = info.exists();
-    const QFile::Permissions perms = existed ? QFile::permissions(path) : QFile::Permissions();
-    if (existed && !info.isWritable())
+    const QString resolved = resolvedTarget(path);
+    if (resolved.isEmpty())
+        return fail(reasonFor(ELOOP));
+    const QByteArray target = QFile::encodeName(resolved);
+    struct stat old;
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    if (!existed && errno != ENOENT)
+        return fail(reasonFor(errno));
+    if (existed && S_ISDIR(old.st_mode))
+        return fail(reasonFor(EISDIR));
+    if (existed && !S_ISREG(old.st_mode))
+        return fail(QStringLiteral("The file is not a regular file"));
+    if (existed && !QFileInfo(resolved).isWritable())
         return fail(QStringLiteral("The file is not writable"));
 
-    // Never the direct-write fallback: writing into the target itself is
-    // what must not happen.
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
-    const auto cancel = [&f, &fail](const QString &why) {
-        f.cancelWriting();
-        return fail(why);
-    };
-    if (const QString why = fault(Step::Open, 0); !why.isEmpty())
-        return cancel(why);
-    // The new file has the old one's permissions from the moment it takes
-    // its place.
-    if (existed)
-        f.setPermissions(perms);
+    // Never written into the target itself. A new file is made as any new
+    // file is; one that replaces a file is private until it has the old
+    // one's owner and mode.
+    TempFile temp;
+    if (const int e = createBeside(target, existed ? 0600 : 0666, temp))
+        return fail(reasonFor(e));
+    if (const int e = fault(Step::Open, 0))
+        return fail(reasonFor(e));
 
     qint64 written = 0;
     for (const QByteArrayView piece : pieces) {
         for (qint64 at = 0; at < piece.size();) {
             const qint64 n = std::min(kBlockSize, qint64(piece.size()) - at);
-            if (f.write(piece.data() + at, n) != n)
-                return cancel(f.errorString());
+            if (const int e = writeAll(temp.fd, piece.data() + at, n))
+                return fail(reasonFor(e));
             at += n;
             written += n;
-            if (const QString why = fault(Step::Data, written); !why.isEmpty())
-                return cancel(why);
+            if (const int e = fault(Step::Data, written))
+                return fail(reasonFor(e));
         }
     }
+    if (existed) {
+        if (const int e = takeOwnerAndMode(temp.fd, old))
+            return fail(reasonFor(e));
+    }
+    // Whatever the file system kept back for later (a full disk, an
+    // exceeded quota, a failing device) shows here at the latest.
+    if (::fsync(temp.fd) != 0 && errno != EINVAL)
+        return fail(reasonFor(errno));
+    if (const int e = temp.close())
+        return fail(reasonFor(e));
+
     if (options.beforeReplace) {
         QString why;
         if (!options.beforeReplace(&why))
-            return cancel(why);
+            return fail(why);
     }
-    if (const QString why = fault(Step::Replace, written); !why.isEmpty())
-        return cancel(why);
-    if (!f.commit())
-        return fail(f.errorString());
-    if (existed && QFile::permissions(path) != perms)
-        QFile::setPermissions(path, perms);
+    if (const int e = fault(Step::Replace, written))
+        return fail(reasonFor(e));
+    if (::rename(temp.name.constData(), target.constData()) != 0)
+        return fail(reasonFor(errno));
+    temp.replaced = true;
     return true;
 }
 

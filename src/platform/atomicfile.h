@@ -1,8 +1,11 @@
 #pragma once
 // Writes a file so that readers see either the old or the whole new content:
-// a temporary file in the same folder, then a rename over the target. An
-// existing target keeps its permissions. A write that fails at any point,
-// or a process killed while it writes, leaves the target as it was.
+// a temporary file in the same folder, written, flushed to the disk and
+// checked, then a rename over the target. An existing target keeps its
+// whole mode (the set-ID and sticky bits included) and, where the process
+// may set them, its owner and group. A write that fails at any point, or a
+// process killed while it writes, leaves the target as it was. A symbolic
+// link is followed: the file it names is replaced, the link stays.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,8 +16,12 @@
 namespace atomicfile {
 
 // true on success; on failure *error (when given) holds the reason and the
-// target is unchanged.
+// target is unchanged. The reason is the system's text for the error, or
+// diskFullText() when the disk or the user's quota has no room left.
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// "The disk is full": the reason write gives for a write that found no room.
+QString diskFullText();
 
 // Whether write can put a file at path: an existing file that may be
 // written, or a new file in an existing folder. The folder must take new
@@ -49,12 +56,12 @@ struct Stamp {
 Stamp stampOf(const QString &path);
 
 // For tests: every write asks the hook at each step, with the bytes written
-// so far; a non-empty answer makes that step fail with it as the reason, as
-// a full disk or a refused rename would. Data comes after each block of
-// at most kBlockSize bytes. An empty hook removes it; answers the one
-// installed before.
+// so far; a non-zero answer is a system error (errno) that makes that step
+// fail as the system's own would (ENOSPC as a full disk, EACCES as a
+// refused rename). Data comes after each block of at most kBlockSize
+// bytes. An empty hook removes it; answers the one installed before.
 enum class Step { Open, Data, Replace };
-using StepHook = std::function<QString(Step step, qint64 written)>;
+using StepHook = std::function<int(Step step, qint64 written)>;
 StepHook setStepHook(StepHook hook);
 inline constexpr qint64 kBlockSize = qint64(4) * 1024 * 1024;
 

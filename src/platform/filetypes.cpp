@@ -1,5 +1,7 @@
 #include "filetypes.h"
 
+#include "stringstable.h"
+
 namespace filetypes {
 namespace {
 std::vector<FileType> &registry()
@@ -15,12 +17,18 @@ void initialize()
     if (!r.empty())
         return;
     const QString any = QStringLiteral("????");
-    r.push_back({QStringLiteral("text/html"), QStringLiteral(".htm;.html;.shtml"), QStringLiteral("TEXT"), any});
-    r.push_back({QStringLiteral("image/jpeg"), QStringLiteral(".jfif;.jpe;.jpeg;.jpg"), QStringLiteral("JPEG"), any});
-    r.push_back({QStringLiteral("image/png"), QStringLiteral(".png"), QStringLiteral("PNGf"), any});
-    r.push_back({QStringLiteral("image/gif"), QStringLiteral(".gif"), QStringLiteral("GIFf"), any});
-    r.push_back({QStringLiteral("text/cern"), QStringLiteral(".conf"), QStringLiteral("TEXT"), any});
-    r.push_back({QStringLiteral("text/ncsa"), QStringLiteral(".map"), QStringLiteral("TEXT"), any});
+    const QString pictures = QStringLiteral("Pictures");
+    r.push_back({QStringLiteral("text/html"), QStringLiteral(".htm;.html;.shtml"), QStringLiteral("TEXT"), any,
+                 QStringLiteral("Web pages")});
+    // The usual extensions first: a narrow chooser shows a filter's start.
+    r.push_back({QStringLiteral("image/jpeg"), QStringLiteral(".jpg;.jpeg;.jpe;.jfif"), QStringLiteral("JPEG"), any,
+                 pictures});
+    r.push_back({QStringLiteral("image/png"), QStringLiteral(".png"), QStringLiteral("PNGf"), any, pictures});
+    r.push_back({QStringLiteral("image/gif"), QStringLiteral(".gif"), QStringLiteral("GIFf"), any, pictures});
+    r.push_back({QStringLiteral("text/cern"), QStringLiteral(".conf"), QStringLiteral("TEXT"), any,
+                 QStringLiteral("CERN map files")});
+    r.push_back({QStringLiteral("text/ncsa"), QStringLiteral(".map"), QStringLiteral("TEXT"), any,
+                 QStringLiteral("NCSA map files")});
 }
 
 const std::vector<FileType> &all()
@@ -47,13 +55,23 @@ QStringList extensionsOf(const QString &name)
 
 QString nameFilter(const QStringList &typeNames)
 {
+    QStringList descriptions;
     QStringList patterns;
-    for (const QString &n : typeNames)
+    for (const QString &n : typeNames) {
+        const FileType *t = byName(n);
+        if (!t)
+            continue;
+        QString description;
+        if (!stringstable::find(t->description, &description))
+            description = t->description;
+        if (!descriptions.contains(description))
+            descriptions << description;
         for (const QString &e : extensionsOf(n))
             patterns << QStringLiteral("*.") + e;
+    }
     if (patterns.isEmpty())
         return QString();
-    return typeNames.join(QStringLiteral(", ")) + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    return descriptions.join(QStringLiteral(", ")) + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
 } // namespace filetypes

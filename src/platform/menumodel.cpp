@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSet>
 #include <QTimer>
 
@@ -166,6 +167,14 @@ void MenuItem::setShortcut(const MenuShortcut &s)
     if (m_shortcut == s)
         return;
     m_shortcut = s;
+    changed();
+}
+
+void MenuItem::setAlternateKey(const QKeySequence &key)
+{
+    if (m_alternateKey == key)
+        return;
+    m_alternateKey = key;
     changed();
 }
 
@@ -449,7 +458,12 @@ private:
             return;
         }
         a->setText(actionText(item->text()));
-        a->setShortcut(item->shortcut().keySequence());
+        // The menu shows the first key, the item's own shortcut.
+        QList<QKeySequence> keys;
+        for (const QKeySequence &k : {item->shortcut().keySequence(), item->alternateKey()})
+            if (!k.isEmpty())
+                keys << k;
+        a->setShortcuts(keys);
         a->setEnabled(item->enabled());
         a->setCheckable(item->checked());
         a->setChecked(item->checked());
@@ -799,7 +813,24 @@ QMenuBar *MenuModel::createMenuBar(QWidget *parent)
     new MenuBarBinding(this, bar);
     ++m_barCount;
     connect(bar, &QObject::destroyed, this, [this] { --m_barCount; });
+    // The key that reaches the menus without a mouse on Linux desktops.
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, [this, bar] { openFirstMenu(bar); });
     return bar;
+}
+
+void MenuModel::openFirstMenu(QMenuBar *bar)
+{
+    if (!bar)
+        return;
+    enableMenuItems();
+    for (QAction *a : bar->actions()) {
+        if (a->menu() && a->isEnabled() && a->isVisible()) {
+            bar->setActiveAction(a);
+            return;
+        }
+    }
 }
 
 QAction *MenuModel::actionFor(QMenuBar *bar, const MenuItem *item)

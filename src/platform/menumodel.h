@@ -96,6 +96,11 @@ public:
     void setCommandKey(const QString &s);
     const MenuShortcut &shortcut() const { return m_shortcut; }
     void setShortcut(const MenuShortcut &s);
+    // A second key that chooses the item, shown nowhere in the menus: the
+    // key Linux users press for a command whose shortcut is the Mac's.
+    // Empty for none.
+    const QKeySequence &alternateKey() const { return m_alternateKey; }
+    void setAlternateKey(const QKeySequence &key);
 
     bool autoEnable() const { return m_autoEnable; }
     void setAutoEnable(bool on) { m_autoEnable = on; }
@@ -161,6 +166,7 @@ private:
     int m_index = NoIndex;
     QString m_text;
     MenuShortcut m_shortcut;
+    QKeySequence m_alternateKey;
     bool m_autoEnable = true;
     bool m_enabled = true;
     bool m_checked = false;
@@ -231,7 +237,11 @@ public:
     // shortcuts, enabled state, check marks and icons follow every change;
     // a chosen action dispatches its item; opening a menu runs the enable
     // pass, and so does a Ctrl key press in a window before shortcuts match.
+    // F10 in the bar's window opens its first menu (openFirstMenu).
     QMenuBar *createMenuBar(QWidget *parent);
+    // Opens the first usable menu of a bar made by createMenuBar, as F10
+    // does; the arrow keys then move through the menus and their items.
+    void openFirstMenu(QMenuBar *bar);
     // The action that shows item in a bar made by createMenuBar.
     static QAction *actionFor(QMenuBar *bar, const MenuItem *item);
 

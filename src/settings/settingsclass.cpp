@@ -243,6 +243,9 @@ void settingsClass::writeSettings()
     // This is the one moment the preferences reach the disk; when it fails
     // the user is told, since they are gone once the program ends.
     QString reason;
-    if (!atomicfile::write(path, settingsText().toUtf8(), &reason))
+    if (!atomicfile::write(path, settingsText().toUtf8(), &reason)) {
+        if (reason == atomicfile::diskFullText())
+            reason = localizationModule::lookup(reason);
         seams::alert(writeFailureText(path, reason), seams::AlertIcon::Caution);
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/windowregister.h"
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/smalldisk.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 
@@ -273,7 +274,7 @@ TEST_F(AppTest, QuitTellsWhenTheSettingsFileCannotBeWritten)
     const QString text = alerts.fake.lastText();
     EXPECT_TRUE(text.startsWith("Could not save the preferences\n\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"" + settingsClass::filePath() + "\"")) << text.toStdString();
-    EXPECT_TRUE(text.contains("(Filename refers to a directory)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("(Is a directory)")) << text.toStdString();
     EXPECT_TRUE(QFileInfo(settingsClass::filePath()).isDir());
     EXPECT_FALSE(QFile::exists(preview));
 
@@ -282,6 +283,35 @@ TEST_F(AppTest, QuitTellsWhenTheSettingsFileCannotBeWritten)
     application->Event_Close();
     EXPECT_EQ(alerts.fake.shown.size(), 1);
     EXPECT_TRUE(QFileInfo(settingsClass::filePath()).isFile());
+}
+
+// Quitting with the disk full keeps the settings file as it was, every
+// byte, and says that the disk is full.
+TEST_F(AppTest, QuitOnAFullDiskKeepsTheSettingsFile)
+{
+    SmallDisk disk;
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a small disk here (needs root)";
+    settingsClass::setFolderOverride(disk.folder());
+    ScopedAlerts alerts;
+    application->Event_Open();
+    closeAll();
+    application->settings->writeSettings();
+    const QString path = settingsClass::filePath();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray old = f.readAll();
+    f.close();
+    ASSERT_FALSE(old.isEmpty());
+    ASSERT_TRUE(disk.fill());
+
+    application->Event_Close();
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(), "Could not save the preferences\n\nThe settings file \"" + path
+                                          + "\" could not be written (The disk is full). Changes made to the "
+                                            "preferences in this session are lost.");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
 }
 
 TEST(AppStatic, DocumentKindByLastExtension)

@@ -1,5 +1,6 @@
 #include "app/controls.h"
 #include "app/menubar.h"
+#include "app/resources.h"
 
 #include <QApplication>
 #include <QTest>
@@ -50,6 +51,20 @@ TEST(iconCanvas, ShowsTheIconAtHalfSizeThroughItsMask)
     ASSERT_EQ(img.size(), QSize(64, 64));
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);      // outside the rounded square
     EXPECT_EQ(qAlpha(img.pixel(32, 32)), 255);  // the icon itself
+}
+
+TEST(InstalledIcon, HasTheMasksTransparentCorners)
+{
+    // The picture the build makes for the desktop, which is installed.
+    const QImage installed(QStringLiteral(ZENTAR_ICON));
+    ASSERT_FALSE(installed.isNull());
+    ASSERT_EQ(installed.size(), QSize(128, 128));
+    const QImage icon = installed.convertToFormat(QImage::Format_ARGB32);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(127, 0), QPoint(0, 127), QPoint(127, 127), QPoint(3, 3)})
+        EXPECT_EQ(qAlpha(icon.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(qAlpha(icon.pixel(64, 64)), 255);
+    // The picture with its mask, as the program shows it in its windows.
+    EXPECT_EQ(icon, withMask(zIcon(), zIconMask()));
 }
 
 } // namespace

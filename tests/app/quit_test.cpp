@@ -2,7 +2,8 @@
 // document with its save-changes sheet and several with the review-changes
 // dialog; a Cancel anywhere keeps the program running with the documents
 // open, and a quit that goes on closes every document window and ends the
-// event loop.
+// event loop. The end of the session and the stop signals quit without a
+// question.
 
 #include "app/app.h"
 #include "app/menubar.h"
@@ -14,6 +15,7 @@
 #include "files/reviewchangeswin.h"
 #include "files/savewin.h"
 #include "platform/windowregister.h"
+#include "settings/settingsclass.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -273,6 +276,101 @@ TEST_F(Quit, AQuestionStillOpenStopsTheQuit)
     // The question was answered once, and its answer closed the document.
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(docs[0]);
+}
+
+// The program as it runs, watching its end, with its settings file in a
+// folder of the test's own.
+class EndOfProgram : public Quit {
+protected:
+    void SetUp() override
+    {
+        settingsClass::setFolderOverride(settingsDir.path());
+        Quit::SetUp();
+        application->watchProgramEnd();
+    }
+    void TearDown() override
+    {
+        Quit::TearDown();
+        settingsClass::setFolderOverride(QString());
+    }
+    QString settingsText() const
+    {
+        QFile f(settingsClass::filePath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QTemporaryDir settingsDir;
+};
+
+TEST_F(EndOfProgram, TheSessionsEndAndTheStopSignalsQuitWithoutAQuestion)
+{
+    struct Way {
+        const char *name;
+        std::function<void()> end;
+    } ways[] = {
+        {"SIGTERM", [] { std::raise(SIGTERM); }},
+        {"SIGHUP", [] { std::raise(SIGHUP); }},
+        {"SIGINT", [] { std::raise(SIGINT); }},
+        // What Qt makes of the session manager's end of the session.
+        {"end of the session", [] {
+             QEvent quit(QEvent::Quit);
+             QCoreApplication::sendEvent(qApp, &quit);
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        // Each way with a program of its own: only the first end counts.
+        if (&way != ways) {
+            application.reset();
+            application = makeTestApp();
+            application->ApplicationAddMenuHandlers(defaultMenubar::instance());
+            application->watchProgramEnd();
+        }
+        QFile::remove(settingsClass::filePath());
+        // Two documents with unsaved changes, which Quit would ask about;
+        // one shows a downloaded picture. A preview page and a preference
+        // changed in memory.
+        const QList<QPointer<mainWin>> docs = open({true, true, false});
+        const QString picture = docs[1]->doc().graphicSrc;
+        recordDownloadedPicture(docs[1]->doc(), picture);
+        const QString preview = dir.filePath(QStringLiteral(".ztrpreview.html"));
+        ASSERT_TRUE(savePicture(preview, 1, 1));
+        application->previewSent(preview);
+        application->settings->caseTagsUppercase = false;
+
+        // The loop would end by itself only after a long while.
+        shown.clear();
+        ScopedDialogRunner runner([&](QDialog &d) {
+            ADD_FAILURE() << "a dialog: " << d.windowTitle().toStdString();
+            d.reject();
+        });
+        QObject scope;
+        QTimer::singleShot(0, &scope, way.end);
+        QTimer::singleShot(60000, &scope, [] { QCoreApplication::exit(kStillRunning); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        flush();
+
+        EXPECT_EQ(documentWindows(), 0);
+        EXPECT_FALSE(QFile::exists(picture));
+        EXPECT_FALSE(QFile::exists(preview));
+        EXPECT_TRUE(settingsText().contains(QStringLiteral("\ncasetagsuppercase=false\n")));
+        // Nothing was asked or saved.
+        EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        EXPECT_TRUE(files.fake.requests.isEmpty());
+    }
+}
+
+TEST_F(EndOfProgram, TheQuitCommandStillAsks)
+{
+    const QList<QPointer<mainWin>> docs = open({true});
+    EXPECT_FALSE(quitCommand({cancelSheet}));
+    ASSERT_TRUE(docs[0]);
+    EXPECT_TRUE(docs[0]->isVisible());
+    QFile::remove(settingsClass::filePath());
+    // A quit that goes on writes the settings as the event loop ends.
+    EXPECT_TRUE(quitCommand({dontSave}));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(docs[0]);
+    EXPECT_TRUE(QFile::exists(settingsClass::filePath()));
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 
@@ -29,17 +31,23 @@ inline bool waitUntil(const std::function<bool()> &pred, int ms = 10000)
 
 // For each path (with its query) a list of answers, one per request, the
 // last one repeated; a path without answers gets a 404. A stalling answer
-// keeps the connection open after what it sent.
+// keeps the connection open after what it sent; a feeding one then sends
+// its feed again and again, every feedMs (0: as fast as it is taken),
+// until the other side closes.
 class LoopbackServer : public QObject {
 public:
     struct Answer {
-        Answer(QByteArray bytes = {}, bool stall = false)
+        Answer(QByteArray bytes = {}, bool stall = false, QByteArray feed = {}, int feedMs = 0)
             : bytes(std::move(bytes))
-            , stall(stall)
+            , stall(stall || !feed.isEmpty())
+            , feed(std::move(feed))
+            , feedMs(feedMs)
         {
         }
         QByteArray bytes;
         bool stall = false;
+        QByteArray feed;
+        int feedMs = 0;
     };
     LoopbackServer()
     {
@@ -47,6 +55,7 @@ public:
         QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = server.nextPendingConnection()) {
                 s->setParent(this);
+                connections << s;
                 QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
             }
         });
@@ -74,8 +83,19 @@ public:
         return {};
     }
 
+    // Connections that the other side has not closed yet.
+    int openConnections() const
+    {
+        int n = 0;
+        for (const QPointer<QTcpSocket> &s : connections)
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                ++n;
+        return n;
+    }
+
     QTcpServer server;
     QHash<QByteArray, QList<Answer>> answers;
+    QList<QPointer<QTcpSocket>> connections;
     QList<QByteArray> paths;       // of every request, in order
     QList<QByteArray> requests;    // their heads
 
@@ -97,6 +117,14 @@ private:
         if (!list.isEmpty())
             a = list.size() > 1 ? list.takeFirst() : list.first();
         s->write(a.bytes);
+        if (!a.feed.isEmpty()) {
+            auto *feeder = new QTimer(s);
+            QObject::connect(feeder, &QTimer::timeout, s, [s, feed = a.feed] {
+                if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 64 * 1024)
+                    s->write(feed);
+            });
+            feeder->start(a.feedMs);
+        }
         if (!a.stall)
             s->disconnectFromHost();
     }

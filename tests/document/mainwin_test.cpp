@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -22,6 +23,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+#include <functional>
 
 namespace {
 
@@ -173,7 +176,7 @@ TEST_F(DocumentWindow, PicturesThatCannotBeOpenedLeaveNoWindow)
     const Case cases[] = {
         {bad, QStringLiteral("Could not open the image, and I don't know why. Sorry.")},
         {dir.filePath(QStringLiteral("missing.jpg")),
-         QStringLiteral("Can't open the file\n\nIt may be locked, or you don't have reading priveleges.")},
+         "Can't open the file \"" + dir.filePath(QStringLiteral("missing.jpg")) + "\"\n\nThe file does not exist."},
     };
     for (const Case &c : cases) {
         alerts.fake.shown.clear();
@@ -408,6 +411,93 @@ TEST_F(DocumentWindow, PictureLargerThanTheScreenOpensWithTheWholeWindowOnIt)
         for (mainWin *w : windows())
             w->close();
         flush();
+    }
+}
+
+namespace {
+
+// The file chooser as Qt's own shows itself: a dialog on the window that
+// asks, which makes that hidden window's native window before the window
+// is placed.
+class DialogFiles : public FakeFiles {
+public:
+    QString openFile(const seams::FileRequest &r) override
+    {
+        if (r.parent) {
+            QDialog d(r.parent);
+            d.show();
+            d.hide();
+        }
+        return FakeFiles::openFile(r);
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentWindow, EveryWayOfOpeningPutsTheWholeFrameOnTheFreeArea)
+{
+    ScopedSeam<DialogFiles, &seams::setFiles> files;
+    const QString photo = picture(QStringLiteral("photo.png"), {200, 150});
+    QFile page(dir.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<img src=\"photo.png\" usemap=\"#m\"><map name=\"m\"></map>\n");
+    page.close();
+    QFile lost(dir.filePath(QStringLiteral("lost.html")));
+    ASSERT_TRUE(lost.open(QIODevice::WriteOnly));
+    lost.write("<img src=\"gone.png\" usemap=\"#m\"><map name=\"m\"></map>\n");
+    lost.close();
+
+    struct Way {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"handed over", [&] { application->Event_OpenDocument(photo); }},
+        {"New Map from Image",
+         [&] {
+             files.fake.answers.push_back(photo);
+             application->FileNewMapfromGraphic_Action();
+         }},
+        {"Open Map",
+         [&] {
+             files.fake.answers.push_back(page.fileName());
+             application->FileOpenMap_Action();
+         }},
+        {"a page's picture chosen",
+         [&] {
+             files.fake.answers.push_back(photo);
+             application->Event_OpenDocument(lost.fileName());
+         }},
+    };
+    const QRect screens[] = {QRect(0, 0, 1024, 768), QRect(64, 32, 960, 736), QRect(1100, 200, 800, 600)};
+    for (const Way &way : ways) {
+        for (const QRect &screen : screens) {
+            SCOPED_TRACE(std::string(way.name) + " on " + rectText(screen));
+            system.fake.screen = screen;
+            way.open();
+            flush();
+            QList<mainWin *> opened = windows();
+            ASSERT_EQ(opened.size(), 1);
+            mainWin *first = opened.first();
+            settle(first);
+            EXPECT_EQ(first->frameGeometry().topLeft(), screen.topLeft());
+            expectWholeWindowOn(screen, first);
+
+            way.open();
+            flush();
+            opened = windows();
+            ASSERT_EQ(opened.size(), 2);
+            mainWin *second = opened.first() == first ? opened.last() : opened.first();
+            settle(second);
+            EXPECT_EQ(second->frameGeometry().topLeft(), first->frameGeometry().topLeft() + QPoint(20, 20));
+            expectWholeWindowOn(screen, second);
+
+            ASSERT_TRUE(application->attributes);
+            EXPECT_TRUE(screen.contains(application->attributes->frameGeometry()))
+                << rectText(application->attributes->frameGeometry());
+            EXPECT_TRUE(files.fake.answers.empty());
+            closeDocuments(*application);
+        }
     }
 }
 

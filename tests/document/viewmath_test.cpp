@@ -53,6 +53,39 @@ TEST(ViewMath, ScrollBarRangesAndSteps)
     }
 }
 
+TEST(ViewMath, NewWindowsCascadeWithinTheFreeArea)
+{
+    const QSize smallest(320, 260);
+    struct Case {
+        QRect available;
+        std::optional<QPoint> previous;
+        QPoint place;
+    };
+    const Case cases[] = {
+        // The first document: the free area's corner, wherever the panels are.
+        {QRect(0, 0, 1024, 768), std::nullopt, QPoint(0, 0)},
+        {QRect(64, 32, 960, 736), std::nullopt, QPoint(64, 32)},
+        {QRect(1100, 200, 800, 600), std::nullopt, QPoint(1100, 200)},
+        // The others 20 pixels right of and below the frame in front.
+        {QRect(64, 32, 960, 736), QPoint(64, 32), QPoint(84, 52)},
+        {QRect(1100, 200, 800, 600), QPoint(1500, 300), QPoint(1520, 320)},
+        // Up to where the smallest frame still fits, edge to edge ...
+        {QRect(0, 0, 1024, 768), QPoint(684, 488), QPoint(704, 508)},
+        // ... then the cascade starts again at the corner.
+        {QRect(0, 0, 1024, 768), QPoint(685, 100), QPoint(0, 0)},
+        {QRect(0, 0, 1024, 768), QPoint(100, 489), QPoint(0, 0)},
+        // A frame the user pulled partly off the free area.
+        {QRect(64, 32, 960, 736), QPoint(20, 100), QPoint(64, 32)},
+        {QRect(64, 32, 960, 736), QPoint(100, -40), QPoint(64, 32)},
+    };
+    for (const Case &c : cases) {
+        const QPoint at = newWindowPlace(c.previous, smallest, c.available);
+        EXPECT_EQ(at, c.place) << c.available.x() << "," << c.available.y() << " after "
+                               << (c.previous ? c.previous->x() : -1) << "," << (c.previous ? c.previous->y() : -1);
+        EXPECT_TRUE(c.available.contains(QRect(at, smallest)));
+    }
+}
+
 TEST(ViewMath, WindowFitsZoomedPictureAndScreen)
 {
     // Small picture: the window keeps its minimum size, and may not grow.

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -29,13 +31,18 @@ namespace {
 
 using mapFiles::Format;
 
-const QString kCantOpen =
-    QStringLiteral("Can't open the file\n\nIt may be locked, or you don't have reading priveleges.");
-const QString kNoCode = QStringLiteral("Can't open the file\n\nNo usable code was found in the file.");
+const QString kLocked = QStringLiteral("It may be locked, or you don't have reading priveleges.");
+const QString kNoCode = QStringLiteral("No usable code was found in the file.");
 const QString kPoints = QStringLiteral(
     "The map contains 'point'-areas\n\nThese are not supported in client-side imagemaps. The points are "
     "imported as circles.");
-const QString kPriveleges = QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file. ");
+const QString kPriveleges = QStringLiteral("You don't have writing priveleges to the file. ");
+
+// The alert for a map file that was not read: its name and the reason.
+QString cantOpen(const QString &file, const QString &reason)
+{
+    return "Can't open the file \"" + file + "\"\n\n" + reason;
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -303,6 +310,67 @@ TEST(MapFileReading, AFileGivesItsTagsInOrderWhateverItsLineEnds)
     }
 }
 
+// The file read in pieces of any size, as the import reads it from the
+// disk, gives what the whole gives: thousands of areas, a byte-order mark
+// and CR LF line ends cut between two pieces.
+TEST(MapFileReading, PiecesOfAnySizeGiveWhatTheWholeGives)
+{
+    QByteArray text = "\xef\xbb\xbf# Format: NCSA\r\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "rect /area-" + QByteArray::number(i) + ".html " + QByteArray::number(i % 300) + ",1 9,9\r\n";
+    text += "poly /last.html 1,1 9,1 5,5";
+    const mapFiles::Imported whole = mapFiles::readMapFile(text, Format::NCSA);
+    EXPECT_EQ(whole.areas, 5001);
+    EXPECT_TRUE(whole.code.startsWith(QStringLiteral("<AREA SHAPE=rect COORDS='0,1,9,9' HREF='/area-0.html'>")));
+    EXPECT_TRUE(whole.code.endsWith(QStringLiteral("<AREA SHAPE=poly COORDS='1,1,9,1,5,5' HREF='/last.html'>")));
+    for (const qsizetype piece : {1, 2, 7, 4096}) {
+        SCOPED_TRACE(piece);
+        mapFiles::MapFileReader reader(Format::NCSA);
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            ASSERT_TRUE(reader.add(QByteArrayView(text).sliced(at, std::min(piece, text.size() - at))));
+        const mapFiles::Imported got = reader.finish();
+        EXPECT_EQ(got.code, whole.code);
+        EXPECT_EQ(got.areas, whole.areas);
+        EXPECT_EQ(got.beyond, mapFiles::Limit::None);
+    }
+}
+
+// A file at a bound is read; one beyond it gives nothing but the bound.
+TEST(MapFileReading, AFileBeyondABoundGivesNoAreas)
+{
+    using L = mapFiles::Limit;
+    const auto lines = [](int n) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += "rect x 1,2 3,4\n";
+        return out;
+    };
+    const auto longLine = [](qsizetype size) {
+        QByteArray link(size - QByteArray("rect  1,2 3,4").size(), 'x');
+        return "rect " + link + " 1,2 3,4";
+    };
+    struct Case {
+        const char *what;
+        QByteArray text;
+        L beyond;
+        int areas;
+    } cases[] = {
+        {"as many areas as may be", lines(mapFiles::kMaxAreas), L::None, mapFiles::kMaxAreas},
+        {"one area more", lines(mapFiles::kMaxAreas + 1), L::Areas, 0},
+        {"a line as long as may be", longLine(mapFiles::kMaxLineBytes) + "\n", L::None, 1},
+        {"a line a byte longer", longLine(mapFiles::kMaxLineBytes + 1) + "\n", L::LineLength, 0},
+        {"a last line a byte longer", "rect x 1,2 3,4\n" + longLine(mapFiles::kMaxLineBytes + 1), L::LineLength, 0},
+        {"more bytes than a file may have", QByteArray(mapFiles::kMaxFileBytes + 1, '\n'), L::FileSize, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const mapFiles::Imported got = mapFiles::readMapFile(c.text, Format::NCSA);
+        EXPECT_EQ(got.beyond, c.beyond);
+        EXPECT_EQ(got.areas, c.areas);
+        EXPECT_EQ(got.code.isEmpty(), c.areas == 0);
+    }
+}
+
 // ---- The commands
 
 // The fixture's members are public: the tables of cases below prepare
@@ -434,11 +502,10 @@ TEST_F(MapFiles, ARefusedExportWritesNothingAndSaysWhy)
          [](MapFiles &t) { QDir(t.site).mkpath(QStringLiteral("taken.conf")); }, kPriveleges},
         {"a disk that fills up", "full.conf",
          [](MapFiles &) {
-             atomicfile::setStepHook([](atomicfile::Step s, qint64) {
-                 return s == atomicfile::Step::Data ? QStringLiteral("No space left on device") : QString();
-             });
+             atomicfile::setStepHook(
+                 [](atomicfile::Step s, qint64) { return s == atomicfile::Step::Data ? ENOSPC : 0; });
          },
-         QStringLiteral("*")},
+         QStringLiteral("The disk is full.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -455,13 +522,9 @@ TEST_F(MapFiles, ARefusedExportWritesNothingAndSaysWhy)
         EXPECT_EQ(DocState(*doc), before);
         if (c.alert.isEmpty()) {
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
-        } else if (c.alert == u"*") {
-            ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), QStringLiteral("Could not save\n\nThe file could not be written: ")
-                                                  + sitePath(c.answer) + QStringLiteral("\nNo space left on device"));
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), c.alert);
+            EXPECT_EQ(alerts.fake.lastText(), "Could not save \"" + sitePath(c.answer) + "\"\n\n" + c.alert);
         }
     }
 }
@@ -608,9 +671,9 @@ TEST_F(MapFiles, TheExtensionTestIgnoresLetterCaseAndANameWithoutADotIsItsOwnExt
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
             EXPECT_EQ(alerts.fake.lastText(),
-                      c.format == Format::CERN
-                          ? QStringLiteral("Can't open the file\n\nCERN-maps should end with the .conf-extension.")
-                          : QStringLiteral("Can't open the file\n\nNCSA-maps should end with the .map-extension."));
+                      cantOpen(file, c.format == Format::CERN
+                                         ? QStringLiteral("CERN-maps should end with the .conf-extension.")
+                                         : QStringLiteral("NCSA-maps should end with the .map-extension.")));
             EXPECT_EQ(DocState(*doc), before);
         }
         ASSERT_TRUE(QFile::remove(file));
@@ -623,12 +686,12 @@ TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
         const char *what;
         const char *answer;   // "" cancels
         std::function<void(MapFiles &)> prepare;
-        QString alert;
+        QString reason;       // after the file's name
     } cases[] = {
         {"cancel", "", {}, QString()},
-        {"a file that is not there", "gone.conf", {}, kCantOpen},
+        {"a file that is not there", "gone.conf", {}, QStringLiteral("The file does not exist.")},
         {"a folder", "folder.conf", [](MapFiles &t) { QDir(t.site).mkpath(QStringLiteral("folder.conf")); },
-         kCantOpen},
+         kLocked},
         {"an empty file", "empty.conf", [](MapFiles &t) { writeFile(t.sitePath("empty.conf"), ""); }, kNoCode},
         {"comments and a default line", "comments.conf",
          [](MapFiles &t) {
@@ -639,14 +702,38 @@ TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
         {"lines with too few fields", "few.conf",
          [](MapFiles &t) { writeFile(t.sitePath("few.conf"), "rect 1 2 3 4\ncircle 1 2 3\npoly 1 2 3 4\n"); },
          kNoCode},
-        // A link longer than any tag the map's code may hold: the file
-        // cannot be read, as a page with such a tag cannot.
-        {"a link too long to hold", "long.conf",
+        // Beyond the bounds of a map file: refused before any area is made.
+        {"a link longer than a line may be", "long.conf",
          [](MapFiles &t) {
              writeFile(t.sitePath("long.conf"),
-                       "rect 1 2 3 4 a.html\nrect 1 2 3 4 " + QByteArray(htmlModule::kMaxTagText + 10, 'x') + "\n");
+                       "rect 1 2 3 4 a.html\nrect 1 2 3 4 " + QByteArray(mapFiles::kMaxLineBytes, 'x') + "\n");
          },
-         kCantOpen},
+         QStringLiteral("A line of the file is longer than 1,000,000 bytes.")},
+        {"a polygon longer than a line may be, without a line end", "poly.conf",
+         [](MapFiles &t) {
+             QByteArray line = "polygon";
+             while (line.size() <= mapFiles::kMaxLineBytes)
+                 line += " (123,456)";
+             writeFile(t.sitePath("poly.conf"), line + " a.html");
+         },
+         QStringLiteral("A line of the file is longer than 1,000,000 bytes.")},
+        {"more areas than a map may have", "many.conf",
+         [](MapFiles &t) {
+             QByteArray lines;
+             for (int i = 0; i <= mapFiles::kMaxAreas; ++i)
+                 lines += "rect 1 2 3 4 a\n";
+             writeFile(t.sitePath("many.conf"), lines);
+         },
+         QStringLiteral("The file holds more than 100,000 areas.")},
+        {"a file larger than a map may be", "huge.conf",
+         [](MapFiles &t) {
+             // Sparse: it takes no room on the disk.
+             QFile f(t.sitePath("huge.conf"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("rect 1 2 3 4 a.html\n");
+             ASSERT_TRUE(f.resize(mapFiles::kMaxFileBytes + 1));
+         },
+         QStringLiteral("The file is larger than 16 MB.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -658,11 +745,11 @@ TEST_F(MapFiles, ARefusedImportLeavesTheDocumentAndItsUndoStep)
         EXPECT_FALSE(importFrom(Format::CERN, *c.answer ? sitePath(c.answer) : QString()));
         EXPECT_EQ(palette, (QList<bool>{false, true}));
         EXPECT_EQ(DocState(*doc), before);
-        if (c.alert.isEmpty()) {
+        if (c.reason.isEmpty()) {
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), c.alert);
+            EXPECT_EQ(alerts.fake.lastText(), cantOpen(sitePath(c.answer), c.reason));
         }
     }
 }

@@ -36,7 +36,9 @@
 namespace {
 
 const QString kPicture = QStringLiteral("img/pic.png");
-const char *const kCantOpen = "Can't open the file\n\nIt may be locked, or you don't have reading priveleges.";
+// The alerts for a page that cannot be read; "%1" stands for its path.
+const char *const kMissing = "Can't open the file \"%1\"\n\nThe file does not exist.";
+const char *const kLocked = "Can't open the file \"%1\"\n\nIt may be locked, or you don't have reading priveleges.";
 
 // Peak memory of the process so far, in KiB.
 long peakKiB()
@@ -354,16 +356,17 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
         const char *alert;       // "" for none
         int dialogs;             // document dialogs answered with Cancel
     } cases[] = {
-        {"missing.html", "", kCantOpen, 0},
-        {"folder.html", "", kCantOpen, 0},
+        {"missing.html", "", kMissing, 0},
+        {"folder.html", "", kLocked, 0},
         {"nomaps.html", "<html><body><img src=\"img/pic.png\"></body></html>", "Couldn't find any imagemaps in the file.", 0},
         {"notapicture.html", onePage("<area coords=\"1,2,3,4\">", "img/text.png"),
          "Could not open the image, and I don't know why. Sorry.", 0},
         {"twomaps.html", "<map name=\"a\"><area coords=\"1,2,3,4\"></map><map name=\"b\"></map>", "", 1},
         {"unterminated.html", "<map name=\"a\"><area coords=\"1,2,3,4\">", "Couldn't find any imagemaps in the file.", 0},
-        // A tag beyond what the scanner holds is a page that cannot be read.
+        // A tag beyond what the scanner holds is a page that cannot be read,
+        // and the scanner says why.
         {"toolong.html", "<map name=\"a\"><area coords=\"1,2,3,4\" alt=\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"></map>",
-         kCantOpen, 0},
+         "Can't open the file \"%1\"\n\nOne of the page's area tags has a name or value too long to read.", 0},
         // A coded size that no canvas can show; the image-size notice comes first.
         {"hugesize.html", onePage("<area coords=\"1,2,3,4\">", kPicture.toLatin1(),
                                   "width=\"2000000000\" height=\"2000000000\""),
@@ -381,7 +384,7 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
         EXPECT_EQ(runner.shown, c.dialogs);
         if (*c.alert) {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), QString::fromUtf8(c.alert));
+            EXPECT_EQ(alerts.fake.lastText(), QString::fromUtf8(c.alert).replace(QStringLiteral("%1"), path));
         } else {
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
         }
@@ -500,7 +503,7 @@ TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)
     } cases[] = {
         {"", ""},
         {"nomaps.html", "Couldn't find any imagemaps in the file."},
-        {"missing.html", kCantOpen},
+        {"missing.html", kMissing},
         {"two.html", ""},
     };
     write(QStringLiteral("nomaps.html"), "<html></html>");
@@ -517,7 +520,9 @@ TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)
         EXPECT_FALSE(d.winUC.enabled);
         EXPECT_EQ(alerts.fake.shown.size(), *c.alert ? 1 : 0);
         if (*c.alert) {
-            EXPECT_EQ(alerts.fake.lastText(), QString::fromUtf8(c.alert));
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QString::fromUtf8(c.alert).replace(QStringLiteral("%1"),
+                                                         site + QLatin1Char('/') + QString::fromLatin1(c.answer)));
         }
     }
     EXPECT_EQ(runner.shown, 1);

@@ -293,7 +293,7 @@ TEST_F(PageFolder, PicturesThatCannotBeOpened)
         const char *alert;    // "" for none
     } cases[] = {
         {"", ""},
-        {"nothere.gif", "Can't open the file\n\nIt may be locked, or you don't have reading priveleges."},
+        {"nothere.gif", "Can't open the file \"%1\"\n\nThe file does not exist."},
         {"text.gif", "Could not open the image, and I don't know why. Sorry."},
     };
     for (const Case &c : cases) {
@@ -305,7 +305,9 @@ TEST_F(PageFolder, PicturesThatCannotBeOpened)
         EXPECT_TRUE(pictureOpening::openPagePicture(d, record(QStringLiteral("gone.gif")), settings, nullptr).isNull());
         if (*c.alert) {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), QString::fromUtf8(c.alert));
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QString::fromUtf8(c.alert).replace(QStringLiteral("%1"),
+                                                         pages + QLatin1Char('/') + QString::fromLatin1(c.chosen)));
         } else {
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
         }

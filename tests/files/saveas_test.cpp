@@ -25,7 +25,8 @@
 
 namespace {
 
-const QString kPriveleges = QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file. ");
+// "%1" stands for the file's path.
+const QString kPriveleges = QStringLiteral("Could not save \"%1\"\n\nYou don't have writing priveleges to the file. ");
 const QString kUnnamed = QStringLiteral(
     "Could not save\n\nYou must set the name of the map. Deselect all items and set the name in "
     "the Default Attributes window.");
@@ -343,7 +344,7 @@ struct Refusal {
     // Prepares the case; answers the path the save dialog gives, or
     // nullopt when no dialog may be shown.
     std::function<std::optional<QString>(SaveAs &)> setup;
-    QString alert;             // the alert's text; empty: none; "*" any text beginning "Could not save"
+    QString alert;             // the alert's text ("%1" the chosen path); empty: none; "*" the write's own reason
     QList<bool> palette;
 };
 
@@ -409,10 +410,11 @@ TEST_F(SaveAs, RefusalsLeaveTheDocumentAndEveryFileAsTheyWere)
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
             if (c.alert == u"*")
-                EXPECT_TRUE(alerts.fake.lastText().startsWith(QStringLiteral("Could not save\n\n")))
+                EXPECT_TRUE(alerts.fake.lastText().startsWith("Could not save \"" + answer.value_or(QString())
+                                                              + "\"\n\nThe file could not be written ("))
                     << alerts.fake.lastText().toStdString();
             else
-                EXPECT_EQ(alerts.fake.lastText(), c.alert);
+                EXPECT_EQ(alerts.fake.lastText(), QString(c.alert).replace(QStringLiteral("%1"), answer.value_or(QString())));
         }
     }
 }
@@ -518,7 +520,8 @@ TEST_F(Preview, RefusalsWriteNoFileAndKeepTheLastPreview)
     ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("img/.ztrpreview.html")));
     auto filesBefore = snapshot(dir.path());
     EXPECT_FALSE(preview());
-    EXPECT_EQ(alerts.fake.lastText(), kPriveleges);
+    EXPECT_EQ(alerts.fake.lastText(),
+              QString(kPriveleges).replace(QStringLiteral("%1"), site + QStringLiteral("/img/.ztrpreview.html")));
     EXPECT_TRUE(system.fake.openedUrls.isEmpty());
     EXPECT_EQ(snapshot(dir.path()), filesBefore);
     ASSERT_TRUE(QDir(site).rmdir(QStringLiteral("img/.ztrpreview.html")));

@@ -12,12 +12,16 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
 const QString kHint = QStringLiteral(" Choose Copy Code to Clipboard from the File-menu instead.");
-const QString kChanged = QStringLiteral("Could not save\n\nThe file has been changed since it was opened.") + kHint;
+QString changedText(const QString &page)
+{
+    return "Could not save \"" + page + "\"\n\nThe file has been changed since it was opened." + kHint;
+}
 
 // A page of about size bytes, its one map "big" in the middle.
 QByteArray bigPage(qsizetype size)
@@ -50,8 +54,8 @@ protected:
     std::unique_ptr<MapDocument> doc;
 };
 
-// A write that fails at any step: the alert with the reason; the page, the
-// folder and the document as they were. The next save, once the disk has
+// A write that fails at any step (here for a full disk): the alert that
+// says so; the page, the folder and the document as they were. The next save, once the disk has
 // room again, goes through.
 TEST_F(SaveFailures, WriteFailingAtAnyStepLeavesThePageWhole)
 {
@@ -78,15 +82,13 @@ TEST_F(SaveFailures, WriteFailingAtAnyStepLeavesThePageWhole)
         bool failed = false;
         atomicfile::setStepHook([&](S step, qint64 written) {
             if (failed || step != c.step || written < c.minWritten)
-                return QString();
+                return 0;
             failed = true;
-            return QStringLiteral("No space left on device");
+            return ENOSPC;
         });
         EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
         EXPECT_TRUE(failed);
-        EXPECT_EQ(alerts.fake.lastText(),
-                  QStringLiteral("Could not save\n\nThe file could not be written (No space left on device).")
-                      + kHint);
+        EXPECT_EQ(alerts.fake.lastText(), "Could not save \"" + path + "\"\n\nThe disk is full." + kHint);
         expectNothingChanged(page, folder, before);
 
         atomicfile::setStepHook({});
@@ -112,7 +114,7 @@ TEST_F(SaveFailures, FolderWithoutRoomForANewFileLeavesThePageWhole)
         EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
     }
     ASSERT_EQ(alerts.fake.shown.size(), 1);
-    EXPECT_TRUE(alerts.fake.lastText().startsWith(QStringLiteral("Could not save\n\nThe file could not be written (")))
+    EXPECT_TRUE(alerts.fake.lastText().startsWith("Could not save \"" + path + "\"\n\nThe file could not be written ("))
         << qPrintable(alerts.fake.lastText());
     expectNothingChanged(page, folder, before);
 }
@@ -173,11 +175,11 @@ TEST_F(SaveFailures, PageReplacedMeanwhileIsNotOverwritten)
                 done = true;
                 replace();
             }
-            return QString();
+            return 0;
         });
         EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
         atomicfile::setStepHook({});
-        EXPECT_EQ(alerts.fake.lastText(), kChanged);
+        EXPECT_EQ(alerts.fake.lastText(), changedText(path));
         EXPECT_EQ(replaced.bytes, theirs);
         EXPECT_EQ(pageState(path), replaced);
         expectSameDoc(before, *doc);
@@ -206,7 +208,7 @@ TEST_F(SavingTest, DISABLED_SaveChildWaitsHalfWayToBeKilled)
             std::fflush(stdout);
             QThread::sleep(60);
         }
-        return QString();
+        return 0;
     });
     pageSaving::save(*doc, *settings, false, nullptr);
     ADD_FAILURE() << "the child was not killed";

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cerrno>
+
 namespace {
 
 const QString kHint = QStringLiteral(" Choose Copy Code to Clipboard from the File-menu instead.");
@@ -205,6 +207,7 @@ TEST_F(SaveInto, RefusalsAndCancelsChangeNothing)
         int requests;     // file dialogs shown
     };
     const QByteArray withBody = "<html><body>\n</body></html>";
+    const QString named = "Could not save \"" + dir.filePath(QStringLiteral("target.html")) + "\"\n\n";
     const Case cases[] = {
         {"no file chosen", QByteArray(), {}, QString(), 1},
         {"a map without a name", withBody, [](SaveInto &t) { t.doc->mapName.clear(); },
@@ -213,16 +216,15 @@ TEST_F(SaveInto, RefusalsAndCancelsChangeNothing)
          0},
         {"no BODY start tag and no map of the name",
          "<html><map name=\"other\"><area shape=\"rect\" coords=\"0,0,1,1\"></map></html>", {},
-         QStringLiteral("Could not save\n\nThe document has no BODY-tag.") + kHint, 1},
+         named + "The document has no BODY-tag." + kHint, 1},
         {"the styled-text sheet cancelled", withBody,
          [](SaveInto &) { pageSaving::setStyledTextTest([](const QString &) { return true; }); }, QString(), 1},
         {"a full disk", withBody,
          [](SaveInto &) {
-             atomicfile::setStepHook([](atomicfile::Step s, qint64) {
-                 return s == atomicfile::Step::Data ? QStringLiteral("No space left on device") : QString();
-             });
+             atomicfile::setStepHook(
+                 [](atomicfile::Step s, qint64) { return s == atomicfile::Step::Data ? ENOSPC : 0; });
          },
-         QStringLiteral("Could not save\n\nThe file could not be written (No space left on device).") + kHint, 1},
+         named + "The disk is full." + kHint, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +275,7 @@ TEST_F(SaveInto, UnwritablePageIsRefused)
         GTEST_SKIP() << "cannot make a file unwritable here";
     EXPECT_FALSE(pageSaving::saveInto(*doc, *settings, nullptr));
     EXPECT_EQ(alerts.fake.lastText(),
-              QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file.") + kHint);
+              "Could not save \"" + target + "\"\n\nYou don't have writing priveleges to the file." + kHint);
     EXPECT_EQ(pageState(target), state);
     expectSameDoc(before, *doc);
 }

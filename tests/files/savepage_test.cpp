@@ -20,9 +20,15 @@
 namespace {
 
 const QString kHint = QStringLiteral(" Choose Copy Code to Clipboard from the File-menu instead.");
-const QString kChanged = QStringLiteral("Could not save\n\nThe file has been changed since it was opened.") + kHint;
-const QString kNoPrivileges =
-    QStringLiteral("Could not save\n\nYou don't have writing priveleges to the file.") + kHint;
+// The alert of a refused save of the page: its name and the reason.
+QString refusal(const QString &page, const QString &reason)
+{
+    return "Could not save \"" + page + "\"\n\n" + reason + kHint;
+}
+QString changed(const QString &page)
+{
+    return refusal(page, QStringLiteral("The file has been changed since it was opened."));
+}
 
 QByteArray fixture(const char *name)
 {
@@ -272,6 +278,8 @@ TEST_F(SavePage, RefusalsShowTheirAlertAndWriteNothing)
     const QByteArray page = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
                             "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n"
                             "</body></html>\n";
+    const QString refused = dir.filePath(QStringLiteral("refused.html"));
+    const QString kChanged = changed(refused);
     const Case cases[] = {
         {"an unnamed map", [](MapDocument &d, const QString &) { d.mapName.clear(); },
          QStringLiteral("Could not save\n\nYou must set the name of the map. Deselect all items and set the name "
@@ -310,11 +318,10 @@ TEST_F(SavePage, RefusalsShowTheirAlertAndWriteNothing)
         {"a page that is gone", [](MapDocument &, const QString &p) { QFile::remove(p); }, kChanged},
         {"a charset we cannot write",
          [](MapDocument &d, const QString &) { d.page.mapEncoding = QStringLiteral("x-no-such-charset"); },
-         QStringLiteral("Could not save\n\nThe program cannot write the file's charset (x-no-such-charset).")
-             + kHint},
+         refusal(refused, QStringLiteral("The program cannot write the file's charset (x-no-such-charset)."))},
         {"UTF-16 code for a page read byte by byte",
          [](MapDocument &d, const QString &) { d.page.mapEncoding = QStringLiteral("utf-16"); },
-         QStringLiteral("Could not save\n\nThe program cannot write the file's charset (utf-16).") + kHint},
+         refusal(refused, QStringLiteral("The program cannot write the file's charset (utf-16)."))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,7 +357,7 @@ TEST_F(SavePage, PageChangedOnDiskStaysRefused)
     EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
     EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
     ASSERT_EQ(alerts.fake.shown.size(), 2);
-    EXPECT_EQ(alerts.fake.shown[1].text, kChanged);
+    EXPECT_EQ(alerts.fake.shown[1].text, changed(path));
     EXPECT_EQ(pageState(path), page);
 }
 
@@ -365,7 +372,7 @@ TEST_F(SavePage, UnwritablePageIsRefused)
     if (!readOnly.active())
         GTEST_SKIP() << "cannot make a file unwritable here";
     EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
-    EXPECT_EQ(alerts.fake.lastText(), kNoPrivileges);
+    EXPECT_EQ(alerts.fake.lastText(), refusal(path, QStringLiteral("You don't have writing priveleges to the file.")));
     EXPECT_EQ(pageState(path), page);
     expectSameDoc(before, *doc);
 }

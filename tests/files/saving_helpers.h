@@ -171,7 +171,7 @@ protected:
         }
         chosen.map = found.maps.at(index);
         pageOpening::takeOrigin(*doc, chosen);
-        EXPECT_TRUE(pageOpening::readAreas(*doc, *settings, chosen.map.value(QStringLiteral("code")), false,
+        EXPECT_TRUE(pageOpening::readAreas(*doc, *settings, chosen, false,
                                            nullptr));
         doc->setModified(false);
         return doc;

@@ -1,6 +1,6 @@
 // The about box: its version line, the credits in the user's language, the
-// typed word that opens the welcome window, the maker link, and the keys
-// that close it or do not.
+// typed word that opens the welcome window, and the keys that close it or do
+// not.
 
 #include "app/app.h"
 #include "app/menubar.h"
@@ -11,7 +11,6 @@
 #include "platform/stringstable.h"
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -173,10 +172,9 @@ TEST_F(About, CreditsInTheUsersLanguage)
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Über Zentar"));
     EXPECT_EQ(box->translatorCredit->text(), QStringLiteral("Deutsch von E. Muster"));
     EXPECT_TRUE(box->translatorCredit->isVisibleTo(box));
-    // Not translated: the button, the version line, the credits line and the maker.
+    // Not translated: the button, the version line and the credits line.
     EXPECT_EQ(box->PushButton1->text(), QStringLiteral("OK"));
     EXPECT_EQ(box->creditsLine->text(), credits);
-    EXPECT_EQ(box->StaticText3->text(), QStringLiteral("Zentar Software"));
     delete box;
 
     // An entry that only repeats the key names no translator.
@@ -184,33 +182,21 @@ TEST_F(About, CreditsInTheUsersLanguage)
     EXPECT_TRUE(aboutWin::creditsText().endsWith(QStringLiteral("Qt by The Qt Company\n")));
 }
 
-TEST_F(About, TheMakerLinkLightsUpAndOpensWhereverReleased)
+TEST_F(About, CreditsTheDevelopersWithNoPlaceholderAndNoLink)
 {
     QPointer<aboutWin> box = aboutWinInstance();
-    makerLink *link = box->StaticText3;
-    auto looksPlain = [link] {
-        return !link->font().underline() && link->palette().color(QPalette::WindowText) == QColor(0, 0, 0);
-    };
-    EXPECT_TRUE(looksPlain());
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(link, &enter);
-    EXPECT_TRUE(link->font().underline());
-    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0x80));
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(link, &leave);
-    EXPECT_TRUE(looksPlain());
-
-    // Only the left button; released far outside the link, it still opens.
-    QTest::mouseClick(link, Qt::RightButton, {}, QPoint(2, 2));
+    EXPECT_EQ(box->creditsLine->text(), QStringLiteral("By the Zentar developers"));
+    const QList<QLabel *> texts = box->findChildren<QLabel *>();
+    EXPECT_FALSE(texts.isEmpty());
+    for (QLabel *l : texts) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_FALSE(l->text().contains(u'['));
+        EXPECT_FALSE(l->text().contains(QStringLiteral("example"), Qt::CaseInsensitive));
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        // No text of the box leads anywhere.
+        QTest::mouseClick(l, Qt::LeftButton, {}, QPoint(2, 2));
+    }
     EXPECT_TRUE(system.fake.openedUrls.isEmpty());
-    QTest::mousePress(link, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_TRUE(system.fake.openedUrls.isEmpty());
-    QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(-300, 500));
-    EXPECT_EQ(system.fake.openedUrls, QList<QUrl>{aboutWin::makerSite()});
-    EXPECT_TRUE(aboutWin::makerSite().isValid());
-    // A release without its press is no click.
-    QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(system.fake.openedUrls.size(), 1);
 }
 
 } // namespace

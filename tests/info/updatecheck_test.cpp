@@ -31,9 +31,20 @@ namespace {
 using VersionServer = LoopbackServer;
 
 // The server asking for credentials.
-QByteArray refusal()
+QByteArray refusal(const QByteArray &realm = "updates", const QByteArray &scheme = "Basic")
 {
-    return VersionServer::response("401 Unauthorized", "who are you?", "WWW-Authenticate: Basic realm=\"updates\"\r\n");
+    return VersionServer::response("401 Unauthorized", "who are you?",
+                                   "WWW-Authenticate: " + scheme + " realm=\"" + realm + "\"\r\n");
+}
+
+// The names of the headers of a request head, in lower case, in order.
+std::string headerNames(const QByteArray &request)
+{
+    QByteArrayList names;
+    for (const QByteArray &line : request.split('\n').mid(1))
+        if (const qsizetype colon = line.indexOf(':'); colon > 0)
+            names << line.left(colon).trimmed().toLower();
+    return names.join(' ').toStdString();
 }
 
 QList<checkForUpdateWin *> resultWindows()
@@ -131,6 +142,16 @@ TEST_F(UpdateCheck, FromTheMenuEveryAnswerEndsInTheResultWindow)
         {"401, then news", {A{refusal()}, A{VersionServer::response("200 OK", "9.1")}}, news,
          QStringLiteral("9.1"), 2},
         {"always 401", {A{refusal()}}, failed, failure, 2},
+        {"401 naming a new realm each time", [] {
+             QList<A> list;
+             for (int i = 0; i < 40; ++i)
+                 list << A{refusal("realm " + QByteArray::number(i))};
+             return list;
+         }(), failed, failure, 2},
+        {"401 offering Basic among others, then news",
+         {A{VersionServer::response("401 Unauthorized", "", "WWW-Authenticate: Negotiate, basic realm=\"u\"\r\n")},
+          A{VersionServer::response("200 OK", "9.1")}}, news, QStringLiteral("9.1"), 2},
+        {"401 without Basic", {A{refusal("updates", "Digest")}}, failed, failure, 1},
         {"404 with a text", {A{VersionServer::response("404 Not Found", "no such script")}}, failed, failure, 1},
         {"500 without a text", {A{VersionServer::response("500 Internal Server Error", "")}}, failed, failure, 1},
         {"redirect", {A{VersionServer::response("302 Found", "", "Location: /elsewhere\r\n")}}, failed, failure, 1},
@@ -151,13 +172,19 @@ TEST_F(UpdateCheck, FromTheMenuEveryAnswerEndsInTheResultWindow)
         EXPECT_EQ(w->btn[1]->isVisible(), c.title == news);
         // Nothing is asked of anything but the script, and a redirect is
         // not followed.
-        EXPECT_EQ(server.paths, QList<QByteArray>(c.requests, kScript));
+        EXPECT_EQ(server.paths.size(), c.requests);
+        EXPECT_EQ(server.paths.count(kScript), server.paths.size());
         // Credentials go only as the answer to a refusal, and only once.
         ASSERT_EQ(server.requests.size(), c.requests);
         EXPECT_EQ(VersionServer::authorization(server.requests.first()), QByteArray());
+        // Nothing about the user goes along: no language, no program name.
+        EXPECT_EQ(headerNames(server.requests.first()), "host");
         if (c.requests == 2) {
             EXPECT_EQ(VersionServer::authorization(server.requests.last()), credentials);
+            EXPECT_EQ(headerNames(server.requests.last()), "host authorization");
         }
+        // The check leaves no connection open.
+        EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
         closeResultWindows();
         flushWindows();
         EXPECT_TRUE(FileCheckforUpdates()->enabled());
@@ -210,6 +237,23 @@ TEST_F(UpdateCheck, TheServerAddressMayNameAFolderAndHttps)
     EXPECT_EQ(s.password, QStringLiteral(" 12 34"));
 }
 
+TEST_F(UpdateCheck, AnHttpsServerIsAskedOnlyOverTls)
+{
+    // A server that speaks plain HTTP: it gets the start of a TLS
+    // handshake and never a request it could read.
+    checkForUpdate::Config c = checkForUpdate::config();
+    c.timeoutMs = 300;
+    checkForUpdate::setConfig(c);
+    configure(server.url().replace(QStringLiteral("http:"), QStringLiteral("https:")));
+    server.answers[kScript] = {VersionServer::Answer{VersionServer::response("200 OK", "9.1")}};
+    checkFromMenu();
+    ASSERT_EQ(resultWindows().size(), 1);
+    EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
+    EXPECT_EQ(server.connections.size(), 1);
+    EXPECT_TRUE(server.paths.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+}
+
 TEST_F(UpdateCheck, WithoutAnAddressNothingIsSentAndTheCheckFails)
 {
     // No file at all, and a file without an address.
@@ -219,7 +263,14 @@ TEST_F(UpdateCheck, WithoutAnAddressNothingIsSentAndTheCheckFails)
             configure(QString());
         checkFromMenu();
         ASSERT_EQ(resultWindows().size(), 1);
-        EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
+        // Where to name a server, since trying again would not help.
+        checkForUpdateWin *w = resultWindows().first();
+        EXPECT_EQ(w->titleTxt->text(), QStringLiteral("An error occured"));
+        EXPECT_EQ(w->infoTxt->toPlainText(),
+                  QStringLiteral("No update server is named. Name one with a line \"address=\" in the file "
+                                 "\"Zentar update server\" in %1.")
+                      .arg(dir.path()));
+        EXPECT_FALSE(w->btn[1]->isVisible());
         closeResultWindows();
     }
     EXPECT_TRUE(server.paths.isEmpty());
@@ -245,10 +296,74 @@ TEST_F(UpdateCheck, AStalledAnswerTimesOutAndTheMenuItemWaitsMeanwhile)
         ASSERT_TRUE(waitUntil([&] { return !application->isCheckingUpdate; }, 5000));
         ASSERT_EQ(resultWindows().size(), 1);
         EXPECT_EQ(resultWindows().first()->titleTxt->text(), QStringLiteral("An error occured"));
+        EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
         defaultMenubar::instance().enableMenuItems();
         EXPECT_TRUE(FileCheckforUpdates()->enabled());
         closeResultWindows();
         server.paths.clear();
+    }
+}
+
+TEST_F(UpdateCheck, AServerThatNeverEndsCannotKeepTheCheckGoing)
+{
+    // Only the limit under test can end these checks in time.
+    checkForUpdate::Config c = checkForUpdate::config();
+    c.timeoutMs = 60000;
+    c.deadlineMs = 60000;
+    configure(server.url());
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    using A = VersionServer::Answer;
+    struct Case {
+        const char *name;
+        A answer;
+        int deadlineMs;
+        bool news;
+    } cases[] = {
+        // As fast as it is read: the head's cap ends it.
+        {"a header that never ends", A{head + "X-Long: ", true, QByteArray(4096, 'a')}, 60000, false},
+        {"header lines without end", A{head, true, QByteArray(4096, 'x') + ": 1\r\n"}, 60000, false},
+        // A byte at a time, never silent for long: the deadline ends it.
+        {"a header that trickles", A{head + "X-Long: ", true, "a", 20}, 300, false},
+        {"a body that trickles", A{head + "\r\n9", true, ".", 20}, 300, false},
+        // As fast as it is read: the first 64 KiB are the answer.
+        {"a body that never ends", A{head + "\r\n", true, QByteArray(4096, 'b')}, 60000, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c.deadlineMs = k.deadlineMs;
+        checkForUpdate::setConfig(c);
+        server.answers[kScript] = {k.answer};
+        checkFromMenu();
+        ASSERT_EQ(resultWindows().size(), 1);
+        EXPECT_EQ(resultWindows().first()->btn[1]->isVisible(), k.news);
+        if (k.news) {
+            EXPECT_EQ(resultWindows().first()->infoTxt->toPlainText(), QString(65536, u'b'));
+        }
+        // The check's end closes the connection: nothing more is read.
+        EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+        closeResultWindows();
+    }
+}
+
+TEST_F(UpdateCheck, TheAnswersHeadIsCapped)
+{
+    configure(server.url());
+    const qint64 cap = checkForUpdate::config().maxHeadBytes;
+    // The status line, a header that fills the head to its size, the blank line.
+    auto answerWithHead = [](qint64 size) {
+        const QByteArray start = "HTTP/1.1 200 OK\r\nX-Fill: ";
+        const QByteArray end = "\r\n\r\n";
+        return start + QByteArray(size - start.size() - end.size(), 'f') + end + "9.1";
+    };
+    for (qint64 size : {cap, cap + 1}) {
+        SCOPED_TRACE(size);
+        server.answers[kScript] = {VersionServer::Answer{answerWithHead(size)}};
+        checkFromMenu();
+        ASSERT_EQ(resultWindows().size(), 1);
+        EXPECT_EQ(resultWindows().first()->infoTxt->toPlainText(),
+                  size <= cap ? QStringLiteral("9.1")
+                              : QStringLiteral("Could not check for updates because of an error. Try again later."));
+        closeResultWindows();
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "palette_fixture.h"
 
+#include <QWindow>
+
 #include "document/setboundswin.h"
 #include "files/docdialog.h"
 #include "inspector/docking.h"
@@ -168,6 +170,33 @@ TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
 }
 
+TEST_F(Following, ThePaletteFloatsAboveTheDocumentInFrontOnly)
+{
+    // Window managers keep a window above the one it is a transient of: the
+    // palette is bound so to the document in front, and never kept above
+    // every window.
+    const auto boundTo = [this] { return p->windowHandle() ? p->windowHandle()->transientParent() : nullptr; };
+    ASSERT_NE(doc->windowHandle(), nullptr);
+    EXPECT_EQ(boundTo(), doc->windowHandle());
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(boundTo(), second->windowHandle());
+    for (mainWin *front : {doc, second, doc}) {
+        QApplication::setActiveWindow(front);
+        QApplication::processEvents();
+        EXPECT_EQ(boundTo(), front->windowHandle());
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_EQ(p->wRef(), front);
+        EXPECT_FALSE(p->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_FALSE(p->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    // Showing it again for the bond takes neither the focus nor its place.
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), second);
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(second));
+}
+
 TEST_F(Following, ThePalettesOwnMovesDecideItsSide)
 {
     // Dropped well away: free, and it no longer follows its document.
@@ -211,11 +240,9 @@ TEST_F(Following, OnlyMovesTheUserMakesRunTheDockingRules)
     // the palette comes to rest.
     p->move(QPoint(950, 950));
     EXPECT_EQ(p->snapped, QStringLiteral("right"));
-    QTest::qWait(300);
-    EXPECT_EQ(p->snapped, QStringLiteral("false"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->snapped == QStringLiteral("false"); }, 5000));
     p->move(rightOf(doc) - (p->geometry().topLeft() - p->frameGeometry().topLeft()) + QPoint(2, 2));
-    QTest::qWait(300);
-    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->snapped == QStringLiteral("right"); }, 5000));
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
 }
 

@@ -6,8 +6,11 @@
 #include "palette_fixture.h"
 
 #include "inspector/editvaluewin.h"
+#include "mapcode/codereader.h"
+#include "mapcode/mapsinpage.h"
 #include "platform/numbers.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -457,6 +460,64 @@ TEST_F(Editor, TheFieldFollowsTheWindowAndCloseStaysCentred)
     EXPECT_LT(e->closeBtn->x(), 0);
     EXPECT_GT(e->closeBtn->geometry().right(), 63);
     delete e.data();
+}
+
+// Values far longer than a line edit holds by default (32,767 characters)
+// go whole through everything: a page's link of 100,000 characters shown in
+// its row, edited there and in the editor, a pasted text of as many
+// characters, and both saved into the page and read back.
+TEST_F(Editor, LongValuesGoWholeFromThePageThroughThePaletteAndBack)
+{
+    const QString link = QStringLiteral("https://example.org/") + QString(100000 - 20, u'l');
+    const QString pasted = QString(100000, u'p');
+    const QString page = dir.filePath(QStringLiteral("long.html"));
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body>\n<img src=\"pic.png\" width=\"200\" height=\"100\" usemap=\"#m\">\n"
+                "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,30,40\" href=\"" + link.toUtf8()
+                + "\" alt=\"short\"></map>\n</body></html>\n");
+    }
+    application->settings->compareCode = false;
+    doc = openDocument(*application, page);
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+    d().selectedItems = {0};
+    d().announce(C::Selection);
+
+    const int linkRow = rowOf(QStringLiteral("HREF"));
+    ASSERT_GE(linkRow, 0);
+    EXPECT_EQ(p->txt[size_t(linkRow)]->text(), link);
+    focusField(linkRow);
+    key(linkRow, Qt::Key_End);
+    type(linkRow, QStringLiteral("x"));
+    EXPECT_EQ(stored("HREF"), link + u'x');
+
+    QPointer<editValueWin> e = openEditor(linkRow);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(text(e), link + u'x');
+    type(e, QStringLiteral("y"));
+    e->closeBtn->click();
+    EXPECT_EQ(stored("HREF"), link + QStringLiteral("xy"));
+
+    const int altRow = rowOf(QStringLiteral("ALT"));
+    ASSERT_GE(altRow, 0);
+    focusField(altRow);
+    p->txt[size_t(altRow)]->selectAll();
+    clipboard.fake.content = pasted;
+    ASSERT_TRUE(mainWin::menus().dispatch(QStringLiteral("EditPaste")));
+    EXPECT_EQ(stored("ALT"), pasted);
+
+    ASSERT_TRUE(mainWin::menus().dispatch(QStringLiteral("FileSave")));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    const htmlModule::MapsResult found = htmlModule::getMapsFromFile(page);
+    ASSERT_TRUE(found.status.ok());
+    ASSERT_EQ(found.maps.size(), 1);
+    const QList<CaseDict> areas = htmlModule::getAreasFromText(found.maps.at(0).value(QStringLiteral("code")));
+    // The area, then the map's default area that the code adds.
+    ASSERT_FALSE(areas.isEmpty());
+    EXPECT_EQ(areas[0].value(u"HREF"), link + QStringLiteral("xy"));
+    EXPECT_EQ(areas[0].value(u"ALT"), pasted);
 }
 
 } // namespace

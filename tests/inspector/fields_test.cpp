@@ -146,6 +146,43 @@ TEST_F(Fields, EveryKeystrokeGoesIntoEveryShownArea)
     EXPECT_EQ(rowOf(QStringLiteral("ALT")), row);
 }
 
+TEST_F(Fields, ALongValueIsEditedWholeInEveryShownArea)
+{
+    // Long enough that the field lays it out as a long text once typed into.
+    const QString start = QString(600, u'm') + QString(399, u'i');
+    QList<CaseDict> areas;
+    for (int i = 0; i < 3; ++i)
+        areas << record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}});
+    for (CaseDict &a : areas)
+        a.setValue(QStringLiteral("ALT"), start);
+    setAreas(areas, {0, 1, 2});
+    const int row = rowOf(QStringLiteral("ALT"));
+    ASSERT_GE(row, 1);
+    attrTxt *f = p->txt[size_t(row)];
+    focusField(row);
+    f->setCursorPosition(600);
+    type(row, QStringLiteral("ab"));
+    QString expected = start;
+    expected.insert(600, QStringLiteral("ab"));
+    EXPECT_EQ(f->text(), expected);
+    EXPECT_EQ(f->cursorPosition(), 602);
+    for (const CaseDict &a : d().attributes)
+        EXPECT_EQ(a.value(u"ALT"), expected);
+    // Far wider than its field: the arrow offers the long-value editor.
+    EXPECT_FALSE(p->invokePop[size_t(row)]->isHidden());
+    key(row, Qt::Key_Backspace);
+    key(row, Qt::Key_Backspace);
+    EXPECT_EQ(f->text(), start);
+    EXPECT_EQ(f->cursorPosition(), 600);
+    for (const CaseDict &a : d().attributes)
+        EXPECT_EQ(a.value(u"ALT"), start);
+    // Short again, and narrower than the field: no arrow.
+    f->selectAll();
+    type(row, QStringLiteral("x"));
+    EXPECT_EQ(d().attributes[1].value(u"ALT"), QStringLiteral("x"));
+    EXPECT_TRUE(p->invokePop[size_t(row)]->isHidden());
+}
+
 TEST_F(Fields, TheMapNameFollowsTheFieldAndTheTitleFollowsTheName)
 {
     setAreas({}, {});

@@ -98,6 +98,9 @@ protected:
         mouse(p->label[size_t(row)], QEvent::MouseButtonPress, labelMiddle(row), Qt::LeftButton);
         system.fake.tickCount += 30;
         QTest::qWait(40);
+        // The hold is decided on the palette's timer, which is due by now;
+        // a loaded machine may have spent the whole wait asleep.
+        QCoreApplication::processEvents();
     }
     void dragTo(int pressed, QPoint at) { mouse(p->label[size_t(pressed)], QEvent::MouseMove, at, Qt::LeftButton); }
     void drop(int pressed, QPoint at) { mouse(p->label[size_t(pressed)], QEvent::MouseButtonRelease, at, Qt::NoButton); }

@@ -544,7 +544,7 @@ private:
         if (size <= kMaxTagText)
             return false;
         status.error = ScanError::TagTooLong;
-        status.message = QStringLiteral("The page holds a %1 tag with a name or value too long to read.")
+        status.message = QStringLiteral("One of the page's %1 tags has a name or value too long to read.")
                              .arg(nameText());
         return true;
     }

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 using namespace scantest;
@@ -38,10 +40,17 @@ void addDict(QStringList &out, const CaseDict &d)
     out << s;
 }
 
-QStringList currentOutput(const QString &path, const QString &text)
+// Before each file-mode scan: writes the page afresh (when it changes while
+// it is read) and gives the options for the scan.
+template <class Options>
+using Prepare = std::function<Options()>;
+
+QStringList currentOutput(const QString &path, const QString &text,
+                          const Prepare<htmlModule::ScanOptions> &prepare = {})
 {
+    const auto options = [&] { return prepare ? prepare() : htmlModule::ScanOptions(); };
     QStringList out;
-    const htmlModule::ScanResult file = htmlModule::renderHtml(path, QString());
+    const htmlModule::ScanResult file = htmlModule::renderHtml(path, QString(), options());
     addStatus(out, "tokens", file.status.error, file.status.message);
     out << QStringLiteral("passes %1").arg(file.passes);
     for (const CaseDict &t : file.tokens)
@@ -50,20 +59,22 @@ QStringList currentOutput(const QString &path, const QString &text)
     addStatus(out, "text", str.status.error, str.status.message);
     for (const CaseDict &t : str.tokens)
         addDict(out, t);
-    const htmlModule::MapsResult maps = htmlModule::getMapsFromFile(path);
+    const htmlModule::MapsResult maps = htmlModule::getMapsFromFile(path, options());
     addStatus(out, "maps", maps.status.error, maps.status.message);
     for (const CaseDict &m : maps.maps)
         addDict(out, m);
-    const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(path);
+    const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(path, options());
     addStatus(out, "body", body.status.error, body.status.message);
     out << QStringLiteral("body %1 %2 %3").arg(body.pos).arg(body.encoding, body.lang);
     return out;
 }
 
-QStringList referenceOutput(const QString &path, const QString &text)
+QStringList referenceOutput(const QString &path, const QString &text,
+                            const Prepare<refscan::ScanOptions> &prepare = {})
 {
+    const auto options = [&] { return prepare ? prepare() : refscan::ScanOptions(); };
     QStringList out;
-    const refscan::ScanResult file = refscan::renderHtml(path, QString());
+    const refscan::ScanResult file = refscan::renderHtml(path, QString(), options());
     addStatus(out, "tokens", htmlModule::ScanError(int(file.status.error)), file.status.message);
     out << QStringLiteral("passes %1").arg(file.passes);
     for (const CaseDict &t : file.tokens)
@@ -72,29 +83,32 @@ QStringList referenceOutput(const QString &path, const QString &text)
     addStatus(out, "text", htmlModule::ScanError(int(str.status.error)), str.status.message);
     for (const CaseDict &t : str.tokens)
         addDict(out, t);
-    const refscan::MapsResult maps = refscan::getMapsFromFile(path);
+    const refscan::MapsResult maps = refscan::getMapsFromFile(path, options());
     addStatus(out, "maps", htmlModule::ScanError(int(maps.status.error)), maps.status.message);
     for (const CaseDict &m : maps.maps)
         addDict(out, m);
-    const refscan::BodyRecord body = refscan::findBodyTagInFile(path);
+    const refscan::BodyRecord body = refscan::findBodyTagInFile(path, options());
     addStatus(out, "body", htmlModule::ScanError(int(body.status.error)), body.status.message);
     out << QStringLiteral("body %1 %2 %3").arg(body.pos).arg(body.encoding, body.lang);
     return out;
 }
 
-// Compares the outputs for one page; on a difference reports the first line
-// that differs (the whole output of a large page would drown it).
-::testing::AssertionResult sameOutput(const QByteArray &page, const QString &text)
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QString pageFile()
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.html"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(page) != page.size())
-            return ::testing::AssertionFailure() << "could not write the page";
-    }
-    const QStringList now = currentOutput(path, text);
-    const QStringList before = referenceOutput(path, text);
+    return dir.filePath(QStringLiteral("page.html"));
+}
+
+// Compares two outputs; on a difference reports the first line that
+// differs (the whole output of a large page would drown it).
+::testing::AssertionResult sameLines(const QStringList &now, const QStringList &before)
+{
     const qsizetype n = qMin(now.size(), before.size());
     for (qsizetype i = 0; i < n; ++i) {
         if (now[i] != before[i])
@@ -108,6 +122,47 @@ QStringList referenceOutput(const QString &path, const QString &text)
                << now.size() << " lines now, " << before.size() << " before; first extra: "
                << (now.size() > n ? now[n] : before[n]).left(2000).toStdString();
     return ::testing::AssertionSuccess();
+}
+
+// Compares the outputs for one page.
+::testing::AssertionResult sameOutput(const QByteArray &page, const QString &text)
+{
+    const QString path = pageFile();
+    if (!writeFile(path, page))
+        return ::testing::AssertionFailure() << "could not write the page";
+    return sameLines(currentOutput(path, text), referenceOutput(path, text));
+}
+
+// Compares the outputs for a page that changes while the file-mode scans
+// read it: each scan starts on the page as given, and change runs when the
+// scan asks for the at-th time whether to stop, which it does before every
+// block it reads.
+::testing::AssertionResult sameOutputWhileChanging(const QByteArray &page, int at,
+                                                   const std::function<void(const QString &)> &change)
+{
+    const QString path = pageFile();
+    bool written = true;
+    auto changed = std::make_shared<int>(0);
+    const auto prepare = [&](auto options) {
+        written = writeFile(path, page) && written;
+        auto calls = std::make_shared<int>(0);
+        options.cancelRequested = [calls, changed, at, change, path] {
+            if (++*calls == at) {
+                change(path);
+                ++*changed;
+            }
+            return false;
+        };
+        return options;
+    };
+    const QStringList now = currentOutput(path, QString(), [&] { return prepare(htmlModule::ScanOptions()); });
+    const QStringList before = referenceOutput(path, QString(), [&] { return prepare(refscan::ScanOptions()); });
+    if (!written)
+        return ::testing::AssertionFailure() << "could not write the page";
+    // Three scans each: the tokens, the maps and the BODY tag.
+    if (*changed != 6)
+        return ::testing::AssertionFailure() << "the page changed in " << *changed << " scans of 6";
+    return sameLines(now, before);
 }
 
 ::testing::AssertionResult sameOutput(const QByteArray &page)
@@ -385,6 +440,62 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
         page += "\">";
         SCOPED_TRACE(unit.size());
         ASSERT_TRUE(sameOutput(page, QString()));
+    }
+}
+
+// A page that another program cuts short, lengthens or rewrites between the
+// blocks the scans read: what each scan finds is what reading the file as it
+// then is finds.
+TEST(ScanDifferential, PagesThatChangeWhileRead)
+{
+    // Two blocks, the charset declared at the start: the first pass reads
+    // the first block only, then asks once more for every block it reads
+    // again.
+    const qsizetype block = 1024 * 1024;
+    PageMaker maker(9000);
+    const QByteArray page =
+        "<meta charset=\"utf-8\">" + maker.page(qsizetype(1.1 * block), 0.3).toUtf8();
+    const QByteArray more = PageMaker(9001).page(16 * 1024, 0.7).toUtf8();
+    const auto cutTo = [](qint64 size) {
+        return [size](const QString &path) { QFile(path).resize(size); };
+    };
+    const auto append = [&more](const QString &path) {
+        QFile f(path);
+        if (f.open(QIODevice::Append))
+            f.write(more);
+    };
+    // The same length, other tags: every "map" and "area" in upper case.
+    const auto rewrite = [other = QByteArray(page).replace("map", "MAP").replace("area", "AREA")](
+                             const QString &path) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadWrite))
+            f.write(other);
+    };
+    const struct {
+        const char *what;
+        int at;
+        std::function<void(const QString &)> change;
+    } changes[] = {
+        {"emptied before it is read", 1, cutTo(0)},
+        {"rewritten between the passes", 2, rewrite},
+        {"cut short after the first block", 3, cutTo(block + 12345)},
+        {"lengthened after the last block", 4, append},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sameOutputWhileChanging(page, c.at, c.change));
+    }
+}
+
+// Files without a page in them: empty, or not a regular file at all.
+TEST(ScanDifferential, EmptyAndSpecialFiles)
+{
+    ASSERT_TRUE(sameOutput(QByteArray(), QString()));
+    static QTemporaryDir dir;
+    for (const QString &path : {QStringLiteral("/proc/self/cmdline"), QStringLiteral("/proc/version"),
+                                dir.path(), dir.filePath(QStringLiteral("missing.html"))}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(sameLines(currentOutput(path, QString()), referenceOutput(path, QString())));
     }
 }
 

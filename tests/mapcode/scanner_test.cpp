@@ -106,6 +106,31 @@ TEST(ScannerStringModeMore, PositionsCountUtf16UnitsAndHeaderIsFirst)
     EXPECT_EQ(tokenText(r.tokens[1]), QStringLiteral("BODY@3-8"));
 }
 
+TEST(ScannerStringModeMore, TokenListGivesTheSameTokensEveryWay)
+{
+    const QString page = QStringLiteral("<map name=m><area href=a.html nohref alt=\"\u20ac\"></map><img usemap=#m>");
+    const ScanResult r = renderHtml(QString(), page);
+    ASSERT_EQ(r.tokens.size(), 5);
+    const QList<CaseDict> list = r.tokens;
+    QList<CaseDict> walked;
+    for (const CaseDict &t : r.tokens)
+        walked << t;
+    EXPECT_EQ(walked, list);
+    for (qsizetype i = 0; i < r.tokens.size(); ++i)
+        EXPECT_EQ(r.tokens.at(i), list[i]) << i;
+    EXPECT_EQ(r.tokens.first(), list.first());
+    EXPECT_TRUE(r.tokens.value(-1).isEmpty());
+    EXPECT_TRUE(r.tokens.value(r.tokens.size()).isEmpty());
+    // A copy shares the tokens, and outlives the result it came from.
+    TokenList copy;
+    {
+        const ScanResult again = renderHtml(QString(), page);
+        copy = again.tokens;
+    }
+    EXPECT_EQ(copy.toList(), list);
+    EXPECT_TRUE(TokenList().isEmpty());
+}
+
 TEST(ScannerStringModeMore, HugeValueIsATypedErrorNotAGrowingToken)
 {
     QString big = QStringLiteral("<AREA ALT=\"");
@@ -250,10 +275,13 @@ TEST(ScannerFileMode, PositionsAreBytesAndTextIsDecoded)
         const QByteArray bytes = fileBytes(path);
         const ScanResult r = renderHtml(path, QString());
         ASSERT_TRUE(r.status.ok());
+        // The list builds each token as it is reached: kept as a list here,
+        // so that the pointers below stay valid.
+        const QList<CaseDict> tokens = r.tokens;
         const CaseDict *map = nullptr;
         const CaseDict *area = nullptr;
         const CaseDict *end = nullptr;
-        for (const CaseDict &t : r.tokens) {
+        for (const CaseDict &t : tokens) {
             const QString n = t.value(u"ztr name").toUpper();
             if (n == u"MAP" && !map)
                 map = &t;

@@ -3,6 +3,7 @@
 
 #include "platform/filetypes.h"
 #include "platform/seams.h"
+#include "platform/stringstable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,6 +129,41 @@ TEST_F(FileDialog, RequestSetsModeButtonTypesFolderAndName)
     ASSERT_FALSE(save->selectedFiles().isEmpty());
     EXPECT_EQ(QFileInfo(save->selectedFiles().first()).fileName(), QStringLiteral("index.html"));
     save->hide();
+}
+
+TEST(FileTypes, FiltersNameTheKindsAPersonReadsWithEveryPattern)
+{
+    filetypes::initialize();
+    struct Case {
+        QStringList types;
+        const char *filter;
+    } cases[] = {
+        {{QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/gif")},
+         "Pictures (*.jpg *.jpeg *.jpe *.jfif *.png *.gif)"},
+        {{QStringLiteral("text/html")}, "Web pages (*.htm *.html *.shtml)"},
+        {{QStringLiteral("text/ncsa")}, "NCSA map files (*.map)"},
+        {{QStringLiteral("text/cern")}, "CERN map files (*.conf)"},
+        {{QStringLiteral("image/gif")}, "Pictures (*.gif)"},
+        {{QStringLiteral("text/html"), QStringLiteral("image/png")}, "Web pages, Pictures (*.htm *.html *.shtml *.png)"},
+        // No known type: no filter, every file shows.
+        {{}, ""},
+        {{QStringLiteral("text/plain")}, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(filetypes::nameFilter(c.types), QString::fromUtf8(c.filter)) << c.filter;
+
+    // Every extension a type declares stays a pattern of its filter.
+    for (const filetypes::FileType &t : filetypes::all())
+        for (const QString &e : filetypes::extensionsOf(t.name))
+            EXPECT_TRUE(filetypes::nameFilter({t.name}).contains(QStringLiteral("*.") + e)) << e.toStdString();
+
+    // The names are the user's language's.
+    stringstable::install({{QStringLiteral("Pictures"), QStringLiteral("Bilder")},
+                           {QStringLiteral("Web pages"), QStringLiteral("Webseiten")}});
+    EXPECT_EQ(filetypes::nameFilter({QStringLiteral("image/png"), QStringLiteral("image/gif")}),
+              QStringLiteral("Bilder (*.png *.gif)"));
+    EXPECT_EQ(filetypes::nameFilter({QStringLiteral("text/html")}), QStringLiteral("Webseiten (*.htm *.html *.shtml)"));
+    stringstable::install({});
 }
 
 } // namespace

@@ -456,6 +456,80 @@ TEST(MenuBinding, ShortcutKeyRunsTheEnablePassThenDispatches)
     EXPECT_FALSE(s.manual->enabled());
 }
 
+TEST(MenuBinding, AnAlternateKeyChoosesTheItemWhileTheEnablerSetsIt)
+{
+    SmallModel s;
+    auto win = makeWindow(WindowRegister::Kind::Document, false);
+    win->setMenuBar(s.model.createMenuBar(win.get()));
+    // A control that takes the focus and none of these keys (a text field
+    // keeps Ctrl+Shift+Z as its own redo).
+    auto *field = new QWidget;
+    field->setFocusPolicy(Qt::StrongFocus);
+    win->setCentralWidget(field);
+    ASSERT_TRUE(activate(win.get()));
+    field->setFocus();
+    int chosen = 0;
+    s.model.addHandler(win.get(), "ThingDo", [&] { ++chosen; return true; });
+    bool offered = false;
+    const QKeySequence redo(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    s.model.addEnabler(win.get(), [&] { s.plain->setAlternateKey(offered ? redo : QKeySequence()); });
+
+    // Not offered: the key does nothing; the item's own key still works.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(chosen, 0);
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(chosen, 1);
+
+    // The pass before the key is matched sets it: the key chooses the item,
+    // and the menu goes on showing the item's own key.
+    offered = true;
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(s.plain->alternateKey(), redo);
+    QAction *a = MenuModel::actionFor(win->menuBar(), s.plain);
+    EXPECT_EQ(a->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    EXPECT_EQ(a->shortcuts(), QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), redo}));
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(chosen, 3);
+
+    offered = false;
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(chosen, 3);
+    EXPECT_EQ(a->shortcuts().size(), 1);
+}
+
+TEST(MenuBinding, F10OpensTheFirstUsableMenuForTheArrowKeys)
+{
+    SmallModel s;
+    MenuItem *second = s.model.add(nullptr, "OtherMenu", "Other");
+    s.model.add(second, "OtherDo", "Do other");
+    s.model.addApplicationHandler("OtherDo", [] { return false; });
+    auto win = makeWindow(WindowRegister::Kind::Document, false);
+    win->setMenuBar(s.model.createMenuBar(win.get()));
+    auto *field = new QLineEdit;
+    win->setCentralWidget(field);
+    ASSERT_TRUE(activate(win.get()));
+    field->setFocus();
+    QMenu *things = win->menuBar()->actions()[0]->menu();
+    QMenu *other = win->menuBar()->actions()[1]->menu();
+
+    QTest::keyClick(field, Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), things);
+    // The arrow keys go on to the next menu, as a click on the bar would.
+    QTest::keyClick(things, Qt::Key_Right);
+    EXPECT_EQ(QApplication::activePopupWidget(), other);
+    QTest::keyClick(other, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(win->menuBar(), Qt::Key_Escape);
+
+    // A menu the enable pass turns off is passed over.
+    s.model.setApplicationEnabler([&] { s.menu->setEnabled(false); });
+    QTest::keyClick(field, Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), other);
+    if (QWidget *open = QApplication::activePopupWidget())
+        QTest::keyClick(open, Qt::Key_Escape);
+}
+
 TEST(WindowRegister, KeepsFrontToBackOrderWithHiddenWindows)
 {
     WindowRegister &reg = WindowRegister::instance();

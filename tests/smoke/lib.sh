@@ -23,12 +23,14 @@ smoke_wait_window() {
   return 1
 }
 
-# Sends keys to a window, giving it the focus first.
+# Sends keys to a window, giving it the focus first: the window manager is
+# asked to activate it (the keys then go where the focus is, as typed keys
+# do; keys sent to a window itself do not reach a framed window).
 smoke_keys() {
   local id=$1; shift
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  timeout 5 xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
   sleep 0.2
-  xdotool key --window "$id" --clearmodifiers "$@" 2>/dev/null || xdotool key --clearmodifiers "$@"
+  xdotool key --clearmodifiers "$@"
 }
 
 # Waits for a process to end, at most the given number of seconds; answers its status.
@@ -50,10 +52,88 @@ smoke_wait_exit() {
 smoke_begin() {
   tmp=$(mktemp -d)
   pid=""
-  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-  export XDG_CONFIG_HOME=$tmp/config
+  wm_pid=""
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+  export XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
   mkdir -p "$XDG_CONFIG_HOME"
   if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$XDG_CONFIG_HOME/Zentar settings"; fi
+  smoke_window_manager
+}
+
+# Starts openbox on the display, so that windows get frames, stacking and
+# placement as on a desktop, and waits until it manages windows (it names
+# its check window on the root window).
+smoke_window_manager() {
+  local attempt
+  # A loaded machine may refuse a new client for a moment: a few tries.
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$tmp/openbox.txt" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 300); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+      if ! kill -0 "$wm_pid" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    kill "$wm_pid" 2>/dev/null
+    wm_pid=""
+    sleep "$attempt"
+  done
+  echo "FAIL: openbox did not start"; cat "$tmp/openbox.txt"; exit 1
+}
+
+# A window's own place and size on the screen, without its frame:
+# "X Y WIDTH HEIGHT".
+smoke_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk -F: '
+    /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+    /^ *Width/ { w = $2 } /^ *Height/ { h = $2 }
+    END { if (h != "") print x + 0, y + 0, w + 0, h + 0; else exit 1 }'
+}
+
+# The frame of a window as the window manager drew it, title bar and
+# borders included, as "X Y WIDTH HEIGHT" in screen pixels: the window's
+# own place and size widened by the frame's extents.
+smoke_frame() {
+  local id=$1 x y w h left right top bottom
+  read -r x y w h < <(smoke_geometry "$id")
+  read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+  [ -n "$h" ] && [ -n "$bottom" ] || return 1
+  echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
+# Waits until the window manager has framed a window (it sets the frame's
+# extents on it) and the window has come to rest: the same frame twice in
+# a row. Prints the frame as smoke_frame does.
+smoke_wait_frame() {
+  local id=$1 last="" now
+  for _ in $(seq 100); do
+    now=$(smoke_frame "$id" 2>/dev/null || true)
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then echo "$now"; return 0; fi
+    last=$now
+    sleep 0.1
+  done
+  return 1
+}
+
+# The screen's free area, as the window manager gives it: "X Y WIDTH HEIGHT".
+smoke_workarea() {
+  xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d ',' | awk '{ print $1, $2, $3, $4 }'
+}
+
+# Whether a frame ("X Y WIDTH HEIGHT") lies wholly inside an area.
+smoke_inside() {
+  local fx fy fw fh ax ay aw ah
+  read -r fx fy fw fh <<<"$1"
+  read -r ax ay aw ah <<<"$2"
+  [ "$fx" -ge "$ax" ] && [ "$fy" -ge "$ay" ] && [ $((fx + fw)) -le $((ax + aw)) ] && [ $((fy + fh)) -le $((ay + ah)) ]
+}
+
+# The windows the window manager manages, bottom to top (their ids in
+# decimal, as xdotool prints them).
+smoke_stacking() {
+  xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# *//p' | tr ',' '\n' | while read -r w; do
+    [ -n "$w" ] && echo $((w))
+  done
 }
 
 # Writes a PNG of one colour without any image tool: FILE WIDTH HEIGHT RRGGBB.

@@ -1,0 +1,334 @@
+// The atomic file writer: the old file or the whole new one, never a part;
+// the old file's mode, owner and group kept; a full disk reported as such.
+#include "platform/atomicfile.h"
+
+#include "common/smalldisk.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    ASSERT_TRUE(atomicfile::write(path, "old"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_TRUE(atomicfile::write(path, "new content"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "new content");
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
+              QFile::ReadGroup);
+}
+
+TEST(AtomicFile, FailureLeavesTargetAndReportsReason)
+{
+    QString error;
+    EXPECT_FALSE(atomicfile::write("/nonexistent-folder/x/page.html", "data", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+// Installs a step hook for the life of the guard.
+class ScopedStepHook {
+public:
+    explicit ScopedStepHook(atomicfile::StepHook hook) { m_old = atomicfile::setStepHook(std::move(hook)); }
+    ~ScopedStepHook() { atomicfile::setStepHook(std::move(m_old)); }
+    ScopedStepHook(const ScopedStepHook &) = delete;
+    ScopedStepHook &operator=(const ScopedStepHook &) = delete;
+
+private:
+    atomicfile::StepHook m_old;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Pieces go out one after the other in blocks, however their sizes fall
+// against the block size; the hook hears every step with the bytes written.
+TEST(AtomicFile, WritesPiecesInBlocks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    const qsizetype block = qsizetype(atomicfile::kBlockSize);
+    const QByteArray a(block + 3, 'a'), b("bbbbb"), c(block, 'c');
+    QList<std::pair<atomicfile::Step, qint64>> steps;
+    ScopedStepHook hook([&](atomicfile::Step step, qint64 written) {
+        steps.append({step, written});
+        return 0;
+    });
+    ASSERT_TRUE(atomicfile::write(path, {QByteArrayView(a), QByteArrayView(), QByteArrayView(b), QByteArrayView(c)}));
+    EXPECT_EQ(contentOf(path), a + b + c);
+    using S = atomicfile::Step;
+    const QList<std::pair<S, qint64>> expected = {
+        {S::Open, 0}, {S::Data, block}, {S::Data, block + 3}, {S::Data, block + 8}, {S::Data, 2 * block + 8},
+        {S::Replace, 2 * block + 8}};
+    EXPECT_EQ(steps, expected);
+}
+
+// A write that fails at any step, or that its caller stops just before the
+// rename, leaves the old file as it was, with its permissions, and nothing
+// else in the folder. A full disk or quota says so; other errors give the
+// system's text.
+TEST(AtomicFile, FailureAtAnyStepLeavesTheOldFileWhole)
+{
+    using S = atomicfile::Step;
+    struct Case {
+        const char *what;
+        S step;
+        qint64 at; // fail at the step of this many bytes written (-1: any)
+        int error; // 0: the caller's last check stops the write
+        const char *reason;
+    } cases[] = {
+        {"opening", S::Open, -1, EIO, "Input/output error"},
+        {"the first block", S::Data, atomicfile::kBlockSize, ENOSPC, "The disk is full"},
+        {"the last block", S::Data, 2 * atomicfile::kBlockSize + 1, EDQUOT, "The disk is full"},
+        {"the rename", S::Replace, -1, EACCES, "Permission denied"},
+        {"the caller's last check", S::Open, -2, 0, "replaced meanwhile"},
+    };
+    const QByteArray big(2 * atomicfile::kBlockSize + 1, 'n');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.html");
+        ASSERT_TRUE(atomicfile::write(path, "old page"));
+        const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, perms));
+        ScopedStepHook hook([&](S step, qint64 written) {
+            return step == c.step && (c.at == -1 || c.at == written) ? c.error : 0;
+        });
+        atomicfile::Options options;
+        bool asked = false;
+        options.beforeReplace = [&](QString *why) {
+            asked = true;
+            *why = QStringLiteral("replaced meanwhile");
+            return c.error != 0;
+        };
+        QString error;
+        EXPECT_FALSE(atomicfile::write(path, {QByteArrayView(big)}, &error, options));
+        EXPECT_EQ(error, QString::fromLatin1(c.reason));
+        EXPECT_EQ(asked, c.error == 0 || c.step == S::Replace);
+        EXPECT_EQ(contentOf(path), "old page");
+        EXPECT_EQ(QFile::permissions(path) & 0x7077, perms);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({"page.html"}));
+    }
+}
+
+// The replacing file has the old one's permissions, the execute bits too.
+TEST(AtomicFile, ReplacementKeepsEveryPermission)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    ASSERT_TRUE(atomicfile::write(path, "old"));
+    const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                     | QFile::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, perms));
+    ASSERT_TRUE(atomicfile::write(path, QList<QByteArrayView>{QByteArrayView("new")}));
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, perms);
+}
+
+// A file's stamp changes when it is rewritten, even to the same size, and
+// when another file is renamed over it; reading it changes nothing.
+TEST(AtomicFile, StampTellsVersionsApart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    EXPECT_FALSE(atomicfile::stampOf(path).exists);
+    ASSERT_TRUE(atomicfile::write(path, "12345"));
+    const atomicfile::Stamp first = atomicfile::stampOf(path);
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 5);
+    EXPECT_EQ(contentOf(path), "12345");
+    EXPECT_EQ(atomicfile::stampOf(path), first);
+
+    // Same size, same second, another file in its place.
+    ASSERT_TRUE(atomicfile::write(path, "54321"));
+    const atomicfile::Stamp second = atomicfile::stampOf(path);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second.inode, first.inode);
+
+    // Rewritten in place to the same size, its modification time put back.
+    const QDateTime date = QFileInfo(path).lastModified();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("99999");
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+    const atomicfile::Stamp third = atomicfile::stampOf(path);
+    EXPECT_EQ(third.inode, second.inode);
+    EXPECT_EQ(QFileInfo(path).lastModified(), date);
+    EXPECT_NE(third, second);
+}
+
+namespace {
+
+struct FileOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0; // with the set-ID and sticky bits
+    bool operator==(const FileOwner &) const = default;
+};
+
+void PrintTo(const FileOwner &o, std::ostream *os)
+{
+    *os << "uid " << o.uid << " gid " << o.gid << " mode 0" << std::oct << o.mode << std::dec;
+}
+
+FileOwner ownerOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+bool setOwner(const QString &path, const FileOwner &o)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // The mode after the owner: a change of owner clears the set-ID bits.
+    return ::chown(name.constData(), o.uid, o.gid) == 0 && ::chmod(name.constData(), o.mode) == 0;
+}
+
+constexpr uid_t kOtherUser = 1234;
+constexpr gid_t kOtherGroup = 2345;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+} // namespace
+
+// Root writing another user's file leaves it theirs, with its whole mode:
+// read-only and unreadable files, the set-user-ID, set-group-ID and sticky
+// bits included.
+TEST(AtomicFile, RootKeepsTheOwnerGroupAndWholeMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const mode_t modes[] = {0444, 0000, 02751, 04755, 01777, 06640};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.html");
+        ASSERT_TRUE(atomicfile::write(path, "old"));
+        const FileOwner before{kOtherUser, kOtherGroup, mode};
+        ASSERT_TRUE(setOwner(path, before));
+        ASSERT_TRUE(atomicfile::write(path, "new page"));
+        EXPECT_EQ(contentOf(path), "new page");
+        EXPECT_EQ(ownerOf(path), before);
+    }
+}
+
+// A user who may not give the new file the old owner becomes its owner. It
+// then loses the set-user-ID bit; the group stays where the user belongs to
+// it, else the set-group-ID bit goes too, and the user's own group gets no
+// more than everyone else had.
+TEST(AtomicFile, UserWhoCannotKeepTheOwnerDropsTheSetIdBits)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    struct Case {
+        const char *what;
+        bool inGroup; // the writer belongs to the old file's group
+        mode_t mode;
+        FileOwner after;
+    } cases[] = {
+        {"outside the group", false, 06772, {kNobody, kNoGroup, 0722}},
+        {"outside the group, group bits within the others'", false, 0646, {kNobody, kNoGroup, 0646}},
+        {"in the group", true, 06772, {kNobody, kOtherGroup, 02772}},
+        {"in the group, sticky", true, 01666, {kNobody, kOtherGroup, 01666}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+        const QString path = dir.filePath("page.html");
+        ASSERT_TRUE(atomicfile::write(path, "old"));
+        ASSERT_TRUE(setOwner(path, {kOtherUser, kOtherGroup, c.mode}));
+
+        // The write as the user nobody, in a child process of its own.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {kOtherGroup};
+            if (::setgroups(c.inGroup ? 1 : 0, groups) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(77);
+            if (::access(QFile::encodeName(dir.path()).constData(), W_OK | X_OK) != 0)
+                ::_exit(77);
+            ::_exit(atomicfile::write(path, "new page") ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "cannot act as the user nobody here";
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(contentOf(path), "new page");
+        EXPECT_EQ(ownerOf(path), c.after);
+    }
+}
+
+// On a disk filled to the brim, or with less room left than the new file
+// needs, the write fails with "The disk is full" and the old file keeps
+// every byte; a new file is not left behind, empty or cut.
+TEST(AtomicFile, FullDiskLeavesTheOldFileWhole)
+{
+    struct Case {
+        const char *what;
+        qint64 room;
+        bool existing;
+    } cases[] = {
+        {"filled to the brim", 0, true},
+        {"8 KiB left", 8192, true},
+        {"a new file, 8 KiB left", 8192, false},
+    };
+    const QByteArray old(225, 'o');
+    const QByteArray next(12800, 'n');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDisk disk;
+        if (!disk.ok())
+            GTEST_SKIP() << "cannot mount a small disk here (needs root)";
+        const QString path = disk.filePath("page.html");
+        if (c.existing)
+            ASSERT_TRUE(atomicfile::write(path, old));
+        ASSERT_TRUE(disk.fill(c.room));
+        QString error;
+        EXPECT_FALSE(atomicfile::write(path, next, &error));
+        EXPECT_EQ(error, "The disk is full");
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  c.existing ? QStringList({"page.html"}) : QStringList());
+        if (c.existing)
+            EXPECT_EQ(contentOf(path), old);
+    }
+}
+
+// A file reached through a symbolic link is replaced; the link stays a link.
+TEST(AtomicFile, SymbolicLinkStaysALink)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    const QString link = dir.filePath("link.html");
+    ASSERT_TRUE(atomicfile::write(path, "old"));
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(atomicfile::write(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentOf(path), "new");
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The attributes palette floats above the maps under a window manager: with
+# three maps open, after a click on each of them in turn the palette is
+# above every map in the stacking order. It does not float above other
+# programs: a window of another program that is brought up lies above it.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+smoke_require_display "$@"
+binary=$1
+
+smoke_begin checkforupdate=false
+# Each map larger than the one before, so that some of it shows beside the
+# ones cascaded over it.
+smoke_png "$tmp/one.png" 300 200 3060c0
+smoke_png "$tmp/two.png" 340 240 c06030
+smoke_png "$tmp/three.png" 380 280 60c030
+
+"$binary" "$tmp/one.png" "$tmp/two.png" "$tmp/three.png" >"$tmp/out.txt" 2>&1 &
+pid=$!
+maps=()
+for name in one two three; do
+  w=$(smoke_wait_window "^$name\$" 150) || { echo "FAIL: no map $name"; cat "$tmp/out.txt"; exit 1; }
+  smoke_wait_frame "$w" >/dev/null || { echo "FAIL: map $name was not framed"; exit 1; }
+  maps+=("$w")
+done
+palette=$(smoke_wait_window 'Attributes$' 100) || { echo "FAIL: no palette"; cat "$tmp/out.txt"; exit 1; }
+
+# Where on a window's canvas, above its scroll bar and below its tool bar,
+# no window above it covers it: "X Y".
+visible_point() {
+  local target=$1 w
+  for w in $(smoke_stacking); do echo "$w $(smoke_frame "$w" 2>/dev/null)"; done \
+    | awk -v target="$target" -v own="$(smoke_geometry "$target")" '
+        $1 == target { seen = 1; next }
+        seen && NF == 5 { n++; fx[n] = $2; fy[n] = $3; fw[n] = $4; fh[n] = $5 }
+        END {
+          split(own, g, " ")
+          for (py = g[2] + g[4] - 20; py > g[2] + g[4] / 3; py -= 4)
+            for (px = g[1] + 5; px < g[1] + g[3] - 25; px += 4) {
+              covered = 0
+              for (i = 1; i <= n; i++)
+                if (px >= fx[i] && px < fx[i] + fw[i] && py >= fy[i] && py < fy[i] + fh[i]) { covered = 1; break }
+              if (!covered) { print px, py; exit 0 }
+            }
+          exit 1
+        }'
+}
+
+# Clicks a window where it shows, and waits until it is the active window.
+click_on() {
+  local target=$1 point
+  point=$(visible_point "$target") || { echo "FAIL: no part of window $target shows"; exit 1; }
+  xdotool mousemove $point
+  sleep 0.2
+  xdotool click 1
+  for _ in $(seq 50); do
+    [ "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')" = "$(printf '0x%x' "$target")" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: the click did not activate window $target"; exit 1
+}
+
+# The position of a window in the stacking order, bottom first.
+level_of() {
+  smoke_stacking | grep -nx "$1" | cut -d: -f1
+}
+
+# Whether the palette lies above every map.
+palette_on_top() {
+  local top w level
+  top=$(level_of "$palette")
+  [ -n "$top" ] || return 1
+  for w in "${maps[@]}"; do
+    level=$(level_of "$w")
+    [ -n "$level" ] && [ "$level" -lt "$top" ] || return 1
+  done
+}
+
+# Waits until the palette lies above every map; fails after 5 s.
+expect_palette_on_top() {
+  local what=$1
+  for _ in $(seq 50); do
+    if palette_on_top; then return 0; fi
+    sleep 0.1
+  done
+  echo "FAIL: $what: the palette is not above every map:"
+  xprop -root _NET_CLIENT_LIST_STACKING; echo "palette $palette, maps ${maps[*]}"; exit 1
+}
+
+for i in 0 1 2 0; do
+  click_on "${maps[$i]}"
+  expect_palette_on_top "after a click on map $((i + 1))"
+done
+
+# No always-on-top state: another program's window comes above it.
+if xprop -id "$palette" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
+  echo "FAIL: the palette is kept above every window"; exit 1
+fi
+xlogo -geometry 200x200+1200+800 &
+other=$!
+logo=$(smoke_wait_window '^xlogo$' 100) || { echo "FAIL: no xlogo window"; kill "$other"; exit 1; }
+smoke_wait_frame "$logo" >/dev/null
+click_on "${maps[1]}"
+expect_palette_on_top "with another program's window open"
+click_on "$logo"
+for _ in $(seq 50); do
+  [ "$(level_of "$logo")" -gt "$(level_of "$palette")" ] && break
+  sleep 0.1
+done
+if [ "$(level_of "$logo")" -le "$(level_of "$palette")" ]; then
+  echo "FAIL: the palette stays above another program's window:"; xprop -root _NET_CLIENT_LIST_STACKING; exit 1
+fi
+kill "$other"
+
+smoke_quit "${maps[1]}"
+echo "1 passed, 0 failed"
