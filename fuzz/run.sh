@@ -2,7 +2,10 @@
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a
 # bounded time. Any crash, leak, timeout or undefined behaviour fails the run.
 #   ./fuzz/run.sh [SECONDS]      (default 60 per target; the map-file
-#                                readers, small as they are, get half)
+#                                readers, small as they are, and the page
+#                                opened in a window, slow as it is, get half)
+# The targets run side by side, so the whole run takes about SECONDS once
+# they are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-${FUZZ_SECONDS:-60}}
@@ -28,16 +31,17 @@ pids=()
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
-  # Seeds: our own small pages or map files; new inputs go to the build
-  # folder only.
-  seeds=tests/data/pages
+  # Seeds: our own small pages or map files, and those a target keeps in
+  # fuzz/seeds; new inputs go to the build folder only.
+  seeds=(tests/data/pages)
   time=$secs
   case $t in
-    *_map) seeds=tests/data/mapfiles; time=$(( (secs + 1) / 2 )) ;;
+    *_map) seeds=(tests/data/mapfiles); time=$(( (secs + 1) / 2 )) ;;
+    fuzz_open_page) seeds+=(fuzz/seeds/open_page); time=$(( (secs + 1) / 2 )) ;;
   esac
   "$build/fuzz/$t" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
-    "$corpus" "$seeds" >"$build/$t.log" 2>&1 &
+    "$corpus" "${seeds[@]}" >"$build/$t.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!pids[@]}"; do

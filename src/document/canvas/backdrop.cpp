@@ -254,9 +254,7 @@ public:
         const QList<int> &fig = item.figure;
         if (isShape(item.shape, "rect")) {
             if (fig.size() >= 4) {
-                const int l = std::min(fig[0], fig[0] + fig[2]), r = std::max(fig[0], fig[0] + fig[2]);
-                const int t = std::min(fig[1], fig[1] + fig[3]), b = std::max(fig[1], fig[1] + fig[3]);
-                const QRect part = QRect(l, t, r - l, b - t) & m_clip;
+                const QRect part = figureBounds(item.shape, fig) & m_clip;
                 for (int y = part.top(); y <= part.bottom(); ++y)
                     blendRun(line(y), part.left() - m_at.x(), part.right() - m_at.x(), m_tint);
             }
@@ -373,10 +371,17 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
 void DirtyParts::add(const QRect &rect)
 {
     const QRect r = rect & QRect(QPoint(0, 0), m_canvas);
-    if (r.isEmpty())
+    if (r.isEmpty() || m_everywhere)
         return;
-    for (int ty = r.top() / Scene::kCell; ty <= r.bottom() / Scene::kCell; ++ty) {
-        for (int tx = r.left() / Scene::kCell; tx <= r.right() / Scene::kCell; ++tx) {
+    const int tx0 = r.left() / Scene::kCell, tx1 = r.right() / Scene::kCell;
+    const int ty0 = r.top() / Scene::kCell, ty1 = r.bottom() / Scene::kCell;
+    if (qint64(tx1 - tx0 + 1) * (ty1 - ty0 + 1) > kMaxListedTiles) {
+        m_everywhere = true;
+        m_masks.clear();
+        return;
+    }
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        for (int tx = tx0; tx <= tx1; ++tx) {
             const QPoint origin(tx * Scene::kCell, ty * Scene::kCell);
             const QRect local = (r & QRect(origin, QSize(Scene::kCell, Scene::kCell))).translated(-origin);
             quint64 bits = 0;
@@ -390,8 +395,14 @@ void DirtyParts::add(const QRect &rect)
 
 QList<QRect> DirtyParts::rectsInTile(QPoint tile) const
 {
-    const quint64 mask = m_masks.value(tile);
     QList<QRect> out;
+    if (m_everywhere) {
+        const QRect part = QRect(tile * Scene::kCell, QSize(Scene::kCell, Scene::kCell)) & QRect(QPoint(0, 0), m_canvas);
+        if (!part.isEmpty())
+            out.append(part);
+        return out;
+    }
+    const quint64 mask = m_masks.value(tile);
     if (mask == 0)
         return out;
     // Runs of squares along each row, joined with the same run of the rows
@@ -431,6 +442,13 @@ QList<QRect> DirtyParts::rectsInTile(QPoint tile) const
 QList<QRect> DirtyParts::rects(const QRect &limit) const
 {
     QList<QRect> out;
+    if (m_everywhere) {
+        const QRect canvas(QPoint(0, 0), m_canvas);
+        const QRect part = limit.isValid() ? limit & canvas : canvas;
+        if (!part.isEmpty())
+            out.append(part);
+        return out;
+    }
     for (auto it = m_masks.cbegin(); it != m_masks.cend(); ++it) {
         const QRect tile(it.key() * Scene::kCell, QSize(Scene::kCell, Scene::kCell));
         if (limit.isValid() && !tile.intersects(limit))

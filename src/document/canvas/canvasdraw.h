@@ -86,7 +86,8 @@ struct Scene {
     QList<Item> items;           // back-most first
     // Which items cross each kCell square of the canvas, so that a part of
     // it is composed from the few items there. Items that cross very many
-    // cells are listed once, in wide, instead.
+    // cells are listed once, in wide, instead. A canvas of very many cells
+    // has no grid (no columns).
     static constexpr int kCell = 256;
     int gridColumns = 0;
     QList<QList<int>> cells;     // row by row; item indices, ascending
@@ -110,21 +111,24 @@ void paintScene(QPainter &p, const Scene &scene, const QRect &region);
 QList<QRect> sceneChanges(const Scene &before, const Scene &after);
 
 // A set of parts of a canvas, gathered in 32-pixel squares, given back as
-// a bounded number of rectangles.
+// a bounded number of rectangles. A part that crosses more than
+// kMaxListedTiles kTile squares makes all of the canvas one part: a canvas
+// may be far too large for its squares to be listed.
 class DirtyParts {
 public:
+    static constexpr qint64 kMaxListedTiles = 4096;
     explicit DirtyParts(QSize canvas) : m_canvas(canvas) {}
     void add(const QRect &rect);
-    bool isEmpty() const { return m_masks.isEmpty(); }
+    bool isEmpty() const { return !m_everywhere && m_masks.isEmpty(); }
     // The parts within one kTile square (whose index is given), as
     // rectangles clipped to the canvas.
     QList<QRect> rectsInTile(QPoint tile) const;
     // All of them, within limit; empty limit: everywhere.
     QList<QRect> rects(const QRect &limit = QRect()) const;
-    QList<QPoint> tiles() const { return m_masks.keys(); }
 
 private:
     QSize m_canvas;
+    bool m_everywhere = false;        // all of the canvas
     QHash<QPoint, quint64> m_masks;   // per tile, one bit per 32-pixel square
 };
 

@@ -58,11 +58,40 @@ inline void frameFigure(QPainter &p, const QString &shape, const QList<int> &fig
     }
 }
 
+// How far from the canvas's origin the boxes made for figures reach: far
+// beyond any canvas that fits (canvasFits), and far enough within int that
+// the room drawn about a box and its width and height stay numbers. A
+// figure may lie anywhere an int reaches; the boxes, bands and handles made
+// for it are computed in 64 bits and clamped here, which changes nothing
+// they show on a canvas.
+constexpr qint64 kFar = qint64(1) << 28;
+
+inline int clampFar(qint64 v)
+{
+    return int(std::clamp(v, -kFar, kFar));
+}
+
+// The box from left and top to right and bottom (excluded), the edges
+// clamped to kFar; a box that is not empty stays so.
+inline QRect farBox(qint64 left, qint64 top, qint64 right, qint64 bottom)
+{
+    const int l = clampFar(left), t = clampFar(top);
+    int r = clampFar(right), b = clampFar(bottom);
+    if (right > left && r == l)
+        ++r;
+    if (bottom > top && b == t)
+        ++b;
+    return QRect(l, t, std::max(r - l, 0), std::max(b - t, 0));
+}
+
 // The bounding box of a view figure; empty for a shape that draws nothing.
 inline QRect figureBounds(const QString &shape, const QList<int> &fig)
 {
-    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4)
-        return QRect(fig[0], fig[1], fig[2], fig[3]).normalized();
+    if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
+        // The corner and size taken as QRect::normalized() takes them.
+        const qint64 x = fig[0], y = fig[1], xw = x + fig[2], yh = y + fig[3];
+        return farBox(std::min(x, xw), std::min(y, yh), std::max(x, xw), std::max(y, yh));
+    }
     if (isShape(shape, "poly") && fig.size() >= 2) {
         int l = fig[0], r = fig[0], t = fig[1], b = fig[1];
         for (int k = 1; 2 * k <= fig.size(); ++k) {
@@ -71,7 +100,7 @@ inline QRect figureBounds(const QString &shape, const QList<int> &fig)
             t = std::min(t, fig[2 * k - 1]);
             b = std::max(b, fig[2 * k - 1]);
         }
-        return QRect(QPoint(l, t), QPoint(r, b));
+        return farBox(l, t, qint64(r) + 1, qint64(b) + 1);
     }
     return QRect();
 }

@@ -14,11 +14,35 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 namespace canvasdraw {
 
 namespace {
+
+// The four bands of a rectangle's 3-pixel frame, centred on its outermost
+// pixels: top, bottom, left, right.
+std::array<QRect, 4> rectBands(const QList<int> &fig)
+{
+    const qint64 l = fig[0], t = fig[1], r = l + fig[2], b = t + fig[3];
+    return {farBox(l - 1, t - 1, r + 2, t + 2), farBox(l - 1, b - 1, r + 2, b + 2),
+            farBox(l - 1, t - 1, l + 2, b + 2), farBox(r - 1, t - 1, r + 2, b + 2)};
+}
+
+// Appends the places of the handles of a figure of the kind (shapeKind):
+// the corners of a rectangle's or circle's box, a polygon's vertices.
+void appendHandles(QList<QPoint> &out, int kind, const QList<int> &fig)
+{
+    if ((kind == 1 || kind == 2) && fig.size() >= 4) {
+        const int l = clampFar(fig[0]), t = clampFar(fig[1]);
+        const int r = clampFar(qint64(fig[0]) + fig[2]), b = clampFar(qint64(fig[1]) + fig[3]);
+        out << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
+    } else if (kind == 3) {
+        for (int k = 1; 2 * k <= fig.size(); ++k)
+            out << QPoint(clampFar(fig[2 * k - 2]), clampFar(fig[2 * k - 1]));
+    }
+}
 
 // Frames the figure with a 3-pixel line centred on it, in colour. Rectangles
 // and circles are filled as bands and rings, which is much cheaper than
@@ -29,10 +53,8 @@ void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const Q
     if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
         const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
         if (isShape(shape, "rect")) {
-            p.fillRect(l - 1, t - 1, w + 3, 3, colour);
-            p.fillRect(l - 1, t + h - 1, w + 3, 3, colour);
-            p.fillRect(l - 1, t - 1, 3, h + 3, colour);
-            p.fillRect(l + w - 1, t - 1, 3, h + 3, colour);
+            for (const QRect &band : rectBands(fig))
+                p.fillRect(band, colour);
         } else {
             const QRectF r(l, t, w, h);
             QPainterPath ring;
@@ -97,15 +119,8 @@ QList<QPoint> forSelectedFigures(const MapDocument &doc, const QRect &visible, F
         if (visible.isValid() && !figureBounds(shape, fig).adjusted(-4, -4, 4, 4).intersects(visible))
             continue;
         frame(shape, fig);
-        if (!doc.showSelSpots)
-            continue;
-        if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
-            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
-            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
-        } else if (isShape(shape, "poly")) {
-            for (int k = 1; 2 * k <= fig.size(); ++k)
-                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
-        }
+        if (doc.showSelSpots)
+            appendHandles(handles, shapeKind(shape), fig);
     }
     return handles;
 }
@@ -279,26 +294,15 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         const QRect box = m.box.adjusted(kLiveReach, kLiveReach, -kLiveReach, -kLiveReach);
         if (kind == 1) {
             // Rectangles are four bands, as frameWide fills them.
-            const int l = fig[0], t = fig[1], w = fig[2], h = fig[3];
-            if (w + 3 > 0 && h + 3 > 0)
-                bands << QRect(l - 1, t - 1, w + 3, 3) << QRect(l - 1, t + h - 1, w + 3, 3)
-                      << QRect(l - 1, t - 1, 3, h + 3) << QRect(l + w - 1, t - 1, 3, h + 3);
-            else
-                painted << &m;
+            for (const QRect &band : rectBands(fig))
+                bands << band;
         } else if (QList<Span> spans; stamps.spansFor(kind, fig, box, spans)) {
             stamped << Stamp{std::move(spans), box.topLeft()};
         } else {
             painted << &m;
         }
-        if (!(m.kind & 1))
-            continue;
-        if (kind != 3) {
-            const int l = fig[0], t = fig[1], r = fig[0] + fig[2], b = fig[1] + fig[3];
-            handles << QPoint(l, t) << QPoint(r, t) << QPoint(l, b) << QPoint(r, b);
-        } else {
-            for (int k = 1; 2 * k <= fig.size(); ++k)
-                handles << QPoint(fig[2 * k - 2], fig[2 * k - 1]);
-        }
+        if (m.kind & 1)
+            appendHandles(handles, kind, fig);
     }
     const QRgb grey = qRgb(127, 127, 127);
     uchar *bits = frame.bits();

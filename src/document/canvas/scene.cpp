@@ -43,18 +43,23 @@ CellSpan cellSpan(const Scene &s, const QRect &rect)
     return c;
 }
 
-// Lists each item in the cells its box crosses.
+// Lists each item in the cells its box crosses. A canvas of more cells
+// than kMaxCells has no grid: every item is looked at for every part.
 void indexItems(Scene &s)
 {
     // Items crossing more squares than this go in the wide list.
     constexpr int kMaxCellsPerItem = 16;
+    constexpr qint64 kMaxCells = qint64(1) << 16;
     s.cells.clear();
     s.wide.clear();
     s.gridColumns = 0;
     if (s.canvas.isEmpty())
         return;
-    s.gridColumns = (s.canvas.width() + Scene::kCell - 1) / Scene::kCell;
+    const int columns = (s.canvas.width() + Scene::kCell - 1) / Scene::kCell;
     const int rows = (s.canvas.height() + Scene::kCell - 1) / Scene::kCell;
+    if (qint64(columns) * rows > kMaxCells)
+        return;
+    s.gridColumns = columns;
     s.cells.resize(qsizetype(s.gridColumns) * rows);
     for (int i = 0; i < s.items.size(); ++i) {
         const CellSpan c = cellSpan(s, s.items[i].bounds);
@@ -78,9 +83,9 @@ bool movedCopy(const QList<int> &a, const QList<int> &b, bool sized)
         return false;
     if (sized)
         return a.size() >= 4 && a[2] == b[2] && a[3] == b[3];
-    const int dx = b[0] - a[0], dy = b[1] - a[1];
+    const qint64 dx = qint64(b[0]) - a[0], dy = qint64(b[1]) - a[1];
     for (qsizetype i = 2; i + 1 < a.size(); i += 2)
-        if (b[i] - a[i] != dx || b[i + 1] - a[i + 1] != dy)
+        if (qint64(b[i]) - a[i] != dx || qint64(b[i + 1]) - a[i + 1] != dy)
             return false;
     return true;
 }
@@ -190,8 +195,9 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
                 continue;   // taken from the previous scene with its number
             const qsizetype i = count - 1 - k;
             item.label = QString::number(i + 1);
-            const int cx = doc.getRectPoint(int(i), Measure::CenterX, true);
-            const int cy = doc.getRectPoint(int(i), Measure::CenterY, true);
+            // A centre far off the canvas is put where it stays off it.
+            const int cx = clampFar(doc.getRectPoint(int(i), Measure::CenterX, true));
+            const int cy = clampFar(doc.getRectPoint(int(i), Measure::CenterY, true));
             const int half = num::roundInt(plainMetrics.horizontalAdvance(item.label) / 2.0);
             item.labelAt = QPoint(cx - half, cy + 5);
             item.bounds |= boldMetrics.boundingRect(item.label).translated(item.labelAt).adjusted(-2, -2, 2, 2);
