@@ -47,7 +47,7 @@ void attrWin::setInfo(bool focusField)
     attrTxt *f0 = txt[0];
     if (targets.isDefaults()) {
         f0->tag = QStringLiteral("NAME");
-        f0->setText(d->mapName);
+        f0->setValue(d->mapName);
         label[0]->setText(lookup(QStringLiteral("Map Name")) + u':');
         label[0]->setToolTip(getHelpTag(QStringLiteral("NAME"), true));
         setWindowTitle(lookup(QStringLiteral("Default Attributes")));
@@ -57,7 +57,7 @@ void attrWin::setInfo(bool focusField)
             label[0]->setText(humanTag(QStringLiteral("COORDS")) + u':');
             f0->tag = QStringLiteral("COORDS");
             label[0]->setToolTip(getHelpTag(QStringLiteral("COORDS"), false));
-            f0->setText(recs.first()->value(u"COORDS"));
+            f0->setValue(recs.first()->value(u"COORDS"));
             f0->deselect();
         } else {
             multiSelLabel->setText(QString::number(recs.size()) + u' ' + lookup(QStringLiteral("areas selected")));
@@ -79,7 +79,7 @@ void attrWin::setInfo(bool focusField)
         attrTxt *f = txt[size_t(n)];
         f->tag = a.name;
         label[size_t(n)]->setToolTip(getHelpTag(a.name, false));
-        f->setText(a.value);
+        f->setValue(a.value);
         f->setVisible(hasValue);
         f->deselect();
     }
@@ -182,7 +182,7 @@ void attrWin::setRowContent(int row, const RowContent &c)
     f->tag = c.tag;
     label[size_t(row)]->setText(c.labelText);
     label[size_t(row)]->setToolTip(c.help);
-    f->setText(c.text);
+    f->setValue(c.text);
     f->setVisible(c.txtVisible);
     if (row < kRows)
         invokePop[size_t(row)]->setVisible(c.popVisible);

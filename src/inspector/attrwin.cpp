@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -102,7 +104,62 @@ attrTxt::attrTxt(attrWin *palette, int index)
     connect(this, &QLineEdit::textChanged, this, [this] {
         m_palette->txt_TextChange(this->index);
         fitShaping();
+        // A text short enough is laid out whole, however it came.
+        if (echoMode() != QLineEdit::Normal && text().size() <= kHugeText)
+            setEchoMode(QLineEdit::Normal);
     });
+}
+
+void attrTxt::setValue(const QString &value)
+{
+    // The echo mode is set before the text, so that the text is never laid
+    // out whole on the way.
+    if (value.size() > kHugeText && !hasFocus())
+        setEchoMode(QLineEdit::NoEcho);
+    setText(value);
+}
+
+void attrTxt::paintEvent(QPaintEvent *e)
+{
+    if (echoMode() != QLineEdit::NoEcho) {
+        extEditField::paintEvent(e);
+        return;
+    }
+    // The panel, and the end of the text where the line edit puts it with
+    // the cursor at the end: its last pixel in the last column of the
+    // text's line, which lies two pixels in from the contents' sides and is
+    // centred upright; drawn as far as the contents reach.
+    QPainter p(this);
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
+    const QFontMetrics fm = fontMetrics();
+    const QRect line(contents.x() + 2, contents.y() + (contents.height() - fm.height() + 1) / 2,
+                     contents.width() - 4, fm.height());
+    // Four characters for every pixel of the contents fill them, marks that
+    // take no room of their own and all.
+    const QString whole = text();
+    qsizetype from = std::max<qsizetype>(0, whole.size() - 4 * (std::max(contents.width(), 0) + 4));
+    if (from > 0 && whole.at(from).isLowSurrogate())
+        ++from;
+    // Laid out as the line edit lays out its text, so that the stretch's
+    // glyphs stand where they would in the whole line (to a fraction of a
+    // pixel where the font's advances are not whole pixels).
+    QTextLayout layout(whole.mid(from), font());
+    QTextOption option = layout.textOption();
+    option.setTextDirection(layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    layout.endLayout();
+    if (!l.isValid())
+        return;
+    p.setClipRect(contents);
+    p.setPen(opt.palette.color(QPalette::Text));
+    layout.draw(&p, QPointF(line.x() + line.width() - 1 - l.naturalTextWidth(), line.y()));
 }
 
 void attrTxt::fitShaping()
@@ -202,6 +259,9 @@ void attrTxt::keyPressEvent(QKeyEvent *e)
 
 void attrTxt::focusInEvent(QFocusEvent *e)
 {
+    // Edited, the text is laid out whole.
+    if (echoMode() != QLineEdit::Normal)
+        setEchoMode(QLineEdit::Normal);
     extEditField::focusInEvent(e);
     // A menu popping up over the field does not end its visit.
     if (e->reason() != Qt::PopupFocusReason)

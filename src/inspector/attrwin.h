@@ -83,12 +83,20 @@ public:
     bool EditCopy_Action();
     bool EditCut_Action();
     bool EditPaste_Action();
+    // Shows value, held whole in the field. A very long value is not laid
+    // out while the field is not being edited: the field shows the stretch
+    // of its end that fits, as it would show the whole text with the
+    // cursor at its end, and lays the whole text out when it takes the
+    // focus.
+    void setValue(const QString &value);
+    static constexpr qsizetype kHugeText = 10000;
 
 protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     // The field lays its whole text out on every change; a long text is

@@ -277,7 +277,7 @@ void editValueWin::closeBtn_Action()
             // The palette applies a row's text change only while that row
             // holds the focus: this change is the user's edit of the row.
             w->hasTxtFocus = txtIndex;
-            row->setText(value);
+            row->setValue(value);
         }
     }
     // Closed before the row takes the focus: a modal window that closes

@@ -474,6 +474,19 @@ TEST(CanvasRepaint, ManyAreasMakeTheSameSceneAndMarks)
     EXPECT_EQ(canvasdraw::liveMarks(doc, &scene), canvasdraw::liveMarks(doc));
     doc.lastZoomVal = 200;
     EXPECT_EQ(canvasdraw::liveMarks(doc, &scene), canvasdraw::liveMarks(doc));
+
+    // A backdrop of that many areas, mended after a move while its old
+    // items are let go, holds what a fresh one holds.
+    const QSize canvas(doc.z(1600), doc.z(1200));
+    const QRect part(0, 0, canvas.width() / 2, canvas.height() / 2);
+    canvasdraw::TiledBackdrop tiles;
+    tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+    tiles.render(part);
+    doc.moveObjects(-5, 2, doc.selectedItems);
+    tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
+    canvasdraw::TiledBackdrop fresh;
+    fresh.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
+    EXPECT_TRUE(samePixels(tiles.render(part), fresh.render(part)));
 }
 
 // The parts an edit reports cover what it changed and little else: nothing

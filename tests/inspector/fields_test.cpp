@@ -183,6 +183,56 @@ TEST_F(Fields, ALongValueIsEditedWholeInEveryShownArea)
     EXPECT_TRUE(p->invokePop[size_t(row)]->isHidden());
 }
 
+// A value far longer than a field shows (a traced polygon's coordinates)
+// is not laid out whole until the field is edited; unedited, the field
+// shows the same pixels as it would with the whole text laid out.
+TEST_F(Fields, AHugeValueIsLaidOutWholeOnlyWhenEdited)
+{
+    QString coords = QStringLiteral("10,20");
+    for (int k = 0; coords.size() <= attrTxt::kHugeText * 3; ++k)
+        coords += u',' + QString::number(100 + k % 97) + u',' + QString::number(50 + k % 89);
+    const QString link = QStringLiteral("https://example.org/") + QString(attrTxt::kHugeText, u'w') + u'z';
+    setAreas({record({{"SHAPE", "poly"}, {"HREF", ""}})}, {});
+    // Whole-pixel advances: with fractional ones the stretch shown may
+    // stand up to half a pixel from where the whole line puts it.
+    for (attrTxt *f : p->txt) {
+        QFont font = f->font();
+        font.setHintingPreference(QFont::PreferFullHinting);
+        f->setFont(font);
+    }
+    d().attributes[0].setValue(QStringLiteral("COORDS"), coords);
+    d().attributes[0].setValue(QStringLiteral("HREF"), link);
+    d().selectedItems = {0};
+    d().announce(C::Selection);
+    QApplication::processEvents();
+    const int linkRow = rowOf(QStringLiteral("HREF"));
+    ASSERT_GE(linkRow, 1);
+    for (const auto &[row, value] : {std::pair{0, coords}, std::pair{linkRow, link}}) {
+        attrTxt *f = p->txt[size_t(row)];
+        EXPECT_EQ(f->text(), value);
+        EXPECT_LT(f->displayText().size(), attrTxt::kHugeText);
+        const QImage shown = f->grab().toImage();
+        f->setEchoMode(QLineEdit::Normal);
+        EXPECT_EQ(f->displayText(), value);
+        EXPECT_EQ(shown, f->grab().toImage()) << "row " << row;
+    }
+    // Filled again, then edited: the whole text is there to edit.
+    d().announce(C::Selection);
+    attrTxt *f = p->txt[size_t(linkRow)];
+    ASSERT_LT(f->displayText().size(), attrTxt::kHugeText);
+    focusField(linkRow);
+    EXPECT_EQ(f->displayText(), link);
+    key(linkRow, Qt::Key_End);
+    type(linkRow, QStringLiteral("x"));
+    EXPECT_EQ(stored("HREF"), link + u'x');
+    EXPECT_EQ(f->displayText(), link + u'x');
+    // A short value in the same field is laid out as ever.
+    f->selectAll();
+    type(linkRow, QStringLiteral("y"));
+    p->setInfo(false);
+    EXPECT_EQ(f->displayText(), QStringLiteral("y"));
+}
+
 TEST_F(Fields, TheMapNameFollowsTheFieldAndTheTitleFollowsTheName)
 {
     setAreas({}, {});

@@ -38,6 +38,7 @@ bool sameLook(const Look &a, const Look &b)
 }
 
 constexpr int kPart = 32;                   // the squares DirtyParts gathers in
+constexpr qsizetype kItemsLetGoElsewhere = 1000;
 constexpr int kPartsPerTile = Scene::kCell / kPart;
 static_assert(kPartsPerTile * kPartsPerTile == 64, "one bit per square of a tile");
 static_assert(TiledBackdrop::kTile == Scene::kCell, "tiles are the cells of the grid");
@@ -475,6 +476,8 @@ DirtyParts TiledBackdrop::update(Scene scene)
     }
     for (const QRect &r : sceneChanges(m_scene, scene))
         dirty.add(r);
+    // The old items are let go last (below).
+    auto oldItems = std::make_shared<QList<Scene::Item>>(std::move(m_scene.items));
     m_scene = std::move(scene);
     // Tiles kept are mended where the scene changed; the others are
     // composed from the new scene when they are needed. Each tile is a
@@ -521,6 +524,12 @@ DirtyParts TiledBackdrop::update(Scene scene)
         for (const QRect &r : m.parts)
             composeInto(*m.tile, m.at, m_scene, r, font);
     });
+    // Thousands of items take a millisecond or more to let go: a thread of
+    // the pool that is free does it while this one goes on to the paint.
+    // What they hold is shared only through counts of references, which
+    // any thread may drop.
+    if (oldItems->size() >= kItemsLetGoElsewhere)
+        QThreadPool::globalInstance()->tryStart([oldItems] { oldItems->clear(); });
     return dirty;
 }
 
