@@ -1,8 +1,12 @@
 #include "areafill.h"
 
+#include <QMutex>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace areafill {
 
@@ -30,10 +34,87 @@ QPolygonF wholePolygon(const QList<int> &fig, qreal offset)
 
 namespace {
 
+// Vertices are grouped in blocks of this many, each with its bounding box,
+// so that a run of edges may pass a block beyond clip without reading it.
+constexpr qsizetype kBlock = 256;
+
+// The bounding boxes of a figure's whole blocks of vertices, and whether
+// any vertex lies beyond the rasteriser's exact range. They don't depend
+// on clip, so they are made once for a figure and kept (see blocksOf).
+struct Blocks
+{
+    struct Box
+    {
+        int left, right, top, bottom;   // the vertices' least and greatest x and y
+    };
+    QList<Box> boxes;                   // block k: vertices k * kBlock to (k + 1) * kBlock - 1
+    bool far = false;
+    std::once_flag made;
+};
+
+void makeBlocks(const QList<int> &fig, Blocks &blocks)
+{
+    const qsizetype n = fig.size() / 2;
+    const int *v = fig.constData();
+    blocks.boxes.reserve(n / kBlock);
+    int least = 0, greatest = 0;
+    for (qsizetype b = 0; b < n; b += kBlock) {
+        const qsizetype end = std::min(n, b + kBlock);
+        Blocks::Box box{v[2 * b], v[2 * b], v[2 * b + 1], v[2 * b + 1]};
+        for (qsizetype i = b + 1; i < end; ++i) {
+            box.left = std::min(box.left, v[2 * i]);
+            box.right = std::max(box.right, v[2 * i]);
+            box.top = std::min(box.top, v[2 * i + 1]);
+            box.bottom = std::max(box.bottom, v[2 * i + 1]);
+        }
+        least = std::min({least, box.left, box.top});
+        greatest = std::max({greatest, box.right, box.bottom});
+        if (end - b == kBlock)
+            blocks.boxes << box;
+    }
+    blocks.far = least <= -kExact || greatest >= kExact;
+}
+
+// The blocks of a figure, made once. The few figures last asked for are
+// kept with a reference to their data: while it is shared no one changes
+// it in place, so the same data at the same address is the same figure.
+// Painters in several threads ask at once.
+std::shared_ptr<Blocks> blocksOf(const QList<int> &fig)
+{
+    constexpr int kKept = 8;
+    struct Kept
+    {
+        QList<int> figure;
+        std::shared_ptr<Blocks> blocks;
+    };
+    static QMutex mutex;
+    static QList<Kept> kept;   // the latest first
+    std::shared_ptr<Blocks> blocks;
+    {
+        QMutexLocker lock(&mutex);
+        for (qsizetype k = 0; k < kept.size() && !blocks; ++k) {
+            if (kept[k].figure.constData() == fig.constData() && kept[k].figure.size() == fig.size()) {
+                blocks = kept[k].blocks;
+                kept.move(k, 0);
+            }
+        }
+        if (!blocks) {
+            blocks = std::make_shared<Blocks>();
+            kept.prepend(Kept{fig, blocks});
+            if (kept.size() > kKept)
+                kept.removeLast();
+        }
+    }
+    std::call_once(blocks->made, [&] { makeBlocks(fig, *blocks); });
+    return blocks;
+}
+
 // The core of polygonWithin over n vertices, vertex i being at(i): kept
-// ones are appended to poly, moved by offset.
+// ones are appended to poly, moved by offset. With blocks, the figure's
+// blocks that a run of edges passes wholly beyond clip are not read.
 template <typename At>
-void appendWithin(qsizetype n, const At &at, const QRect &clip, qreal offset, QPolygonF &poly)
+void appendWithin(qsizetype n, const At &at, const QRect &clip, qreal offset, QPolygonF &poly,
+                  const Blocks *blocks = nullptr)
 {
     // The sides of the widened clip a vertex lies beyond, one bit each.
     const qreal left = qreal(clip.left()) - kMargin, right = qreal(clip.right()) + 1 + kMargin;
@@ -43,6 +124,12 @@ void appendWithin(qsizetype n, const At &at, const QRect &clip, qreal offset, QP
         return unsigned(v.x() <= left) | unsigned(v.x() >= right) << 1 | unsigned(v.y() <= top) << 2
                | unsigned(v.y() >= bottom) << 3;
     };
+    // The sides that every vertex of a block lies beyond.
+    const auto boxBeyond = [&](const Blocks::Box &b) {
+        return unsigned(qreal(b.right) <= left) | unsigned(qreal(b.left) >= right) << 1
+               | unsigned(qreal(b.bottom) <= top) << 2 | unsigned(qreal(b.top) >= bottom) << 3;
+    };
+    const qsizetype whole = blocks ? blocks->boxes.size() * kBlock : 0;
     const auto point = [&](qsizetype i) { return at(i) + QPointF(offset, offset); };
     poly << point(0);
     // run: the sides that every edge of the present run lies beyond; 0
@@ -51,6 +138,19 @@ void appendWithin(qsizetype n, const At &at, const QRect &clip, qreal offset, QP
     unsigned run = 0;
     unsigned previous = beyond(0);
     for (qsizetype i = 1; i <= n; ++i) {
+        // Within a run, previous has every side of run, so the run goes on
+        // through edge i exactly while vertex i lies beyond one of them;
+        // through a block whose every vertex lies beyond one, it goes on
+        // with the sides they share, keeping none of its vertices.
+        if (run && i % kBlock == 0 && i < whole) {
+            const unsigned shared = run & boxBeyond(blocks->boxes[i / kBlock]);
+            if (shared) {
+                run = shared;
+                i += kBlock - 1;
+                previous = beyond(i);
+                continue;
+            }
+        }
         const qsizetype end = i == n ? 0 : i;
         const unsigned sides = beyond(end);
         const unsigned edge = previous & sides;
@@ -74,12 +174,12 @@ QPolygonF polygonWithin(const QList<int> &fig, const QRect &clip, qreal offset)
     const qsizetype n = fig.size() / 2;
     if (n < kFewVertices || clip.isEmpty())
         return wholePolygon(fig, offset);
+    const std::shared_ptr<Blocks> blocks = blocksOf(fig);
+    if (blocks->far)
+        return wholePolygon(fig, offset);
     const int *v = fig.constData();
-    for (qsizetype i = 0; i < 2 * n; ++i)
-        if (v[i] <= -kExact || v[i] >= kExact)
-            return wholePolygon(fig, offset);
     QPolygonF poly;
-    appendWithin(n, [v](qsizetype i) { return QPointF(v[2 * i], v[2 * i + 1]); }, clip, offset, poly);
+    appendWithin(n, [v](qsizetype i) { return QPointF(v[2 * i], v[2 * i + 1]); }, clip, offset, poly, blocks.get());
     return poly;
 }
 

@@ -158,3 +158,91 @@ TEST(PolygonWithin, KeepsFewVerticesAndFarFiguresWhole)
         many << k % 300 << (k * 7) % 300;
     EXPECT_EQ(areafill::polygonWithin(many, QRect(), 0), whole(many, 0));
 }
+
+namespace {
+
+// polygonWithin as it reads every vertex: the output that passing blocks of
+// vertices unread must give exactly (margin 8, as the canvas draws).
+QPolygonF everyVertexWithin(const QList<int> &fig, const QRect &clip, qreal offset)
+{
+    const qsizetype n = fig.size() / 2;
+    const qreal left = qreal(clip.left()) - 8, right = qreal(clip.right()) + 9;
+    const qreal top = qreal(clip.top()) - 8, bottom = qreal(clip.bottom()) + 9;
+    const auto at = [&](qsizetype i) { return QPointF(fig[2 * i] + offset, fig[2 * i + 1] + offset); };
+    const auto beyond = [&](qsizetype i) {
+        const qreal x = fig[2 * i], y = fig[2 * i + 1];
+        return unsigned(x <= left) | unsigned(x >= right) << 1 | unsigned(y <= top) << 2 | unsigned(y >= bottom) << 3;
+    };
+    QPolygonF poly{at(0)};
+    unsigned run = 0, previous = beyond(0);
+    for (qsizetype i = 1; i <= n; ++i) {
+        const qsizetype end = i == n ? 0 : i;
+        const unsigned sides = beyond(end), edge = previous & sides;
+        previous = sides;
+        if (run & edge) {
+            run &= edge;
+            continue;
+        }
+        if (run)
+            poly << at(i - 1);
+        run = edge;
+        if (!run && end != 0)
+            poly << at(end);
+    }
+    return poly;
+}
+
+} // namespace
+
+TEST(PolygonWithin, PassingUnreadVerticesKeepsTheSamePolygon)
+{
+    // Polygons wandering in long stretches beyond one side or a corner of
+    // the clip, on its widened edges and just within them, now and then
+    // crossing it; of lengths on and off whole blocks of vertices, with
+    // coordinates small and near the rasteriser's exact range.
+    QRandomGenerator random(11);
+    for (int round = 0; round < 120; ++round) {
+        const int scale = round % 3 == 0 ? 1 << 14 : 1;
+        const QRect clip(random.bounded(-50, 50) * scale, random.bounded(-50, 50) * scale,
+                         random.bounded(1, 100) * scale, random.bounded(1, 100) * scale);
+        const int l = clip.left() - 8, r = clip.right() + 9, t = clip.top() - 8, b = clip.bottom() + 9;
+        const auto coordinate = [&](int low, int high) {
+            switch (random.bounded(6)) {
+            case 0: return low;
+            case 1: return low + 1;
+            case 2: return high;
+            case 3: return high - 1;
+            default: return random.bounded(low, high + 1);
+            }
+        };
+        const auto xIn = [&](int side) {
+            return side == 0 ? coordinate(l - 400, l) : side == 1 ? coordinate(r, r + 400) : coordinate(l, r);
+        };
+        const auto yIn = [&](int side) {
+            return side == 0 ? coordinate(t - 400, t) : side == 1 ? coordinate(b, b + 400) : coordinate(t, b);
+        };
+        const qsizetype n = std::array{256, 257, 511, 512, 1024, 3000, 5120}[size_t(random.bounded(7))];
+        QList<int> fig;
+        int sx = 2, sy = 2;
+        for (qsizetype k = 0; k < n; ++k) {
+            if (k % std::array{64, 256, 300, 700}[size_t(round % 4)] == 0 || random.bounded(200) == 0) {
+                sx = random.bounded(3);
+                sy = random.bounded(3);
+            }
+            const bool stray = random.bounded(round % 2 ? 1000 : 8) == 0;
+            fig << xIn(stray && random.bounded(2) ? 2 : sx) << yIn(stray && random.bounded(2) ? 2 : sy);
+        }
+        const qreal offset = round % 2 ? 0.5 : 0;
+        ASSERT_EQ(areafill::polygonWithin(fig, clip, offset), everyVertexWithin(fig, clip, offset))
+            << "round " << round;
+        // The same figure again, and a changed copy of it.
+        ASSERT_EQ(areafill::polygonWithin(fig, clip.translated(3, 0), 0), everyVertexWithin(fig, clip.translated(3, 0), 0));
+        QList<int> moved = fig;
+        moved[2 * (n / 2)] = clip.center().x();
+        moved[2 * (n / 2) + 1] = clip.center().y();
+        ASSERT_EQ(areafill::polygonWithin(moved, clip, 0), everyVertexWithin(moved, clip, 0)) << "round " << round;
+        fig[2 * 300 % fig.size()] = clip.center().x();
+        fig[(2 * 300 + 1) % fig.size()] = clip.center().y();
+        ASSERT_EQ(areafill::polygonWithin(fig, clip, 0), everyVertexWithin(fig, clip, 0)) << "round " << round;
+    }
+}
