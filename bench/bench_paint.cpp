@@ -12,6 +12,7 @@
 // area, on every tenth (500), or on all 5,000; paints and painted_kpx: the
 // canvas's paint events per edit and the thousands of pixels they covered.
 
+#include "benchwindow.h"
 #include "app/app.h"
 #include "app/menubar.h"
 #include "document/canvas/canvasdraw.h"
@@ -34,6 +35,9 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+using benchwindow::BenchSystem;
+using benchwindow::PaintCounter;
 
 using namespace workload;
 
@@ -128,36 +132,7 @@ BENCHMARK(BM_OverlayPaint)
 
 // ---- Edits reaching the screen
 
-// A screen large enough to show the whole canvas at 100%.
-class BenchSystem : public seams::System {
-public:
-    void beep() override {}
-    Qt::KeyboardModifiers modifiers() const override { return Qt::NoModifier; }
-    QRect screenRect(const QPoint &) const override { return QRect(0, 0, 1920, 1440); }
-    int screenDepth() const override { return 32; }
-    QDateTime now() const override { return QDateTime(); }
-    int64_t ticks() const override { return 0; }
-    int random(int lo, int) override { return lo; }
-    bool openUrl(const QUrl &) override { return false; }
-    int32_t systemVersion() const override { return 0x1040; }
-    bool hasLocalNetworkAddress() const override { return false; }
-};
 
-// Counts the canvas's paint events and the pixels they cover.
-class PaintCounter : public QObject {
-public:
-    qint64 events = 0;
-    qint64 pixels = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint) {
-            ++events;
-            for (const QRect &r : static_cast<QPaintEvent *>(e)->region())
-                pixels += qint64(r.width()) * r.height();
-        }
-        return false;
-    }
-};
 
 // The shown document window with 5,000 areas, every tenth selected.
 struct EditWindow {
@@ -204,7 +179,7 @@ struct EditWindow {
         state.counters["paints"] = double(counter.events - events0) / n;
         state.counters["painted_kpx"] = double(counter.pixels - pixels0) / n / 1000.0;
     }
-    BenchSystem system;
+    BenchSystem system{QSize(1920, 1440)}; // the whole canvas shows at 100%
     App application;
     mainWin *window = nullptr;
     PaintCounter counter;

@@ -18,6 +18,7 @@
 // does not need; areas_written: the areas that hold what the field shows
 // at the end.
 
+#include "benchwindow.h"
 #include "workload.h"
 
 #include "app/app.h"
@@ -40,32 +41,10 @@
 
 namespace {
 
-// A screen large enough for the window and the palette beside it.
-class BenchSystem : public seams::System {
-public:
-    void beep() override {}
-    Qt::KeyboardModifiers modifiers() const override { return Qt::NoModifier; }
-    QRect screenRect(const QPoint &) const override { return QRect(0, 0, 2560, 1440); }
-    int screenDepth() const override { return 32; }
-    QDateTime now() const override { return QDateTime(); }
-    int64_t ticks() const override { return 0; }
-    int random(int lo, int) override { return lo; }
-    bool openUrl(const QUrl &) override { return false; }
-    int32_t systemVersion() const override { return 0x1040; }
-    bool hasLocalNetworkAddress() const override { return false; }
-};
+using benchwindow::BenchSystem;
+using benchwindow::PaintCounter;
 
-// Counts a widget's paint events.
-class PaintCounter : public QObject {
-public:
-    qint64 events = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++events;
-        return false;
-    }
-};
+
 
 // A shown document window on a 1600 x 1200 picture and the shown palette
 // bound to it, as the program has them.
@@ -118,7 +97,7 @@ struct PaletteWindow {
         return -1;
     }
 
-    BenchSystem system;
+    BenchSystem system{QSize(2560, 1440)}; // room for the window and the palette beside it
     App application;
     mainWin *window = nullptr;
     attrWin *palette = nullptr;

@@ -15,6 +15,7 @@
 // peak memory, both growing linearly with the values (10^6 against 10^5);
 // a nudge on the screen within 100 ms.
 
+#include "benchwindow.h"
 #include "memstatus.h"
 
 #include "app/app.h"
@@ -43,6 +44,9 @@
 #include <memory>
 
 namespace {
+
+using benchwindow::BenchSystem;
+using benchwindow::PaintCounter;
 
 constexpr int kW = 1600;
 constexpr int kH = 1200;
@@ -88,32 +92,7 @@ bool writeCase(const QString &folder, int values, QString &page)
     return f.error() == QFileDevice::NoError;
 }
 
-// A screen large enough to show the whole canvas at 100%.
-class BenchSystem : public seams::System {
-public:
-    void beep() override {}
-    Qt::KeyboardModifiers modifiers() const override { return Qt::NoModifier; }
-    QRect screenRect(const QPoint &) const override { return QRect(0, 0, 1920, 1440); }
-    int screenDepth() const override { return 32; }
-    QDateTime now() const override { return QDateTime(); }
-    int64_t ticks() const override { return 0; }
-    int random(int lo, int) override { return lo; }
-    bool openUrl(const QUrl &) override { return false; }
-    int32_t systemVersion() const override { return 0x1040; }
-    bool hasLocalNetworkAddress() const override { return false; }
-};
 
-// Counts the canvas's paint events.
-class PaintCounter : public QObject {
-public:
-    qint64 events = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++events;
-        return false;
-    }
-};
 
 double cpuSeconds()
 {
@@ -148,7 +127,7 @@ int runCase(int values)
         std::fprintf(stderr, "could not write the page\n");
         return 1;
     }
-    BenchSystem system;
+    BenchSystem system{QSize(1920, 1440)}; // the whole canvas shows at 100%
     seams::setSystem(&system);
     MenuModel::setApplicationMenuBar(&defaultMenubar::instance());
     App application;
