@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpressionValidator>
@@ -76,6 +77,33 @@ imageCanvas::imageCanvas(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+namespace {
+
+// The picture p paints into when it is the window's own raster buffer, in
+// whole pixels, one to a pixel of the widget; at is where the widget's
+// pixel (0, 0) lies in it. Null for anything else (a pixmap the widget is
+// grabbed into, a scaled screen, a buffer another picture shares).
+QImage *rasterBuffer(QPainter &p, QPoint &at)
+{
+    const QPaintEngine *engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *img = static_cast<QImage *>(device);
+    if ((img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32_Premultiplied)
+        || img->devicePixelRatio() != 1.0 || !img->isDetached())
+        return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+        return nullptr;
+    at = QPoint(int(t.dx()), int(t.dy()));
+    return img;
+}
+
+} // namespace
+
 void imageCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
@@ -83,19 +111,39 @@ void imageCanvas::paintEvent(QPaintEvent *event)
     const QRect canvas(QPoint(0, 0), backdrop.size());
     if (!canvas.contains(r))
         p.fillRect(r, Qt::white);
-    // The backdrop and the live layer over it are composed in a picture of
-    // their own, which the live layer's frames are filled into directly,
-    // and put on the screen in one piece.
     const QRect part = r & canvas;
     if (part.isEmpty())
         return;
+    // One rectangle to paint, on a window whose buffer is a picture: the
+    // backdrop and the live layer go straight into the buffer, within that
+    // rectangle (the painter's clip) and nowhere else.
+    const QRegion exposed = event->region() & part;
+    QPoint at;
+    if (exposed.rectCount() == 1) {
+        const QRect area = exposed.boundingRect();
+        if (QImage *buffer = rasterBuffer(p, at); buffer && buffer->rect().contains(area.translated(at))) {
+            // Writes go through constBits: bits() would copy a buffer that
+            // something else shares, and rasterBuffer refuses those.
+            const QPoint corner = area.topLeft() + at;
+            auto *first = const_cast<uchar *>(buffer->constBits()) + corner.y() * buffer->bytesPerLine()
+                          + corner.x() * 4;
+            QImage frame(first, area.width(), area.height(), buffer->bytesPerLine(), QImage::Format_RGB32);
+            backdrop.copyInto(frame, area.topLeft(), area);
+            if (paintHook)
+                paintHook(frame, area.topLeft());
+            return;
+        }
+    }
+    // Otherwise they are composed in a picture of their own, which the live
+    // layer's frames are filled into directly, and put on the screen in one
+    // piece.
     if (m_frame.width() < part.width() || m_frame.height() < part.height())
         m_frame = QImage(part.size().expandedTo(m_frame.size()), QImage::Format_RGB32);
     QImage frame(m_frame.bits(), part.width(), part.height(), m_frame.bytesPerLine(), QImage::Format_RGB32);
     if (frame.isNull())
         return;
-    for (const QRect &exposed : event->region())
-        backdrop.copyInto(frame, part.topLeft(), exposed & part);
+    for (const QRect &rect : exposed)
+        backdrop.copyInto(frame, part.topLeft(), rect);
     if (paintHook)
         paintHook(frame, part.topLeft());
     p.drawImage(part.topLeft(), frame);
