@@ -47,6 +47,13 @@ static_assert(TiledBackdrop::kTile == Scene::kCell, "tiles are the cells of the 
 // arithmetic: colour is premultiplied, inverse is 255 minus its alpha, and
 // each channel becomes colour + channel * inverse / 255, rounded the
 // painter's way.
+// QRect::intersects, in line: it is asked for every item of every part.
+inline bool overlaps(const QRect &a, const QRect &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom()
+           && b.top() <= a.bottom();
+}
+
 inline quint32 byteMul(quint32 x, quint32 a)
 {
     quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
@@ -71,27 +78,85 @@ Tint tintOf(const Look &look)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels at a time where the processor can: the same arithmetic as
-// the four-pixel steps below, in wider registers. Answers the first pixel
-// left for them.
-__attribute__((target("avx2"))) int blendRunWide(QRgb *line, int x, int x1, const Tint &tint)
+// Eight pixels at a time where the processor can, with the arithmetic of
+// the four-pixel steps in blendRun, in wider registers. A run's last eight
+// pixels are read before any is written, and written last: those the
+// steps before wrote get the same values again. Unpacking and packing keep
+// to each half of the register, so the pixels come back in their order.
+struct WideTint {
+    __m256i zero, inv, half, colour;
+};
+
+__attribute__((target("avx2"))) inline __m256i tinted8(__m256i d, const WideTint &w)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i inv = _mm256_set1_epi16(short(tint.inverse));
-    const __m256i half = _mm256_set1_epi16(0x80);
-    const __m256i colour = _mm256_set1_epi32(int(tint.colour));
-    for (; x + 7 <= x1; x += 8) {
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, w.zero), w.inv);
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, w.zero), w.inv);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), w.half), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), w.half), 8);
+    return _mm256_add_epi32(_mm256_packus_epi16(lo, hi), w.colour);
+}
+
+// Answers the first pixel left for the narrower steps: runs shorter than
+// eight pixels are all left.
+__attribute__((target("avx2"))) int blendRunWide(QRgb *line, int x0, int x1, const Tint &tint)
+{
+    if (x1 - x0 < 7)
+        return x0;
+    const WideTint w{_mm256_setzero_si256(), _mm256_set1_epi16(short(tint.inverse)), _mm256_set1_epi16(0x80),
+                     _mm256_set1_epi32(int(tint.colour))};
+    auto *last = reinterpret_cast<__m256i *>(line + x1 - 7);
+    const __m256i end = tinted8(_mm256_loadu_si256(last), w);
+    for (int x = x0; x <= x1 - 8; x += 8) {
         auto *at = reinterpret_cast<__m256i *>(line + x);
-        const __m256i d = _mm256_loadu_si256(at);
-        // Unpacking and packing keep to each half of the register, so the
-        // pixels come back in their order.
-        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv);
-        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half), 8);
-        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_packus_epi16(lo, hi), colour));
+        _mm256_storeu_si256(at, tinted8(_mm256_loadu_si256(at), w));
     }
-    return x;
+    _mm256_storeu_si256(last, end);
+    return x1 + 1;
+}
+
+// Black over eight pixels at the coverage of each (the low eight bytes of
+// c): the arithmetic of the loop in DirectBlend::outline.
+struct WideCover {
+    __m256i zero, half, full, spreadLo, spreadHi;
+};
+
+__attribute__((target("avx2"))) inline __m256i covered8(__m256i d, __m128i c, const WideCover &w)
+{
+    const __m256i inv = _mm256_andnot_si256(_mm256_broadcastq_epi64(c), w.full);
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, w.zero), _mm256_shuffle_epi8(inv, w.spreadLo));
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, w.zero), _mm256_shuffle_epi8(inv, w.spreadHi));
+    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), w.half), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), w.half), 8);
+    return _mm256_add_epi32(_mm256_packus_epi16(lo, hi), _mm256_slli_epi32(_mm256_cvtepu8_epi32(c), 24));
+}
+
+// Each pixel's byte spread over the four channels of its own, as the
+// unpacking lays the pixels out: 0, 1 | 4, 5 and 2, 3 | 6, 7.
+__attribute__((target("avx2"))) inline WideCover wideCover()
+{
+    return WideCover{_mm256_setzero_si256(), _mm256_set1_epi16(0x80), _mm256_set1_epi8(char(0xff)),
+                     _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,
+                                      4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1),
+                     _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,
+                                      6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1)};
+}
+
+// The pixels x0 to x1 of line, black at the coverage of each in turn
+// (cover), as blendRunWide goes: answers the first pixel left.
+__attribute__((target("avx2"))) int coverRunWide(QRgb *line, int x0, int x1, const uchar *cover)
+{
+    if (x1 - x0 < 7)
+        return x0;
+    const WideCover w = wideCover();
+    const auto bytes = [&](int x) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(cover + (x - x0))); };
+    auto *last = reinterpret_cast<__m256i *>(line + x1 - 7);
+    const __m256i end = covered8(_mm256_loadu_si256(last), bytes(x1 - 7), w);
+    for (int x = x0; x <= x1 - 8; x += 8) {
+        auto *at = reinterpret_cast<__m256i *>(line + x);
+        _mm256_storeu_si256(at, covered8(_mm256_loadu_si256(at), bytes(x), w));
+    }
+    _mm256_storeu_si256(last, end);
+    return x1 + 1;
 }
 
 bool hasWideBlend()
@@ -109,7 +174,7 @@ void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (x1 - x0 >= 7 && hasWideBlend())
+    if (hasWideBlend())
         x = blendRunWide(line, x, x1, tint);
 #endif
 #ifdef __SSE2__
@@ -211,7 +276,7 @@ void paintSceneWith(QPainter &p, const Scene &s, const QRect &region, const QFon
     };
     for (int index : itemsAt(s, r)) {
         const Scene::Item &item = s.items[index];
-        if (!item.bounds.intersects(r))
+        if (!overlaps(item.bounds, r))
             continue;
         // Tints are filled the way a click tests them: no anti-aliasing.
         if (item.tinted && !blend.tint(item)) {
@@ -252,13 +317,10 @@ public:
     }
     bool tint(const Scene::Item &item) const
     {
-        const QList<int> &fig = item.figure;
-        if (isShape(item.shape, "rect")) {
-            if (fig.size() >= 4) {
-                const QRect part = figureBounds(item.shape, fig) & m_clip;
-                for (int y = part.top(); y <= part.bottom(); ++y)
-                    blendRun(line(y), part.left() - m_at.x(), part.right() - m_at.x(), m_tint);
-            }
+        if (item.kind == 1) {
+            const QRect part = item.box & m_clip;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                blendRun(line(y), part.left() - m_at.x(), part.right() - m_at.x(), m_tint);
             return true;
         }
         const FigureSpans *spans = item.tintSpans.get();
@@ -280,10 +342,23 @@ public:
         }
         // Black at each pixel's coverage, as the painter blends it.
         const auto *cover = reinterpret_cast<const uchar *>(spans->cover.constData());
-        eachRun(item, *spans, [cover](QRgb *line, int x0, int x1, qsizetype k) {
-            for (int x = x0; x <= x1; ++x, ++k) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        const bool wide = hasWideBlend();
+#else
+        constexpr bool wide = false;
+#endif
+        eachRun(item, *spans, [cover, wide](QRgb *line, int x0, int x1, qsizetype k) {
+            int x = x0;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) {
+                x = coverRunWide(line, x0, x1, cover + k);
+                k += x - x0;
+            }
+#endif
+            // Full coverage gives black: byteMul(pixel, 0) is 0.
+            for (; x <= x1; ++x, ++k) {
                 const quint32 c = cover[k];
-                line[x] = c == 255 ? kBlack : (c << 24) + byteMul(line[x], 255 - c);
+                line[x] = (c << 24) + byteMul(line[x], 255 - c);
             }
         });
         return true;
@@ -298,7 +373,7 @@ private:
     template <typename Put>
     void eachRun(const Scene::Item &item, const FigureSpans &spans, const Put &put) const
     {
-        const QPoint corner = figureBounds(item.shape, item.figure).topLeft();
+        const QPoint corner = item.box.topLeft();
         qsizetype offset = 0;
         for (const Span &span : spans.spans) {
             const qsizetype start = offset;

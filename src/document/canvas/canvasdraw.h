@@ -61,6 +61,8 @@ struct Scene {
         QString shape;
         QString coords;          // as the area has them
         QList<int> figure;       // view pixels (MapDocument::getTivCoords)
+        int kind = 0;            // the shape's: 1 rect, 2 circle, 3 poly, 0 none
+        QRect box;               // the figure's bounding box (figureBounds)
         bool tinted = false;     // whether a tint is filled
         QRect bounds;            // everything the item draws
         QString label;           // the order number; empty when not shown

@@ -177,9 +177,10 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
                 item.outlineSpans = before.outlineSpans;
             }
         }
-        const QRect box = figureBounds(item.shape, item.figure);
-        if (!box.isNull())
-            item.bounds = box.adjusted(-2, -2, 2, 2);
+        item.kind = shapeKind(item.shape);
+        item.box = figureBounds(item.shape, item.figure);
+        if (!item.box.isNull())
+            item.bounds = item.box.adjusted(-2, -2, 2, 2);
     };
     constexpr qsizetype kChunk = 512;
     inParallel((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
