@@ -128,9 +128,10 @@ void imageCanvas::paintEvent(QPaintEvent *event)
             auto *first = const_cast<uchar *>(buffer->constBits()) + corner.y() * buffer->bytesPerLine()
                           + corner.x() * 4;
             QImage frame(first, area.width(), area.height(), buffer->bytesPerLine(), QImage::Format_RGB32);
-            backdrop.copyInto(frame, area.topLeft(), area);
             if (paintHook)
-                paintHook(frame, area.topLeft());
+                paintHook(frame, area.topLeft(), backdrop.copier(frame, area.topLeft(), area));
+            else
+                backdrop.copyInto(frame, area.topLeft(), area);
             return;
         }
     }
@@ -145,7 +146,7 @@ void imageCanvas::paintEvent(QPaintEvent *event)
     for (const QRect &rect : exposed)
         backdrop.copyInto(frame, part.topLeft(), rect);
     if (paintHook)
-        paintHook(frame, part.topLeft());
+        paintHook(frame, part.topLeft(), {});
     p.drawImage(part.topLeft(), frame);
 }
 
@@ -243,7 +244,9 @@ mainWin::mainWin(QWidget *parent)
 
     imageLayer = new imageCanvas(content);
     imageLayer->setGeometry(0, 0, 396, 311);
-    imageLayer->paintHook = [this](QImage &frame, QPoint origin) { imageLayer_Paint(frame, origin); };
+    imageLayer->paintHook = [this](QImage &frame, QPoint origin, const canvasdraw::BackdropCopy &underlay) {
+        imageLayer_Paint(frame, origin, underlay);
+    };
     imageLayer->mouseEnterHook = [this] { imageLayer_MouseEnter(); };
     imageLayer->mouseExitHook = [this] { imageLayer_MouseExit(); };
     imageLayer->mouseMoveHook = [this](int x, int y) { imageLayer_MouseMove(x, y); };
@@ -478,13 +481,24 @@ void mainWin::paintShapes(bool full)
     QRegion region;
     for (const QRect &r : dirty.rects(shown))
         region += r;
-    imageLayer->update(region & visible);
+    region &= visible;
+    // A change over most of its bounds is painted as one rectangle, which
+    // goes straight into the window's buffer: the few pixels painted again
+    // as they were cost less than composing the frame apart.
+    const QRect bounds = region.boundingRect();
+    qint64 changed = 0;
+    for (const QRect &r : region)
+        changed += qint64(r.width()) * r.height();
+    if (region.rectCount() > 1 && changed * 4 >= qint64(bounds.width()) * bounds.height() * 3
+        && (QRegion(bounds) - visible).isEmpty())
+        region = bounds;
+    imageLayer->update(region);
 }
 
-void mainWin::imageLayer_Paint(QImage &frame, QPoint origin)
+void mainWin::imageLayer_Paint(QImage &frame, QPoint origin, const canvasdraw::BackdropCopy &underlay)
 {
     // The marks of the last change, which the backdrop shows too.
-    canvasdraw::paintLiveLayer(frame, origin, m_liveMarks, currentLook(settings()), imageLayer->stamps);
+    canvasdraw::paintLiveLayer(frame, origin, m_liveMarks, currentLook(settings()), imageLayer->stamps, underlay);
 }
 
 QSize mainWin::chromeSize() const

@@ -31,8 +31,10 @@ public:
     canvasdraw::LiveStamps stamps;
 
     // Draws the live layer into frame, a picture of the part of the canvas
-    // being painted, whose pixel (0, 0) is canvas point origin.
-    std::function<void(QImage &frame, QPoint origin)> paintHook;
+    // being painted, whose pixel (0, 0) is canvas point origin. With
+    // underlay, the backdrop is not in frame yet, and underlay copies in any
+    // part of it, before the live layer goes over that part.
+    std::function<void(QImage &frame, QPoint origin, const canvasdraw::BackdropCopy &underlay)> paintHook;
     std::function<void(int x, int y, int deltaX, int deltaY)> wheelHook;
     // A press; true claims it, so that the drag and the release of this
     // press follow (mouseDragHook, mouseUpHook). Any button; the right one
@@ -132,7 +134,7 @@ public:
     void imageLayer_MouseEnter();
     void imageLayer_MouseExit();
     void imageLayer_MouseMove(int x, int y);
-    void imageLayer_Paint(QImage &frame, QPoint origin);
+    void imageLayer_Paint(QImage &frame, QPoint origin, const canvasdraw::BackdropCopy &underlay);
     bool imageLayer_MouseWheel(int x, int y, int deltaX, int deltaY);
     void hScroll_ValueChanged();
     void vScroll_ValueChanged();

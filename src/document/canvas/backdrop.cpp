@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -170,7 +171,7 @@ void blendRun(QRgb *line, int x0, int x1, const Tint &tint)
 {
     int x = x0;
     if (tint.inverse == 0) {
-        std::fill(line + x0, line + x1 + 1, tint.colour);
+        fillPixels(line + x0, line + x1 + 1, tint.colour);
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -336,7 +337,7 @@ public:
             return false;
         if (spans->cover.isEmpty()) {
             eachRun(item, *spans, [](QRgb *line, int x0, int x1, qsizetype) {
-                std::fill(line + x0, line + x1 + 1, kBlack);
+                fillPixels(line + x0, line + x1 + 1, kBlack);
             });
             return true;
         }
@@ -691,60 +692,75 @@ void TiledBackdrop::makeRoom(int x0, int x1, int y0, int y1)
     }
 }
 
+BackdropCopy TiledBackdrop::copier(QImage &frame, QPoint origin, const QRect &region)
+{
+    const QRect r = region & QRect(QPoint(0, 0), m_scene.canvas) & QRect(origin, frame.size());
+    if (r.isEmpty() || frame.format() != QImage::Format_RGB32)
+        return [](const QRect &) {};
+    const int x0 = r.left() / kTile, x1 = r.right() / kTile;
+    const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
+    makeRoom(x0, x1, y0, y1);
+    makeTiles(x0, x1, y0, y1);
+    // The tiles are held here, not pointed to: the table they are kept in
+    // may move them as tiles are added to it.
+    QList<QImage> tiles;
+    tiles.reserve(qsizetype(x1 - x0 + 1) * (y1 - y0 + 1));
+    for (int ty = y0; ty <= y1; ++ty)
+        for (int tx = x0; tx <= x1; ++tx)
+            tiles.append(tile(QPoint(tx, ty)));
+    uchar *bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    return [tiles = std::move(tiles), r, x0, x1, y0, bits, stride, origin](const QRect &wanted) {
+        const QRect want = wanted & r;
+        if (want.isEmpty())
+            return;
+        for (int ty = want.top() / kTile; ty <= want.bottom() / kTile; ++ty) {
+            for (int tx = want.left() / kTile; tx <= want.right() / kTile; ++tx) {
+                const QImage &img = tiles[qsizetype(ty - y0) * (x1 - x0 + 1) + (tx - x0)];
+                const QPoint at(tx * kTile, ty * kTile);
+                const QRect part = want & QRect(at, QSize(kTile, kTile));
+                if (part.isEmpty())
+                    continue;
+                if (img.format() != QImage::Format_RGB32 || !QRect(at, img.size()).contains(part)) {
+                    // A tile that could not be made shows white.
+                    for (int y = part.top(); y <= part.bottom(); ++y) {
+                        auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+                        std::fill(to, to + part.width(), qRgb(255, 255, 255));
+                    }
+                    continue;
+                }
+                // Tiles and frame are both RGB32: their lines are copied as
+                // they are.
+                for (int y = part.top(); y <= part.bottom(); ++y) {
+                    const auto *from = reinterpret_cast<const QRgb *>(img.constScanLine(y - at.y())) + (part.left() - at.x());
+                    auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
+                    std::memcpy(to, from, size_t(part.width()) * sizeof(QRgb));
+                }
+            }
+        }
+    };
+}
+
 void TiledBackdrop::copyInto(QImage &frame, QPoint origin, const QRect &region)
 {
     const QRect r = region & QRect(QPoint(0, 0), m_scene.canvas) & QRect(origin, frame.size());
     if (r.isEmpty() || frame.format() != QImage::Format_RGB32)
         return;
+    const BackdropCopy copy = copier(frame, origin, r);
+    // Waking threads costs more than copying a few small parts; otherwise
+    // the tiles' parts are copied side by side in several threads.
+    constexpr qint64 kWorthThreads = qint64(TiledBackdrop::kTile) * TiledBackdrop::kTile;
+    if (qint64(r.width()) * r.height() < kWorthThreads) {
+        copy(r);
+        return;
+    }
     const int x0 = r.left() / kTile, x1 = r.right() / kTile;
     const int y0 = r.top() / kTile, y1 = r.bottom() / kTile;
-    makeRoom(x0, x1, y0, y1);
-    makeTiles(x0, x1, y0, y1);
-    uchar *bits = frame.bits();
-    const qsizetype stride = frame.bytesPerLine();
-    // The tiles' parts are copied side by side in several threads.
-    struct Copy {
-        const QImage *img;
-        QPoint at;
-        QRect part;
-    };
-    QList<Copy> copies;
-    // Waking threads costs more than copying a few small parts.
-    constexpr qint64 kWorthThreads = qint64(TiledBackdrop::kTile) * TiledBackdrop::kTile;
-    const bool threads = qint64(r.width()) * r.height() >= kWorthThreads;
-    for (int ty = y0; ty <= y1; ++ty) {
-        for (int tx = x0; tx <= x1; ++tx) {
-            const QPoint at(tx * kTile, ty * kTile);
-            const QRect part = r & QRect(at, QSize(kTile, kTile));
-            if (!part.isEmpty())
-                copies.append(Copy{&tile(QPoint(tx, ty)), at, part});
-        }
-    }
-    const auto copy = [&](qsizetype i) {
-        const QImage &img = *copies[i].img;
-        const QPoint at = copies[i].at;
-        const QRect part = copies[i].part;
-        if (img.format() != QImage::Format_RGB32 || !QRect(at, img.size()).contains(part)) {
-            // A tile that could not be made shows white.
-            for (int y = part.top(); y <= part.bottom(); ++y) {
-                auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
-                std::fill(to, to + part.width(), qRgb(255, 255, 255));
-            }
-            return;
-        }
-        // Tiles and frame are both RGB32: their lines are copied as they are.
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            const auto *from = reinterpret_cast<const QRgb *>(img.constScanLine(y - at.y())) + (part.left() - at.x());
-            auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
-            std::copy(from, from + part.width(), to);
-        }
-    };
-    if (threads) {
-        inParallel(copies.size(), copy);
-    } else {
-        for (qsizetype i = 0; i < copies.size(); ++i)
-            copy(i);
-    }
+    const int columns = x1 - x0 + 1;
+    inParallel(qsizetype(columns) * (y1 - y0 + 1), [&](qsizetype i) {
+        const QPoint at((x0 + int(i % columns)) * kTile, (y0 + int(i / columns)) * kTile);
+        copy(QRect(at, QSize(kTile, kTile)));
+    });
 }
 
 QImage TiledBackdrop::render(const QRect &region)

@@ -25,6 +25,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 class MapDocument;
@@ -134,6 +135,10 @@ private:
     QHash<QPoint, quint64> m_masks;   // per tile, one bit per 32-pixel square
 };
 
+// Copies a part (canvas coordinates) of a region of the backdrop into a
+// frame (TiledBackdrop::copier).
+using BackdropCopy = std::function<void(const QRect &part)>;
+
 // The backdrop of a canvas, composed tile by tile as its parts are drawn.
 class TiledBackdrop {
 public:
@@ -156,6 +161,10 @@ public:
     // Copies the part region of the backdrop into frame (RGB32), a picture
     // of the canvas whose pixel (0, 0) is canvas point origin.
     void copyInto(QImage &frame, QPoint origin, const QRect &region);
+    // Makes the tiles of region, and answers what copies any part of region
+    // into frame as copyInto does. Several threads may call the answer at
+    // once, each for parts of its own, until the backdrop next changes.
+    BackdropCopy copier(QImage &frame, QPoint origin, const QRect &region);
     // The part region as a picture of its own.
     QImage render(const QRect &region);
     int tilesKept() const { return int(m_tiles.size()); }
@@ -228,7 +237,10 @@ QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &a
 // pixel (0, 0) is canvas point origin, over the backdrop already there:
 // the pixels paintLiveLayer draws, with frames from stamps.
 void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const Look &look, LiveStamps &stamps);
-// The same from the document's marks (liveMarks).
-void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps);
+// The same from the document's marks (liveMarks). With underlay, the
+// backdrop is not in frame yet: it is copied in, band by band, just
+// before the marks go over each band, while its pixels are at hand.
+void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps,
+                    const BackdropCopy &underlay = {});
 
 } // namespace canvasdraw

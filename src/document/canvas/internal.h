@@ -23,7 +23,29 @@
 #include <memory>
 #include <mutex>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace canvasdraw {
+
+// Sets the pixels from first up to end (excluded) to colour: four at a
+// time where the processor can, the last four over those before them when
+// the run is not a multiple of four, which sets them to the same again.
+inline void fillPixels(QRgb *first, QRgb *end, QRgb colour)
+{
+#ifdef __SSE2__
+    if (end - first >= 4) {
+        const __m128i c = _mm_set1_epi32(int(colour));
+        for (QRgb *p = first; end - p >= 4; p += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(end - 4), c);
+        return;
+    }
+#endif
+    for (; first < end; ++first)
+        *first = colour;
+}
 
 inline bool isShape(const QString &shape, const char *name)
 {

@@ -137,7 +137,7 @@ void fillInto(QImage &frame, QPoint origin, const QRect &rect, QRgb colour)
     const qsizetype stride = frame.bytesPerLine();
     for (int y = r.top(); y <= r.bottom(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        std::fill(line + r.left(), line + r.right() + 1, colour);
+        fillPixels(line + r.left(), line + r.right() + 1, colour);
     }
 }
 
@@ -258,11 +258,20 @@ void paintLiveLayer(QImage &frame, QPoint origin, const MapDocument &doc, const 
     paintLiveLayer(frame, origin, liveMarks(doc), look, stamps);
 }
 
-void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps)
+void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, const Look &look, LiveStamps &stamps,
+                    const BackdropCopy &underlay)
 {
+    const QRect visible(origin, frame.size());
+    // The marquee is drawn before the frames, with the painter: the whole
+    // backdrop goes under it first.
+    const bool marquee = std::any_of(marks.cbegin(), marks.cend(), [](const LiveMark &m) { return m.kind == 0; });
+    const BackdropCopy *under = underlay ? &underlay : nullptr;
+    if (under && (marquee || frame.format() != QImage::Format_RGB32)) {
+        (*under)(visible);
+        under = nullptr;
+    }
     if (frame.format() != QImage::Format_RGB32)
         return;
-    const QRect visible(origin, frame.size());
     for (const LiveMark &m : marks) {
         if (m.kind != 0 || m.figure.size() < 4)
             continue;
@@ -308,7 +317,14 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     uchar *bits = frame.bits();
     const qsizetype stride = frame.bytesPerLine();
     const int rows = frame.height();
-    const int parts = std::clamp(rows / 64, 1, QThreadPool::globalInstance()->maxThreadCount());
+    if (rows <= 0 || frame.width() <= 0)
+        return;
+    // Bands of rows for the threads. With the backdrop to copy, bands small
+    // enough that a band's pixels are still in the processor's cache when
+    // its marks go over them, which several times each thread takes.
+    constexpr int kRowsPerBand = 64;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const int parts = under ? std::max(1, rows / kRowsPerBand) : std::clamp(rows / kRowsPerBand, 1, threads);
     // The handles of each band, those of a polygon of many vertices being
     // many. partOf(y) is the band of row y, or the one before it; a
     // handle's five rows may reach into the next band.
@@ -329,11 +345,13 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         const int top = origin.y() + int(rows * part / parts);
         const int bottom = origin.y() + int(rows * (part + 1) / parts) - 1;
         const QRect band(origin.x(), top, frame.width(), bottom - top + 1);
+        if (under)
+            (*under)(band);
         for (const QRect &r : bands) {
             const QRect c = r & band;
             for (int y = c.top(); y <= c.bottom(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
-                std::fill(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, grey);
+                fillPixels(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, grey);
             }
         }
         const int right = visible.right();
@@ -350,7 +368,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
                 if (x0 > x1)
                     continue;
                 auto *line = reinterpret_cast<QRgb *>(bits + (st.at.y() + run->y - origin.y()) * stride);
-                std::fill(line + (x0 - origin.x()), line + (x1 - origin.x()) + 1, grey);
+                fillPixels(line + (x0 - origin.x()), line + (x1 - origin.x()) + 1, grey);
             }
         }
         // The handles go over the frames.
@@ -359,7 +377,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
             const QRect c = QRect(h.x() - 2, h.y() - 2, 5, 5) & band;
             for (int y = c.top(); y <= c.bottom(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
-                std::fill(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, black);
+                fillPixels(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, black);
             }
         }
     });
