@@ -445,6 +445,37 @@ void paintScene(QPainter &p, const Scene &s, const QRect &region)
     paintSceneWith(p, s, region, labelFont(), PainterOnly());
 }
 
+DirtyParts::DirtyParts(QSize canvas)
+    : m_canvas(canvas)
+{
+    // A list of masks for a canvas of up to this many tiles: a few pages of
+    // memory, and no table to look tiles up in.
+    constexpr qint64 kListedTiles = 4096;
+    const qint64 columns = (qint64(std::max(canvas.width(), 0)) + Scene::kCell - 1) / Scene::kCell;
+    const qint64 rows = (qint64(std::max(canvas.height(), 0)) + Scene::kCell - 1) / Scene::kCell;
+    if (columns > 0 && columns * rows <= kListedTiles)
+        m_columns = int(columns);
+}
+
+quint64 &DirtyParts::maskAt(QPoint tile)
+{
+    if (m_columns == 0)
+        return m_masks[tile];
+    if (m_list.isEmpty()) {
+        const qsizetype rows = (m_canvas.height() + Scene::kCell - 1) / Scene::kCell;
+        m_list.resize(rows * m_columns, 0);
+    }
+    return m_list[qsizetype(tile.y()) * m_columns + tile.x()];
+}
+
+quint64 DirtyParts::maskOf(QPoint tile) const
+{
+    if (m_columns == 0)
+        return m_masks.value(tile);
+    const qsizetype at = qsizetype(tile.y()) * m_columns + tile.x();
+    return tile.x() >= 0 && tile.x() < m_columns && at >= 0 && at < m_list.size() ? m_list[at] : 0;
+}
+
 void DirtyParts::add(const QRect &rect)
 {
     const QRect r = rect & QRect(QPoint(0, 0), m_canvas);
@@ -455,6 +486,8 @@ void DirtyParts::add(const QRect &rect)
     if (qint64(tx1 - tx0 + 1) * (ty1 - ty0 + 1) > kMaxListedTiles) {
         m_everywhere = true;
         m_masks.clear();
+        m_list.clear();
+        m_marked = 1;
         return;
     }
     for (int ty = ty0; ty <= ty1; ++ty) {
@@ -465,7 +498,9 @@ void DirtyParts::add(const QRect &rect)
             for (int y = local.top() / kPart; y <= local.bottom() / kPart; ++y)
                 for (int x = local.left() / kPart; x <= local.right() / kPart; ++x)
                     bits |= quint64(1) << (y * kPartsPerTile + x);
-            m_masks[QPoint(tx, ty)] |= bits;
+            quint64 &mask = maskAt(QPoint(tx, ty));
+            m_marked += mask == 0 ? 1 : 0;
+            mask |= bits;
         }
     }
 }
@@ -479,7 +514,7 @@ QList<QRect> DirtyParts::rectsInTile(QPoint tile) const
             out.append(part);
         return out;
     }
-    const quint64 mask = m_masks.value(tile);
+    const quint64 mask = maskOf(tile);
     if (mask == 0)
         return out;
     // Runs of squares along each row, joined with the same run of the rows
@@ -526,15 +561,23 @@ QList<QRect> DirtyParts::rects(const QRect &limit) const
             out.append(part);
         return out;
     }
-    for (auto it = m_masks.cbegin(); it != m_masks.cend(); ++it) {
-        const QRect tile(it.key() * Scene::kCell, QSize(Scene::kCell, Scene::kCell));
+    const auto take = [&](QPoint index) {
+        const QRect tile(index * Scene::kCell, QSize(Scene::kCell, Scene::kCell));
         if (limit.isValid() && !tile.intersects(limit))
-            continue;
-        for (const QRect &r : rectsInTile(it.key())) {
+            return;
+        for (const QRect &r : rectsInTile(index)) {
             const QRect part = limit.isValid() ? r & limit : r;
             if (!part.isEmpty())
                 out.append(part);
         }
+    };
+    if (m_columns == 0) {
+        for (auto it = m_masks.cbegin(); it != m_masks.cend(); ++it)
+            take(it.key());
+    } else {
+        for (qsizetype at = 0; at < m_list.size(); ++at)
+            if (m_list[at] != 0)
+                take(QPoint(int(at % m_columns), int(at / m_columns)));
     }
     return out;
 }

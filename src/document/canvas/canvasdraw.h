@@ -120,9 +120,9 @@ QList<QRect> sceneChanges(const Scene &before, const Scene &after);
 class DirtyParts {
 public:
     static constexpr qint64 kMaxListedTiles = 4096;
-    explicit DirtyParts(QSize canvas) : m_canvas(canvas) {}
+    explicit DirtyParts(QSize canvas);
     void add(const QRect &rect);
-    bool isEmpty() const { return !m_everywhere && m_masks.isEmpty(); }
+    bool isEmpty() const { return !m_everywhere && m_marked == 0; }
     // The parts within one kTile square (whose index is given), as
     // rectangles clipped to the canvas.
     QList<QRect> rectsInTile(QPoint tile) const;
@@ -130,9 +130,17 @@ public:
     QList<QRect> rects(const QRect &limit = QRect()) const;
 
 private:
+    // The mask of a tile, made when absent.
+    quint64 &maskAt(QPoint tile);
+    quint64 maskOf(QPoint tile) const;
     QSize m_canvas;
     bool m_everywhere = false;        // all of the canvas
-    QHash<QPoint, quint64> m_masks;   // per tile, one bit per 32-pixel square
+    // Per tile, one bit per 32-pixel square: row by row in a list when the
+    // canvas has few enough tiles (m_columns is then not 0), else by tile.
+    int m_columns = 0;
+    QList<quint64> m_list;
+    QHash<QPoint, quint64> m_masks;
+    qsizetype m_marked = 0;           // tiles with a bit set
 };
 
 // Copies a part (canvas coordinates) of a region of the backdrop into a

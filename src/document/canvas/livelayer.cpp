@@ -186,24 +186,44 @@ QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
     for (int i : doc.selectedItems)
         if (i >= 0 && i < selected.size())
             selected[i] = true;
-    for (qsizetype i = 0; i < doc.attributes.size(); ++i) {
-        if (!selected[i])
-            continue;
+    QList<qsizetype> chosen;
+    for (qsizetype i = 0; i < selected.size(); ++i)
+        if (selected[i])
+            chosen.append(i);
+    // Each selected area's mark, side by side in threads when there are
+    // many; a mark of kind -1 is none.
+    const qsizetype first = out.size();
+    out.resize(first + chosen.size());
+    LiveMark *made = out.data() + first;
+    const auto mark = [&](qsizetype k) {
+        const qsizetype i = chosen[k];
         const CaseDict &area = doc.attributes[i];
         const QString shape = area.value(QStringLiteral("SHAPE"));
         const int kind = shapeKind(shape);
+        made[k].kind = -1;
         if (kind == 0)
-            continue;
+            return;
         const QString coords = area.value(QStringLiteral("COORDS"));
         const Scene::Item *item = scene ? &scene->items[scene->items.size() - 1 - i] : nullptr;
         QList<int> fig = item && item->shape == shape && item->coords == coords ? item->figure
                                                                                : doc.getTivCoords(coords, shape);
         const QRect box = frameBox(shape, fig);
         if (box.isEmpty())
-            continue;
-        out.append(LiveMark{box.adjusted(-kLiveReach, -kLiveReach, kLiveReach, kLiveReach), 2 * kind + (doc.showSelSpots ? 1 : 0),
-                            std::move(fig)});
+            return;
+        made[k] = LiveMark{box.adjusted(-kLiveReach, -kLiveReach, kLiveReach, kLiveReach),
+                           2 * kind + (doc.showSelSpots ? 1 : 0), std::move(fig)};
+    };
+    constexpr qsizetype kChunk = 256;
+    if (chosen.size() <= kChunk) {
+        for (qsizetype k = 0; k < chosen.size(); ++k)
+            mark(k);
+    } else {
+        inParallel((chosen.size() + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+            for (qsizetype k = chunk * kChunk; k < std::min(chosen.size(), (chunk + 1) * kChunk); ++k)
+                mark(k);
+        });
     }
+    out.erase(std::remove_if(out.begin() + first, out.end(), [](const LiveMark &m) { return m.kind < 0; }), out.end());
     std::sort(out.begin(), out.end(), markLess);
     return out;
 }
