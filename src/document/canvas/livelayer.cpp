@@ -360,6 +360,26 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         for (int part = first; part <= last; ++part)
             bandHandles[part].append(h);
     }
+    // Likewise the rectangles' bands and the stamps that reach into each
+    // band of rows, by their places in their lists.
+    QList<QList<int>> bandRects(parts), bandStamps(parts);
+    const auto sortInto = [&](QList<QList<int>> &lists, int index, qint64 top, qint64 bottom) {
+        if (bottom < origin.y() || top >= origin.y() + rows)
+            return;
+        const int first = partOf(int(std::max<qint64>(top, origin.y())));
+        const int last = std::min(partOf(int(std::min<qint64>(bottom, origin.y() + rows - 1))) + 1, parts - 1);
+        for (int part = first; part <= last; ++part)
+            lists[part].append(index);
+    };
+    for (qsizetype i = 0; i < bands.size(); ++i)
+        if (!bands[i].isEmpty())
+            sortInto(bandRects, int(i), bands[i].top(), bands[i].bottom());
+    for (qsizetype i = 0; i < stamped.size(); ++i) {
+        const Stamp &st = stamped[i];
+        if (!st.spans.isEmpty())
+            sortInto(bandStamps, int(i), qint64(st.at.y()) + st.spans.constFirst().y,
+                     qint64(st.at.y()) + st.spans.constLast().y);
+    }
     inParallel(parts, [&](qsizetype part) {
         // Rows top to bottom of the frame, in canvas coordinates.
         const int top = origin.y() + int(rows * part / parts);
@@ -367,15 +387,16 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         const QRect band(origin.x(), top, frame.width(), bottom - top + 1);
         if (under)
             (*under)(band);
-        for (const QRect &r : bands) {
-            const QRect c = r & band;
+        for (int i : std::as_const(bandRects[part])) {
+            const QRect c = bands[i] & band;
             for (int y = c.top(); y <= c.bottom(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride);
                 fillPixels(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, grey);
             }
         }
         const int right = visible.right();
-        for (const Stamp &st : stamped) {
+        for (int i : std::as_const(bandStamps[part])) {
+            const Stamp &st = stamped[i];
             // The spans go row by row, top to bottom.
             const int first = top - st.at.y(), last = bottom - st.at.y();
             if (st.spans.isEmpty() || st.spans.constLast().y < first || st.spans.constFirst().y > last)
