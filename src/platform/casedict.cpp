@@ -21,7 +21,9 @@ int CaseDict::indexOf(QAnyStringView key) const
         const QString &k = m_entries[i].first;
         if (sameUnits && k.size() != n)
             continue;
-        if (QAnyStringView::compare(k, key, Qt::CaseInsensitive) == 0)
+        // Keys are mostly looked up as they are spelled: the exact match is
+        // the quicker test.
+        if (QAnyStringView::equal(k, key) || QAnyStringView::compare(k, key, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -178,6 +179,27 @@ void inParallel(qsizetype count, const Job &job)
     work(*shared);
     std::unique_lock lock(shared->mutex);
     shared->idle.wait(lock, [&] { return shared->busy.load() == 0; });
+}
+
+// As inParallel, for jobs alike that may be too small to be worth waking
+// threads for: the first runs here and is timed, and the others go to
+// threads only when they would keep this one busy longer than waking
+// threads costs.
+template <typename Job>
+void inParallelIfWorth(qsizetype count, const Job &job)
+{
+    if (count <= 0)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    job(0);
+    const auto first = std::chrono::steady_clock::now() - start;
+    constexpr auto kWorthThreads = std::chrono::microseconds(500);
+    if (first * (count - 1) < kWorthThreads) {
+        for (qsizetype i = 1; i < count; ++i)
+            job(i);
+        return;
+    }
+    inParallel(count - 1, [&job](qsizetype i) { job(i + 1); });
 }
 
 // What draw(painter, clip) draws of a figure whose box is box, drawn alone

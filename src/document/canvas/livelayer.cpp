@@ -218,7 +218,7 @@ QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
         for (qsizetype k = 0; k < chosen.size(); ++k)
             mark(k);
     } else {
-        inParallel((chosen.size() + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+        inParallelIfWorth((chosen.size() + kChunk - 1) / kChunk, [&](qsizetype chunk) {
             for (qsizetype k = chunk * kChunk; k < std::min(chosen.size(), (chunk + 1) * kChunk); ++k)
                 mark(k);
         });

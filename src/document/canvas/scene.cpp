@@ -90,6 +90,20 @@ bool movedCopy(const QList<int> &a, const QList<int> &b, bool sized)
     return true;
 }
 
+// The value under key, or an empty text, without copying it.
+const QString &valueOf(const CaseDict &area, QStringView key)
+{
+    static const QString none;
+    const int at = area.indexOf(key);
+    return at < 0 ? none : area.valueAt(at);
+}
+
+// Equal texts; those that share their characters at once.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 } // namespace
 
 // The items that may draw in rect, ascending (back-most first).
@@ -157,15 +171,17 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
         const qsizetype i = count - 1 - k;    // back-most first
         const CaseDict &area = doc.attributes[i];
         Scene::Item &item = items[k];
-        item.shape = area.value(QStringLiteral("SHAPE"));
-        item.coords = area.value(QStringLiteral("COORDS"));
+        const QString &shape = valueOf(area, u"SHAPE");
+        const QString &coords = valueOf(area, u"COORDS");
         if (reuse) {
             const Scene::Item &before = previous->items[k];
-            if (before.shape == item.shape && before.coords == item.coords) {
+            if (sameText(before.shape, shape) && sameText(before.coords, coords)) {
                 item = before;
                 return;
             }
         }
+        item.shape = shape;
+        item.coords = coords;
         item.figure = doc.getTivCoords(item.coords, item.shape);
         item.tinted = tinting && areafill::fills(item.shape, item.figure);
         if (reuse) {
@@ -183,7 +199,7 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
             item.bounds = item.box.adjusted(-2, -2, 2, 2);
     };
     constexpr qsizetype kChunk = 512;
-    inParallel((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+    inParallelIfWorth((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
         for (qsizetype k = chunk * kChunk; k < std::min(count, (chunk + 1) * kChunk); ++k)
             make(k);
     });
