@@ -243,16 +243,20 @@ void BM_EditNudge(benchmark::State &state)
 }
 BENCHMARK(BM_EditNudge)->Arg(0)->Arg(1)->Arg(2)->ArgName("selected")->Unit(benchmark::kMillisecond);
 
-// The end of a run of nudges: the moved areas settle in the backdrop.
+// The end of a run of nudges: the moved areas settle in the backdrop. The
+// runs go right, down, left and up in turn, so that none ends where the
+// run before the last began: going back there would take the backdrop
+// kept from then, as Undo does.
 void BM_EditNudgeRunEnds(benchmark::State &state)
 {
     EditWindow &w = editWindow();
     selectFor(w, int(state.range(0)));
     qint64 events = 0, pixels = 0;
     int n = 0;
+    const int ways[] = {keyboard::Right, keyboard::Down, keyboard::Left, keyboard::Up};
     for (auto _ : state) {
         state.PauseTiming();
-        w.window->xKeyDown(++n % 2 ? keyboard::Right : keyboard::Left, Qt::NoModifier);
+        w.window->xKeyDown(ways[n++ % 4], Qt::NoModifier);
         EditWindow::settleFrame();
         const qint64 e0 = w.counter.events, p0 = w.counter.pixels;
         state.ResumeTiming();
@@ -289,7 +293,8 @@ void BM_EditSelectAll(benchmark::State &state)
 }
 BENCHMARK(BM_EditSelectAll)->Arg(1)->Arg(0)->ArgName("stamps")->Unit(benchmark::kMillisecond);
 
-// Undo of a run of nudges, and the redo of it that the next Undo is.
+// Undo of a run of nudges, and the redo of it that the next Undo is: each
+// goes back to the backdrop before the change.
 void BM_EditUndo(benchmark::State &state)
 {
     EditWindow &w = editWindow();

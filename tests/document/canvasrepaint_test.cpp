@@ -175,10 +175,10 @@ QList<Edit> edits()
 
 } // namespace
 
-// After every edit, the mended tiles hold exactly what tiles composed from
-// scratch hold, at zooms that shrink and enlarge the picture, with
-// and without tints and order numbers, with tiles kept only for part of
-// the canvas before the edit.
+// After every edit, and after going back and forth over it, the mended
+// tiles hold exactly what tiles composed from scratch hold, at zooms that
+// shrink and enlarge the picture, with and without tints and order
+// numbers, with tiles kept only for part of the canvas before the edit.
 TEST(CanvasRepaint, MendedBackdropEqualsAFreshOneAfterEveryEdit)
 {
     const QImage picture = detailedPicture(300, 200);
@@ -200,14 +200,30 @@ TEST(CanvasRepaint, MendedBackdropEqualsAFreshOneAfterEveryEdit)
             tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
             // Only the top-left part has been shown so far.
             tiles.render(QRect(0, 0, canvas.width() / 2, canvas.height() / 2));
-            for (const Edit &e : edits()) {
-                SCOPED_TRACE(::testing::Message() << zoom << "% " << l.name << ", after " << e.name);
-                e.apply(doc);
-                tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
+            const auto expectFresh = [&] {
                 canvasdraw::TiledBackdrop freshTiles;
                 freshTiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
                 const QImage fresh = freshTiles.render(whole);
-                ASSERT_TRUE(samePixels(tiles.render(whole), fresh));
+                return samePixels(tiles.render(whole), fresh);
+            };
+            for (const Edit &e : edits()) {
+                SCOPED_TRACE(::testing::Message() << zoom << "% " << l.name << ", after " << e.name);
+                const QList<CaseDict> before = doc.attributes;
+                const bool numberedBefore = doc.showObjectOrder;
+                e.apply(doc);
+                tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
+                ASSERT_TRUE(expectFresh());
+                // Back and forth, as Undo and Redo go: the backdrop kept
+                // from before the edit is taken again, and the present one.
+                const QList<CaseDict> after = doc.attributes;
+                const bool numberedAfter = doc.showObjectOrder;
+                for (const bool back : {true, false}) {
+                    SCOPED_TRACE(back ? "undone" : "redone");
+                    doc.attributes = back ? before : after;
+                    doc.showObjectOrder = back ? numberedBefore : numberedAfter;
+                    tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
+                    ASSERT_TRUE(expectFresh());
+                }
             }
         }
     }

@@ -582,6 +582,44 @@ QList<QRect> DirtyParts::rects(const QRect &limit) const
     return out;
 }
 
+namespace {
+
+// Whether the two scenes, of the same canvas, picture and look, draw the
+// same backdrop.
+bool drawAlike(const Scene &a, const Scene &b)
+{
+    if (a.items.size() != b.items.size())
+        return false;
+    for (qsizetype i = 0; i < a.items.size(); ++i)
+        if (!a.items[i].drawsLike(b.items[i]))
+            return false;
+    return true;
+}
+
+// Lets go of the items of a scene no longer wanted. Thousands of items take
+// a millisecond or more: a thread of the pool that is free does it while
+// this one goes on to the paint. What they hold is shared only through
+// counts of references, which any thread may drop.
+void letGo(QList<Scene::Item> &&items)
+{
+    if (items.size() < kItemsLetGoElsewhere) {
+        items.clear();
+        return;
+    }
+    auto old = std::make_shared<QList<Scene::Item>>(std::move(items));
+    QThreadPool::globalInstance()->tryStart([old] { old->clear(); });
+}
+
+} // namespace
+
+void TiledBackdrop::dropBefore()
+{
+    m_hasBefore = false;
+    letGo(std::move(m_before.items));
+    m_before = Scene();
+    m_beforeTiles.clear();
+}
+
 DirtyParts TiledBackdrop::update(Scene scene)
 {
     DirtyParts dirty(scene.canvas);
@@ -595,32 +633,45 @@ DirtyParts TiledBackdrop::update(Scene scene)
     }
     for (const QRect &r : sceneChanges(m_scene, scene))
         dirty.add(r);
-    // The old items are let go last (below).
-    auto oldItems = std::make_shared<QList<Scene::Item>>(std::move(m_scene.items));
-    m_scene = std::move(scene);
+    if (dirty.isEmpty()) {
+        letGo(std::move(m_scene.items));
+        m_scene = std::move(scene);
+        return dirty;
+    }
+    // Back to the backdrop before the last change, as Undo goes back and
+    // Redo forth: its tiles are taken again, and the present ones kept in
+    // their place.
+    if (m_hasBefore && drawAlike(m_before, scene)) {
+        std::swap(m_tiles, m_beforeTiles);
+        letGo(std::move(m_before.items));
+        m_before = std::move(m_scene);
+        m_scene = std::move(scene);
+        return dirty;
+    }
     // Tiles kept are mended where the scene changed; the others are
     // composed from the new scene when they are needed. Each tile is a
     // picture of its own, so they are mended side by side in several
     // threads, which only read the scene.
     struct Mend {
-        QImage *tile;
-        QPoint at;
+        QPoint index;
         QList<QRect> parts;
+        bool whole = false;      // the parts cover the tile
+        QImage *tile = nullptr;
     };
     QList<Mend> mends;
-    for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
         QList<QRect> parts = dirty.rectsInTile(it.key());
         if (parts.isEmpty() || it->isNull())
             continue;
         // Most of the time goes into the items drawn: the parts one by
         // one, or all at once within their bounds, whichever draws fewer.
+        QRect bounds;
+        for (const QRect &r : parts)
+            bounds |= r;
         if (parts.size() > 1) {
-            QRect bounds;
-            for (const QRect &r : parts)
-                bounds |= r;
             qsizetype oneByOne = 0, together = 0;
-            for (int index : itemsAt(m_scene, bounds)) {
-                const QRect &box = m_scene.items[index].bounds;
+            for (int index : itemsAt(scene, bounds)) {
+                const QRect &box = scene.items[index].bounds;
                 together += box.intersects(bounds) ? 1 : 0;
                 for (const QRect &r : parts)
                     oneByOne += box.intersects(r) ? 1 : 0;
@@ -628,9 +679,52 @@ DirtyParts TiledBackdrop::update(Scene scene)
             if (together <= oneByOne)
                 parts = {bounds};
         }
+        const bool whole = bounds.contains(QRect(it.key() * kTile, it->size())) && parts.size() == 1;
+        mends.append(Mend{it.key(), std::move(parts), whole});
+    }
+    // A change of most of the backdrop keeps the present one as the one
+    // before, for going back to it: the changed tiles are composed in
+    // pictures of their own, those of the backdrop before that when they
+    // are free (they are the same size). A smaller change mends the tiles
+    // where they are, and nothing is kept for going back.
+    const bool keep = mends.size() * 2 >= m_tiles.size();
+    if (keep) {
+        const auto sizeKey = [](QSize size) { return (qint64(size.width()) << 32) | quint32(size.height()); };
+        QMultiHash<qint64, QImage> spare;
+        for (QImage &img : m_beforeTiles)
+            if (img.isDetached() && img.format() == QImage::Format_RGB32)
+                spare.insert(sizeKey(img.size()), std::move(img));
+        m_beforeTiles.clear();
+        QHash<QPoint, QImage> next = m_tiles;
+        for (Mend &m : mends) {
+            QImage &now = next[m.index];
+            auto it = spare.find(sizeKey(now.size()));
+            QImage img = it != spare.end() ? std::move(*it) : QImage(now.size(), QImage::Format_RGB32);
+            if (it != spare.end())
+                spare.erase(it);
+            if (img.isNull()) {
+                img = now.copy();
+            } else if (!m.whole) {
+                for (int y = 0; y < img.height(); ++y)
+                    std::memcpy(img.scanLine(y), now.constScanLine(y), size_t(img.width()) * sizeof(QRgb));
+            }
+            now = std::move(img);
+        }
+        letGo(std::move(m_before.items));
+        m_before = std::move(m_scene);
+        m_beforeTiles = std::move(m_tiles);
+        m_tiles = std::move(next);
+        m_hasBefore = true;
+    } else {
+        dropBefore();
+        letGo(std::move(m_scene.items));
+    }
+    m_scene = std::move(scene);
+    for (Mend &m : mends) {
+        QImage &img = m_tiles[m.index];
         // Made the tile's own here, before any thread writes to it.
-        it->detach();
-        mends.append(Mend{&*it, it.key() * kTile, std::move(parts)});
+        img.detach();
+        m.tile = &img;
     }
     // The spans of the tints are found here, before the threads read them.
     for (const Mend &m : mends)
@@ -638,22 +732,28 @@ DirtyParts TiledBackdrop::update(Scene scene)
             findSpans(m_scene, r);
     // Each painter takes a font of its own from this one.
     const QFont font = labelFont();
-    inParallel(mends.size(), [&](qsizetype i) {
+    const auto mend = [&](qsizetype i) {
         const Mend &m = mends[i];
         for (const QRect &r : m.parts)
-            composeInto(*m.tile, m.at, m_scene, r, font);
-    });
-    // Thousands of items take a millisecond or more to let go: a thread of
-    // the pool that is free does it while this one goes on to the paint.
-    // What they hold is shared only through counts of references, which
-    // any thread may drop.
-    if (oldItems->size() >= kItemsLetGoElsewhere)
-        QThreadPool::globalInstance()->tryStart([oldItems] { oldItems->clear(); });
+            composeInto(*m.tile, m.index * kTile, m_scene, r, font);
+    };
+    // Waking threads costs more than mending a few small parts.
+    qint64 pixels = 0;
+    for (const Mend &m : mends)
+        for (const QRect &r : m.parts)
+            pixels += qint64(r.width()) * r.height();
+    if (pixels < qint64(kTile) * kTile) {
+        for (qsizetype i = 0; i < mends.size(); ++i)
+            mend(i);
+    } else {
+        inParallel(mends.size(), mend);
+    }
     return dirty;
 }
 
 void TiledBackdrop::setScene(Scene scene)
 {
+    dropBefore();
     m_scene = std::move(scene);
     m_tiles.clear();
 }
@@ -726,6 +826,8 @@ void TiledBackdrop::makeRoom(int x0, int x1, int y0, int y1)
     const qsizetype needed = qsizetype(x1 - x0 + 1) * (y1 - y0 + 1);
     if (m_tiles.size() + needed <= kMaxTiles)
         return;
+    // The backdrop kept for going back holds as many again.
+    dropBefore();
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         const QPoint k = it.key();
         if (k.x() < x0 || k.x() > x1 || k.y() < y0 || k.y() > y1)

@@ -151,7 +151,8 @@ using BackdropCopy = std::function<void(const QRect &part)>;
 class TiledBackdrop {
 public:
     static constexpr int kTile = 256;
-    // Tiles kept at most (about 40 MB); more are made only for one draw.
+    // Tiles kept at most (about 40 MB), and as many again of the backdrop
+    // before the last change; more are made only for one draw.
     static constexpr int kMaxTiles = 160;
 
     // A new scene; every tile made before is dropped.
@@ -185,8 +186,17 @@ private:
     // Drops tiles outside the given range of indices when too many would
     // be kept with the tiles in it.
     void makeRoom(int x0, int x1, int y0, int y1);
+    // Lets go of the backdrop kept from before the last change.
+    void dropBefore();
     Scene m_scene;
     QHash<QPoint, QImage> m_tiles;
+    // The scene and tiles before the last change of most of the backdrop,
+    // kept so that going back to them (Undo, then Redo) takes the tiles
+    // again instead of composing them. Unchanged tiles are shared with
+    // m_tiles.
+    bool m_hasBefore = false;
+    Scene m_before;
+    QHash<QPoint, QImage> m_beforeTiles;
 };
 
 // Whether a canvas of that size can be shown at all.

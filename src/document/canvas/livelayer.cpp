@@ -344,7 +344,11 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     // its marks go over them, which several times each thread takes.
     constexpr int kRowsPerBand = 64;
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    const int parts = under ? std::max(1, rows / kRowsPerBand) : std::clamp(rows / kRowsPerBand, 1, threads);
+    // Waking threads costs more than filling a small frame.
+    constexpr qint64 kWorthThreads = qint64(256) * 256;
+    const int parts = qint64(rows) * frame.width() < kWorthThreads ? 1
+                      : under                                          ? std::max(1, rows / kRowsPerBand)
+                                                                       : std::clamp(rows / kRowsPerBand, 1, threads);
     // The handles of each band, those of a polygon of many vertices being
     // many. partOf(y) is the band of row y, or the one before it; a
     // handle's five rows may reach into the next band.
