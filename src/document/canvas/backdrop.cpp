@@ -688,6 +688,8 @@ DirtyParts TiledBackdrop::update(Scene scene)
     // are free (they are the same size). A smaller change mends the tiles
     // where they are, and nothing is kept for going back.
     const bool keep = mends.size() * 2 >= m_tiles.size();
+    // The items no longer wanted are let go once the tiles are mended.
+    QList<Scene::Item> unwanted;
     if (keep) {
         const auto sizeKey = [](QSize size) { return (qint64(size.width()) << 32) | quint32(size.height()); };
         QMultiHash<qint64, QImage> spare;
@@ -710,14 +712,14 @@ DirtyParts TiledBackdrop::update(Scene scene)
             }
             now = std::move(img);
         }
-        letGo(std::move(m_before.items));
+        unwanted = std::move(m_before.items);
         m_before = std::move(m_scene);
         m_beforeTiles = std::move(m_tiles);
         m_tiles = std::move(next);
         m_hasBefore = true;
     } else {
         dropBefore();
-        letGo(std::move(m_scene.items));
+        unwanted = std::move(m_scene.items);
     }
     m_scene = std::move(scene);
     for (Mend &m : mends) {
@@ -748,6 +750,7 @@ DirtyParts TiledBackdrop::update(Scene scene)
     } else {
         inParallel(mends.size(), mend);
     }
+    letGo(std::move(unwanted));
     return dirty;
 }
 
