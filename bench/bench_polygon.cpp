@@ -163,10 +163,14 @@ int runCase(int values)
     doc.selectAll();
     settle(counter, counter.events);
     QList<double> nudges, ends, clicks;
+    // Right, down, left and up in turn, so that no run ends where the run
+    // before the last began: going back there would take the backdrop kept
+    // from then, as Undo does.
+    const int ways[] = {keyboard::Right, keyboard::Down, keyboard::Left, keyboard::Up};
     for (int n = 0; n < 5; ++n) {
         qint64 e0 = counter.events;
         timer.restart();
-        w->xKeyDown(n % 2 ? keyboard::Left : keyboard::Right, Qt::NoModifier);
+        w->xKeyDown(ways[n % 4], Qt::NoModifier);
         settle(counter, e0);
         nudges << double(timer.nsecsElapsed()) * 1e-6;
         e0 = counter.events;
