@@ -596,13 +596,16 @@ bool drawAlike(const Scene &a, const Scene &b)
     return true;
 }
 
-// Lets go of the items of a scene no longer wanted. Thousands of items take
-// a millisecond or more: a thread of the pool that is free does it while
-// this one goes on to the paint. What they hold is shared only through
-// counts of references, which any thread may drop.
-void letGo(QList<Scene::Item> &&items)
+// Lets go of the items of a scene no longer wanted. Thousands of items of
+// their own take a millisecond or more: with elsewhere, a thread of the
+// pool that is free does it while this one goes on to the paint. What they
+// hold is shared only through counts of references, which any thread may
+// drop; but items that share most of what they hold with the present
+// scene are let go here, for counting down on another processor what this
+// one reads costs more than it saves.
+void letGo(QList<Scene::Item> &&items, bool elsewhere = true)
 {
-    if (items.size() < kItemsLetGoElsewhere) {
+    if (!elsewhere || items.size() < kItemsLetGoElsewhere) {
         items.clear();
         return;
     }
@@ -634,7 +637,7 @@ DirtyParts TiledBackdrop::update(Scene scene)
     for (const QRect &r : sceneChanges(m_scene, scene))
         dirty.add(r);
     if (dirty.isEmpty()) {
-        letGo(std::move(m_scene.items));
+        letGo(std::move(m_scene.items), false);
         m_scene = std::move(scene);
         return dirty;
     }
@@ -721,6 +724,8 @@ DirtyParts TiledBackdrop::update(Scene scene)
         dropBefore();
         unwanted = std::move(m_scene.items);
     }
+    // A small change leaves most of the old items shared with the new.
+    const bool unwantedOwnTheirs = keep;
     m_scene = std::move(scene);
     for (Mend &m : mends) {
         QImage &img = m_tiles[m.index];
@@ -750,7 +755,7 @@ DirtyParts TiledBackdrop::update(Scene scene)
     } else {
         inParallel(mends.size(), mend);
     }
-    letGo(std::move(unwanted));
+    letGo(std::move(unwanted), unwantedOwnTheirs);
     return dirty;
 }
 

@@ -193,7 +193,7 @@ void inParallelIfWorth(qsizetype count, const Job &job)
     const auto start = std::chrono::steady_clock::now();
     job(0);
     const auto first = std::chrono::steady_clock::now() - start;
-    constexpr auto kWorthThreads = std::chrono::microseconds(500);
+    constexpr auto kWorthThreads = std::chrono::milliseconds(1);
     if (first * (count - 1) < kWorthThreads) {
         for (qsizetype i = 1; i < count; ++i)
             job(i);
