@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 
 namespace canvasdraw {
 
@@ -91,11 +90,17 @@ QRect frameBox(const QString &shape, const QList<int> &fig)
 
 bool markLess(const LiveMark &a, const LiveMark &b)
 {
-    const auto key = [](const LiveMark &m) {
-        return std::tuple(m.box.top(), m.box.left(), m.box.bottom(), m.box.right(), m.kind);
-    };
-    if (key(a) != key(b))
-        return key(a) < key(b);
+    // By the box's top, left, bottom and right, the kind, then the figure.
+    if (a.box.top() != b.box.top())
+        return a.box.top() < b.box.top();
+    if (a.box.left() != b.box.left())
+        return a.box.left() < b.box.left();
+    if (a.box.bottom() != b.box.bottom())
+        return a.box.bottom() < b.box.bottom();
+    if (a.box.right() != b.box.right())
+        return a.box.right() < b.box.right();
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
     return std::lexicographical_compare(a.figure.cbegin(), a.figure.cend(), b.figure.cbegin(), b.figure.cend());
 }
 
