@@ -10,6 +10,7 @@
 #include "canvasdraw.h"
 
 #include "model/areafill.h"
+#include "platform/casedict.h"
 
 #include <QByteArray>
 #include <QPainter>
@@ -126,6 +127,20 @@ inline QRect figureBounds(const QString &shape, const QList<int> &fig)
         return farBox(l, t, qint64(r) + 1, qint64(b) + 1);
     }
     return QRect();
+}
+
+// The value under key, or an empty text, without copying it.
+inline const QString &valueOf(const CaseDict &area, QStringView key)
+{
+    static const QString none;
+    const int at = area.indexOf(key);
+    return at < 0 ? none : area.valueAt(at);
+}
+
+// Equal texts; those that share their characters at once.
+inline bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
 inline int shapeKind(const QString &shape)

@@ -203,15 +203,16 @@ QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
     const auto mark = [&](qsizetype k) {
         const qsizetype i = chosen[k];
         const CaseDict &area = doc.attributes[i];
-        const QString shape = area.value(QStringLiteral("SHAPE"));
+        const QString &shape = valueOf(area, u"SHAPE");
         const int kind = shapeKind(shape);
         made[k].kind = -1;
         if (kind == 0)
             return;
-        const QString coords = area.value(QStringLiteral("COORDS"));
+        const QString &coords = valueOf(area, u"COORDS");
         const Scene::Item *item = scene ? &scene->items[scene->items.size() - 1 - i] : nullptr;
-        QList<int> fig = item && item->shape == shape && item->coords == coords ? item->figure
-                                                                               : doc.getTivCoords(coords, shape);
+        QList<int> fig = item && sameText(item->shape, shape) && sameText(item->coords, coords)
+                             ? item->figure
+                             : doc.getTivCoords(coords, shape);
         const QRect box = frameBox(shape, fig);
         if (box.isEmpty())
             return;
@@ -229,7 +230,7 @@ QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
         });
     }
     out.erase(std::remove_if(out.begin() + first, out.end(), [](const LiveMark &m) { return m.kind < 0; }), out.end());
-    std::sort(out.begin(), out.end(), markLess);
+    std::sort(out.begin(), out.end(), [](const LiveMark &a, const LiveMark &b) { return markLess(a, b); });
     return out;
 }
 

@@ -90,20 +90,6 @@ bool movedCopy(const QList<int> &a, const QList<int> &b, bool sized)
     return true;
 }
 
-// The value under key, or an empty text, without copying it.
-const QString &valueOf(const CaseDict &area, QStringView key)
-{
-    static const QString none;
-    const int at = area.indexOf(key);
-    return at < 0 ? none : area.valueAt(at);
-}
-
-// Equal texts; those that share their characters at once.
-bool sameText(const QString &a, const QString &b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 } // namespace
 
 // The items that may draw in rect, ascending (back-most first).
