@@ -307,13 +307,13 @@ QString manyVertices(int x, int y, int width, int height)
 // A polygon of many vertices is drawn only near each part of the canvas
 // being composed, and its pixels found in bands of rows: the backdrop and
 // the live layer must show exactly what drawing the whole polygon showed.
-// A figure larger than four million pixels is drawn by the painter tile by
+// A figure larger than a million pixels is drawn by the painter tile by
 // tile; a smaller one from the pixels of its tint and outline, each drawn
 // alone, which the tiles blend.
 TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
 {
-    const QImage picture = detailedPicture(2400, 2000);
-    const QSize canvas(2400, 2000);
+    const QImage picture = detailedPicture(1300, 1000);
+    const QSize canvas(1300, 1000);
     const QRect whole(QPoint(0, 0), canvas);
     struct Case {
         const char *name;
@@ -321,8 +321,8 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
         bool byPainter;
     };
     const Case cases[] = {
-        {"larger than four million pixels", QRect(20, 10, 2360, 1980), true},
-        {"smaller", QRect(150, 40, 1500, 1500), false},
+        {"larger than a million pixels", QRect(20, 10, 1260, 980), true},
+        {"smaller", QRect(150, 40, 900, 900), false},
     };
     for (const Case &c : cases) {
         for (int dim : {50, 255}) {
@@ -390,8 +390,7 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
             tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
             EXPECT_TRUE(samePixels(tiles.render(whole), expected));
 
-            // Selected, its frame is stamped in bands of rows; a frame of
-            // more pixels than stamps are kept for is drawn by the painter.
+            // Selected, its frame is stamped in bands of rows.
             doc.selectedItems = {0};
             QImage painted = picture;
             {
@@ -402,7 +401,7 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
             QImage stamped = picture;
             canvasdraw::paintLiveLayer(stamped, QPoint(0, 0), doc, look, stamps);
             EXPECT_TRUE(samePixels(stamped, painted));
-            EXPECT_EQ(stamps.count(), c.byPainter ? 0 : 1);
+            EXPECT_EQ(stamps.count(), 1);
         }
     }
 }

@@ -32,7 +32,7 @@ class SpanCache {
 public:
     static constexpr qint64 kMaxBytes = qint64(48) << 20;
     // Figures whose box has more pixels than this are drawn by the painter.
-    static constexpr qint64 kMaxPixels = qint64(1) << 22;
+    static constexpr qint64 kMaxPixels = qint64(1) << 20;
 
     std::shared_ptr<const FigureSpans> spans(Drawn what, const QString &shape, const QList<int> &fig)
     {
