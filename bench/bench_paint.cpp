@@ -130,27 +130,7 @@ BENCHMARK(BM_OverlayPaint)
     ->ArgNames({"zoom", "all_selected"})
     ->Unit(benchmark::kMillisecond);
 
-
-void BM_ScratchCompose(benchmark::State &state)
-{
-    MapDocument doc;
-    fill(doc, 5000, 100, false);
-    const QImage pic = picture();
-    const QSize canvas(doc.z(kW), doc.z(kH));
-    const canvasdraw::Look look;
-    const canvasdraw::Scene scene = canvasdraw::makeScene(doc, pic, canvas, look);
-    canvasdraw::TiledBackdrop backdrop;
-    for (auto _ : state) {
-        backdrop.setScene(scene);
-        QImage out = backdrop.render(QRect(QPoint(0, 0), canvas));
-        benchmark::DoNotOptimize(out.constBits());
-    }
-}
-BENCHMARK(BM_ScratchCompose)->Unit(benchmark::kMillisecond);
-
 // ---- Edits reaching the screen
-
-
 
 // The shown document window with 5,000 areas, every tenth selected.
 struct EditWindow {

@@ -35,6 +35,13 @@ QString CaseDict::value(QAnyStringView key, const QString &fallback) const
     return i < 0 ? fallback : m_entries[size_t(i)].second;
 }
 
+const QString &CaseDict::valueRef(QAnyStringView key) const
+{
+    static const QString none;
+    const int i = indexOf(key);
+    return i < 0 ? none : m_entries[size_t(i)].second;
+}
+
 void CaseDict::setValue(const QString &key, const QString &value)
 {
     const int i = indexOf(key);

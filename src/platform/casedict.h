@@ -28,6 +28,9 @@ public:
     bool hasKey(QAnyStringView key) const { return indexOf(key) >= 0; }
     // The value under key, or fallback when there is none.
     QString value(QAnyStringView key, const QString &fallback = QString()) const;
+    // The value under key, or an empty text, without copying it: for readers
+    // of many records that only look.
+    const QString &valueRef(QAnyStringView key) const;
     // Sets the value; a new key goes to the end, an existing one keeps its place and spelling.
     void setValue(const QString &key, const QString &value);
     // Removes the key; true when it was there.

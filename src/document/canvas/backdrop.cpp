@@ -44,10 +44,6 @@ constexpr int kPartsPerTile = Scene::kCell / kPart;
 static_assert(kPartsPerTile * kPartsPerTile == 64, "one bit per square of a tile");
 static_assert(TiledBackdrop::kTile == Scene::kCell, "tiles are the cells of the grid");
 
-// A colour with some transparency over opaque pixels, with the painter's
-// arithmetic: colour is premultiplied, inverse is 255 minus its alpha, and
-// each channel becomes colour + channel * inverse / 255, rounded the
-// painter's way.
 // QRect::intersects, in line: it is asked for every item of every part.
 inline bool overlaps(const QRect &a, const QRect &b)
 {
@@ -55,6 +51,10 @@ inline bool overlaps(const QRect &a, const QRect &b)
            && b.top() <= a.bottom();
 }
 
+// A colour with some transparency over opaque pixels, with the painter's
+// arithmetic: colour is premultiplied, inverse is 255 minus its alpha, and
+// each channel becomes colour + channel * inverse / 255, rounded the
+// painter's way.
 inline quint32 byteMul(quint32 x, quint32 a)
 {
     quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
@@ -724,8 +724,6 @@ DirtyParts TiledBackdrop::update(Scene scene)
         dropBefore();
         unwanted = std::move(m_scene.items);
     }
-    // A small change leaves most of the old items shared with the new.
-    const bool unwantedOwnTheirs = keep;
     m_scene = std::move(scene);
     for (Mend &m : mends) {
         QImage &img = m_tiles[m.index];
@@ -744,18 +742,19 @@ DirtyParts TiledBackdrop::update(Scene scene)
         for (const QRect &r : m.parts)
             composeInto(*m.tile, m.index * kTile, m_scene, r, font);
     };
-    // Waking threads costs more than mending a few small parts.
     qint64 pixels = 0;
     for (const Mend &m : mends)
         for (const QRect &r : m.parts)
             pixels += qint64(r.width()) * r.height();
-    if (pixels < qint64(kTile) * kTile) {
+    if (pixels < kPixelsWorthThreads) {
         for (qsizetype i = 0; i < mends.size(); ++i)
             mend(i);
     } else {
         inParallel(mends.size(), mend);
     }
-    letGo(std::move(unwanted), unwantedOwnTheirs);
+    // After a small change most of the old items share what they hold with
+    // the new ones.
+    letGo(std::move(unwanted), keep);
     return dirty;
 }
 
@@ -878,7 +877,7 @@ BackdropCopy TiledBackdrop::copier(QImage &frame, QPoint origin, const QRect &re
                     // A tile that could not be made shows white.
                     for (int y = part.top(); y <= part.bottom(); ++y) {
                         auto *to = reinterpret_cast<QRgb *>(bits + (y - origin.y()) * stride) + (part.left() - origin.x());
-                        std::fill(to, to + part.width(), qRgb(255, 255, 255));
+                        fillPixels(to, to + part.width(), qRgb(255, 255, 255));
                     }
                     continue;
                 }
@@ -900,10 +899,9 @@ void TiledBackdrop::copyInto(QImage &frame, QPoint origin, const QRect &region)
     if (r.isEmpty() || frame.format() != QImage::Format_RGB32)
         return;
     const BackdropCopy copy = copier(frame, origin, r);
-    // Waking threads costs more than copying a few small parts; otherwise
-    // the tiles' parts are copied side by side in several threads.
-    constexpr qint64 kWorthThreads = qint64(TiledBackdrop::kTile) * TiledBackdrop::kTile;
-    if (qint64(r.width()) * r.height() < kWorthThreads) {
+    // The tiles' parts are copied side by side in several threads, when
+    // there are enough of them.
+    if (qint64(r.width()) * r.height() < kPixelsWorthThreads) {
         copy(r);
         return;
     }

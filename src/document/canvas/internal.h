@@ -10,7 +10,6 @@
 #include "canvasdraw.h"
 
 #include "model/areafill.h"
-#include "platform/casedict.h"
 
 #include <QByteArray>
 #include <QPainter>
@@ -129,14 +128,6 @@ inline QRect figureBounds(const QString &shape, const QList<int> &fig)
     return QRect();
 }
 
-// The value under key, or an empty text, without copying it.
-inline const QString &valueOf(const CaseDict &area, QStringView key)
-{
-    static const QString none;
-    const int at = area.indexOf(key);
-    return at < 0 ? none : area.valueAt(at);
-}
-
 // Equal texts; those that share their characters at once.
 inline bool sameText(const QString &a, const QString &b)
 {
@@ -153,6 +144,10 @@ inline int shapeKind(const QString &shape)
         return 3;
     return 0;
 }
+
+// Below this many pixels to fill, copy or compose, waking threads costs
+// more than it saves.
+constexpr qint64 kPixelsWorthThreads = qint64(256) * 256;
 
 // Runs job(0) to job(count - 1), some in threads of the global pool and
 // the rest in this one; returns when all are done. Jobs go to whichever

@@ -203,12 +203,12 @@ QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
     const auto mark = [&](qsizetype k) {
         const qsizetype i = chosen[k];
         const CaseDict &area = doc.attributes[i];
-        const QString &shape = valueOf(area, u"SHAPE");
+        const QString &shape = area.valueRef(u"SHAPE");
         const int kind = shapeKind(shape);
         made[k].kind = -1;
         if (kind == 0)
             return;
-        const QString &coords = valueOf(area, u"COORDS");
+        const QString &coords = area.valueRef(u"COORDS");
         const Scene::Item *item = scene ? &scene->items[scene->items.size() - 1 - i] : nullptr;
         QList<int> fig = item && sameText(item->shape, shape) && sameText(item->coords, coords)
                              ? item->figure
@@ -220,15 +220,10 @@ QList<LiveMark> liveMarks(const MapDocument &doc, const Scene *scene)
                            2 * kind + (doc.showSelSpots ? 1 : 0), std::move(fig)};
     };
     constexpr qsizetype kChunk = 256;
-    if (chosen.size() <= kChunk) {
-        for (qsizetype k = 0; k < chosen.size(); ++k)
+    inParallelIfWorth((chosen.size() + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+        for (qsizetype k = chunk * kChunk; k < std::min(chosen.size(), (chunk + 1) * kChunk); ++k)
             mark(k);
-    } else {
-        inParallelIfWorth((chosen.size() + kChunk - 1) / kChunk, [&](qsizetype chunk) {
-            for (qsizetype k = chunk * kChunk; k < std::min(chosen.size(), (chunk + 1) * kChunk); ++k)
-                mark(k);
-        });
-    }
+    });
     out.erase(std::remove_if(out.begin() + first, out.end(), [](const LiveMark &m) { return m.kind < 0; }), out.end());
     std::sort(out.begin(), out.end(), [](const LiveMark &a, const LiveMark &b) { return markLess(a, b); });
     return out;
@@ -350,9 +345,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     // its marks go over them, which several times each thread takes.
     constexpr int kRowsPerBand = 64;
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    // Waking threads costs more than filling a small frame.
-    constexpr qint64 kWorthThreads = qint64(256) * 256;
-    const int parts = qint64(rows) * frame.width() < kWorthThreads ? 1
+    const int parts = qint64(rows) * frame.width() < kPixelsWorthThreads ? 1
                       : under                                          ? std::max(1, rows / kRowsPerBand)
                                                                        : std::clamp(rows / kRowsPerBand, 1, threads);
     // The handles of each band, those of a polygon of many vertices being

@@ -157,8 +157,8 @@ Scene makeScene(const MapDocument &doc, const QImage &picture, QSize canvas, con
         const qsizetype i = count - 1 - k;    // back-most first
         const CaseDict &area = doc.attributes[i];
         Scene::Item &item = items[k];
-        const QString &shape = valueOf(area, u"SHAPE");
-        const QString &coords = valueOf(area, u"COORDS");
+        const QString &shape = area.valueRef(u"SHAPE");
+        const QString &coords = area.valueRef(u"COORDS");
         if (reuse) {
             const Scene::Item &before = previous->items[k];
             if (sameText(before.shape, shape) && sameText(before.coords, coords)) {
