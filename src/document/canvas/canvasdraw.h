@@ -215,24 +215,32 @@ bool backdropFits(QSize canvas);
 void paintLiveLayer(QPainter &p, const MapDocument &doc, const Look &look,
                     const QRect &visible = QRect());
 
-// The frames of selected circles and polygons as runs of pixels, kept by
-// shape (the figure moved to the origin), so that a frame drawn again,
-// where it was or anywhere else, is filled in runs instead of being
-// rasterised anew: the same pixels, for the rasteriser gives a figure
-// moved by whole pixels the same pixels moved. The runs kept stay within
-// kMaxBytes; when they would not, all of them go.
+// The frames of selected circles and polygons, and the handles of
+// polygons, as runs of pixels, kept by shape (the figure moved to the
+// origin), so that a frame drawn again, where it was or anywhere else, is
+// filled in runs instead of being rasterised anew: the same pixels, for
+// the rasteriser gives a figure moved by whole pixels the same pixels
+// moved. The runs kept stay within kMaxBytes; when they would not, all of
+// them go.
 class LiveStamps {
 public:
     static constexpr qint64 kMaxBytes = qint64(16) << 20;
+    // Spans from the figure's box's corner, row by row.
+    struct Stamp {
+        QList<Span> frame;
+        QList<Span> handles;     // a polygon's handles, 5 by 5 about each vertex
+        bool handlesFound = false;
+    };
     // The pixels of the frame of a circle (kind 2) or polygon (3) whose
-    // view figure is fig and whose box is box, from the box's corner, in
-    // spans; false when the painter must draw it.
-    bool spansFor(int kind, const QList<int> &fig, const QRect &box, QList<Span> &spans);
+    // view figure is fig and whose box is box; with handles, those of a
+    // polygon's handles too, which a polygon of many vertices has many
+    // of. False when the painter must draw the frame; handlesFound false
+    // when the handles are not kept.
+    bool spansFor(int kind, const QList<int> &fig, const QRect &box, bool handles, Stamp &out);
     qsizetype count() const { return m_stamps.size(); }
 
 private:
-    // Spans from the figure's box's corner.
-    QHash<QList<int>, QList<Span>> m_stamps;   // the shape's kind and the figure at the origin
+    QHash<QList<int>, Stamp> m_stamps;   // by the shape's kind and the figure at the origin
     qint64 m_bytes = 0;
 };
 

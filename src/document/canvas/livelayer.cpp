@@ -148,6 +148,63 @@ void fillInto(QImage &frame, QPoint origin, const QRect &rect, QRgb colour)
 
 constexpr int kFramePad = 6;
 
+// The pixels of a polygon's handles, 5 by 5 about each vertex, as spans row
+// by row from the corner of box, where fig's vertices lie; false when one
+// lies outside it.
+bool handleSpans(const QList<int> &fig, const QRect &box, QList<Span> &out)
+{
+    const qsizetype n = fig.size() / 2;
+    const int w = box.width(), h = box.height();
+    // The vertices' columns, row by row.
+    QList<qsizetype> start(qsizetype(h) + 1, 0);
+    for (qsizetype k = 0; k < n; ++k) {
+        const qint64 x = qint64(fig[2 * k]) - box.left(), y = qint64(fig[2 * k + 1]) - box.top();
+        if (x < 0 || x >= w || y < 0 || y >= h)
+            return false;
+        ++start[y + 1];
+    }
+    for (int y = 0; y < h; ++y)
+        start[y + 1] += start[y];
+    QList<int> columns(n);
+    {
+        QList<qsizetype> next(start.cbegin(), start.cend() - 1);
+        for (qsizetype k = 0; k < n; ++k)
+            columns[next[fig[2 * k + 1] - box.top()]++] = fig[2 * k] - box.left();
+    }
+    // Each row's own runs: its handles' columns, merged where they touch.
+    QList<Span> own;
+    QList<qsizetype> ownStart(qsizetype(h) + 1, 0);
+    for (int y = 0; y < h; ++y) {
+        ownStart[y] = own.size();
+        int *first = columns.data() + start[y], *last = columns.data() + start[y + 1];
+        std::sort(first, last);
+        for (; first != last; ++first) {
+            if (own.size() > ownStart[y] && *first - 2 <= own.constLast().x1 + 1)
+                own.last().x1 = *first + 2;
+            else
+                own.append(Span{y, *first - 2, *first + 2});
+        }
+    }
+    ownStart[h] = own.size();
+    // A row of pixels has the handles of the five rows about it.
+    QList<Span> row;
+    for (int y = -2; y < h + 2; ++y) {
+        row.clear();
+        const int from = std::max(0, y - 2), to = std::min(h - 1, y + 2);
+        for (int r = from; r <= to; ++r)
+            row.append(own.cbegin() + ownStart[r], own.cbegin() + ownStart[r + 1]);
+        std::sort(row.begin(), row.end(), [](const Span &a, const Span &b) { return a.x0 < b.x0; });
+        const qsizetype rowStart = out.size();
+        for (const Span &r : std::as_const(row)) {
+            if (out.size() > rowStart && r.x0 <= out.constLast().x1 + 1)
+                out.last().x1 = std::max(out.constLast().x1, r.x1);
+            else
+                out.append(Span{y, r.x0, r.x1});
+        }
+    }
+    return true;
+}
+
 const char *shapeName(int kind)
 {
     static const char *const names[] = {"", "rect", "circle", "poly"};
@@ -246,7 +303,7 @@ QList<QRect> liveChanges(const QList<LiveMark> &before, const QList<LiveMark> &a
     return out;
 }
 
-bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QList<Span> &spans)
+bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, bool handles, Stamp &out)
 {
     // Stamps of larger boxes than this many pixels are not kept.
     constexpr qint64 kMaxStampPixels = qint64(1) << 22;
@@ -254,8 +311,8 @@ bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QLi
         || qint64(box.width() + 2 * kFramePad) * (box.height() + 2 * kFramePad) > kMaxStampPixels)
         return false;
     const QList<int> key = shapeKey(kind, fig, box);
-    auto it = m_stamps.constFind(key);
-    if (it == m_stamps.cend()) {
+    auto it = m_stamps.find(key);
+    if (it == m_stamps.end()) {
         QList<Span> runs;
         const auto draw = [&](QPainter &q, const QRect &clip) {
             frameWide(q, QLatin1String(shapeName(kind)), fig, Qt::black, clip);
@@ -268,9 +325,19 @@ bool LiveStamps::spansFor(int kind, const QList<int> &fig, const QRect &box, QLi
             m_bytes = 0;
         }
         m_bytes += bytes;
-        it = m_stamps.insert(key, std::move(runs));
+        it = m_stamps.insert(key, Stamp{std::move(runs), {}, false});
     }
-    spans = *it;
+    if (handles && kind == 3 && !it->handlesFound) {
+        QList<Span> runs;
+        if (handleSpans(fig, box, runs)) {
+            m_bytes += qint64(runs.size()) * qint64(sizeof(Span));
+            it->handles = std::move(runs);
+            it->handlesFound = true;
+        }
+    }
+    out.frame = it->frame;
+    out.handlesFound = handles && it->handlesFound;
+    out.handles = out.handlesFound ? it->handles : QList<Span>();
     return true;
 }
 
@@ -308,11 +375,13 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     // order: their pixels are found here, and filled by several threads,
     // each in a band of rows of its own, with the handles over them. The
     // few frames the painter draws come last, and the handles again.
-    struct Stamp {
+    // Stamps are placed at their figure's box's corner; the handles of a
+    // polygon come stamped too, the others as points.
+    struct Placed {
         QList<Span> spans;
-        QPoint at;               // the figure's box's corner
+        QPoint at;
     };
-    QList<Stamp> stamped;
+    QList<Placed> stamped, stampedHandles;
     QList<QRect> bands;
     QList<const LiveMark *> painted;
     QList<QPoint> handles;
@@ -326,8 +395,12 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
             // Rectangles are four bands, as frameWide fills them.
             for (const QRect &band : rectBands(fig))
                 bands << band;
-        } else if (QList<Span> spans; stamps.spansFor(kind, fig, box, spans)) {
-            stamped << Stamp{std::move(spans), box.topLeft()};
+        } else if (LiveStamps::Stamp stamp; stamps.spansFor(kind, fig, box, m.kind & 1, stamp)) {
+            stamped << Placed{std::move(stamp.frame), box.topLeft()};
+            if (stamp.handlesFound) {
+                stampedHandles << Placed{std::move(stamp.handles), box.topLeft()};
+                continue;
+            }
         } else {
             painted << &m;
         }
@@ -365,7 +438,7 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     }
     // Likewise the rectangles' bands and the stamps that reach into each
     // band of rows, by their places in their lists.
-    QList<QList<int>> bandRects(parts), bandStamps(parts);
+    QList<QList<int>> bandRects(parts), bandStamps(parts), bandStampedHandles(parts);
     const auto sortInto = [&](QList<QList<int>> &lists, int index, qint64 top, qint64 bottom) {
         if (bottom < origin.y() || top >= origin.y() + rows)
             return;
@@ -377,12 +450,35 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
     for (qsizetype i = 0; i < bands.size(); ++i)
         if (!bands[i].isEmpty())
             sortInto(bandRects, int(i), bands[i].top(), bands[i].bottom());
-    for (qsizetype i = 0; i < stamped.size(); ++i) {
-        const Stamp &st = stamped[i];
-        if (!st.spans.isEmpty())
-            sortInto(bandStamps, int(i), qint64(st.at.y()) + st.spans.constFirst().y,
-                     qint64(st.at.y()) + st.spans.constLast().y);
-    }
+    const auto sortStamps = [&](QList<QList<int>> &lists, const QList<Placed> &placed) {
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const Placed &st = placed[i];
+            if (!st.spans.isEmpty())
+                sortInto(lists, int(i), qint64(st.at.y()) + st.spans.constFirst().y,
+                         qint64(st.at.y()) + st.spans.constLast().y);
+        }
+    };
+    sortStamps(bandStamps, stamped);
+    sortStamps(bandStampedHandles, stampedHandles);
+    const int right = visible.right();
+    // Fills a stamp's pixels in rows top to bottom (canvas coordinates).
+    const auto fillStamp = [&](const Placed &st, int top, int bottom, QRgb colour) {
+        // The spans go row by row, top to bottom.
+        const int first = top - st.at.y(), last = bottom - st.at.y();
+        if (st.spans.isEmpty() || st.spans.constLast().y < first || st.spans.constFirst().y > last)
+            return;
+        auto run = std::lower_bound(st.spans.cbegin(), st.spans.cend(), first,
+                                    [](const Span &r, int y) { return r.y < y; });
+        for (; run != st.spans.cend() && run->y <= last; ++run) {
+            const int x0 = std::max(st.at.x() + run->x0, origin.x());
+            const int x1 = std::min(st.at.x() + run->x1, right);
+            if (x0 > x1)
+                continue;
+            auto *line = reinterpret_cast<QRgb *>(bits + (st.at.y() + run->y - origin.y()) * stride);
+            fillPixels(line + (x0 - origin.x()), line + (x1 - origin.x()) + 1, colour);
+        }
+    };
+    constexpr QRgb black = 0xff000000u;
     inParallel(parts, [&](qsizetype part) {
         // Rows top to bottom of the frame, in canvas coordinates.
         const int top = origin.y() + int(rows * part / parts);
@@ -397,26 +493,11 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
                 fillPixels(line + (c.left() - origin.x()), line + (c.right() - origin.x()) + 1, grey);
             }
         }
-        const int right = visible.right();
-        for (int i : std::as_const(bandStamps[part])) {
-            const Stamp &st = stamped[i];
-            // The spans go row by row, top to bottom.
-            const int first = top - st.at.y(), last = bottom - st.at.y();
-            if (st.spans.isEmpty() || st.spans.constLast().y < first || st.spans.constFirst().y > last)
-                continue;
-            auto run = std::lower_bound(st.spans.cbegin(), st.spans.cend(), first,
-                                        [](const Span &r, int y) { return r.y < y; });
-            for (; run != st.spans.cend() && run->y <= last; ++run) {
-                const int x0 = std::max(st.at.x() + run->x0, origin.x());
-                const int x1 = std::min(st.at.x() + run->x1, right);
-                if (x0 > x1)
-                    continue;
-                auto *line = reinterpret_cast<QRgb *>(bits + (st.at.y() + run->y - origin.y()) * stride);
-                fillPixels(line + (x0 - origin.x()), line + (x1 - origin.x()) + 1, grey);
-            }
-        }
+        for (int i : std::as_const(bandStamps[part]))
+            fillStamp(stamped[i], top, bottom, grey);
         // The handles go over the frames.
-        constexpr QRgb black = 0xff000000u;
+        for (int i : std::as_const(bandStampedHandles[part]))
+            fillStamp(stampedHandles[i], top, bottom, black);
         for (const QPoint &h : bandHandles[part]) {
             const QRect c = QRect(h.x() - 2, h.y() - 2, 5, 5) & band;
             for (int y = c.top(); y <= c.bottom(); ++y) {
@@ -433,7 +514,9 @@ void paintLiveLayer(QImage &frame, QPoint origin, const QList<LiveMark> &marks, 
         p.end();
         // Their handles go over them again.
         for (const QPoint &h : handles)
-            fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), qRgb(0, 0, 0));
+            fillInto(frame, origin, QRect(h.x() - 2, h.y() - 2, 5, 5), black);
+        for (const Placed &st : std::as_const(stampedHandles))
+            fillStamp(st, origin.y(), origin.y() + rows - 1, black);
     }
 }
 
