@@ -307,9 +307,10 @@ QString manyVertices(int x, int y, int width, int height)
 // A polygon of many vertices is drawn only near each part of the canvas
 // being composed, and its pixels found in bands of rows: the backdrop and
 // the live layer must show exactly what drawing the whole polygon showed.
-// A figure larger than a million pixels is drawn by the painter tile by
-// tile; a smaller one from the pixels of its tint and outline, each drawn
-// alone, which the tiles blend.
+// The outline of a figure larger than a million pixels is drawn by the
+// painter tile by tile; a smaller one's, and the tints of figures up to
+// four million pixels, from their pixels drawn alone, which the tiles
+// blend.
 TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
 {
     const QImage picture = detailedPicture(1300, 1000);
@@ -337,58 +338,65 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
             canvasdraw::Look look;
             look.dimObjectsVal = dim;
             look.dimObjectsColor = QColor(255, 240, 0);
-            const QList<int> fig = doc.getTivCoords(doc.attributes[0].value(u"COORDS"), QStringLiteral("poly"));
-            QPolygonF poly;
-            for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
-                poly << QPointF(fig[i], fig[i + 1]) + (dim == 255 ? QPointF() : QPointF(0.5, 0.5));
-            QPainterPath tint;
-            tint.setFillRule(Qt::OddEvenFill);
-            tint.addPolygon(poly.translated(dim == 255 ? QPointF() : QPointF(-0.5, -0.5)));
-            tint.closeSubpath();
-            QColor tintColour = look.dimObjectsColor;
-            tintColour.setAlpha(255 - dim);
-            QPen pen(Qt::black, 1);
-            pen.setCosmetic(true);
-            // What the whole polygon gives: the tint filled, then the
-            // outline drawn tile by tile, or drawn alone in one picture
-            // and put over the canvas at each pixel's coverage.
-            QImage expected = picture;
-            {
-                QPainter p(&expected);
-                if (dim != 255)
-                    p.fillPath(tint, tintColour);
-                if (c.byPainter) {
-                    for (int y = 0; y < canvas.height(); y += canvasdraw::TiledBackdrop::kTile) {
-                        for (int x = 0; x < canvas.width(); x += canvasdraw::TiledBackdrop::kTile) {
-                            const QRect t = QRect(x, y, canvasdraw::TiledBackdrop::kTile,
-                                                  canvasdraw::TiledBackdrop::kTile) & whole;
-                            QImage tile = expected.copy(t);
-                            QPainter q(&tile);
-                            q.translate(-t.topLeft());
-                            q.setRenderHint(QPainter::Antialiasing, dim != 255);
-                            q.setPen(pen);
-                            q.drawPolygon(poly);
-                            q.end();
-                            p.setCompositionMode(QPainter::CompositionMode_Source);
-                            p.drawImage(t.topLeft(), tile);
+            // What the whole polygon gives where it is now: the tint filled,
+            // then the outline drawn tile by tile, or drawn alone in one
+            // picture and put over the canvas at each pixel's coverage.
+            const auto wholePolygon = [&] {
+                const QList<int> fig = doc.getTivCoords(doc.attributes[0].value(u"COORDS"), QStringLiteral("poly"));
+                QPolygonF poly;
+                for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
+                    poly << QPointF(fig[i], fig[i + 1]) + (dim == 255 ? QPointF() : QPointF(0.5, 0.5));
+                QPainterPath tint;
+                tint.setFillRule(Qt::OddEvenFill);
+                tint.addPolygon(poly.translated(dim == 255 ? QPointF() : QPointF(-0.5, -0.5)));
+                tint.closeSubpath();
+                QColor tintColour = look.dimObjectsColor;
+                tintColour.setAlpha(255 - dim);
+                QPen pen(Qt::black, 1);
+                pen.setCosmetic(true);
+                QImage expected = picture;
+                {
+                    QPainter p(&expected);
+                    if (dim != 255)
+                        p.fillPath(tint, tintColour);
+                    if (c.byPainter) {
+                        for (int y = 0; y < canvas.height(); y += canvasdraw::TiledBackdrop::kTile) {
+                            for (int x = 0; x < canvas.width(); x += canvasdraw::TiledBackdrop::kTile) {
+                                const QRect t = QRect(x, y, canvasdraw::TiledBackdrop::kTile,
+                                                      canvasdraw::TiledBackdrop::kTile) & whole;
+                                QImage tile = expected.copy(t);
+                                QPainter q(&tile);
+                                q.translate(-t.topLeft());
+                                q.setRenderHint(QPainter::Antialiasing, dim != 255);
+                                q.setPen(pen);
+                                q.drawPolygon(poly);
+                                q.end();
+                                p.setCompositionMode(QPainter::CompositionMode_Source);
+                                p.drawImage(t.topLeft(), tile);
+                            }
                         }
+                    } else {
+                        const QRect box = poly.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+                        QImage alone(box.size(), QImage::Format_ARGB32_Premultiplied);
+                        alone.fill(Qt::transparent);
+                        QPainter q(&alone);
+                        q.translate(-box.topLeft());
+                        q.setRenderHint(QPainter::Antialiasing, dim != 255);
+                        q.setPen(pen);
+                        q.drawPolygon(poly);
+                        q.end();
+                        p.drawImage(box.topLeft(), alone);
                     }
-                } else {
-                    const QRect box = poly.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
-                    QImage alone(box.size(), QImage::Format_ARGB32_Premultiplied);
-                    alone.fill(Qt::transparent);
-                    QPainter q(&alone);
-                    q.translate(-box.topLeft());
-                    q.setRenderHint(QPainter::Antialiasing, dim != 255);
-                    q.setPen(pen);
-                    q.drawPolygon(poly);
-                    q.end();
-                    p.drawImage(box.topLeft(), alone);
                 }
-            }
+                return expected;
+            };
             canvasdraw::TiledBackdrop tiles;
             tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
-            EXPECT_TRUE(samePixels(tiles.render(whole), expected));
+            EXPECT_TRUE(samePixels(tiles.render(whole), wholePolygon()));
+            // Moved, it is drawn from the pixels found where it was.
+            doc.moveObjects(3, -2, {0});
+            tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
+            EXPECT_TRUE(samePixels(tiles.render(whole), wholePolygon()));
 
             // Selected, its frame is stamped in bands of rows.
             doc.selectedItems = {0};

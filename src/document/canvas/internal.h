@@ -228,8 +228,10 @@ template <typename Draw>
 bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, QByteArray *cover = nullptr,
                 bool banded = false)
 {
-    // The pixels of each band's picture.
-    constexpr qint64 kBandPixels = qint64(1) << 18;
+    // The pixels of each band's picture: few enough that what the painter
+    // holds for the edges within a band stays small, however many threads
+    // draw bands side by side.
+    constexpr qint64 kBandPixels = qint64(1) << 15;
     const QRect area = box.adjusted(-pad, -pad, pad, pad);
     const int rows = banded ? int(std::clamp<qint64>(kBandPixels / area.width(), 16, area.height())) : area.height();
     const int bands = (area.height() + rows - 1) / rows;

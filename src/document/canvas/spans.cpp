@@ -31,14 +31,20 @@ enum class Drawn {
 class SpanCache {
 public:
     static constexpr qint64 kMaxBytes = qint64(48) << 20;
-    // Figures whose box has more pixels than this are drawn by the painter.
+    // Outlines of figures whose box has more pixels than this are drawn by
+    // the painter: an outline is drawn in one picture, as large as its box.
     static constexpr qint64 kMaxPixels = qint64(1) << 20;
+    // Tints are drawn in bands of rows, which take little memory whatever
+    // the box: the tints of figures up to this many pixels are kept, so
+    // that a large figure moved is not filled again tile by tile.
+    static constexpr qint64 kMaxTintPixels = qint64(1) << 22;
 
     std::shared_ptr<const FigureSpans> spans(Drawn what, const QString &shape, const QList<int> &fig)
     {
         const int kind = shapeKind(shape);
         const QRect box = figureBounds(shape, fig);
-        if (kind == 0 || box.isEmpty() || qint64(box.width()) * box.height() > kMaxPixels)
+        if (kind == 0 || box.isEmpty()
+            || qint64(box.width()) * box.height() > (what == Drawn::Tint ? kMaxTintPixels : kMaxPixels))
             return byPainter();
         QList<int> key = shapeKey(kind, fig, box);
         key.append(int(what));
