@@ -1,5 +1,7 @@
 #include "growbuffer.h"
 
+#include "platform/hugepages.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,10 +19,9 @@ namespace {
 
 // The first mapping; small pages never need more.
 constexpr size_t kFirstSize = 64 * 1024;
-// From this size on the block asks for huge pages: below it, one huge page
-// could more than double the memory the block takes.
-constexpr size_t kHugeFrom = 4 * 1024 * 1024;
-constexpr size_t kHugePage = 2 * 1024 * 1024;
+// From this size on the block asks for huge pages.
+constexpr size_t kHugeFrom = hugepages::kWorthFrom;
+constexpr size_t kHugePage = hugepages::kHugePage;
 
 // A text's header: its length in units, or kLong with the length in the
 // eight bytes that follow, and its form.
@@ -185,10 +186,8 @@ bool GrowBuffer::growTo(size_t capacity)
         return false;
     m_data = static_cast<char *>(p);
     m_capacity = capacity;
-    // A hint only: where huge pages are not to be had, the call fails or
-    // changes nothing, and the block works all the same.
     if (huge)
-        madvise(m_data, m_capacity, MADV_HUGEPAGE);
+        hugepages::advise(m_data, m_capacity);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "coordfields.h"
 #include "mapdocument.h"
 
+#include "platform/hugepages.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
@@ -41,6 +42,8 @@ void MapDocument::moveObjects(int dx, int dy, const QList<int> &items)
         const QString coords = rec.value(u"COORDS");
         out.clear();
         out.reserve(coords.size() + 8);
+        // A polygon's text may take megabytes of memory never used before.
+        hugepages::advise(out.constData(), size_t(out.capacity()) * sizeof(QChar));
         const bool poly = isShape(shape, u"poly");
         if (!poly)
             coordfields::views(coords, f);

@@ -4,6 +4,7 @@
 #include "coordfields.h"
 #include "mapdocument.h"
 
+#include "platform/hugepages.h"
 #include "platform/numbers.h"
 
 #include <QVarLengthArray>
@@ -53,6 +54,8 @@ QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape
         // have a great many values: they are read in one pass.
         const qsizetype fields = coordfields::count(coords);
         const qsizetype count = fields - fields % 2;
+        r.reserve(count);
+        hugepages::advise(r.constData(), size_t(count) * sizeof(int));
         r.resize(count);
         int *out = r.data();
         int i = 0;

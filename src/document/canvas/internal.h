@@ -10,6 +10,7 @@
 #include "canvasdraw.h"
 
 #include "model/areafill.h"
+#include "platform/hugepages.h"
 
 #include <QByteArray>
 #include <QPainter>
@@ -297,6 +298,7 @@ inline QList<int> shapeKey(int kind, const QList<int> &fig, const QRect &box)
 {
     QList<int> key;
     key.reserve(fig.size() + 1);
+    hugepages::advise(key.constData(), size_t(fig.size() + 1) * sizeof(int));
     key.append(kind);
     if (kind == 2) {
         if (fig.size() >= 4)
