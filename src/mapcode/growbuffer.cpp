@@ -19,7 +19,8 @@ namespace {
 
 // The first mapping; small pages never need more.
 constexpr size_t kFirstSize = 64 * 1024;
-// From this size on the block asks for huge pages.
+// From this size on the block is a whole number of huge pages and asks for
+// them.
 constexpr size_t kHugeFrom = hugepages::kWorthFrom;
 constexpr size_t kHugePage = hugepages::kHugePage;
 
@@ -186,8 +187,7 @@ bool GrowBuffer::growTo(size_t capacity)
         return false;
     m_data = static_cast<char *>(p);
     m_capacity = capacity;
-    if (huge)
-        hugepages::advise(m_data, m_capacity);
+    hugepages::advise(m_data, m_capacity);
     return true;
 }
 

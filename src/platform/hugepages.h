@@ -12,8 +12,8 @@
 namespace hugepages {
 
 constexpr size_t kHugePage = size_t(2) << 20;
-// From this size on a buffer asks: below it, the huge pages at its ends
-// could take notably more memory than the buffer needs.
+// From this size on a buffer asks: a smaller one holds one whole huge page
+// at the most, which saves too little to be worth asking.
 constexpr size_t kWorthFrom = size_t(4) << 20;
 
 // Asks for huge pages for the whole huge pages within the bytes from p on,

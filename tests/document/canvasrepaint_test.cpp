@@ -354,6 +354,15 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
                 tintColour.setAlpha(255 - dim);
                 QPen pen(Qt::black, 1);
                 pen.setCosmetic(true);
+                // The outline drawn into a picture whose pixel (0, 0) is
+                // canvas point corner.
+                const auto outlineInto = [&](QImage &img, QPoint corner) {
+                    QPainter q(&img);
+                    q.translate(-corner);
+                    q.setRenderHint(QPainter::Antialiasing, dim != 255);
+                    q.setPen(pen);
+                    q.drawPolygon(poly);
+                };
                 QImage expected = picture;
                 {
                     QPainter p(&expected);
@@ -365,12 +374,7 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
                                 const QRect t = QRect(x, y, canvasdraw::TiledBackdrop::kTile,
                                                       canvasdraw::TiledBackdrop::kTile) & whole;
                                 QImage tile = expected.copy(t);
-                                QPainter q(&tile);
-                                q.translate(-t.topLeft());
-                                q.setRenderHint(QPainter::Antialiasing, dim != 255);
-                                q.setPen(pen);
-                                q.drawPolygon(poly);
-                                q.end();
+                                outlineInto(tile, t.topLeft());
                                 p.setCompositionMode(QPainter::CompositionMode_Source);
                                 p.drawImage(t.topLeft(), tile);
                             }
@@ -379,12 +383,7 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
                         const QRect box = poly.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
                         QImage alone(box.size(), QImage::Format_ARGB32_Premultiplied);
                         alone.fill(Qt::transparent);
-                        QPainter q(&alone);
-                        q.translate(-box.topLeft());
-                        q.setRenderHint(QPainter::Antialiasing, dim != 255);
-                        q.setPen(pen);
-                        q.drawPolygon(poly);
-                        q.end();
+                        outlineInto(alone, box.topLeft());
                         p.drawImage(box.topLeft(), alone);
                     }
                 }
