@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Shortcuts
@@ -371,8 +372,24 @@ public:
     MenuBarBinding(MenuModel *model, QMenuBar *bar) : QObject(bar), m_model(model), m_bar(bar)
     {
         setObjectName(QString::fromLatin1(kBindingName));
-        QObject::connect(model, &MenuModel::itemChanged, this,
-                         [this](MenuItem *item) { sync(item); });
+        // A pass first makes every menu available and then lets its
+        // participants turn some off again. The bar follows only the states
+        // the pass ends with: a menu of the bar that changes, even back and
+        // forth, makes Qt forget which menu is open, and the arrow keys
+        // would no longer move on from it.
+        QObject::connect(model, &MenuModel::itemChanged, this, [this](MenuItem *item) {
+            if (m_model && m_model->enablePassRunning()) {
+                if (!m_pending.contains(item))
+                    m_pending << item;
+                return;
+            }
+            sync(item);
+        });
+        QObject::connect(model, &MenuModel::enablePassEnded, this, [this] {
+            const QList<MenuItem *> pending = std::exchange(m_pending, {});
+            for (MenuItem *item : pending)
+                sync(item);
+        });
         QObject::connect(model, &MenuModel::childrenChanged, this,
                          [this](MenuItem *parent) { rebuildChildren(parent); });
         QObject::connect(model, &MenuModel::itemRemoved, this,
@@ -472,6 +489,7 @@ private:
 
     void forget(MenuItem *item)
     {
+        m_pending.removeAll(item);
         QAction *a = m_actions.take(item);
         QMenu *menu = m_menus.take(item);
         if (!a)
@@ -515,6 +533,7 @@ private:
     QMenuBar *m_bar;
     QHash<const MenuItem *, QAction *> m_actions;
     QHash<const MenuItem *, QMenu *> m_menus;
+    QList<MenuItem *> m_pending; // changed during the running pass
 };
 
 // ---------------------------------------------------------------------------
@@ -747,6 +766,7 @@ void MenuModel::enableMenuItems()
     disableUntakenItems(chain);
 
     m_passRunning = false;
+    Q_EMIT enablePassEnded();
     if (--m_busy == 0)
         emptyTrash();
 }

@@ -225,6 +225,8 @@ public:
 
     // --- The enable-menu-items pass, at once.
     void enableMenuItems();
+    // Whether a pass is running: the states of its items are not final yet.
+    bool enablePassRunning() const { return m_passRunning; }
     // One pass at the next turn of the event loop (requests coalesce).
     void requestEnableMenuItems();
 
@@ -249,6 +251,8 @@ Q_SIGNALS:
     void itemChanged(MenuItem *item);
     void childrenChanged(MenuItem *parent);
     void itemRemoved(MenuItem *item);
+    // The enable-menu-items pass is over: its items hold their final states.
+    void enablePassEnded();
 
 private:
     friend class MenuItem;

@@ -202,6 +202,53 @@ TEST_F(AppTest, MenuItemsWithNothingToDoAreDisabled)
     doc->close();
 }
 
+TEST_F(AppTest, WithoutDocumentsF10AndTheArrowKeysReachEveryUsableMenu)
+{
+    application->Event_Open();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<welcomeWin *>(w))
+            delete w;
+    ApplicationMenuWindow *appWindow = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *a = qobject_cast<ApplicationMenuWindow *>(w))
+            appWindow = a;
+    ASSERT_NE(appWindow, nullptr);
+    appWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(appWindow));
+    QMenuBar *menuBar = appWindow->menuBar();
+    QMenu *file = MenuModel::actionFor(menuBar, FileMenu())->menu();
+    QMenu *window = MenuModel::actionFor(menuBar, WindowsMenu())->menu();
+
+    // Keys as typed: to the open menu, else to the window.
+    auto typed = [&](Qt::Key key) {
+        QWidget *to = QApplication::activePopupWidget();
+        QTest::keyClick(to ? to : appWindow, key);
+    };
+    typed(Qt::Key_F10);
+    ASSERT_EQ(QApplication::activePopupWidget(), file);
+    // Edit and Object are off without a document: the arrows pass over
+    // them to the Window menu, either way round, and back to File.
+    struct Step {
+        Qt::Key key;
+        QMenu *opens;
+    };
+    for (const Step &s : {Step{Qt::Key_Right, window}, Step{Qt::Key_Right, file}, Step{Qt::Key_Left, window},
+                          Step{Qt::Key_Left, file}}) {
+        typed(s.key);
+        EXPECT_EQ(QApplication::activePopupWidget(), s.opens) << (s.key == Qt::Key_Left ? "Left" : "Right");
+    }
+    // So Tips, the Window menu's first usable item, and About, the next
+    // one, are reached from the keyboard.
+    typed(Qt::Key_Left);
+    ASSERT_EQ(QApplication::activePopupWidget(), window);
+    QAction *tips = MenuModel::actionFor(menuBar, defaultMenubar::instance().item(QStringLiteral("WindowTips")));
+    EXPECT_EQ(window->activeAction(), tips);
+    typed(Qt::Key_Down);
+    EXPECT_EQ(window->activeAction(), MenuModel::actionFor(menuBar, AppleAboutzentar()));
+    while (QWidget *open = QApplication::activePopupWidget())
+        QTest::keyClick(open, Qt::Key_Escape);
+}
+
 TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
 {
     application->Event_Open();

@@ -2,8 +2,9 @@
 # The information windows of the real program, with a version server on
 # 127.0.0.1 that asks for credentials: the start-up check shows the server's
 # news and Escape closes it; "Check for Updates…" shows "up to date"; the
-# about box stays on Escape and opens the welcome window on the typed word;
-# "Tips" opens the tips window; Ctrl+Q quits with status 0.
+# about box, reached with F10 and the arrow keys, stays on Escape and opens
+# the welcome window on the typed word; "Tips", reached the same way, opens
+# the tips window; Ctrl+Q quits with status 0.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -100,9 +101,14 @@ result=$(smoke_wait_window '^Check for Updates$' 100) \
 type_keys "$result" Return
 gone "$result" || { echo "FAIL: Return did not close the result window"; exit 1; }
 
-# Window > About Zentar, its last item.
-type_keys "$appwin" alt
-xdotool key Left Down Up Return
+# Window > About Zentar, its last item: F10 opens File, Left goes round
+# to Window (Edit and Object are off without a map), whose first usable
+# item is Tips and the next About.
+type_keys "$appwin" F10
+sleep 0.3
+xdotool key Left
+sleep 0.3
+xdotool key Down Return
 about=$(smoke_wait_window '^About Zentar$' 50) || { echo "FAIL: no about box"; cat "$tmp/out.txt"; exit 1; }
 type_keys "$about" Escape
 sleep 0.3
@@ -116,9 +122,12 @@ gone "$welcome" || { echo "FAIL: Return did not close the welcome window"; exit 
 type_keys "$about" Return
 gone "$about" || { echo "FAIL: Return did not close the about box"; exit 1; }
 
-# Window > Tips: without a document its first usable item.
-type_keys "$appwin" alt
-xdotool key Left Down Return
+# Window > Tips, the first usable item: F10, then Right over Edit and Object.
+type_keys "$appwin" F10
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key Return
 smoke_wait_window '^Tips$' 50 >/dev/null || { echo "FAIL: no tips window"; cat "$tmp/out.txt"; exit 1; }
 
 type_keys "$appwin" ctrl+q
