@@ -2,6 +2,7 @@
 
 #include "app/dialoglook.h"
 #include "platform/seams.h"
+#include "platform/windowregister.h"
 #include "settings/localization.h"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using localizationModule::lookup;
 
@@ -126,9 +128,31 @@ void tipsWin::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    // At the bottom left of the main screen's free area.
+    placeAtBottomLeft();
+    // The frame was taken from another window's, or guessed: once the
+    // window manager has drawn this one's, a different one places the
+    // window again, so that the whole frame ends at the bottom edge.
+    const QMargins estimated = WindowRegister::instance().frameMargins(this);
+    const QPointer<tipsWin> self = this;
+    WindowRegister::whenFramed(this, [self, estimated] {
+        if (self && WindowRegister::instance().frameMargins(self) != estimated)
+            self->placeAtBottomLeft();
+    });
+}
+
+void tipsWin::placeAtBottomLeft()
+{
+    // The frame's bottom-left corner, 20 pixels in from the left, at the
+    // bottom left of the main screen's free area.
     const QRect screen = seams::system().screenRect(QPoint());
-    move(screen.left() + 20, screen.top() + screen.height() - frameGeometry().height());
+    const QMargins frame = WindowRegister::instance().frameMargins(this);
+    const QPoint corner(screen.left() + 20, screen.top() + screen.height() - (height() + frame.top() + frame.bottom()));
+    move(corner);
+    // A window already made for the screen is put by its content where it
+    // is moved until it is framed; the window system is told to put the
+    // frame there.
+    if (QWindow *native = windowHandle())
+        native->setFramePosition(corner);
 }
 
 void tipsWin::resizeEvent(QResizeEvent *event)

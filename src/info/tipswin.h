@@ -36,6 +36,8 @@ private:
     // The window is as tall as the longest tip needs at its width, so that
     // it keeps its height from tip to tip.
     void fitHeight();
+    // Puts the whole frame at the bottom left of the main screen.
+    void placeAtBottomLeft();
     bool m_placed = false;
 };
 

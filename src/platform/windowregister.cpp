@@ -1,7 +1,62 @@
 #include "windowregister.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QStyle>
 #include <QWidget>
+
+namespace {
+
+// The margins between a window's frame and its content, as far as Qt knows
+// them: none for a window not framed yet.
+QMargins knownFrameOf(const QWidget *w)
+{
+    const QRect outer = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+// Waits on a window's events for the window manager's frame around it.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget *window, std::function<void()> then)
+        : QObject(window), m_window(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            // A window manager that frames a window moves its content
+            // into the frame, or at least tells it where it is.
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::WindowActivate:
+                if (m_window->isVisible() && !knownFrameOf(m_window).isNull()) {
+                    m_window->removeEventFilter(this);
+                    const std::function<void()> then = std::move(m_then);
+                    deleteLater();
+                    then();
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_then;
+};
+
+} // namespace
 
 WindowRegister::WindowRegister(QObject *parent) : QObject(parent) {}
 
@@ -150,4 +205,35 @@ bool WindowRegister::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QMargins WindowRegister::frameMargins(const QWidget *window) const
+{
+    const QMargins own = knownFrameOf(window);
+    if (!own.isNull())
+        return own;
+    const Kind kind = kindOf(window);
+    QList<QWidget *> others = windows(kind);
+    others += windows();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        others << w;
+    for (const QWidget *w : std::as_const(others)) {
+        if (w == window || !w->isVisible() || w->isMinimized())
+            continue;
+        const QMargins frame = knownFrameOf(w);
+        if (!frame.isNull())
+            return frame;
+    }
+    return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
+}
+
+void WindowRegister::whenFramed(QWidget *window, std::function<void()> then)
+{
+    if (!window || !then)
+        return;
+    if (window->isVisible() && !knownFrameOf(window).isNull()) {
+        then();
+        return;
+    }
+    new FrameWatch(window, std::move(then));
 }

@@ -5,8 +5,11 @@
 // leaves when it is destroyed or removed.
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 class QWidget;
 
@@ -37,6 +40,18 @@ public:
     bool anyVisible(Kind kind) const;
 
     void bringToFront(QWidget *window);
+
+    // The frame the window manager draws around a top-level window: its own
+    // once the window has been framed. A window manager frames a window
+    // only after it is shown; until then the frame of a framed window on
+    // view stands in for it, one of the same kind first, any of the
+    // application's next, as the window will most likely get the same;
+    // failing that, the style's title bar height above it.
+    QMargins frameMargins(const QWidget *window) const;
+    // Runs then once, as soon as the window manager has framed the window
+    // (right away when it has been framed already), so that what was placed
+    // from a frame that only stood in for its own can be placed again.
+    static void whenFramed(QWidget *window, std::function<void()> then);
 
 Q_SIGNALS:
     // Membership, order or visibility of a registered window changed.

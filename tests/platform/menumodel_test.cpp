@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -555,6 +556,39 @@ TEST(WindowRegister, KeepsFrontToBackOrderWithHiddenWindows)
     EXPECT_EQ(reg.count(), before - 1);
     EXPECT_FALSE(reg.contains(gone));
     EXPECT_EQ(reg.frontmost(WindowRegister::Kind::Document), b.get());
+}
+
+TEST(WindowRegister, AWindowNotFramedYetTakesTheFrameOfAFramedOneAndHearsOfItsOwn)
+{
+    WindowRegister &reg = WindowRegister::instance();
+    // On view but without a frame, as a window is until the window manager
+    // has framed it: it stands in for no other window's frame, and the
+    // style's title bar is the guess.
+    auto unframed = makeWindow(WindowRegister::Kind::Document, false);
+    unframed->setWindowFlag(Qt::FramelessWindowHint);
+    unframed->show();
+    auto fresh = makeWindow(WindowRegister::Kind::Document, false);
+    const int titleBar = fresh->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, fresh.get());
+    EXPECT_EQ(reg.frameMargins(fresh.get()), QMargins(0, titleBar, 0, 0));
+
+    // A framed window of another kind stands in for it.
+    auto palette = makeWindow(WindowRegister::Kind::Floating);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette.get()));
+    const QMargins framed = reg.frameMargins(palette.get());
+    ASSERT_FALSE(framed.isNull());
+    EXPECT_EQ(reg.frameMargins(fresh.get()), framed);
+
+    // Once shown and framed, the window hears of it, once; a framed one at once.
+    int heard = 0;
+    WindowRegister::whenFramed(fresh.get(), [&] { ++heard; });
+    EXPECT_EQ(heard, 0);
+    fresh->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard > 0; }, 2000));
+    fresh->move(fresh->pos() + QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(heard, 1);
+    WindowRegister::whenFramed(palette.get(), [&] { ++heard; });
+    EXPECT_EQ(heard, 2);
 }
 
 TEST(ApplicationMenuWindow, ShowsWhileNoDocumentIsVisibleAndCloseMeansQuit)

@@ -4,7 +4,8 @@
 # news and Escape closes it; "Check for Updates…" shows "up to date"; the
 # about box, reached with F10 and the arrow keys, stays on Escape and opens
 # the welcome window on the typed word; "Tips", reached the same way, opens
-# the tips window; Ctrl+Q quits with status 0.
+# the tips window with its whole frame at the bottom left of the screen;
+# Ctrl+Q quits with status 0.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -128,7 +129,19 @@ sleep 0.3
 xdotool key Right
 sleep 0.3
 xdotool key Return
-smoke_wait_window '^Tips$' 50 >/dev/null || { echo "FAIL: no tips window"; cat "$tmp/out.txt"; exit 1; }
+tips=$(smoke_wait_window '^Tips$' 50) || { echo "FAIL: no tips window"; cat "$tmp/out.txt"; exit 1; }
+# Its whole frame stands at the bottom left of the free area, 20 pixels in.
+area=$(smoke_workarea)
+read -r ax ay aw ah <<<"$area"
+for _ in $(seq 20); do
+  frame=$(smoke_wait_frame "$tips") || { echo "FAIL: the window manager did not frame the tips window"; exit 1; }
+  read -r fx fy fw fh <<<"$frame"
+  [ "$fx" -eq $((ax + 20)) ] && [ $((fy + fh)) -eq $((ay + ah)) ] && break
+  sleep 0.1
+done
+if [ "$fx" -ne $((ax + 20)) ] || [ $((fy + fh)) -ne $((ay + ah)) ] || ! smoke_inside "$frame" "$area"; then
+  echo "FAIL: the tips window's frame $frame is not at the bottom left of the free area $area"; exit 1
+fi
 
 type_keys "$appwin" ctrl+q
 smoke_wait_exit "$pid" 20
