@@ -421,23 +421,24 @@ void mainWin::finalOpen()
     if (wasVisible)
         return;
     addMeToMenu();
-    // The frame of the document in front, which a new one cascades from.
-    std::optional<QPoint> previous;
+    // The document in front, whose frame a new one cascades from.
+    QPointer<QWidget> front;
     for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
         if (w != this && w->isVisible()) {
-            previous = w->pos();
+            front = w;
             break;
         }
     }
+    const auto frameOf = [](const QWidget *w) {
+        return w && w->isVisible() ? std::optional<QPoint>(w->pos()) : std::nullopt;
+    };
+    const std::optional<QPoint> previous = frameOf(front);
     // Left alone, the window manager would put the first document where it
     // likes, and the room measured below would be wrong; it opens at the
     // top-left corner of the screen's free area instead.
-    if (previous || !testAttribute(Qt::WA_Moved)) {
-        const QMargins frame = frameMargins();
-        const QSize smallest = QSize(viewmath::kMinWindowW, viewmath::kMinWindowH) + chromeSize()
-                               + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-        move(viewmath::newWindowPlace(previous, smallest, seams::system().screenRect(previous.value_or(pos()))));
-    }
+    const bool placed = previous || !testAttribute(Qt::WA_Moved);
+    if (placed)
+        placeNew(previous);
     // The zoom measured the room from where the hidden window stood before
     // it was placed.
     fitToScreen();
@@ -449,9 +450,33 @@ void mainWin::finalOpen()
         native->resize(size());
         native->setFramePosition(pos());
     }
+    const QMargins estimated = frameMargins();
     show();
+    // Until the window manager has framed the new window, its frame was
+    // taken from another window's, or guessed when none was framed yet
+    // (documents handed over together open before any is framed). Once its
+    // own is known, a frame that differs places and fits the window again,
+    // from where the document it cascades from has come to rest, so that
+    // the whole frame lies where the cascade puts it.
+    if (placed) {
+        const QPointer<mainWin> self = this;
+        WindowRegister::whenFramed(this, [self, front, frameOf, estimated] {
+            if (!self || self->m_closed || self->frameMargins() == estimated)
+                return;
+            self->placeNew(frameOf(front));
+            self->fitToScreen();
+        });
+    }
     if (!previous || app().attributes)
         showAttributes();
+}
+
+void mainWin::placeNew(const std::optional<QPoint> &previous)
+{
+    const QMargins frame = frameMargins();
+    const QSize smallest = QSize(viewmath::kMinWindowW, viewmath::kMinWindowH) + chromeSize()
+                           + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    move(viewmath::newWindowPlace(previous, smallest, seams::system().screenRect(previous.value_or(pos()))));
 }
 
 // ---- Drawing, zoom and scrolling
@@ -528,23 +553,7 @@ bool mainWin::setZoom()
 
 QMargins mainWin::frameMargins() const
 {
-    const auto marginsOf = [](const QWidget *w) {
-        const QRect outer = w->frameGeometry();
-        const QRect inner = w->geometry();
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
-    };
-    const QMargins own = marginsOf(this);
-    if (!own.isNull())
-        return own;
-    // Until a window is first shown Qt may know nothing of its frame: a
-    // window manager adds the title bar only then. Without a frame from Qt,
-    // a document window on view has the same one; failing that, the
-    // style's title bar height stands in for it.
-    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-        if (w != this && w->isVisible())
-            return marginsOf(w);
-    return QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
+    return WindowRegister::instance().frameMargins(this);
 }
 
 QPoint mainWin::contentOrigin() const

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -245,6 +246,10 @@ private:
     QPoint contentOrigin() const;
     // Sizes the window to the zoomed canvas and the room on the screen.
     void fitToScreen();
+    // Puts the frame of a new window at the top-left corner of the screen's
+    // free area, or kCascade pixels right of and below previous, the frame
+    // of the document in front, where a frame of the smallest size fits.
+    void placeNew(const std::optional<QPoint> &previous);
     // The same cursor on the canvas and on the window.
     void setCursors(const QCursor &cursor);
     // Editing helpers (mainwin_edit.cpp).

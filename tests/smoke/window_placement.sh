@@ -5,7 +5,8 @@
 # one 20 pixels right of and below the one before; the palette's frame lies
 # on the free area too. The ways: File > New Map from Image… and Open Map…
 # through Qt's file dialog, a page whose picture is chosen in the dialog,
-# and files handed over on the command line.
+# and files handed over on the command line, also where the cascade
+# reaches the bottom of the free area.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -95,4 +96,49 @@ expect_frame "the second file handed over" "$f2" $((ax + 20)) $((ay + 20))
 palette=$(frame_of 'Attributes$') || exit 1
 smoke_inside "$palette" "$area" || { echo "FAIL: the palette's frame $palette is not inside the free area $area"; exit 1; }
 smoke_quit "$(smoke_wait_window '^third$')"
+
+# Near the free area's bottom edge: the window manager's margins leave a
+# free area little more than one window high, and four pictures handed over
+# together cascade down to it. They open before the window manager has
+# framed any of them, so only the frames it draws tell whether a window of
+# the smallest size still fits below the next place; where it does not, the
+# cascade starts again at the corner.
+mkdir -p "$XDG_CONFIG_HOME/openbox"
+sed 's|<top>0</top>|<top>400</top>|; s|<bottom>0</bottom>|<bottom>560</bottom>|; s|<right>0</right>|<right>600</right>|' \
+  /etc/xdg/openbox/rc.xml >"$XDG_CONFIG_HOME/openbox/rc.xml"
+openbox --reconfigure
+for _ in $(seq 50); do [ "$(smoke_workarea)" = "0 400 1000 240" ] && break; sleep 0.1; done
+area=$(smoke_workarea)
+[ "$area" = "0 400 1000 240" ] || { echo "FAIL: the window manager's margins gave the free area $area"; exit 1; }
+read -r ax ay _ _ <<<"$area"
+for n in 1 2 3 4; do smoke_png "$tmp/site/edge$n.png" 400 400 3060c0; done
+"$binary" "$tmp/site/edge1.png" "$tmp/site/edge2.png" "$tmp/site/edge3.png" "$tmp/site/edge4.png" >"$tmp/out.txt" 2>&1 &
+pid=$!
+last=""
+for n in 1 2 3 4; do
+  win=$(smoke_wait_window "^edge$n\$" 150) || { echo "FAIL: no window edge$n"; cat "$tmp/out.txt"; exit 1; }
+  # A window placed from a frame that only stood in for its own is placed
+  # again once framed: the frame has come to rest on the free area, or the
+  # window is off it.
+  for _ in $(seq 20); do
+    frame=$(smoke_wait_frame "$win") || { echo "FAIL: the window manager did not frame edge$n"; exit 1; }
+    smoke_inside "$frame" "$area" && break
+    sleep 0.1
+  done
+  smoke_inside "$frame" "$area" || { echo "FAIL: edge$n: frame $frame is not inside the free area $area"; exit 1; }
+  read -r fx fy _ _ <<<"$frame"
+  if [ -n "$last" ]; then
+    read -r lx ly _ _ <<<"$last"
+    if { [ "$fx" -ne "$ax" ] || [ "$fy" -ne "$ay" ]; } && { [ "$fx" -ne $((lx + 20)) ] || [ "$fy" -ne $((ly + 20)) ]; }; then
+      echo "FAIL: edge$n: frame $frame neither at the corner nor 20 pixels on from $last"; exit 1
+    fi
+  else
+    expect_frame "the first picture near the edge" "$frame" "$ax" "$ay"
+  fi
+  last=$frame
+done
+if [ -n "$artifacts" ]; then
+  xwd -root -silent >"$artifacts/window_placement_edge.xwd" || true
+fi
+smoke_quit "$(smoke_wait_window '^edge4$')"
 echo "1 passed, 0 failed"
