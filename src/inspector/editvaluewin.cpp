@@ -170,6 +170,19 @@ editValueWin::editValueWin(QWidget *parent)
     setMaximumSize(32000, 32000);
     resize(kEdge + dialogLook::scaled(this, kFieldW) + kEdge, kEdge + fieldH + m_bottom);
     Event_Resized();
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool editValueWin::eventFilter(QObject *watched, QEvent *e)
+{
+    // The document takes no keys while the editor is open, yet the window
+    // manager may still hand it the activation as the editor opens (from
+    // the palette's menu, the palette having had the focus): the editor
+    // takes it, so that what the user types goes into its field at once.
+    if (watched == parentWidget() && e->type() == QEvent::WindowActivate && isVisible() && !m_closing)
+        activateWindow();
+    return QDialog::eventFilter(watched, e);
 }
 
 void editValueWin::closeBtn_Open()

@@ -79,6 +79,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // Watches the document for the activation it cannot use while the
+    // editor is open.
+    bool eventFilter(QObject *watched, QEvent *e) override;
     // Escape does not close the editor.
     void reject() override;
 

@@ -3,9 +3,11 @@
 // gives back to the row, and what happens when the palette, the row or the
 // document goes away while it is open.
 
+#include "menutext.h"
 #include "palette_fixture.h"
 
 #include "inspector/editvaluewin.h"
+#include "inspector/valuemenu.h"
 #include "mapcode/codereader.h"
 #include "mapcode/mapsinpage.h"
 #include "platform/numbers.h"
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QWindow>
 
 namespace {
 
@@ -215,6 +218,55 @@ TEST_F(Editor, OpensOnTheRowsTextWithTheCaretAtItsEnd)
         EXPECT_EQ(e->parentWidget(), doc);
         delete e.data();
     }
+}
+
+TEST_F(Editor, ChosenFromTheValueMenuItTakesTheKeysAtOnce)
+{
+    const QString title = QStringLiteral("A title far too long for the palette's field, so the value menu offers Edit");
+    const int row = rowFor(QStringLiteral("TITLE"), title);
+    clean();
+    // The user clicks the row's arrow in the palette and chooses "Edit…".
+    focusField(row);
+    ASSERT_FALSE(p->invokePop[size_t(row)]->isHidden());
+    MenuItem::setPopUpHook([](MenuItem &menu, const QPoint &) { return menutext::findTag(menu, valuemenu::kEdit); });
+    QTest::mouseClick(p->invokePop[size_t(row)], Qt::LeftButton, {}, QPoint(4, 4));
+    MenuItem::setPopUpHook(nullptr);
+    QApplication::processEvents();
+    QPointer<editValueWin> e;
+    for (editValueWin *open : doc->findChildren<editValueWin *>())
+        if (open->isVisible())
+            e = open;
+    ASSERT_TRUE(e);
+    EXPECT_EQ(QApplication::activeWindow(), e.data());
+    EXPECT_EQ(QApplication::focusWidget(), e->editFld);
+    // A window manager may still hand the activation to the document, which
+    // takes no keys while the editor is open: the editor takes it back.
+    doc->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), e.data());
+    EXPECT_EQ(QApplication::focusWidget(), e->editFld);
+
+    // Keys as the keyboard sends them, to whichever window has the focus:
+    // typing, Tab (a blank here) and Escape (which leaves it open) work in
+    // the editor without a click first; Return closes it with the value.
+    const auto typed = [](auto key) {
+        QWindow *to = QGuiApplication::focusWindow();
+        ASSERT_NE(to, nullptr);
+        QTest::keyClick(to, key);
+    };
+    typed('x');
+    typed(Qt::Key_Tab);
+    typed('y');
+    typed(Qt::Key_Escape);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(text(e), title + QStringLiteral("x y"));
+    EXPECT_EQ(p->txt[size_t(row)]->text(), title);
+    typed(Qt::Key_Return);
+    flushWindows();
+    EXPECT_FALSE(e);
+    EXPECT_EQ(stored("TITLE"), title + QStringLiteral("x y"));
+    EXPECT_TRUE(p->txt[size_t(row)]->hasFocus());
 }
 
 TEST_F(Editor, ClosingUnchangedWritesNothingAndFocusesTheRow)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The palette's helpers in the real program: the arrow beside the
-# coordinates turns them into percentages of the picture's size, and
-# "Other…" in a row's add menu asks for an attribute by name and adds it.
+# coordinates turns them into percentages of the picture's size,
+# "Other…" in a row's add menu asks for an attribute by name and adds it,
+# and "Edit…" beside a long link opens the editor of long values, which
+# takes the keys at once.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -14,7 +16,7 @@ smoke_png "$tmp/site/field.png" 400 300 808080
 cat >"$tmp/site/extras.html" <<'EOF'
 <html><body>
 <img src="field.png" width="400" height="300" usemap="#extras">
-<map name="extras"><area shape="rect" coords="0,0,400,300" href="old.html"></map>
+<map name="extras"><area shape="rect" coords="0,0,400,300" href="http://example.com/a/link/far/too/long/for/the/field/old.html"></map>
 </body></html>
 EOF
 
@@ -74,6 +76,33 @@ sleep 0.3
 smoke_copy_code "$palette"
 if ! printf '%s' "$clip" | grep -qF 'DATA-X="7"'; then
   echo "FAIL: the new attribute is not in the code:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
+fi
+
+# The Link row's arrow: "Edit…", the menu's last item, opens the editor of
+# long values, which takes the keys at once, without a click: typed text,
+# Tab (a blank) and Escape (which leaves it open) go into its field, and
+# Return closes it with the value.
+xdotool mousemove --window "$palette" $((WIDTH - 57)) 45
+sleep 0.2
+xdotool click 1
+sleep 0.5
+xdotool key Up
+sleep 0.2
+xdotool key Return
+editor=$(smoke_wait_window '^Link$' 50) || {
+  echo "FAIL: Edit… opened no editor"; cat "$tmp/out.txt"; exit 1
+}
+sleep 0.5
+xdotool key --delay 100 x Tab y Escape
+sleep 0.3
+xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$editor" || {
+  echo "FAIL: Escape closed the editor"; exit 1
+}
+xdotool key Return
+sleep 0.5
+smoke_copy_code "$palette"
+if ! printf '%s' "$clip" | grep -qF 'HREF="http://example.com/a/link/far/too/long/for/the/field/old.htmlx y"'; then
+  echo "FAIL: the keys typed in the editor are not in the link:"; printf '%s\n' "$clip"; cat "$tmp/out.txt"; exit 1
 fi
 
 smoke_quit "$win" dont-save
