@@ -1,22 +1,33 @@
 #include "seams.h"
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 
 #include "filetypes.h"
+#include "windowregister.h"
 
 namespace seams {
 namespace {
@@ -94,6 +105,114 @@ void addPrompt(QFileDialog &d, const QString &prompt)
         grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan, p.item->alignment());
     grid->addWidget(label, 0, 0, 1, qMax(1, grid->columnCount()));
 }
+
+// The screen's free area a dialog over parent shows on.
+QRect freeAreaFor(const QWidget *parent)
+{
+    const QWidget *over = parent ? parent->window() : nullptr;
+    return system().screenRect(over ? over->frameGeometry().center() : QPoint());
+}
+
+// Qt's dialog sizes its detail columns for texts narrower than the ones
+// its list shows ("128.88 GB" against "58.33 KiB" with the margins of a
+// cell, a two-digit year against the system's dates), and then cuts them.
+// Each column gets the width of the widest text it can show: sizes of every
+// unit, the kinds of folders and of the files the dialog offers, and dates
+// of every month. The dialog opens as wide as the columns need beside its
+// sidebar, once its layout has given the view its width, before it is
+// centred over its window; never larger than the screen's free area.
+class DetailColumnsFit : public QObject {
+public:
+    DetailColumnsFit(QFileDialog &d, const FileRequest &r)
+        : QObject(&d), m_dialog(&d), m_parent(r.parent)
+    {
+        m_view = d.findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!m_view || !m_view->header() || m_view->header()->count() < 4)
+            return;
+        QHeaderView *header = m_view->header();
+        const QLocale locale = QLocale::system();
+        QList<QStringList> texts(header->count());
+        // The largest number shown in each unit, from bytes to terabytes.
+        qint64 unit = 1;
+        for (int i = 0; i < 5; ++i, unit *= 1024)
+            texts[1] << locale.formattedDataSize(unit * 1023 + unit * 99 / 100);
+        if (QAbstractFileIconProvider *icons = d.iconProvider())
+            texts[2] << icons->type(QFileInfo(QDir::tempPath()));
+        const QMimeDatabase mimes;
+        for (const QString &type : r.fileTypes)
+            for (const QString &extension : filetypes::extensionsOf(type))
+                texts[2] << mimes.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension).comment();
+        for (int month = 1; month <= 12; ++month)
+            texts[3] << locale.toString(QDateTime(QDate(2000, month, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+
+        // A cell's width as the view draws it: the text and its margins.
+        QStyleOptionViewItem cell;
+        cell.initFrom(m_view);
+        cell.font = m_view->font();
+        cell.fontMetrics = QFontMetrics(cell.font);
+        cell.features = QStyleOptionViewItem::HasDisplay;
+        cell.widget = m_view;
+        const auto widthOf = [&](const QString &text) {
+            cell.text = text;
+            return m_view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_view).width();
+        };
+        for (int c = 1; c < header->count(); ++c) {
+            int width = header->sectionSizeHint(c);
+            for (const QString &t : std::as_const(texts[c]))
+                width = qMax(width, widthOf(t));
+            header->resizeSection(c, width);
+        }
+        d.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show && !m_fitted) {
+            m_fitted = true;
+            fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QHeaderView *header = m_view->header();
+        int columns = 0;
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c))
+                columns += header->sectionSize(c);
+        const int scrollBar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+        QSize size = m_dialog->size();
+        size.rwidth() += qMax(0, columns + 2 * m_view->frameWidth() + scrollBar - m_view->width());
+        const QRect free = freeAreaFor(m_parent);
+        size = size.boundedTo(free.size().shrunkBy(WindowRegister::instance().frameMargins(m_dialog)));
+        if (size != m_dialog->size())
+            m_dialog->resize(size);
+        // Until the window manager has framed the dialog its frame was only
+        // guessed: the frame it gets is kept on the free area.
+        const QPointer<QFileDialog> d = m_dialog;
+        WindowRegister::whenFramed(m_dialog, [d, free] {
+            if (!d)
+                return;
+            const QMargins frame = WindowRegister::instance().frameMargins(d);
+            const QSize inside = d->size().boundedTo(free.size().shrunkBy(frame));
+            if (inside != d->size())
+                d->resize(inside);
+            const QRect outer = d->frameGeometry();
+            const QPoint corner(qBound(free.left(), outer.left(), free.right() + 1 - outer.width()),
+                                qBound(free.top(), outer.top(), free.bottom() + 1 - outer.height()));
+            if (corner != outer.topLeft())
+                d->move(corner);
+        });
+    }
+
+    QFileDialog *m_dialog;
+    QPointer<QWidget> m_parent;
+    QTreeView *m_view = nullptr;
+    bool m_fitted = false;
+};
 
 class QtFiles : public FileChooser {
 public:
@@ -203,6 +322,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest &r, FileAction act
         d->setLabelText(QFileDialog::Accept, r.buttonCaption);
     if (!r.prompt.isEmpty())
         addPrompt(*d, r.prompt);
+    new DetailColumnsFit(*d, r);
     return d;
 }
 

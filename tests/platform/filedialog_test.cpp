@@ -4,15 +4,20 @@
 #include "platform/filetypes.h"
 #include "platform/seams.h"
 #include "platform/stringstable.h"
+#include "common/fakeseams.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +134,79 @@ TEST_F(FileDialog, RequestSetsModeButtonTypesFolderAndName)
     ASSERT_FALSE(save->selectedFiles().isEmpty());
     EXPECT_EQ(QFileInfo(save->selectedFiles().first()).fileName(), QStringLiteral("index.html"));
     save->hide();
+}
+
+TEST_F(FileDialog, TheDetailColumnsShowTheirTextsWholeOnTheScreen)
+{
+    // A folder, a page of some kilobytes and pictures of nearly a megabyte
+    // and of some megabytes, last changed in different months.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("pictures")));
+    const struct {
+        const char *name;
+        qint64 size;
+        int month;
+    } files[] = {{"index.html", 59700, 12}, {"photo.png", 1048000, 9}, {"wide.gif", 5500000, 5}};
+    for (const auto &f : files) {
+        QFile file(QDir(folder.path()).filePath(QString::fromUtf8(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(f.size));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, f.month, 15), QTime(13, 53, 41)),
+                                     QFileDevice::FileModificationTime));
+    }
+    filetypes::initialize();
+    ScopedSystem system;
+    struct Case {
+        const char *what;
+        seams::FileAction action;
+        QStringList types;
+        QRect screen;
+    } cases[] = {
+        {"open a page or picture", seams::FileAction::Open,
+         {QStringLiteral("text/html"), QStringLiteral("image/png"), QStringLiteral("image/gif")}, QRect(0, 0, 1600, 1200)},
+        {"save a page", seams::FileAction::Save, {QStringLiteral("text/html")}, QRect(0, 0, 1600, 1200)},
+        {"a small screen", seams::FileAction::Open, {QStringLiteral("image/png")}, QRect(40, 30, 560, 420)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        system.fake.screen = c.screen;
+        seams::FileRequest req;
+        req.title = QStringLiteral("Open");
+        req.prompt = QStringLiteral("Select a file.");
+        req.fileTypes = c.types;
+        req.startFolder = folder.path();
+        const std::unique_ptr<QFileDialog> d = seams::makeFileDialog(req, c.action);
+        d->setViewMode(QFileDialog::Detail);
+        d->show();
+        auto *view = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel *model = view->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, 5000));
+        QApplication::processEvents();
+
+        // No more than the free area holds, frame included.
+        const QRect frame = d->frameGeometry();
+        EXPECT_LE(frame.width(), c.screen.width());
+        EXPECT_LE(frame.height(), c.screen.height());
+
+        // Each size, kind and date fits its column with the margins of a
+        // cell, as the view draws it; where the screen has the room, the
+        // view shows the columns side by side without scrolling.
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        const QFontMetrics metrics(view->font());
+        QHeaderView *header = view->header();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            for (int column = 1; column < model->columnCount(view->rootIndex()); ++column) {
+                if (header->isSectionHidden(column))
+                    continue;
+                const QString text = model->index(row, column, view->rootIndex()).data().toString();
+                EXPECT_LE(metrics.horizontalAdvance(text) + margins, header->sectionSize(column))
+                    << text.toStdString() << " in column " << column;
+            }
+        }
+        if (c.screen.width() >= 1000)
+            EXPECT_LE(header->length(), view->viewport()->width());
+        d->hide();
+    }
 }
 
 TEST(FileTypes, FiltersNameTheKindsAPersonReadsWithEveryPattern)
