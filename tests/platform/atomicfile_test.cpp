@@ -78,7 +78,7 @@ TEST(AtomicFile, WritesPiecesInBlocks)
     using S = atomicfile::Step;
     const QList<std::pair<S, qint64>> expected = {
         {S::Open, 0}, {S::Data, block}, {S::Data, block + 3}, {S::Data, block + 8}, {S::Data, 2 * block + 8},
-        {S::Replace, 2 * block + 8}};
+        {S::Sync, 2 * block + 8}, {S::Close, 2 * block + 8}, {S::Replace, 2 * block + 8}};
     EXPECT_EQ(steps, expected);
 }
 
@@ -99,6 +99,10 @@ TEST(AtomicFile, FailureAtAnyStepLeavesTheOldFileWhole)
         {"opening", S::Open, -1, EIO, "Input/output error"},
         {"the first block", S::Data, atomicfile::kBlockSize, ENOSPC, "The disk is full"},
         {"the last block", S::Data, 2 * atomicfile::kBlockSize + 1, EDQUOT, "The disk is full"},
+        // A failing device, or a network file system that writes back late.
+        {"the flush to the disk", S::Sync, -1, EIO, "Input/output error"},
+        {"the flush, for lack of room", S::Sync, -1, ENOSPC, "The disk is full"},
+        {"the closing", S::Close, -1, EIO, "Input/output error"},
         {"the rename", S::Replace, -1, EACCES, "Permission denied"},
         {"the caller's last check", S::Open, -2, 0, "replaced meanwhile"},
     };
