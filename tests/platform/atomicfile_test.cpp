@@ -219,6 +219,26 @@ constexpr gid_t kNoGroup = 65534;
 
 } // namespace
 
+// A new file gets the mode any new file gets under the user's umask (0644
+// under the usual 022), not a private one, nor one that ignores the umask.
+TEST(AtomicFile, ANewFileTakesTheUmask)
+{
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.umask);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.html");
+        const mode_t before = ::umask(c.umask);
+        const bool written = atomicfile::write(path, "new page");
+        ::umask(before);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(ownerOf(path).mode, c.mode) << std::oct << "mode 0" << ownerOf(path).mode;
+    }
+}
+
 // Root writing another user's file leaves it theirs, with its whole mode:
 // read-only and unreadable files, the set-user-ID, set-group-ID and sticky
 // bits included.
