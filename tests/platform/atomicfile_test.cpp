@@ -2,6 +2,7 @@
 // the old file's mode, owner and group kept; a full disk reported as such.
 #include "platform/atomicfile.h"
 
+#include "common/fileaccess.h"
 #include "common/smalldisk.h"
 
 #include <QDateTime>
@@ -237,6 +238,34 @@ TEST(AtomicFile, ANewFileTakesTheUmask)
         ASSERT_TRUE(written);
         EXPECT_EQ(ownerOf(path).mode, c.mode) << std::oct << "mode 0" << ownerOf(path).mode;
     }
+}
+
+// In a folder open to everyone whose sticky bit keeps each user's files
+// their own (as /tmp is), another user's page may be writable by all and
+// still not be replaced: the rename is refused. The write says so, and
+// leaves the page as it was and no file of its own beside it.
+TEST(AtomicFile, RenameRefusedInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the page to another user";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString path = dir.filePath("page.html");
+    ASSERT_TRUE(atomicfile::write(path, "old page"));
+    const FileOwner theirs{kOtherUser, kOtherGroup, 0666};
+    ASSERT_TRUE(setOwner(path, theirs));
+    QString error;
+    {
+        FileAccessAs nobody(kNobody, kNoGroup);
+        if (!nobody.canWriteIn(dir.path()))
+            GTEST_SKIP() << "cannot act as the user nobody in the temporary folder here";
+        EXPECT_FALSE(atomicfile::write(path, "new page", &error));
+    }
+    EXPECT_EQ(error, "Operation not permitted");
+    EXPECT_EQ(contentOf(path), "old page");
+    EXPECT_EQ(ownerOf(path), theirs);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"page.html"}));
 }
 
 // Root writing another user's file leaves it theirs, with its whole mode:
