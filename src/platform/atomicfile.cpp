@@ -50,6 +50,14 @@ int fault(Step step, qint64 written)
     return hookSlot() ? hookSlot()(step, written) : 0;
 }
 
+// The error a step that the system has done ended with: the test hook's
+// in place of the system's, when it names one.
+int outcome(Step step, qint64 written, int systemError)
+{
+    const int e = fault(step, written);
+    return e != 0 ? e : systemError;
+}
+
 // The file a write replaces: a symbolic link is followed to the file it
 // names, so that the link stays a link. Empty for a loop of links.
 QString resolvedTarget(const QString &path)
@@ -222,9 +230,10 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     }
     // Whatever the file system kept back for later (a full disk, an
     // exceeded quota, a failing device) shows here at the latest.
-    if (::fsync(temp.fd) != 0 && errno != EINVAL)
-        return fail(reasonFor(errno));
-    if (const int e = temp.close())
+    const int synced = outcome(Step::Sync, written, ::fsync(temp.fd) == 0 ? 0 : errno);
+    if (synced != 0 && synced != EINVAL)
+        return fail(reasonFor(synced));
+    if (const int e = outcome(Step::Close, written, temp.close()))
         return fail(reasonFor(e));
 
     if (options.beforeReplace) {

@@ -58,9 +58,11 @@ Stamp stampOf(const QString &path);
 // For tests: every write asks the hook at each step, with the bytes written
 // so far; a non-zero answer is a system error (errno) that makes that step
 // fail as the system's own would (ENOSPC as a full disk, EACCES as a
-// refused rename). Data comes after each block of at most kBlockSize
-// bytes. An empty hook removes it; answers the one installed before.
-enum class Step { Open, Data, Replace };
+// refused rename, EIO as a failing device). Data comes after each block of
+// at most kBlockSize bytes; Sync after the flush to the disk and Close
+// after the closing of the new file, whose answers stand in for theirs. An
+// empty hook removes it; answers the one installed before.
+enum class Step { Open, Data, Sync, Close, Replace };
 using StepHook = std::function<int(Step step, qint64 written)>;
 StepHook setStepHook(StepHook hook);
 inline constexpr qint64 kBlockSize = qint64(4) * 1024 * 1024;

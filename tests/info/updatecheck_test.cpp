@@ -155,6 +155,16 @@ TEST_F(UpdateCheck, FromTheMenuEveryAnswerEndsInTheResultWindow)
         {"404 with a text", {A{VersionServer::response("404 Not Found", "no such script")}}, failed, failure, 1},
         {"500 without a text", {A{VersionServer::response("500 Internal Server Error", "")}}, failed, failure, 1},
         {"redirect", {A{VersionServer::response("302 Found", "", "Location: /elsewhere\r\n")}}, failed, failure, 1},
+        // Head lines may end in a bare LF; the length given there holds.
+        {"head lines ending in LF", {A{"HTTP/1.1 200 OK\nContent-Type: text/plain\nContent-Length: 3\n\n9.1 and more"}},
+         news, QStringLiteral("9.1"), 1},
+        {"head lines ending in LF and CR LF", {A{"HTTP/1.0 200 OK\r\nContent-Length: 3\n\r\n9.1 and more"}}, news,
+         QStringLiteral("9.1"), 1},
+        // Two lengths that differ leave the answer's end in doubt.
+        {"two different lengths", {A{VersionServer::response("200 OK", "9.1", "Content-Length: 2\r\n")}}, failed,
+         failure, 1},
+        {"the same length twice", {A{VersionServer::response("200 OK", "9.1", "Content-Length: 3\r\n")}}, news,
+         QStringLiteral("9.1"), 1},
     };
     server.answers["/elsewhere"] = {A{VersionServer::response("200 OK", "9.1")}};
     configure(server.url());
@@ -348,7 +358,8 @@ TEST_F(UpdateCheck, AServerThatNeverEndsCannotKeepTheCheckGoing)
 TEST_F(UpdateCheck, TheAnswersHeadIsCapped)
 {
     configure(server.url());
-    const qint64 cap = checkForUpdate::config().maxHeadBytes;
+    // The status line and headers take up to 16 KiB, the blank line included.
+    const qint64 cap = 16 * 1024;
     // The status line, a header that fills the head to its size, the blank line.
     auto answerWithHead = [](qint64 size) {
         const QByteArray start = "HTTP/1.1 200 OK\r\nX-Fill: ";

@@ -395,6 +395,18 @@ TEST(ScannerFileMode, ShiftJisIsDecodedInRunsNotBytes)
     EXPECT_EQ(r.tokens[1].value(u"ztr stop").toLongLong(), page.size());
 }
 
+TEST(ScannerFileMode, CharactersJustPastLatin1AreKept)
+{
+    // U+8000 to U+80FF in values of 8 units and more, among Latin-1 ones.
+    const QString alt = QStringLiteral("\u8005 authors");
+    const QString title = QStringLiteral("caf\u00e9 au lait, \u8000\u80ff");
+    TempPage p("<meta charset=\"utf-8\"><AREA ALT=\"" + alt.toUtf8() + "\" TITLE=\"" + title.toUtf8() + "\">");
+    const ScanResult r = renderHtml(p.path(), QString());
+    ASSERT_EQ(r.tokens.size(), 2);
+    EXPECT_EQ(r.tokens[1].value(u"ALT"), alt);
+    EXPECT_EQ(r.tokens[1].value(u"TITLE"), title);
+}
+
 TEST(ScannerFileMode, PositionsHoldAcrossReadBlocks)
 {
     // Multi-byte characters fill the page well past one read block, so some
