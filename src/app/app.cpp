@@ -5,6 +5,7 @@
 #include "app/menubar.h"
 #include "settings/settingsclass.h"
 #include "document/mainwin.h"
+#include "files/filealerts.h"
 #include "files/reviewchangeswin.h"
 #include "info/aboutwin.h"
 #include "inspector/attrwin.h"
@@ -220,6 +221,15 @@ App::DocumentKind App::documentKindFor(const QString &fileName)
 
 void App::Event_OpenDocument(const QString &path)
 {
+    // A path that names no file the program could read (a folder, a file
+    // that is not there or may not be read) is named in the alert that the
+    // Open command gives for it, whatever its extension: otherwise a path
+    // mistyped on the command line would go without a word.
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        seams::alert(fileAlerts::cantOpen(info.absoluteFilePath()), seams::AlertIcon::Note, nullptr);
+        return;
+    }
     switch (documentKindFor(path)) {
     case DocumentKind::None:
         return;

@@ -49,8 +49,8 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
         return std::nullopt;
     }
     if (found.maps.isEmpty()) {
-        seams::alert(lookup(QStringLiteral("Couldn't find any imagemaps in the file.")), seams::AlertIcon::Note,
-                     parent);
+        seams::alert(fileAlerts::cantOpen(chosen.page, lookup(QStringLiteral("Couldn't find any imagemaps in the file."))),
+                     seams::AlertIcon::Note, parent);
         return std::nullopt;
     }
     int use = 0;

@@ -134,9 +134,9 @@ QImage onWhite(QImage picture)
 
 } // namespace
 
-QString notAPictureText()
+QString notAPictureText(const QString &file)
 {
-    return lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry."));
+    return fileAlerts::cantOpen(file, lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry.")));
 }
 
 QString tooLargeText(QSize size)
@@ -239,7 +239,7 @@ QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &setting
         picture = onWhite(std::move(picture));
     if (picture.isNull()) {
         if (!file.isEmpty())
-            seams::alert(notAPictureText(), seams::AlertIcon::Note, parent);
+            seams::alert(notAPictureText(file), seams::AlertIcon::Note, parent);
         return QImage();
     }
     if (doc.imageW < 1)

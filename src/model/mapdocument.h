@@ -246,7 +246,7 @@ public:
     // autoAddLink: a new area gets an empty HREF.
     Press pointerDown(int x, int y, Qt::KeyboardModifiers modifiers, bool contextual, bool autoAddLink);
     // copySelection puts copies of the selected areas in front and selects
-    // them; an Alt-drag calls it once, at its first step, and moves the copies.
+    // them; an Alt (or Super) drag calls it once, at its first step, and moves the copies.
     void pointerDrag(int x, int y, Qt::KeyboardModifiers modifiers,
                      const std::function<void()> &copySelection = {});
     // The release of a press that answered Drag.

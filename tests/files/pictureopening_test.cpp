@@ -294,7 +294,7 @@ TEST_F(PageFolder, PicturesThatCannotBeOpened)
     } cases[] = {
         {"", ""},
         {"nothere.gif", "Can't open the file \"%1\"\n\nThe file does not exist."},
-        {"text.gif", "Could not open the image, and I don't know why. Sorry."},
+        {"text.gif", "Can't open the file \"%1\"\n\nCould not open the image, and I don't know why. Sorry."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen);
