@@ -392,7 +392,7 @@ struct RawText {
     }
     bool empty() const { return viewLen == 0 && bytes.empty(); }
     qsizetype size() const { return qsizetype(bytes.size()) + viewLen; }
-    void append(const char *p, qsizetype n)
+    [[gnu::always_inline]] void append(const char *p, qsizetype n)
     {
         if (bytes.empty() && (viewLen == 0 || view + viewLen == p)) {
             if (viewLen == 0)
@@ -456,7 +456,6 @@ public:
         m_form = form;
         m_markTail = markBytes - 1;
         m_state = State::Tag;
-        m_afterTag = State::Tag;
         m_endTagMatched = 0;
         m_kept = false;
         m_nameLen = 0;
@@ -497,31 +496,41 @@ public:
     bool endOfBytes();
 
 private:
-    // Tag: text between tags; Name to Space: inside a tag; Comment, Script
-    // and Style: text that holds no tags, as browsers read it.
-    enum class State { Tag, Name, Attribute, Value, Single, Double, Space, Comment, Script, Style };
+    // Tag: text between tags; Open: right after a "<"; Name to Space:
+    // inside a tag; Comment, Script and Style: text that holds no tags, as
+    // browsers read it.
+    enum class State { Tag, Open, Name, Attribute, Value, Single, Double, Space, Comment, Script, Style };
 
     bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
 
+    // A function of its own, what it does for every attribute (append) forced
+    // inline and what it does once per comment, script or style kept out of
+    // line: else the compiler's inlining budget runs out in the reading loop,
+    // and a call for every attribute costs more than one for every comment.
     template <class In>
-    bool run(const typename In::Unit *u, qsizetype n, const In &in);
+    [[gnu::noinline]] bool run(const typename In::Unit *u, qsizetype n, const In &in);
 
     // Fast path (byte mode, ASCII marks): runs the rest of an unwanted tag
     // from m_state on. Returns the index after its ">" with m_state at
-    // m_afterTag, or n with m_state where the next block goes on.
+    // afterName(), or n with m_state where the next block goes on.
     qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
 
     // A comment runs from "<!--" to the first "-->" or "--!>"; "<!-->" and
     // "<!--->" end at once. Returns the index after its ">" with m_state at
     // Tag, or n.
     template <class In>
-    qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    [[gnu::noinline]] qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
     // The text of a SCRIPT or STYLE element runs to "</script" or "</style"
     // (any letter case) followed by a blank, "/" or ">". Returns the index
     // of the unit after that name, with m_state at Name and the end tag's
     // name in the buffer, or n.
     template <class In>
-    qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    [[gnu::noinline]] qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    // The unit at i after a "<" near the end of a block (State Open), as the
+    // Tag state judges what follows a "<". False when the Name state is to
+    // read it again.
+    template <class In>
+    [[gnu::noinline]] bool readOpen(const typename In::Unit *u, qsizetype i, const In &in);
 
     void beginComment()
     {
@@ -531,13 +540,18 @@ private:
         m_tail[1] = kOpenerDash;
         m_tail[2] = kOpenerDash;
     }
-    // Where the ">" of a tag whose name is in the buffer leads: into the
-    // text of a SCRIPT or STYLE element, or back to text between tags.
-    // Browsers end a tag name at "/" too, so "<script/>" opens a script.
+    // Where the ">" of a tag leads, by its name, which stays in the buffer
+    // to its end: into the text of a SCRIPT or STYLE element, or back to
+    // text between tags. Browsers end a tag name at "/" too, so "<script/>"
+    // opens a script.
     State afterName() const
     {
         if (m_nameLen < 5 || asciiUpper(m_name[0]) != u'S')
             return State::Tag;
+        return elementAfterName();
+    }
+    [[gnu::noinline]] State elementAfterName() const
+    {
         const auto named = [this](const char *upperWord, int len) {
             if (m_nameLen < len || (m_nameLen > len && m_name[len] != u'/'))
                 return false;
@@ -616,9 +630,9 @@ private:
     }
 
     // Appends a run of a wanted tag's attribute name or value; false when it
-    // has grown too long.
+    // has grown too long. Inline, as is RawText::append (see run).
     template <class In>
-    bool append(bool value, const typename In::Unit *p, qsizetype n)
+    [[gnu::always_inline]] bool append(bool value, const typename In::Unit *p, qsizetype n)
     {
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
@@ -671,9 +685,6 @@ private:
             m_token.name = cachedName();
             clearScratch();
             m_kept = true;
-            m_afterTag = State::Tag;
-        } else {
-            m_afterTag = afterName();
         }
         m_state = State::Attribute;
     }
@@ -697,8 +708,6 @@ private:
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
-    // The state after the current tag's ">".
-    State m_afterTag = State::Tag;
     // In a comment: its last three units (those before the block being
     // read included); kOpenerDash for a dash of the "<!--".
     static constexpr int kOpenerDash = -1;
@@ -953,7 +962,7 @@ void Engine::finishTag(qint64 p)
     const State endState = m_state;
     const bool kept = m_kept;
     m_kept = false;
-    m_state = m_afterTag;
+    m_state = afterName();
     if (!kept)
         return;
 
@@ -1017,7 +1026,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (i == n)
                 return n;
             if (u[i] == '>') {
-                m_state = m_afterTag;
+                m_state = afterName();
                 return i + 1;
             }
             m_state = State::Value;
@@ -1029,7 +1038,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (i == n)
                 return n;
             if (u[i] == '>') {
-                m_state = m_afterTag;
+                m_state = afterName();
                 return i + 1;
             }
             if (u[i] == '\'' || u[i] == '"') {
@@ -1054,7 +1063,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (i == n)
                 return n;
             if (u[i] == '>') {
-                m_state = m_afterTag;
+                m_state = afterName();
                 return i + 1;
             }
             m_state = State::Attribute;
@@ -1064,6 +1073,34 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             return i;
         }
     }
+}
+
+template <class In>
+bool Engine::readOpen(const typename In::Unit *u, qsizetype i, const In &in)
+{
+    const uint8_t k = in.cls(u[i]);
+    const char16_t unit = in.unit(u[i]);
+    if (m_nameLen == 0) {
+        if (k == kOpen) {
+            m_tagStart = in.pos(i);
+            return true;
+        }
+        if (k == kBlank || (unit >= u'0' && unit <= u'9')) {
+            m_state = State::Tag;
+            return true;
+        }
+    }
+    if (k == kBlank || k == kClose) {
+        m_state = State::Name;
+        return false;
+    }
+    m_name[m_nameLen++] = unit;
+    static constexpr char16_t kOpener[] = u"!--";
+    if (unit != kOpener[m_nameLen - 1])
+        m_state = State::Name;
+    else if (m_nameLen == 3)
+        beginComment();
+    return true;
 }
 
 template <class In>
@@ -1162,13 +1199,34 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             if (j < 0)
                 return true;
             i += j;
-            m_state = State::Name;
             m_nameLen = 0;
             m_nameOverflow = false;
             m_tagStart = in.pos(i);
             ++i;
+            if (i + 3 > n) {
+                // What follows the "<" is read unit by unit.
+                m_state = State::Open;
+                break;
+            }
+            // As in browsers, a "<" before a blank, a digit or another "<"
+            // is text (the second "<" is looked at next), and "<!--" opens
+            // a comment.
+            const uint8_t k = in.cls(u[i]);
+            const char16_t first = in.unit(u[i]);
+            if (k == kBlank || k == kOpen || (first >= u'0' && first <= u'9'))
+                break;
+            if (first == u'!' && in.unit(u[i + 1]) == u'-' && in.unit(u[i + 2]) == u'-') {
+                beginComment();
+                i += 3;
+                break;
+            }
+            m_state = State::Name;
             break;
         }
+        case State::Open:
+            if (readOpen(u, i, in))
+                ++i;
+            break;
         case State::Name: {
             // The name ends at a blank or ">".
             for (; i < n; ++i) {
@@ -1188,20 +1246,6 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     ++i;
                     break;
                 }
-                if (m_nameLen == 0) {
-                    // As in browsers, a "<" before a blank or a digit is
-                    // text, and of "<<" only the second may open a tag.
-                    if (k == kOpen) {
-                        m_tagStart = in.pos(i);
-                        continue;
-                    }
-                    const char16_t first = in.unit(c);
-                    if (k == kBlank || (first >= u'0' && first <= u'9')) {
-                        m_state = State::Tag;
-                        ++i;
-                        break;
-                    }
-                }
                 if (k == kBlank) {
                     nameComplete();
                     ++i;
@@ -1209,11 +1253,6 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 }
                 if (m_nameLen < kNameBuf) {
                     m_name[m_nameLen++] = in.unit(c);
-                    if (m_nameLen == 3 && m_name[0] == u'!' && m_name[1] == u'-' && m_name[2] == u'-') {
-                        beginComment();
-                        ++i;
-                        break;
-                    }
                 } else {
                     m_nameOverflow = true;
                 }
