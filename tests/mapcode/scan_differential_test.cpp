@@ -477,8 +477,8 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
                            "alt=\"\xe2\x82\xac\"></map><img usemap=\"#caf\xc3\xa9\" src=s>";
     // The marks of comments, scripts and styles, whose ends are looked for
     // with a few units of what came before or comes next.
-    const QByteArray hiddenTags = "<!--<map name=c>--><script>\"</script\"</ScRiPt><!---->"
-                                  "<style><AREA X=1></style\t>< 1<<map name=d><area href=a></map>";
+    const QByteArray hiddenTags = "<!--> <!-- x > <map name=c>--><script>\"</script\"</ScRiPt><!---->"
+                                  "<style><AREA X=1></style\t>< 1<2<<map name=d><area href=a></map>";
     const struct {
         const char *head;
         QByteArray piece;

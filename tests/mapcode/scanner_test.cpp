@@ -456,8 +456,8 @@ TEST(ScannerFileMode, CommentsAndScriptsSplitByAReadBlock)
     // The read block ends at each unit in turn of the marks that open and
     // end comments, scripts and styles, in a page scanned as bytes and in
     // one decoded: only the map after them is found, where its bytes are.
-    const QString marks = QStringLiteral("<!--<map name=\"c\">--><script>\"</script\"<!-- --></ScRiPt>"
-                                         "<style><AREA X=1></style\t>< 1<<map name=\"m\">");
+    const QString marks = QStringLiteral("<!--> <!-- x > <map name=\"c\"> --><script>\"</script\"<!-- --></ScRiPt>"
+                                         "<style><AREA X=1></style\t>< 1<2<<map name=\"m\">");
     const QString tail = QStringLiteral("<area href=\"a.html\"></map>");
     const struct {
         const char *name;
