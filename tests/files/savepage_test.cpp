@@ -8,6 +8,7 @@
 #include "files/namechangedwin.h"
 #include "files/pagesaving.h"
 #include "files/styledtextwin.h"
+#include "model/keyboard.h"
 #include "platform/charset.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
@@ -248,6 +249,36 @@ TEST_F(SavePage, PageWithSeveralMapsChangesOnlyTheDocumentsMap)
     }
     EXPECT_EQ(after[2].value(u"start").toLongLong() - before[2].value(u"start").toLongLong(),
               doc->page.originalStop - before[1].value(u"stop").toLongLong());
+}
+
+// Map markup spelled inside a script, a style or a comment is text, as in
+// a browser: the map opened is the real one, and after a nudge and a save
+// the page holds the new code in place of exactly its old code.
+TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
+{
+    const QByteArray real = "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\"></map>";
+    const QByteArray heads[] = {
+        "<html><head><script>var s = '<map name=\"fake\">';</script></head><body>",
+        "<html><head><style>/* <map name=\"x\"> */</style></head><body>",
+        "<html><head><script>var s = \"<map name=\\\"fake\\\"><area shape=\\\"rect\\\" "
+        "coords=\\\"1,1,9,9\\\"></map>\";</script></head><body>",
+        "<html><head><!-- <p>the old map:</p><map name=\"old\"> --></head><body>",
+    };
+    for (const QByteArray &head : heads) {
+        SCOPED_TRACE(head.constData());
+        const QByteArray before = head + "\n<h1>Title</h1>\n<img src=\"pic.png\" usemap=\"#real\">\n";
+        const QByteArray after = "\n<p>after</p>\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + real + after);
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QStringLiteral("real"));
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path), before + code + after);
+    }
 }
 
 // A save announces that the document is no longer modified, once; the
