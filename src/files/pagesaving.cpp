@@ -9,6 +9,7 @@
 #include "mapcode/mapsinpage.h"
 #include "platform/atomicfile.h"
 #include "platform/charset.h"
+#include "platform/regularfile.h"
 #include "platform/seams.h"
 #include "platform/textpos.h"
 #include "settings/localization.h"
@@ -92,11 +93,9 @@ enum class ReadResult { Ok, Changed, Failed };
 ReadResult readPage(const QString &path, PageBytes &page, QString *error)
 {
     page.stamp = atomicfile::stampOf(path);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    QFile f;
+    if (!regularfile::open(f, path, error))
         return ReadResult::Failed;
-    }
     const qint64 size = page.stamp.size;
     if (size < 0 || size > qint64(std::numeric_limits<qsizetype>::max() / 2)) {
         *error = QStringLiteral("The file is too large.");
