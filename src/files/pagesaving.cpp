@@ -218,7 +218,14 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     QString error;
     switch (readPage(path, page, &error)) {
     case ReadResult::Ok:
-        break;
+        // The date and size alone do not tell: a copy that keeps the date
+        // (cp -p, rsync -t) may have put another page of the same size in
+        // its place. That is another file, or was written after the page
+        // was read: its status-change time cannot be set back.
+        if (page.stamp == target.pageStamp)
+            break;
+        changedOnDisk(path, parent);
+        return false;
     case ReadResult::Changed:
         changedOnDisk(path, parent);
         return false;
@@ -270,7 +277,9 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     // Whatever happened to the page while the questions were open, it must
     // still be the file that was read when it is replaced.
     bool replacedMeanwhile = false;
+    atomicfile::Stamp written;
     atomicfile::Options options;
+    options.written = &written;
     options.beforeReplace = [&](QString *why) {
         if (atomicfile::stampOf(path) == page.stamp)
             return true;
@@ -286,13 +295,15 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         return false;
     }
 
-    // The document takes the page as it is now, in one step.
-    const QFileInfo written(path);
+    // The document takes the page as it is now, in one step: the new file
+    // that took the old one's place is the one the next save writes into.
+    const QFileInfo now(path);
     PageOrigin origin = target;
     origin.originalCode = code;
     origin.originalMapName = doc.mapName;
-    origin.mapModificationDate = written.lastModified();
-    origin.pageSize = written.size();
+    origin.mapModificationDate = now.lastModified();
+    origin.pageSize = now.size();
+    origin.pageStamp = written;
     origin.originalStart = target.originalStart + lineEnd.size();
     origin.originalStop = origin.originalStart + newBytes.size() - 1;
     doc.pageWritten(std::move(origin));
@@ -325,6 +336,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
     // is noticed when it is written.
     target.mapModificationDate = info.lastModified();
     target.pageSize = info.size();
+    target.pageStamp = atomicfile::stampOf(target.codeSrc);
 
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(target.codeSrc);
     if (!found.status.ok()) {

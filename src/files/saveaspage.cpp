@@ -71,10 +71,10 @@ bool targetWritable(const QString &target, QWidget *parent)
     return false;
 }
 
-bool write(const QString &target, const QByteArray &bytes, QWidget *parent)
+bool write(const QString &target, const QByteArray &bytes, QWidget *parent, const atomicfile::Options &options)
 {
     QString error;
-    if (atomicfile::write(target, bytes, &error))
+    if (atomicfile::write(target, {QByteArrayView(bytes)}, &error, options))
         return true;
     seams::alert(fileAlerts::couldNotSave(target, fileAlerts::writeFailed(error) + u'.'),
                  seams::AlertIcon::Note, parent);
@@ -190,7 +190,9 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
         const PageStandIn standIn(doc, next);
         page = buildPage(doc, settings, false);
     }
-    if (!write(target, page.bytes, parent))
+    atomicfile::Options options;
+    options.written = &next.pageStamp;
+    if (!write(target, page.bytes, parent, options))
         return false;
 
     const QFileInfo written(target);
@@ -215,7 +217,7 @@ bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *par
     const QString target = previewPath(doc);
     if (!targetWritable(target, parent))
         return false;
-    if (!write(target, buildPage(doc, settings, true).bytes, parent))
+    if (!write(target, buildPage(doc, settings, true).bytes, parent, atomicfile::Options()))
         return false;
     if (!seams::system().openUrl(QUrl::fromLocalFile(target))) {
         // Nobody will read it.

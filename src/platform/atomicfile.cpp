@@ -159,6 +159,30 @@ int createBeside(const QByteArray &target, mode_t mode, TempFile &temp)
     return EEXIST;
 }
 
+Stamp stampFrom(const struct stat &st)
+{
+    Stamp s;
+    s.exists = true;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
+    return s;
+}
+
+// The stamp of the file we wrote (ours) under its new name, target: as it
+// stands there, since the rename changed its status-change time. When
+// something else has taken the name already, the file's own identity,
+// which whatever has the name does not match.
+Stamp writtenStamp(const QByteArray &target, const struct stat &ours)
+{
+    struct stat now;
+    if (::lstat(target.constData(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino)
+        return stampFrom(now);
+    return stampFrom(ours);
+}
+
 } // namespace
 
 StepHook setStepHook(StepHook hook)
@@ -224,6 +248,9 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     // exceeded quota, a failing device) shows here at the latest.
     if (::fsync(temp.fd) != 0 && errno != EINVAL)
         return fail(reasonFor(errno));
+    struct stat ours;
+    if (options.written && ::fstat(temp.fd, &ours) != 0)
+        return fail(reasonFor(errno));
     if (const int e = temp.close())
         return fail(reasonFor(e));
 
@@ -237,22 +264,17 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     if (::rename(temp.name.constData(), target.constData()) != 0)
         return fail(reasonFor(errno));
     temp.replaced = true;
+    if (options.written)
+        *options.written = writtenStamp(target, ours);
     return true;
 }
 
 Stamp stampOf(const QString &path)
 {
-    Stamp s;
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.device = quint64(st.st_dev);
-    s.inode = quint64(st.st_ino);
-    s.size = qint64(st.st_size);
-    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
-    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
-    return s;
+        return Stamp();
+    return stampFrom(st);
 }
 
 } // namespace atomicfile

@@ -28,11 +28,15 @@ QString diskFullText();
 // files either way, as the file is written beside itself and then renamed.
 bool canWrite(const QString &path);
 
+struct Stamp;
+
 struct Options {
     // Asked after the new content is written and just before it replaces
     // the target, so that a caller can make sure the target is still the
     // file it read; false stops the write with *error as the reason.
     std::function<bool(QString *error)> beforeReplace;
+    // Set on success to the stamp of the file written, under its name.
+    Stamp *written = nullptr;
 };
 
 // The same for content in pieces, written one after the other, so that a
