@@ -22,6 +22,15 @@ bool canWrite(const QString &path)
     return folder.isDir() && folder.isWritable();
 }
 
+bool canReplace(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
 QString diskFullText()
 {
     return QStringLiteral("The disk is full");
@@ -204,13 +213,15 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
             *error = why;
         return false;
     };
-    const QString resolved = resolvedTarget(path);
+    // Replacing the name itself, no link is followed and nothing is taken
+    // from what has the name now.
+    const QString resolved = options.replaceName ? QFileInfo(path).absoluteFilePath() : resolvedTarget(path);
     if (resolved.isEmpty())
         return fail(reasonFor(ELOOP));
     const QByteArray target = QFile::encodeName(resolved);
     struct stat old;
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    if (!existed && errno != ENOENT)
+    const bool existed = !options.replaceName && ::stat(target.constData(), &old) == 0;
+    if (!existed && !options.replaceName && errno != ENOENT)
         return fail(reasonFor(errno));
     if (existed && S_ISDIR(old.st_mode))
         return fail(reasonFor(EISDIR));
@@ -269,12 +280,21 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     return true;
 }
 
-Stamp stampOf(const QString &path)
+Stamp stampOf(const QString &path, bool followLink)
 {
+    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
         return Stamp();
     return stampFrom(st);
+}
+
+bool removeIfSame(const QString &path, const Stamp &stamp)
+{
+    const Stamp now = stampOf(path, false);
+    if (!now.exists || now.device != stamp.device || now.inode != stamp.inode)
+        return false;
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
 } // namespace atomicfile
