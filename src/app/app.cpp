@@ -23,7 +23,6 @@
 #include "preferences/settingswin.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -182,20 +181,23 @@ void App::Event_Deactivate()
         m_leftSincePreview = true;
 }
 
-void App::previewSent(const QString &file)
+void App::previewSent(const QString &file, const atomicfile::Stamp &written)
 {
     previewFile = file;
-    if (!m_previews.contains(file))
-        m_previews << file;
+    // A new preview of the same name replaced the last one.
+    const auto same = [&file](const Preview &p) { return p.file == file; };
+    m_previews.removeIf(same);
+    m_previews.append(Preview{file, written});
     m_leftSincePreview = false;
 }
 
 void App::deletePreviews()
 {
     // previewFile keeps naming the last one.
-    for (const QString &f : std::as_const(m_previews))
-        if (QFileInfo(f).isFile())
-            QFile::remove(f);
+    // Only the pages written: a link or another file that has taken a
+    // page's name since stays, and so does the file a link names.
+    for (const Preview &p : std::as_const(m_previews))
+        atomicfile::removeIfSame(p.file, p.written);
     m_previews.clear();
     m_leftSincePreview = false;
 }

@@ -7,6 +7,7 @@
 #include "platform/atomicfile.h"
 #include "platform/casedict.h"
 #include "platform/numbers.h"
+#include "platform/regularfile.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
 #include "model/coordfields.h"
@@ -405,8 +406,8 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
     // it shows, before any area is made.
     if (info.size() > kMaxFileBytes)
         return cantOpen(limitText(Limit::FileSize));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!regularfile::open(file, path))
         return cantOpen(QString());
     MapFileReader reader(format);
     QByteArray block(256 * 1024, Qt::Uninitialized);

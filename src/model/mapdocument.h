@@ -7,6 +7,7 @@
 // each change through the one signal changed(), which says what changed.
 // Commands never call their listeners themselves.
 
+#include "platform/atomicfile.h"
 #include "platform/casedict.h"
 #include "undoclass.h"
 
@@ -42,6 +43,10 @@ struct PageOrigin {
     bool isXHTML = false;
     QDateTime mapModificationDate;     // the page's date and size when it was read or written
     qint64 pageSize = -1;              // -1: unknown
+    // The page's file as it was read or written: the file itself (device
+    // and inode), its size and times. Save writes only into that same file:
+    // another one put in its place, with the same size and date, is not.
+    atomicfile::Stamp pageStamp;
     QString originalCode;              // the map's code as last read from or written to the page
     QString originalMapName;
 };

@@ -22,6 +22,15 @@ bool canWrite(const QString &path)
     return folder.isDir() && folder.isWritable();
 }
 
+bool canReplace(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
 QString diskFullText()
 {
     return QStringLiteral("The disk is full");
@@ -167,6 +176,30 @@ int createBeside(const QByteArray &target, mode_t mode, TempFile &temp)
     return EEXIST;
 }
 
+Stamp stampFrom(const struct stat &st)
+{
+    Stamp s;
+    s.exists = true;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
+    return s;
+}
+
+// The stamp of the file we wrote (ours) under its new name, target: as it
+// stands there, since the rename changed its status-change time. When
+// something else has taken the name already, the file's own identity,
+// which whatever has the name does not match.
+Stamp writtenStamp(const QByteArray &target, const struct stat &ours)
+{
+    struct stat now;
+    if (::lstat(target.constData(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino)
+        return stampFrom(now);
+    return stampFrom(ours);
+}
+
 } // namespace
 
 StepHook setStepHook(StepHook hook)
@@ -188,13 +221,15 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
             *error = why;
         return false;
     };
-    const QString resolved = resolvedTarget(path);
+    // Replacing the name itself, no link is followed and nothing is taken
+    // from what has the name now.
+    const QString resolved = options.replaceName ? QFileInfo(path).absoluteFilePath() : resolvedTarget(path);
     if (resolved.isEmpty())
         return fail(reasonFor(ELOOP));
     const QByteArray target = QFile::encodeName(resolved);
     struct stat old;
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    if (!existed && errno != ENOENT)
+    const bool existed = !options.replaceName && ::stat(target.constData(), &old) == 0;
+    if (!existed && !options.replaceName && errno != ENOENT)
         return fail(reasonFor(errno));
     if (existed && S_ISDIR(old.st_mode))
         return fail(reasonFor(EISDIR));
@@ -233,6 +268,9 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     const int synced = outcome(Step::Sync, written, ::fsync(temp.fd) == 0 ? 0 : errno);
     if (synced != 0 && synced != EINVAL)
         return fail(reasonFor(synced));
+    struct stat ours;
+    if (options.written && ::fstat(temp.fd, &ours) != 0)
+        return fail(reasonFor(errno));
     if (const int e = outcome(Step::Close, written, temp.close()))
         return fail(reasonFor(e));
 
@@ -246,22 +284,26 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     if (::rename(temp.name.constData(), target.constData()) != 0)
         return fail(reasonFor(errno));
     temp.replaced = true;
+    if (options.written)
+        *options.written = writtenStamp(target, ours);
     return true;
 }
 
-Stamp stampOf(const QString &path)
+Stamp stampOf(const QString &path, bool followLink)
 {
-    Stamp s;
+    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.device = quint64(st.st_dev);
-    s.inode = quint64(st.st_ino);
-    s.size = qint64(st.st_size);
-    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
-    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
-    return s;
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return Stamp();
+    return stampFrom(st);
+}
+
+bool removeIfSame(const QString &path, const Stamp &stamp)
+{
+    const Stamp now = stampOf(path, false);
+    if (!now.exists || now.device != stamp.device || now.inode != stamp.inode)
+        return false;
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
 } // namespace atomicfile

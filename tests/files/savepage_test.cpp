@@ -17,6 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -390,6 +393,61 @@ TEST_F(SavePage, PageChangedOnDiskStaysRefused)
     ASSERT_EQ(alerts.fake.shown.size(), 2);
     EXPECT_EQ(alerts.fake.shown[1].text, changed(path));
     EXPECT_EQ(pageState(path), page);
+}
+
+// Another program writes a new version of the page of the same size and
+// puts its date back, as cp -p, rsync -t and touch -r do. Here the map has
+// moved on by "<i></i>" and text after it got shorter by as much: the old
+// stretch now starts with "<i>" and ends with the ">" of the AREA tag, so
+// only the file's identity and status-change time tell. Save refuses, and
+// the other program's bytes stay.
+TEST_F(SavePage, PageReplacedUnderItsOldSizeAndDateIsRefused)
+{
+    const QByteArray page = "<html><body>\n<img src=\"pic.png\" usemap=\"#m\">\n"
+                            "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">\n</map>\n"
+                            "<p>0123456789</p>\n</body></html>\n";
+    QByteArray other = page;
+    other.insert(other.indexOf("<map"), "<i></i>");
+    other.replace("0123456789", "012");
+    ASSERT_EQ(other.size(), page.size());
+
+    // Writes the other version, by path (in place, or beside and renamed
+    // over it), and gives it the page's old times.
+    const auto putBack = [](const QString &path, const QByteArray &bytes, bool rename) {
+        struct stat old;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
+        const QString written = rename ? path + QStringLiteral(".new") : path;
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(written).constData(), times, 0), 0);
+        if (rename) {
+            ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
+        }
+    };
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "replaced by a new file" : "rewritten in place");
+        alerts.fake.shown.clear();
+        const QString path = write(QStringLiteral("p.html"), page);
+        auto doc = open(path);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+        const QDateTime date = QFileInfo(path).lastModified();
+        // The system stamps files from a clock that moves in ticks of a few
+        // milliseconds: the other program comes a tick later at least.
+        QThread::msleep(20);
+        putBack(path, other, rename);
+        ASSERT_EQ(QFileInfo(path).lastModified(), date);
+        const DocState before = docState(*doc);
+
+        EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(alerts.fake.shown.size(), 1);
+        EXPECT_EQ(alerts.fake.lastText(), changed(path));
+        EXPECT_EQ(readBytes(path), other);
+        expectSameDoc(before, *doc);
+        QFile::remove(path);
+    }
 }
 
 TEST_F(SavePage, UnwritablePageIsRefused)

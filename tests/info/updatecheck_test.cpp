@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/menubar.h"
 #include "common/fakeseams.h"
+#include "common/fifo.h"
 #include "common/testapp.h"
 #include "info/checkforupdatewin.h"
 #include "info/updatecheck.h"
@@ -266,12 +267,23 @@ TEST_F(UpdateCheck, AnHttpsServerIsAskedOnlyOverTls)
 
 TEST_F(UpdateCheck, WithoutAnAddressNothingIsSentAndTheCheckFails)
 {
-    // No file at all, and a file without an address.
-    for (bool file : {false, true}) {
-        SCOPED_TRACE(file);
-        if (file)
+    // No file at all, a file without an address, and a FIFO in the file's
+    // place, which counts as no file and is not waited on.
+    enum class File { None, NoAddress, Fifo };
+    for (File file : {File::None, File::NoAddress, File::Fifo}) {
+        SCOPED_TRACE(int(file));
+        std::unique_ptr<FifoGuard> fifo;
+        if (file == File::NoAddress)
             configure(QString());
+        if (file == File::Fifo) {
+            QFile::remove(updateServer::filePath());
+            fifo = std::make_unique<FifoGuard>(updateServer::filePath());
+            ASSERT_TRUE(fifo->made());
+        }
         checkFromMenu();
+        if (fifo) {
+            EXPECT_FALSE(fifo->fired());
+        }
         ASSERT_EQ(resultWindows().size(), 1);
         // Where to name a server, since trying again would not help.
         checkForUpdateWin *w = resultWindows().first();

@@ -1,9 +1,11 @@
 // The tag scanner: tokens, attributes and positions in string mode; byte
 // positions, charsets, restarts and failures in file mode.
 
+#include "mapcode/mapsinpage.h"
 #include "mapcode/scanner.h"
 #include "platform/charset.h"
 #include "scan_helpers.h"
+#include "common/fifo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -551,6 +553,13 @@ TEST(ScannerFileMode, UnreadableInputIsATypedError)
     // A device never ends: refused, not read forever.
     EXPECT_EQ(renderHtml(QStringLiteral("/dev/zero"), QString()).status.error,
               ScanError::CannotOpen);
+    // A FIFO without a writer is refused at once, not waited on.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.html"));
+    const FifoGuard guard(fifo);
+    ASSERT_TRUE(guard.made());
+    EXPECT_EQ(renderHtml(fifo, QString()).status.error, ScanError::CannotOpen);
+    EXPECT_EQ(htmlModule::getMapsFromFile(fifo).status.error, ScanError::CannotOpen);
+    EXPECT_FALSE(guard.fired());
 }
 
 TEST(CharsetDecoder, SurrogatePairSplitByTheOutputBufferKeepsItsOffset)
