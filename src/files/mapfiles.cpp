@@ -17,7 +17,6 @@
 #include <QStringList>
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 using localizationModule::lookup;
@@ -46,20 +45,10 @@ bool sameWord(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Decimal text of a number, without a fraction when it is whole. A number
-// too long to hold arrives as an infinity; the largest finite value stands
-// for it (the canvas saturates coordinates anyway).
-QString numText(double v)
-{
-    if (std::isinf(v))
-        v = std::copysign(std::numeric_limits<double>::max(), v);
-    return num::numberText(v);
-}
-
 // A coordinate field as a number: the number it begins with, 0 for none.
 QString coordText(QStringView field)
 {
-    return numText(num::leadingNumber(field));
+    return num::numberText(num::leadingNumber(field));
 }
 
 // ---- Writing
@@ -85,7 +74,7 @@ QString areaLine(const CaseDict &area, Format format)
             return QStringLiteral("circle (") + at(0) + comma + at(1) + QStringLiteral(") ") + at(2) + u' ' + url;
         // NCSA names the circle by its centre and the point on its edge to
         // the right of it; a "%" takes no part in the sum.
-        const QString edgeX = numText(num::leadingNumber(at(0)) + num::leadingNumber(at(2)));
+        const QString edgeX = num::numberText(num::leadingNumber(at(0)) + num::leadingNumber(at(2)));
         return QStringLiteral("circle ") + url + u' ' + at(0) + comma + at(1) + u' ' + edgeX + comma + at(1);
     }
     if (sameWord(shape, u"poly")) {
@@ -196,7 +185,8 @@ void readLine(QStringView line, Format format, Imported &out, QString &scratch)
             const double cx = num::leadingNumber(f[2]), cy = num::leadingNumber(f[3]);
             const double ex = num::leadingNumber(f[4]), ey = num::leadingNumber(f[5]);
             const double r = num::roundHalfAway(std::hypot(ex - cx, ey - cy));
-            addTag(out, QLatin1String("circle"), {numText(cx), numText(cy), numText(r)}, f[1]);
+            addTag(out, QLatin1String("circle"), {num::numberText(cx), num::numberText(cy), num::numberText(r)},
+                   f[1]);
         }
     } else if (sameWord(key, u"point")) {
         // Client-side maps have no points: a small circle stands for one.
