@@ -409,6 +409,8 @@ void App::watchProgramEnd()
         return;
     m_quitSignals = new QuitSignals(this);
     connect(m_quitSignals, &QuitSignals::received, this, [this] { quitWithoutAsking(); });
+    // No event loop runs after this one: the quit is done before it returns.
+    connect(m_quitSignals, &QuitSignals::displayLost, this, [this] { quitWithoutAsking(); }, Qt::DirectConnection);
     qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_quitWithoutAsking)

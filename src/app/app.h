@@ -111,18 +111,18 @@ public:
     // event loop ends. False when the quit stopped.
     bool closeWindowsAndQuit();
 
-    // What Quit does, without a question, when the desktop session ends or
-    // the program gets SIGTERM, SIGHUP or SIGINT: every document window
-    // closes as it is (a picture downloaded for it goes with it; unsaved
-    // changes are not saved), App.Event_Close deletes the preview pages and
-    // writes the settings, and the event loop ends. Alerts meanwhile go to
+    // What Quit does, without a question, when the desktop session ends,
+    // the display goes, or the program gets SIGTERM, SIGHUP or SIGINT:
+    // every document window closes as it is (a picture downloaded for it
+    // goes with it; unsaved changes are not saved), App.Event_Close deletes
+    // the preview pages and writes the settings, and the event loop ends. Alerts meanwhile go to
     // the error output, as nobody may be there to answer them. Only the
     // first call does anything.
     void quitWithoutAsking();
-    // Has those ends reach quitWithoutAsking: the three signals, and Qt's
-    // quit event when no Quit command sent it (the session manager's end
-    // of the session); and has the end of the event loop run
-    // App.Event_Close, unless quitWithoutAsking did.
+    // Has those ends reach quitWithoutAsking: the three signals, the loss
+    // of the display, and Qt's quit event when no Quit command sent it (the
+    // session manager's end of the session); and has the end of the event
+    // loop run App.Event_Close, unless quitWithoutAsking did.
     void watchProgramEnd();
 
     // Start-up steps before the event loop: file types, menu bar, handlers.

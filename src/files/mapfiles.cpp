@@ -19,7 +19,6 @@
 #include <QStringList>
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 using localizationModule::lookup;
@@ -48,20 +47,10 @@ bool sameWord(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Decimal text of a number, without a fraction when it is whole. A number
-// too long to hold arrives as an infinity; the largest finite value stands
-// for it (the canvas saturates coordinates anyway).
-QString numText(double v)
-{
-    if (std::isinf(v))
-        v = std::copysign(std::numeric_limits<double>::max(), v);
-    return num::numberText(v);
-}
-
 // A coordinate field as a number: the number it begins with, 0 for none.
 QString coordText(QStringView field)
 {
-    return numText(num::leadingNumber(field));
+    return num::numberText(num::leadingNumber(field));
 }
 
 // ---- Writing
@@ -94,7 +83,7 @@ QString areaLine(const MapDocument &doc, const CaseDict &area, Format format)
             return QStringLiteral("circle (") + x + comma + y + QStringLiteral(") ") + r + u' ' + url;
         // NCSA names the circle by its centre and the point on its edge to
         // the right of it.
-        const QString edgeX = numText(num::leadingNumber(x) + num::leadingNumber(r));
+        const QString edgeX = num::numberText(num::leadingNumber(x) + num::leadingNumber(r));
         return QStringLiteral("circle ") + url + u' ' + x + comma + y + u' ' + edgeX + comma + y;
     }
     if (sameWord(shape, u"poly")) {
@@ -205,7 +194,8 @@ void readLine(QStringView line, Format format, Imported &out, QString &scratch)
             const double cx = num::leadingNumber(f[2]), cy = num::leadingNumber(f[3]);
             const double ex = num::leadingNumber(f[4]), ey = num::leadingNumber(f[5]);
             const double r = num::roundHalfAway(std::hypot(ex - cx, ey - cy));
-            addTag(out, QLatin1String("circle"), {numText(cx), numText(cy), numText(r)}, f[1]);
+            addTag(out, QLatin1String("circle"), {num::numberText(cx), num::numberText(cy), num::numberText(r)},
+                   f[1]);
         }
     } else if (sameWord(key, u"point")) {
         // Client-side maps have no points: a small circle stands for one.

@@ -341,7 +341,9 @@ void MapDocument::dragMarquee(int x, int y)
             && getRectPoint(i, Measure::Right, true) < right && getRectPoint(i, Measure::Bottom, true) < bottom)
             inside.append(i);
     }
-    if (inside != selectedItems) {
+    // Sizes first: Qt compares two empty lists, one never allocated, by
+    // handing memcmp a null pointer.
+    if (inside.size() != selectedItems.size() || (!inside.isEmpty() && inside != selectedItems)) {
         selectedItems = std::move(inside);
         announce(Change::Selection);
     }

@@ -157,11 +157,40 @@ struct TempFile {
     }
 };
 
+// The longest file name, in bytes, that the folder takes; 255, the usual
+// limit, when the system does not say.
+qsizetype longestName(const QByteArray &folder)
+{
+    const long n = ::pathconf(folder.isEmpty() ? "/" : folder.constData(), _PC_NAME_MAX);
+    return n > 0 ? qsizetype(n) : 255;
+}
+
+// What a temporary file's name starts with: the target's path with as
+// much of its file name as leaves room for the seven characters that
+// follow, cut between UTF-8 characters, never inside one.
+QByteArray tempPrefix(const QByteArray &target)
+{
+    constexpr qsizetype kSuffix = 7; // "." and six letters
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(std::max<qsizetype>(slash, 0));
+    const qsizetype nameStart = slash + 1;
+    qsizetype keep = target.size() - nameStart;
+    const qsizetype room = std::max<qsizetype>(longestName(folder) - kSuffix, 0);
+    if (keep > room) {
+        keep = room;
+        // Back off continuation bytes (10xxxxxx) to the start of a character.
+        while (keep > 0 && (uchar(target[nameStart + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return target.left(nameStart + keep);
+}
+
 int createBeside(const QByteArray &target, mode_t mode, TempFile &temp)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray prefix = tempPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = target + '.';
+        QByteArray name = prefix + '.';
         for (int i = 0; i < 6; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -7,6 +7,7 @@
 #include "settings/settingsclass.h"
 #include "common/dialogchecks.h"
 #include "common/fakeseams.h"
+#include "common/lists.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
 #include "document/setboundswin.h"
@@ -277,7 +278,7 @@ TEST_F(Editing, ContextualMenuListsTheAreasUnderThePointer)
         modsAtClose = s.mods;
         press(onBoth, {}, Qt::RightButton);
         release(onBoth, Qt::RightButton);
-        EXPECT_EQ(d().selectedItems, s.selected) << s.entry;
+        EXPECT_EQ(items(d().selectedItems), items(s.selected)) << s.entry;
     }
 
     // No area under the pointer: no menu. A drawing tool draws nothing.

@@ -14,6 +14,7 @@
 #include "files_helpers.h"
 #include "mapcode/scanner.h"
 #include "platform/atomicfile.h"
+#include "platform/numbers.h"
 #include "settings/settingsclass.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -288,6 +290,24 @@ TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)
         EXPECT_EQ(got.areas, *c.tag ? 1 : 0);
         EXPECT_EQ(got.points, c.point);
     }
+}
+
+// Numbers past any double, read or added up, are written as the largest
+// one, never as an infinity.
+TEST(MapFileReading, NumbersPastAnyDoubleAreWrittenAsTheLargest)
+{
+    const QByteArray past(400, '9');
+    const QByteArray largest = num::numberText(std::numeric_limits<double>::max()).toLatin1();
+    const auto read = [](const QByteArray &line, Format f) { return mapFiles::readMapFile(line, f).code.toLatin1(); };
+    EXPECT_EQ(read("rectangle (0,-" + past + ") (" + past + ",5) r.html", Format::CERN),
+              "<AREA SHAPE=rect COORDS='0,-" + largest + "," + largest + ",5' HREF='r.html'>");
+    // The radius from the centre to a point on the edge overflows.
+    EXPECT_EQ(read("circle c.html -" + past + ",0 " + past + ",0", Format::NCSA),
+              "<AREA SHAPE=circle COORDS='-" + largest + ",0," + largest + "' HREF='c.html'>");
+    // So does the point on the edge, the centre plus the radius.
+    const QByteArray exported =
+        mapFiles::mapFileText({area("circle", (largest + ",0," + largest).constData(), "c.html")}, {}, Format::NCSA);
+    EXPECT_TRUE(exported.contains("circle c.html " + largest + ",0 " + largest + ",0\n")) << exported.constData();
 }
 
 TEST(MapFileReading, AFileGivesItsTagsInOrderWhateverItsLineEnds)

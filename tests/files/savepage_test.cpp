@@ -226,6 +226,28 @@ TEST_F(SavePage, SecondSaveReplacesExactlyTheFirstOnesCode)
     EXPECT_EQ(readBytes(path), prefix + second + suffix);
 }
 
+// A page whose name is as long as the folder takes, in characters of one
+// byte or of two, is saved, and nothing is left beside it.
+TEST_F(SavePage, PagesWithTheLongestNamesAreSaved)
+{
+    const QByteArray page = "<html><body><map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+                            "</map></body></html>\n";
+    const QByteArray code = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"x\">"
+                            "<AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const QString html = QStringLiteral(".html");
+    for (const QString &name :
+         {QString(250, u'p') + html, QString(244, u'p') + html, QString(125, QChar(0xe9)) + html}) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString path = write(name, page);
+        auto doc = open(path);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(files(), QStringList{name});
+        QFile::remove(path);
+    }
+}
+
 // Of several maps only the document's own is rewritten; the others, and
 // the text between them, stay as they were.
 TEST_F(SavePage, PageWithSeveralMapsChangesOnlyTheDocumentsMap)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -384,4 +385,73 @@ TEST(AtomicFile, SymbolicLinkStaysALink)
     ASSERT_TRUE(atomicfile::write(link, "new"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contentOf(path), "new");
+}
+
+namespace {
+
+// The names in a folder, as the bytes the system keeps.
+QList<QByteArray> namesIn(const QString &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+} // namespace
+
+// Names as long as a folder takes, in characters of one to four bytes: the
+// file is written and replaced, and nothing is left beside it. The
+// temporary file on the way has a name the folder takes, cut between two
+// characters, never inside one.
+TEST(AtomicFile, NamesAsLongAsTheFolderTakes)
+{
+    const QString html = QStringLiteral(".html");
+    struct Case {
+        const char *what;
+        QString name;
+        qsizetype bytes;
+    } cases[] = {
+        {"249 bytes", QString(244, u'p') + html, 249},
+        {"255 bytes", QString(250, u'p') + html, 255},
+        {"two-byte characters", QString(125, QChar(0xe9)) + html, 255},
+        {"three-byte characters", QString(83, QChar(0x20ac)) + html, 254},
+        {"four-byte characters", QString::fromUtf8(QByteArray(62, 'x').replace("x", "\xf0\x9f\x97\xba")) + html,
+         253},
+        {"one byte, then two-byte characters", u'p' + QString(124, QChar(0xe9)) + html, 254},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(c.name);
+        const QByteArray name = QFile::encodeName(c.name);
+        ASSERT_EQ(name.size(), c.bytes);
+        QList<QByteArray> temps;
+        ScopedStepHook hook([&](atomicfile::Step step, qint64) {
+            if (step == atomicfile::Step::Open)
+                for (const QByteArray &n : namesIn(dir.path()))
+                    if (n != name)
+                        temps << n;
+            return 0;
+        });
+        QString error;
+        ASSERT_TRUE(atomicfile::write(path, "first", &error)) << qPrintable(error);
+        ASSERT_TRUE(atomicfile::write(path, "second", &error)) << qPrintable(error);
+        EXPECT_EQ(contentOf(path), "second");
+        EXPECT_EQ(namesIn(dir.path()), QList<QByteArray>{name});
+        ASSERT_EQ(temps.size(), 2);
+        for (const QByteArray &t : temps) {
+            EXPECT_LE(t.size(), 255);
+            EXPECT_EQ(QString::fromUtf8(t).toUtf8(), t) << "cut inside a character";
+            const QByteArray kept = t.left(t.lastIndexOf('.'));
+            EXPECT_TRUE(name.startsWith(kept));
+            EXPECT_GE(kept.size(), name.size() - 10);
+        }
+    }
 }
