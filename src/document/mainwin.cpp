@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -802,6 +803,15 @@ void mainWin::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     Event_Moved();
+}
+
+void mainWin::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The content's resize places the palette too, but a zoom back narrows
+    // the content before the window: the palette placed then measured the
+    // window still wide.
+    paletteFollowWindow();
 }
 
 void mainWin::Event_Moved()

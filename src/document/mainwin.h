@@ -225,6 +225,7 @@ protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     QMenu *createPopupMenu() override { return nullptr; }
     void keyPressEvent(QKeyEvent *event) override;
     // Tab is one of the document's keys, not a step through its controls.

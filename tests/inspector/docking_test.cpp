@@ -136,6 +136,27 @@ TEST_F(Following, TheNewPaletteDocksBesideTheFirstDocumentAndShows)
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
 }
 
+TEST_F(Following, ThePaletteFollowsTheZoomBothWays)
+{
+    // The window narrows when the zoom goes back: its canvas shrinks before
+    // the window does, and the palette must follow the window.
+    mainWin *w = openPicture(QStringLiteral("wide.png"), QSize(640, 400));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(p->wRef(), w);
+    const QPoint start = rightOf(w);
+    ASSERT_EQ(p->geometry().topLeft(), start);
+    struct Step { const char *command; int zoom; };
+    for (const Step s : {Step{"WindowZoomIn", 110}, Step{"WindowZoomIn", 120}, Step{"WindowActualSize", 100},
+                         Step{"WindowZoomIn", 110}, Step{"WindowZoomOut", 100}}) {
+        SCOPED_TRACE(s.command);
+        mainWin::menus().dispatch(QString::fromLatin1(s.command));
+        QApplication::processEvents();
+        ASSERT_EQ(w->doc().lastZoomVal, s.zoom);
+        EXPECT_EQ(p->geometry().topLeft(), rightOf(w));
+    }
+    EXPECT_EQ(p->geometry().topLeft(), start);
+}
+
 TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
 {
     setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "first.html"}})}, {0});
