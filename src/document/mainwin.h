@@ -123,6 +123,10 @@ public:
     static QImage getToolIcon(int index, bool selected, bool locked);
     void tool_Action(int index);
 
+    // The window's frame around its title bar, menu bar and contents: as
+    // the window system drew it, or as it will be drawn.
+    QMargins frameMargins() const;
+
     // The attributes palette (mainwin_palette.cpp). showAttributes makes a
     // palette for this window when there is none, else moves the one there
     // is beside this window; either way binds it to this window and fills it.
@@ -238,9 +242,6 @@ private:
     void buildToolBar();
     void commitZoomField();
     QSize chromeSize() const;
-    // The window's frame around its title bar, menu bar and contents: as
-    // the window system drew it, or as it will be drawn.
-    QMargins frameMargins() const;
     // Where the content's top-left corner is on the screen, or will be
     // once the hidden window is shown where it stands.
     QPoint contentOrigin() const;
