@@ -80,6 +80,12 @@ void App::placeAttrWin(mainWin *w, const QString &side)
     attrWin *p = attributes;
     if (!p || !w)
         return;
+    // A window manager minimizes the palette along with its document, and
+    // brings back a minimized window that is moved, together with the
+    // window it floats above: a palette minimized so goes over to this
+    // document before it moves.
+    if (p->isMinimized() && !w->isMinimized())
+        p->floatAbove(w);
     const docking::Frame document = documentFrame(w);
     const docking::Placement at =
         docking::place(document, paletteFrame(p, document), side, p->snappedWidth, availableFor(document));

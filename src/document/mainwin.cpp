@@ -905,11 +905,18 @@ bool mainWin::FileCopyWithImage_Action()
     return true;
 }
 
+void mainWin::restoreMinimized()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
 bool mainWin::WindowsBringAlltoFront_Action()
 {
     WindowRegister &reg = WindowRegister::instance();
     // Each window comes to the front once, backmost first, so their order
-    // among themselves stays; hidden windows stay hidden.
+    // among themselves stays; hidden windows stay hidden, minimized maps
+    // come back.
     const QList<QWidget *> backToFront = [&] {
         QList<QWidget *> l = reg.windows();
         std::reverse(l.begin(), l.end());
@@ -917,6 +924,8 @@ bool mainWin::WindowsBringAlltoFront_Action()
     }();
     for (QWidget *w : backToFront) {
         if (w && w->isVisible()) {
+            if (auto *map = qobject_cast<mainWin *>(w))
+                map->restoreMinimized();
             w->raise();
             reg.bringToFront(w);
         }

@@ -162,6 +162,9 @@ public:
     bool WindowsMinimizewindow_Action();
     bool WindowsShowTagswindow_Action();
     bool WindowsBringAlltoFront_Action();
+    // A minimized window comes back as it was before (a maximized one
+    // maximized).
+    void restoreMinimized();
     bool WindowZoomIn_Action();
     bool WindowZoomOut_Action();
     bool WindowActualSize_Action();
