@@ -662,6 +662,40 @@ TEST_F(DocumentWindow, BringAllToFrontKeepsOrderAndHiddenWindows)
     EXPECT_EQ(reg.windows(WindowRegister::Kind::Document).indexOf(b), 0);
 }
 
+TEST_F(DocumentWindow, AMinimizedMapComesBackThroughTheWindowMenu)
+{
+    const QString path = picture(QStringLiteral("m.png"), {30, 30});
+    mainWin *a = open(path);
+    mainWin *b = open(path);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(mapsMenuItem::windowOf(mapsMenu()->child(1)), b);
+    const auto activate = [](mainWin *w) {
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    };
+    // Each way back, typed or chosen in the map that stayed up.
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"its Ctrl+digit", [&] { QTest::keyClick(a, Qt::Key_2, Qt::ControlModifier); }},
+        {"its entry in Window > Maps", [&] { mainWin::menus().dispatch(mapsMenu()->child(1)); }},
+        {"Bring All to Front", [&] { mainWin::menus().dispatch(QStringLiteral("WindowsBringAlltoFront")); }},
+    };
+    for (const auto &[way, bringBack] : ways) {
+        SCOPED_TRACE(way);
+        activate(b);
+        mainWin::menus().dispatch(QStringLiteral("WindowsMinimizewindow"));
+        ASSERT_TRUE(b->isMinimized());
+        activate(a);
+        // The palette follows the map in front, and the minimized map stays down.
+        ASSERT_NE(application->attributes, nullptr);
+        EXPECT_EQ(application->attributes->wRef(), a);
+        EXPECT_TRUE(b->isMinimized());
+        bringBack();
+        QApplication::processEvents();
+        EXPECT_FALSE(b->isMinimized());
+        EXPECT_TRUE(b->isVisible());
+    }
+}
+
 TEST_F(DocumentWindow, CopyCodeCommandsReachTheFrontDocument)
 {
     ScopedClipboard clip;
