@@ -306,7 +306,7 @@ TEST(MapFileReading, NumbersPastAnyDoubleAreWrittenAsTheLargest)
               "<AREA SHAPE=circle COORDS='-" + largest + ",0," + largest + "' HREF='c.html'>");
     // So does the point on the edge, the centre plus the radius.
     const QByteArray exported =
-        mapFiles::mapFileText({area("circle", (largest + ",0," + largest).constData(), "c.html")}, {}, Format::NCSA);
+        fileText({area("circle", (largest + ",0," + largest).constData(), "c.html")}, {}, Format::NCSA);
     EXPECT_TRUE(exported.contains("circle c.html " + largest + ",0 " + largest + ",0\n")) << exported.constData();
 }
 

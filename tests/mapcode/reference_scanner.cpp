@@ -3,6 +3,7 @@
 
 #include "mapcode/htmltext.h"
 #include "platform/charset.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QStringView>
@@ -1318,17 +1319,11 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
     std::vector<qint64> offsets;
     bool firstPass = true;
     for (;;) {
-        if (!f.open(QIODevice::ReadOnly)) {
+        // Opened as the program opens every outside file: only a regular
+        // file, never waiting on a pipe or a device.
+        if (QString why; !regularfile::open(f, file, &why)) {
             engine.status.error = ScanError::CannotOpen;
-            engine.status.message = QStringLiteral("Could not open \"%1\" for reading: %2")
-                                        .arg(file, f.errorString());
-            break;
-        }
-        if (f.isSequential()) {
-            // A device or a pipe: it may never end, and it cannot be read twice.
-            engine.status.error = ScanError::CannotOpen;
-            engine.status.message = QStringLiteral("\"%1\" is not a regular file.").arg(file);
-            f.close();
+            engine.status.message = QStringLiteral("Could not open \"%1\" for reading: %2").arg(file, why);
             break;
         }
         if (firstPass) {
