@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -322,14 +324,39 @@ QString starVertices(int x, int y, int width, int height)
     return coords;
 }
 
+// A tangle of thousands of vertices scattered over width by height pixels
+// from (x, y), some repeated: edges of every slope crossing each other,
+// and many more crossings of the box's rows than it has pixels.
+QString tangleVertices(int x, int y, int width, int height)
+{
+    QString coords;
+    quint32 seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(range));
+    };
+    int px = x + width / 2, py = y + height / 2;
+    for (int k = 0; k < 3000; ++k) {
+        if (k % 7 != 3) {
+            px = x + 4 + next(width - 8);
+            py = y + 4 + next(height - 8);
+        }
+        coords += QStringLiteral("%1,%2,").arg(px).arg(py);
+    }
+    coords.chop(1);
+    return coords;
+}
+
 // A polygon of many vertices is drawn only near each part of the canvas
 // being composed, and its pixels found in bands of rows: the backdrop and
 // the live layer must show exactly what drawing the whole polygon showed.
 // The outline of a figure larger than a million pixels is drawn by the
 // painter tile by tile; a smaller one's, and the tints of figures up to
 // four million pixels, from their pixels drawn alone, which the tiles
-// blend. But the tint of a star whose edges cross its rows more times
-// than it has pixels is not kept: the painter fills it, tile by tile.
+// blend. But the tint of a star or a tangle whose edges cross its rows
+// more times than it has pixels is not kept: the painter fills it, tile by
+// tile. The frame of each is the one a 3-pixel pen draws round the whole
+// polygon at once, however it is drawn.
 TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
 {
     const QImage picture = detailedPicture(1300, 1000);
@@ -338,14 +365,15 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
     struct Case {
         const char *name;
         QRect box;
-        bool star;
+        QString (*vertices)(int x, int y, int width, int height);
         bool byPainter;          // the outline
         bool tintKept;
     };
     const Case cases[] = {
-        {"larger than a million pixels", QRect(20, 10, 1260, 980), false, true, true},
-        {"smaller", QRect(150, 40, 900, 900), false, false, true},
-        {"a star", QRect(500, 350, 300, 300), true, false, false},
+        {"larger than a million pixels", QRect(20, 10, 1260, 980), manyVertices, true, true},
+        {"smaller", QRect(150, 40, 900, 900), manyVertices, false, true},
+        {"a star", QRect(500, 350, 300, 300), starVertices, false, false},
+        {"a tangle", QRect(900, 600, 160, 120), tangleVertices, false, false},
     };
     for (const Case &c : cases) {
         for (int dim : {50, 255}) {
@@ -355,9 +383,8 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
             doc.imageH = canvas.height();
             doc.lastZoomVal = 100;
             doc.showSelSpots = true;
-            const auto vertices = c.star ? starVertices : manyVertices;
             doc.attributes << area(QStringLiteral("poly"),
-                                   vertices(c.box.x(), c.box.y(), c.box.width(), c.box.height()));
+                                   c.vertices(c.box.x(), c.box.y(), c.box.width(), c.box.height()));
             canvasdraw::Look look;
             look.dimObjectsVal = dim;
             look.dimObjectsColor = QColor(255, 240, 0);
@@ -430,11 +457,110 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
                 QPainter p(&painted);
                 canvasdraw::paintLiveLayer(p, doc, look);
             }
+            QImage stroked = picture;
+            {
+                const QList<int> fig = doc.getTivCoords(doc.attributes[0].value(u"COORDS"), QStringLiteral("poly"));
+                QPolygonF poly;
+                for (qsizetype i = 0; i + 1 < fig.size(); i += 2)
+                    poly << QPointF(fig[i], fig[i + 1]);
+                QPainter p(&stroked);
+                p.setPen(QPen(QColor(127, 127, 127), 3));
+                p.drawPolygon(poly);
+                for (const QPointF &v : std::as_const(poly))
+                    p.fillRect(QRectF(v - QPointF(2, 2), QSizeF(5, 5)), Qt::black);
+            }
+            EXPECT_TRUE(samePixels(painted, stroked));
             canvasdraw::LiveStamps stamps;
             QImage stamped = picture;
             canvasdraw::paintLiveLayer(stamped, QPoint(0, 0), doc, look, stamps);
             EXPECT_TRUE(samePixels(stamped, painted));
             EXPECT_EQ(stamps.count(), 1);
+        }
+    }
+}
+
+// A paint device that only notes the most vertices the painter was given
+// at once to draw as a polygon or a line through them.
+class PolygonCounter : public QPaintDevice {
+public:
+    int most() const { return m_engine.most; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return 1300;
+        case PdmHeight:
+            return 1000;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int count, PolygonDrawMode) override { most = std::max(most, count); }
+        Type type() const override { return QPaintEngine::User; }
+        int most = 0;
+    };
+    mutable Engine m_engine;
+};
+
+// The stroker outlines what the painter is given at once with a wide pen,
+// and the rasteriser fills that outline going over every crossing of a
+// row for each one: the 3-pixel frame of a polygon whose edges cross its
+// rows more times than its box has pixels, a star of 10^6 values round
+// the picture's centre, took minutes. Such a polygon's frame is drawn a
+// few edges at a time (with the pixels of the whole one: see above); an
+// ordinary polygon's still at once.
+TEST(CanvasRepaint, DenseFrameIsDrawnAFewEdgesAtATime)
+{
+    struct Case {
+        const char *name;
+        QString coords;
+        bool dense;
+    };
+    const Case cases[] = {
+        {"an outline", manyVertices(150, 40, 900, 900), false},
+        {"a star", starVertices(500, 350, 300, 300), true},
+        {"a tangle", tangleVertices(900, 600, 160, 120), true},
+    };
+    for (const Case &c : cases) {
+        for (const QRect &visible : {QRect(), QRect(0, 0, 1300, 1000), QRect(600, 400, 200, 64)}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", visible " << visible.x() << "," << visible.y() << " "
+                                              << visible.width() << "x" << visible.height());
+            MapDocument doc;
+            doc.imageW = 1300;
+            doc.imageH = 1000;
+            doc.lastZoomVal = 100;
+            doc.attributes << area(QStringLiteral("poly"), c.coords);
+            doc.selectedItems = {0};
+            PolygonCounter counter;
+            {
+                QPainter p(&counter);
+                canvasdraw::paintLiveLayer(p, doc, canvasdraw::Look(), visible);
+            }
+            if (c.dense) {
+                EXPECT_LE(counter.most(), 20);
+            } else if (visible.width() > 300) {
+                EXPECT_EQ(counter.most(), 6000);
+            }
         }
     }
 }

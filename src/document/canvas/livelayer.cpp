@@ -43,10 +43,56 @@ void appendHandles(QList<QPoint> &out, int kind, const QList<int> &fig)
     }
 }
 
+// Whether a polygon of many vertices is dense (denseIn) within its box's
+// part of clip (the whole box, when clip is empty), such as a star of many
+// long edges round its centre.
+bool denseFrame(const QPolygonF &poly, const QRect &clip)
+{
+    constexpr qsizetype kFewVertices = 256;
+    if (poly.size() < kFewVertices)
+        return false;
+    QRect within = poly.boundingRect().toAlignedRect();
+    if (!clip.isEmpty())
+        within &= clip;
+    return denseIn(rowCrossings(poly.size(), [&poly](qsizetype i) { return poly[i]; }, within.top(),
+                                qreal(within.top()) + within.height()),
+                   within);
+}
+
+// Frames the closed polygon with the painter's pen (3 pixels wide, without
+// anti-aliasing), chain by chain of its edges. The stroker makes a pen's
+// outline of the whole polygon at once, and the rasteriser fills it with
+// the winding rule, going over every crossing of a row for each one: the
+// outline of a dense polygon (denseFrame) takes it minutes. Each chain is
+// stroked and filled alone, a few edges at a time. With flat caps, which
+// add nothing beyond a chain's ends, and each chain running one edge into
+// the next one (the last one round to vertex 1), every vertex is joined
+// within some chain as in the whole polygon, so the chains cover the
+// pixels its outline covers. (With anti-aliasing, which the live layer's
+// frames are drawn without, the pixels where chains meet would blend
+// twice.) Drawn so, a dense frame's runs cost about what painting it once
+// does, and are kept like any other's (LiveStamps).
+void frameChains(QPainter &p, const QPolygonF &poly)
+{
+    constexpr qsizetype kChain = 16;
+    QPen pen = p.pen();
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    const qsizetype n = poly.size();
+    QPolygonF chain;
+    for (qsizetype first = 0; first < n; first += kChain) {
+        const qsizetype last = std::min(first + kChain + 1, n + 1);
+        chain.clear();
+        for (qsizetype i = first; i <= last; ++i)
+            chain << poly[i % n];
+        p.drawPolyline(chain);
+    }
+}
+
 // Frames the figure with a 3-pixel line centred on it, in colour. Rectangles
 // and circles are filled as bands and rings, which is much cheaper than
 // stroking them with a wide pen. Of a polygon of many vertices, only the
-// edges near clip (canvas coordinates) are drawn.
+// edges near clip (canvas coordinates) are drawn; a dense one's in chains.
 void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const QColor &colour, const QRect &clip)
 {
     if ((isShape(shape, "rect") || isShape(shape, "circle")) && fig.size() >= 4) {
@@ -67,7 +113,11 @@ void frameWide(QPainter &p, const QString &shape, const QList<int> &fig, const Q
         p.save();
         p.setPen(QPen(colour, 3));
         p.setBrush(Qt::NoBrush);
-        p.drawPolygon(areafill::polygonWithin(fig, clip, 0));
+        const QPolygonF near = areafill::polygonWithin(fig, clip, 0);
+        if (denseFrame(near, clip))
+            frameChains(p, near);
+        else
+            p.drawPolygon(near);
         p.restore();
     }
 }
