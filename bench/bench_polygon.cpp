@@ -1,19 +1,24 @@
-// A page with one huge polygon: 10^5 and 10^6 coordinate values in one
-// AREA, over a 1600 x 1200 picture. Each size is measured in a process of
-// its own (the program starts itself again with --values=N), so that one
-// size's memory never hides the next one's peak.
+// A page with one huge polygon over a 1600 x 1200 picture: an outline
+// traced by a program, of 10^5 and 10^6 coordinate values in one AREA, and
+// a star of 10^6 values whose neighbouring vertices zigzag 160 pixels apart
+// round the centre, whose edges cross every row of its ring tens of
+// thousands of times. Each case is measured in a process of its own (the
+// program starts itself again with --values=N and --star), so that one
+// case's memory never hides the next one's peak.
 //
 // Opening: from the open-document event to the end of the first paint of
 // the shown window (scanning the page, reading the areas, the canvas and
 // the live layer, the palette), with the peak resident size above what the
-// process held before. Then the polygon is selected and nudged: one arrow
-// key to the end of the paint it causes, and the end of that run of nudges
-// (the polygon settling into the backdrop) likewise; and a click on it
-// (the Move tool's hit test).
+// process held before; then the processor time the process spends after
+// that paint until it falls idle, in this thread and any other. Then the
+// polygon is selected and nudged: one arrow key to the end of the paint it
+// causes, and the end of that run of nudges (the polygon settling into the
+// backdrop) likewise; and a click on it (the Move tool's hit test).
 //
-// Budgets: at 10^6 values, opening within 1.5 s and 100 bytes per value of
-// peak memory, both growing linearly with the values (10^6 against 10^5);
-// a nudge on the screen within 100 ms.
+// Budgets: at 10^6 values of the traced outline, opening within 1.5 s and
+// 100 bytes per value of peak memory, both growing linearly with the
+// values (10^6 against 10^5); a nudge on the screen within 100 ms. The
+// star's figures are shown beside them.
 
 #include "benchwindow.h"
 #include "memstatus.h"
@@ -35,6 +40,8 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +60,9 @@ constexpr int kH = 1200;
 
 // The polygon's coordinate values: a closed wavy outline over most of the
 // picture, its vertices a pixel or less apart and jittered by a few pixels,
-// like an outline traced by a program.
-QByteArray coordsText(int values)
+// like an outline traced by a program; or, for a star, vertices at 400 and
+// 560 pixels from the centre in turn.
+QByteArray coordsText(int values, bool star)
 {
     const int vertices = values / 2;
     QByteArray out;
@@ -62,15 +70,17 @@ QByteArray coordsText(int values)
     for (int k = 0; k < vertices; ++k) {
         const double a = 2 * M_PI * k / vertices;
         const double wave = 40 * std::sin(64 * a) + ((k * 7919) % 9) - 4;
+        const double rx = star ? (k % 2 ? 560 : 400) : 700 + wave;
+        const double ry = star ? rx : 520 + wave;
         if (k > 0)
             out += ',';
-        out += QByteArray::number(int(std::lround(kW / 2 + (700 + wave) * std::cos(a)))) + ','
-               + QByteArray::number(int(std::lround(kH / 2 + (520 + wave) * std::sin(a))));
+        out += QByteArray::number(int(std::lround(kW / 2 + rx * std::cos(a)))) + ','
+               + QByteArray::number(int(std::lround(kH / 2 + ry * std::sin(a))));
     }
     return out;
 }
 
-bool writeCase(const QString &folder, int values, QString &page)
+bool writeCase(const QString &folder, int values, bool star, QString &page)
 {
     QImage pic(kW, kH, QImage::Format_RGB32);
     for (int y = 0; y < kH; ++y) {
@@ -87,7 +97,7 @@ bool writeCase(const QString &folder, int values, QString &page)
     f.write("<html><head><title>Polygon</title></head><body>\n"
             "<img src=\"pic.png\" width=\"1600\" height=\"1200\" usemap=\"#big\">\n"
             "<map name=\"big\">\n<area shape=\"poly\" coords=\"");
-    f.write(coordsText(values));
+    f.write(coordsText(values, star));
     f.write("\" href=\"a.html\" alt=\"Big\">\n</map>\n</body></html>\n");
     return f.error() == QFileDevice::NoError;
 }
@@ -112,6 +122,30 @@ void settle(const PaintCounter &counter, qint64 since)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
+// Runs events until the process falls idle: no thread of the pool busy, and
+// less than a hundredth of a processor used over a tenth of a second; or
+// until five minutes have gone. Answers the wall time taken, in seconds.
+double settleIdle()
+{
+    QElapsedTimer t;
+    t.start();
+    double lastCpu = cpuSeconds();
+    qint64 lastAt = 0;
+    while (t.elapsed() < 300000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        if (t.elapsed() - lastAt < 100)
+            continue;
+        const double cpu = cpuSeconds();
+        const bool quiet = cpu - lastCpu < 0.001 * double(t.elapsed() - lastAt) / 100;
+        lastCpu = cpu;
+        lastAt = t.elapsed();
+        if (quiet && QThreadPool::globalInstance()->activeThreadCount() == 0)
+            break;
+    }
+    return double(t.elapsed()) * 1e-3;
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -119,11 +153,11 @@ double median(QList<double> v)
 }
 
 // One size, in this process: prints one line of figures.
-int runCase(int values)
+int runCase(int values, bool star)
 {
     QTemporaryDir dir;
     QString page;
-    if (!dir.isValid() || !writeCase(dir.path(), values, page)) {
+    if (!dir.isValid() || !writeCase(dir.path(), values, star, page)) {
         std::fprintf(stderr, "could not write the page\n");
         return 1;
     }
@@ -157,11 +191,16 @@ int runCase(int values)
     settle(counter, 0);
     const double openS = double(timer.nsecsElapsed()) * 1e-9;
     const double openCpu = cpuSeconds() - cpu0;
+    const double shownCpu = cpuSeconds();
+    const double idleS = settleIdle();
+    const double afterCpu = cpuSeconds() - shownCpu;
     const qint64 peakKiB = peakKnown ? statusKiB("VmHWM") : -1;
 
     MapDocument &doc = w->doc();
+    timer.restart();
     doc.selectAll();
     settle(counter, counter.events);
+    const double selectMs = double(timer.nsecsElapsed()) * 1e-6;
     QList<double> nudges, ends, clicks;
     // Right, down, left and up in turn, so that no run ends where the run
     // before the last began: going back there would take the backdrop kept
@@ -190,10 +229,10 @@ int runCase(int values)
         }
     }
     const qint64 endKiB = statusKiB("VmRSS");
-    std::printf("values=%d open_s=%.3f open_cpu_s=%.3f before_kib=%lld peak_kib=%lld end_kib=%lld "
-                "nudge_ms=%.1f run_end_ms=%.1f click_ms=%.1f\n",
-                values, openS, openCpu, (long long)beforeKiB, (long long)peakKiB, (long long)endKiB,
-                median(nudges), median(ends), median(clicks));
+    std::printf("values=%d star=%d open_s=%.3f open_cpu_s=%.3f after_cpu_s=%.3f idle_s=%.3f before_kib=%lld "
+                "peak_kib=%lld end_kib=%lld select_ms=%.1f nudge_ms=%.1f run_end_ms=%.1f click_ms=%.1f\n",
+                values, star ? 1 : 0, openS, openCpu, afterCpu, idleS, (long long)beforeKiB, (long long)peakKiB,
+                (long long)endKiB, selectMs, median(nudges), median(ends), median(clicks));
     std::fflush(stdout);
     delete w;
     return 0;
@@ -201,7 +240,8 @@ int runCase(int values)
 
 struct Figures {
     int values = 0;
-    double openS = 0, openCpu = 0, nudgeMs = 0, runEndMs = 0, clickMs = 0;
+    bool star = false;
+    double openS = 0, openCpu = 0, afterCpu = 0, idleS = 0, selectMs = 0, nudgeMs = 0, runEndMs = 0, clickMs = 0;
     qint64 beforeKiB = -1, peakKiB = -1;
     double bytesPerValue() const { return peakKiB < 0 ? -1 : double(peakKiB - beforeKiB) * 1024.0 / values; }
 };
@@ -213,14 +253,22 @@ bool parse(const QByteArray &line, Figures &f)
         const QByteArray key = field.left(eq), value = field.mid(eq + 1);
         if (key == "values")
             f.values = value.toInt();
+        else if (key == "star")
+            f.star = value == "1";
         else if (key == "open_s")
             f.openS = value.toDouble();
         else if (key == "open_cpu_s")
             f.openCpu = value.toDouble();
+        else if (key == "after_cpu_s")
+            f.afterCpu = value.toDouble();
+        else if (key == "idle_s")
+            f.idleS = value.toDouble();
         else if (key == "before_kib")
             f.beforeKiB = value.toLongLong();
         else if (key == "peak_kib")
             f.peakKiB = value.toLongLong();
+        else if (key == "select_ms")
+            f.selectMs = value.toDouble();
         else if (key == "nudge_ms")
             f.nudgeMs = value.toDouble();
         else if (key == "run_end_ms")
@@ -242,17 +290,25 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (const QString &arg : QCoreApplication::arguments())
+    const QStringList args = QCoreApplication::arguments();
+    for (const QString &arg : args)
         if (arg.startsWith(QLatin1String("--values=")))
-            return runCase(arg.mid(9).toInt());
+            return runCase(arg.mid(9).toInt(), args.contains(QLatin1String("--star")));
 
+    struct Case {
+        int values;
+        bool star;
+    };
     QList<Figures> all;
-    for (int values : {100000, 1000000}) {
+    for (const Case c : {Case{100000, false}, Case{1000000, false}, Case{1000000, true}}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--values=%1").arg(values)});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "the run with %d values failed\n", values);
+        QStringList childArgs{QStringLiteral("--values=%1").arg(c.values)};
+        if (c.star)
+            childArgs << QStringLiteral("--star");
+        child.start(QCoreApplication::applicationFilePath(), childArgs);
+        if (!child.waitForFinished(900000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the run with %d values%s failed\n", c.values, c.star ? " (star)" : "");
             return 1;
         }
         Figures f;
@@ -260,12 +316,14 @@ int main(int argc, char **argv)
             return 1;
         all << f;
     }
-    std::printf("%9s %8s %8s %10s %9s %9s %10s %9s\n", "values", "open_s", "cpu_s", "peak_MiB", "bytes/val",
-                "nudge_ms", "run_end_ms", "click_ms");
+    std::printf("%7s %9s %8s %8s %9s %8s %10s %9s %10s %9s %10s %9s\n", "shape", "values", "open_s", "cpu_s",
+                "after_cpu", "idle_s", "peak_MiB", "bytes/val", "select_ms", "nudge_ms", "run_end_ms", "click_ms");
     for (const Figures &f : all)
-        std::printf("%9d %8.3f %8.3f %10.1f %9.0f %9.1f %10.1f %9.1f\n", f.values, f.openS, f.openCpu,
-                    double(f.peakKiB - f.beforeKiB) / 1024.0, f.bytesPerValue(), f.nudgeMs, f.runEndMs, f.clickMs);
-    const Figures &small = all[0], &large = all[1];
+        std::printf("%7s %9d %8.3f %8.3f %9.3f %8.3f %10.1f %9.0f %10.1f %9.1f %10.1f %9.1f\n",
+                    f.star ? "star" : "traced", f.values, f.openS, f.openCpu, f.afterCpu, f.idleS,
+                    double(f.peakKiB - f.beforeKiB) / 1024.0, f.bytesPerValue(), f.selectMs, f.nudgeMs, f.runEndMs,
+                    f.clickMs);
+    const Figures &small = all[0], &large = all[1], &star = all[2];
     std::printf("\nopening 10^6 values: %.2f s (budget 1.50 s: %s), %.0f bytes per value of peak memory above "
                 "the %.1f MiB held before (budget 100: %s)\n",
                 large.openS, verdict(large.openS <= 1.5), large.bytesPerValue(), double(large.beforeKiB) / 1024.0,
@@ -280,5 +338,9 @@ int main(int argc, char **argv)
     std::printf("nudge of the polygon to the screen: %.1f ms at 10^6 values (budget 100 ms: %s); the end of the "
                 "run: %.1f ms (%s)\n",
                 large.nudgeMs, verdict(large.nudgeMs <= 100), large.runEndMs, verdict(large.runEndMs <= 100));
+    std::printf("the star of 10^6 values: open in %.2f s with %.2f s of processor time, and %.2f s of it once on "
+                "the screen; %.0f bytes per value; selected in %.1f ms; a nudge %.1f ms, the end of the run %.1f ms\n",
+                star.openS, star.openCpu, star.afterCpu, star.bytesPerValue(), star.selectMs, star.nudgeMs,
+                star.runEndMs);
     return 0;
 }

@@ -81,7 +81,7 @@ inline int checkMapFile(const uint8_t *data, size_t size, mapFiles::Format forma
     again.imageW = doc.imageW;
     again.imageH = doc.imageH;
     again.page.mapEncoding = doc.page.mapEncoding;
-    const QByteArray written = mapFiles::mapFileText(doc.attributes, doc.defaultAttributes, format);
+    const QByteArray written = mapFiles::mapFileText(doc, format);
     const mapFiles::Imported reread = mapFiles::readMapFile(written, format);
     if (reread.areas != doc.attributes.size())
         __builtin_trap();

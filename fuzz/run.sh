@@ -31,9 +31,10 @@ pids=()
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
-  # Seeds: our own small pages or map files, and those a target keeps in
+  # Seeds: our own small pages or map files, the pages in fuzz/seeds/pages
+  # (markup in scripts, styles and comments), and those a target keeps in
   # fuzz/seeds; new inputs go to the build folder only.
-  seeds=(tests/data/pages)
+  seeds=(tests/data/pages fuzz/seeds/pages)
   time=$secs
   case $t in
     *_map) seeds=(tests/data/mapfiles); time=$(( (secs + 1) / 2 )) ;;

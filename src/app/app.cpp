@@ -5,6 +5,7 @@
 #include "app/menubar.h"
 #include "settings/settingsclass.h"
 #include "document/mainwin.h"
+#include "files/filealerts.h"
 #include "files/reviewchangeswin.h"
 #include "info/aboutwin.h"
 #include "inspector/attrwin.h"
@@ -22,7 +23,6 @@
 #include "preferences/settingswin.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -181,20 +181,23 @@ void App::Event_Deactivate()
         m_leftSincePreview = true;
 }
 
-void App::previewSent(const QString &file)
+void App::previewSent(const QString &file, const atomicfile::Stamp &written)
 {
     previewFile = file;
-    if (!m_previews.contains(file))
-        m_previews << file;
+    // A new preview of the same name replaced the last one.
+    const auto same = [&file](const Preview &p) { return p.file == file; };
+    m_previews.removeIf(same);
+    m_previews.append(Preview{file, written});
     m_leftSincePreview = false;
 }
 
 void App::deletePreviews()
 {
     // previewFile keeps naming the last one.
-    for (const QString &f : std::as_const(m_previews))
-        if (QFileInfo(f).isFile())
-            QFile::remove(f);
+    // Only the pages written: a link or another file that has taken a
+    // page's name since stays, and so does the file a link names.
+    for (const Preview &p : std::as_const(m_previews))
+        atomicfile::removeIfSame(p.file, p.written);
     m_previews.clear();
     m_leftSincePreview = false;
 }
@@ -220,6 +223,15 @@ App::DocumentKind App::documentKindFor(const QString &fileName)
 
 void App::Event_OpenDocument(const QString &path)
 {
+    // A path that names no file the program could read (a folder, a file
+    // that is not there or may not be read) is named in the alert that the
+    // Open command gives for it, whatever its extension: otherwise a path
+    // mistyped on the command line would go without a word.
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        seams::alert(fileAlerts::cantOpen(info.absoluteFilePath()), seams::AlertIcon::Note, nullptr);
+        return;
+    }
     switch (documentKindFor(path)) {
     case DocumentKind::None:
         return;
@@ -397,6 +409,8 @@ void App::watchProgramEnd()
         return;
     m_quitSignals = new QuitSignals(this);
     connect(m_quitSignals, &QuitSignals::received, this, [this] { quitWithoutAsking(); });
+    // No event loop runs after this one: the quit is done before it returns.
+    connect(m_quitSignals, &QuitSignals::displayLost, this, [this] { quitWithoutAsking(); }, Qt::DirectConnection);
     qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_quitWithoutAsking)

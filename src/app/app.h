@@ -3,6 +3,8 @@
 // the files handed to the program, and shut-down. There is one, reached
 // through app().
 
+#include "platform/atomicfile.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -90,7 +92,9 @@ public:
     // program becomes active again after it has lost activation since then
     // (the user comes back from the browser), or at quit; deleting it at the
     // first activation could take it away before the browser has read it.
-    void previewSent(const QString &file);
+    // written: the page's file as written; only that file is deleted, not
+    // whatever has its name by then.
+    void previewSent(const QString &file, const atomicfile::Stamp &written);
 
     // Whether the start-up stopped at the old-system notice.
     bool stoppedAtOldSystem() const { return m_oldSystem; }
@@ -107,18 +111,18 @@ public:
     // event loop ends. False when the quit stopped.
     bool closeWindowsAndQuit();
 
-    // What Quit does, without a question, when the desktop session ends or
-    // the program gets SIGTERM, SIGHUP or SIGINT: every document window
-    // closes as it is (a picture downloaded for it goes with it; unsaved
-    // changes are not saved), App.Event_Close deletes the preview pages and
-    // writes the settings, and the event loop ends. Alerts meanwhile go to
+    // What Quit does, without a question, when the desktop session ends,
+    // the display goes, or the program gets SIGTERM, SIGHUP or SIGINT:
+    // every document window closes as it is (a picture downloaded for it
+    // goes with it; unsaved changes are not saved), App.Event_Close deletes
+    // the preview pages and writes the settings, and the event loop ends. Alerts meanwhile go to
     // the error output, as nobody may be there to answer them. Only the
     // first call does anything.
     void quitWithoutAsking();
-    // Has those ends reach quitWithoutAsking: the three signals, and Qt's
-    // quit event when no Quit command sent it (the session manager's end
-    // of the session); and has the end of the event loop run
-    // App.Event_Close, unless quitWithoutAsking did.
+    // Has those ends reach quitWithoutAsking: the three signals, the loss
+    // of the display, and Qt's quit event when no Quit command sent it (the
+    // session manager's end of the session); and has the end of the event
+    // loop run App.Event_Close, unless quitWithoutAsking did.
     void watchProgramEnd();
 
     // Start-up steps before the event loop: file types, menu bar, handlers.
@@ -136,7 +140,11 @@ private:
     void deletePreviews();
 
     bool m_oldSystem = false;
-    QStringList m_previews;              // preview pages sent and not deleted yet
+    struct Preview {
+        QString file;
+        atomicfile::Stamp written;
+    };
+    QList<Preview> m_previews;           // preview pages sent and not deleted yet
     bool m_leftSincePreview = false;     // activation was lost after the last one was sent
     QPointer<ApplicationMenuWindow> m_appWindow;
     QuitSignals *m_quitSignals = nullptr;

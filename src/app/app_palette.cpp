@@ -19,7 +19,28 @@ docking::Frame frameOf(const QWidget *w)
     docking::Frame f;
     f.content = w->geometry();
     f.outer = w->frameGeometry();
+    // While the window manager frames a window, Qt may measure the frame
+    // before it has its size (1 x 1 pixel): a frame that does not enclose
+    // the window is none yet.
+    if (!f.outer.contains(f.content))
+        f.outer = f.content;
     f.visible = w->isVisible();
+    return f;
+}
+
+// A document window's bounds. Until the window system has framed a window
+// Qt knows nothing of its frame; the document placed then (a new one, shown
+// a moment ago) is taken to have the frame it will get, with the frame's
+// corner where the window was put, so that the palette placed beside it
+// already allows for both title bars.
+docking::Frame documentFrame(const mainWin *w)
+{
+    docking::Frame f = frameOf(w);
+    if (f.outer != f.content)
+        return f;
+    const QMargins m = w->frameMargins();
+    f.outer = QRect(w->pos(), w->size().grownBy(m));
+    f.content = QRect(w->pos() + QPoint(m.left(), m.top()), w->size());
     return f;
 }
 
@@ -59,7 +80,13 @@ void App::placeAttrWin(mainWin *w, const QString &side)
     attrWin *p = attributes;
     if (!p || !w)
         return;
-    const docking::Frame document = frameOf(w);
+    // A window manager minimizes the palette along with its document, and
+    // brings back a minimized window that is moved, together with the
+    // window it floats above: a palette minimized so goes over to this
+    // document before it moves.
+    if (p->isMinimized() && !w->isMinimized())
+        p->floatAbove(w);
+    const docking::Frame document = documentFrame(w);
     const docking::Placement at =
         docking::place(document, paletteFrame(p, document), side, p->snappedWidth, availableFor(document));
     if (at.moves) {
@@ -76,7 +103,7 @@ void App::moveAttrWin(mainWin *w)
     attrWin *p = attributes;
     if (!p || !w)
         return;
-    const docking::Snap snap = docking::decide(frameOf(w), frameOf(p));
+    const docking::Snap snap = docking::decide(documentFrame(w), frameOf(p));
     if (snap.side == u"right") {
         placeAttrWin(w, snap.side);
     } else if (snap.side == u"bottom") {

@@ -43,6 +43,7 @@ void mapsMenuItem::Event_EnableMenu()
 bool mapsMenuItem::Event_Action()
 {
     if (mainWin *w = wRef.data()) {
+        w->restoreMinimized();
         w->show();
         w->raise();
         w->activateWindow();

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -813,6 +814,15 @@ void mainWin::moveEvent(QMoveEvent *event)
     Event_Moved();
 }
 
+void mainWin::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The content's resize places the palette too, but a zoom back narrows
+    // the content before the window: the palette placed then measured the
+    // window still wide.
+    paletteFollowWindow();
+}
+
 void mainWin::Event_Moved()
 {
     paletteFollowWindow();
@@ -900,11 +910,18 @@ bool mainWin::FileCopyWithImage_Action()
     return true;
 }
 
+void mainWin::restoreMinimized()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
 bool mainWin::WindowsBringAlltoFront_Action()
 {
     WindowRegister &reg = WindowRegister::instance();
     // Each window comes to the front once, backmost first, so their order
-    // among themselves stays; hidden windows stay hidden.
+    // among themselves stays; hidden windows stay hidden, minimized maps
+    // come back.
     const QList<QWidget *> backToFront = [&] {
         QList<QWidget *> l = reg.windows();
         std::reverse(l.begin(), l.end());
@@ -912,6 +929,8 @@ bool mainWin::WindowsBringAlltoFront_Action()
     }();
     for (QWidget *w : backToFront) {
         if (w && w->isVisible()) {
+            if (auto *map = qobject_cast<mainWin *>(w))
+                map->restoreMinimized();
             w->raise();
             reg.bringToFront(w);
         }

@@ -124,6 +124,10 @@ public:
     static QImage getToolIcon(int index, bool selected, bool locked);
     void tool_Action(int index);
 
+    // The window's frame around its title bar, menu bar and contents: as
+    // the window system drew it, or as it will be drawn.
+    QMargins frameMargins() const;
+
     // The attributes palette (mainwin_palette.cpp). showAttributes makes a
     // palette for this window when there is none, else moves the one there
     // is beside this window; either way binds it to this window and fills it.
@@ -159,6 +163,9 @@ public:
     bool WindowsMinimizewindow_Action();
     bool WindowsShowTagswindow_Action();
     bool WindowsBringAlltoFront_Action();
+    // A minimized window comes back as it was before (a maximized one
+    // maximized).
+    void restoreMinimized();
     bool WindowZoomIn_Action();
     bool WindowZoomOut_Action();
     bool WindowActualSize_Action();
@@ -226,6 +233,7 @@ protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     QMenu *createPopupMenu() override { return nullptr; }
     void keyPressEvent(QKeyEvent *event) override;
     // Tab is one of the document's keys, not a step through its controls.
@@ -238,9 +246,6 @@ private:
     void buildToolBar();
     void commitZoomField();
     QSize chromeSize() const;
-    // The window's frame around its title bar, menu bar and contents: as
-    // the window system drew it, or as it will be drawn.
-    QMargins frameMargins() const;
     // Where the content's top-left corner is on the screen, or will be
     // once the hidden window is shown where it stands.
     QPoint contentOrigin() const;

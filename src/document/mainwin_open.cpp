@@ -63,7 +63,7 @@ bool mainWin::showPicture(const QImage &picture)
     graphicImage = picture;
     if (!setZoom()) {
         // Not even the canvas at 100% can be made.
-        seams::alert(pictureOpening::notAPictureText(), seams::AlertIcon::Note, this);
+        seams::alert(pictureOpening::notAPictureText(m.graphicSrc), seams::AlertIcon::Note, this);
         close();
         return false;
     }

@@ -26,7 +26,9 @@ QString heading(const QString &text, const QString &file)
 
 QString cantOpen(const QString &file, const QString &reason)
 {
-    return heading(QStringLiteral("Can't open the file"), file) + reason + u'.';
+    // A reason that is a sentence of its own keeps its one full stop.
+    const QString text = heading(QStringLiteral("Can't open the file"), file) + reason;
+    return reason.endsWith(u'.') ? text : text + u'.';
 }
 
 QString cantOpen(const QString &file)
@@ -41,10 +43,7 @@ QString cantOpen(const QString &file, const htmlModule::ScanStatus &status)
 {
     if (status.error != htmlModule::ScanError::TagTooLong)
         return cantOpen(file);
-    QString reason = status.message;
-    if (reason.endsWith(u'.'))
-        reason.chop(1);
-    return cantOpen(file, reason);
+    return cantOpen(file, status.message);
 }
 
 QString couldNotSave(const QString &file, const QString &reason)

@@ -7,8 +7,10 @@
 #include "platform/atomicfile.h"
 #include "platform/casedict.h"
 #include "platform/numbers.h"
+#include "platform/regularfile.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
+#include "model/coordfields.h"
 #include "model/mapdocument.h"
 
 #include <QFile>
@@ -17,7 +19,6 @@
 #include <QStringList>
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 using localizationModule::lookup;
@@ -46,55 +47,52 @@ bool sameWord(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Decimal text of a number, without a fraction when it is whole. A number
-// too long to hold arrives as an infinity; the largest finite value stands
-// for it (the canvas saturates coordinates anyway).
-QString numText(double v)
-{
-    if (std::isinf(v))
-        v = std::copysign(std::numeric_limits<double>::max(), v);
-    return num::numberText(v);
-}
-
 // A coordinate field as a number: the number it begins with, 0 for none.
 QString coordText(QStringView field)
 {
-    return numText(num::leadingNumber(field));
+    return num::numberText(num::leadingNumber(field));
 }
 
 // ---- Writing
 
-QString areaLine(const CaseDict &area, Format format)
+QString areaLine(const MapDocument &doc, const CaseDict &area, Format format)
 {
     const bool cern = format == Format::CERN;
     const QString url = area.value(u"HREF");
     const QString shape = area.value(u"SHAPE");
-    // The fields between the commas, exactly as stored.
+    // The fields between the commas, as stored; servers read pixels only,
+    // so a percentage becomes the whole pixels the canvas shows for it.
+    // Position n counts from 1 (odd: x, even: y); 0 is a circle's radius.
     const QStringList c = area.value(u"COORDS").split(u',');
-    const auto at = [&c](int i) { return c.value(i); };
+    const auto at = [&](int i, int n) {
+        const QString field = c.value(i);
+        return coordfields::isPercent(field) ? QString::number(doc.getHTMLVal(field, n)) : field;
+    };
     const QChar comma(u',');
 
     if (sameWord(shape, u"rect")) {
         if (cern)
-            return QStringLiteral("rectangle (") + at(0) + comma + at(1) + QStringLiteral(") (") + at(2) + comma
-                   + at(3) + QStringLiteral(") ") + url;
-        return QStringLiteral("rect ") + url + u' ' + at(0) + comma + at(1) + u' ' + at(2) + comma + at(3);
+            return QStringLiteral("rectangle (") + at(0, 1) + comma + at(1, 2) + QStringLiteral(") (") + at(2, 3)
+                   + comma + at(3, 4) + QStringLiteral(") ") + url;
+        return QStringLiteral("rect ") + url + u' ' + at(0, 1) + comma + at(1, 2) + u' ' + at(2, 3) + comma
+               + at(3, 4);
     }
     if (sameWord(shape, u"circle")) {
+        const QString x = at(0, 1), y = at(1, 2), r = at(2, 0);
         if (cern)
-            return QStringLiteral("circle (") + at(0) + comma + at(1) + QStringLiteral(") ") + at(2) + u' ' + url;
+            return QStringLiteral("circle (") + x + comma + y + QStringLiteral(") ") + r + u' ' + url;
         // NCSA names the circle by its centre and the point on its edge to
-        // the right of it; a "%" takes no part in the sum.
-        const QString edgeX = numText(num::leadingNumber(at(0)) + num::leadingNumber(at(2)));
-        return QStringLiteral("circle ") + url + u' ' + at(0) + comma + at(1) + u' ' + edgeX + comma + at(1);
+        // the right of it.
+        const QString edgeX = num::numberText(num::leadingNumber(x) + num::leadingNumber(r));
+        return QStringLiteral("circle ") + url + u' ' + x + comma + y + u' ' + edgeX + comma + y;
     }
     if (sameWord(shape, u"poly")) {
         QString line = cern ? QStringLiteral("polygon ") : (QStringLiteral("poly ") + url);
         for (int i = 0; i + 1 < c.size(); i += 2) {
             if (cern)
-                line += u'(' + at(i) + comma + at(i + 1) + QStringLiteral(") ");
+                line += u'(' + at(i, i + 1) + comma + at(i + 1, i + 2) + QStringLiteral(") ");
             else
-                line += u' ' + at(i) + comma + at(i + 1);
+                line += u' ' + at(i, i + 1) + comma + at(i + 1, i + 2);
         }
         if (cern)
             line += url;
@@ -196,7 +194,8 @@ void readLine(QStringView line, Format format, Imported &out, QString &scratch)
             const double cx = num::leadingNumber(f[2]), cy = num::leadingNumber(f[3]);
             const double ex = num::leadingNumber(f[4]), ey = num::leadingNumber(f[5]);
             const double r = num::roundHalfAway(std::hypot(ex - cx, ey - cy));
-            addTag(out, QLatin1String("circle"), {numText(cx), numText(cy), numText(r)}, f[1]);
+            addTag(out, QLatin1String("circle"), {num::numberText(cx), num::numberText(cy), num::numberText(r)},
+                   f[1]);
         }
     } else if (sameWord(key, u"point")) {
         // Client-side maps have no points: a small circle stands for one.
@@ -224,20 +223,20 @@ QString nameExtension(const QString &fileName)
 
 } // namespace
 
-QByteArray mapFileText(const QList<CaseDict> &areas, const CaseDict &defaultAttributes, Format format)
+QByteArray mapFileText(const MapDocument &doc, Format format)
 {
     QString text = QStringLiteral("# Created using ") + saveAsPage::generatorText() + le();
     text += (format == Format::CERN ? QStringLiteral("# Format: CERN") : QStringLiteral("# Format: NCSA"))
             + le();
-    for (const CaseDict &area : areas) {
+    for (const CaseDict &area : doc.attributes) {
         if (!area.hasKey(u"HREF"))
             continue;
-        const QString line = areaLine(area, format);
+        const QString line = areaLine(doc, area, format);
         if (!line.isNull())
             text += line + le();
     }
-    if (defaultAttributes.hasKey(u"HREF"))
-        text += QStringLiteral("default ") + defaultAttributes.value(u"HREF") + le();
+    if (doc.defaultAttributes.hasKey(u"HREF"))
+        text += QStringLiteral("default ") + doc.defaultAttributes.value(u"HREF") + le();
     return text.toUtf8();
 }
 
@@ -361,7 +360,7 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
         return false;
     }
     QString error;
-    if (!atomicfile::write(target, mapFileText(doc.attributes, doc.defaultAttributes, format), &error)) {
+    if (!atomicfile::write(target, mapFileText(doc, format), &error)) {
         seams::alert(fileAlerts::couldNotSave(target, fileAlerts::writeFailed(error) + u'.'),
                      seams::AlertIcon::Note, parent);
         return false;
@@ -397,8 +396,8 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
     // it shows, before any area is made.
     if (info.size() > kMaxFileBytes)
         return cantOpen(limitText(Limit::FileSize));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!regularfile::open(file, path))
         return cantOpen(QString());
     MapFileReader reader(format);
     QByteArray block(256 * 1024, Qt::Uninitialized);

@@ -8,10 +8,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
 
-class CaseDict;
 class MapDocument;
 class QWidget;
 class settingsClass;
@@ -21,13 +19,14 @@ namespace mapFiles {
 // The menu index of the import items: 1 CERN, 2 NCSA.
 enum class Format { CERN = 1, NCSA = 2 };
 
-// The whole file for the areas (front-most first) and default attributes:
-// the generator and format comments, one line for each area that has an
-// HREF, then the default line when the default attributes have an HREF.
-// UTF-8 without a byte-order mark, every line ended by "\n". Coordinates
-// and links are written as stored; only the NCSA circle's edge point is
-// computed.
-QByteArray mapFileText(const QList<CaseDict> &areas, const CaseDict &defaultAttributes, Format format);
+// The whole file for the document's areas (front-most first) and default
+// attributes: the generator and format comments, one line for each area
+// that has an HREF, then the default line when the default attributes have
+// an HREF. UTF-8 without a byte-order mark, every line ended by "\n". Links
+// and pixel coordinates are written as stored; a percentage is written as
+// the whole pixels of the picture that the canvas resolves it to, since
+// servers read pixels only. The NCSA circle's edge point is computed.
+QByteArray mapFileText(const MapDocument &doc, Format format);
 
 // Bounds that no server's map comes near (those hold thousands of areas on
 // short lines), so that a file made to exhaust the program is refused in

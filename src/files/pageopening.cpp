@@ -42,6 +42,7 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
     // the page is read is noticed by the next save.
     chosen.modified = info.lastModified();
     chosen.size = info.size();
+    chosen.stamp = atomicfile::stampOf(chosen.page);
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(chosen.page);
     if (!found.status.ok()) {
         // Unreadable part way, or a tag too long to hold.
@@ -49,8 +50,8 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
         return std::nullopt;
     }
     if (found.maps.isEmpty()) {
-        seams::alert(lookup(QStringLiteral("Couldn't find any imagemaps in the file.")), seams::AlertIcon::Note,
-                     parent);
+        seams::alert(fileAlerts::cantOpen(chosen.page, lookup(QStringLiteral("Couldn't find any imagemaps in the file."))),
+                     seams::AlertIcon::Note, parent);
         return std::nullopt;
     }
     int use = 0;
@@ -79,6 +80,7 @@ void takeOrigin(MapDocument &doc, const ChosenMap &chosen)
     origin.isXHTML = map.value(QStringLiteral("lang")).compare(QStringLiteral("xhtml"), Qt::CaseInsensitive) == 0;
     origin.mapModificationDate = chosen.modified;
     origin.pageSize = chosen.size;
+    origin.pageStamp = chosen.stamp;
     origin.originalCode = map.value(QStringLiteral("code"));
     origin.originalMapName = map.value(QStringLiteral("name"));
     doc.page = std::move(origin);

@@ -6,6 +6,7 @@
 // Every question and alert goes through the seams and the document dialogs,
 // so all of it runs in tests.
 
+#include "platform/atomicfile.h"
 #include "platform/casedict.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@ struct ChosenMap {
     QString page;              // absolute path
     QDateTime modified;        // the page's date and size before it was scanned
     qint64 size = -1;
+    atomicfile::Stamp stamp;   // the page's file, also taken before the scan
     CaseDict map;              // the map record (htmlModule::getMapsFromFile)
 };
 

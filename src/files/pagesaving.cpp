@@ -9,6 +9,7 @@
 #include "mapcode/mapsinpage.h"
 #include "platform/atomicfile.h"
 #include "platform/charset.h"
+#include "platform/regularfile.h"
 #include "platform/seams.h"
 #include "platform/textpos.h"
 #include "settings/localization.h"
@@ -92,11 +93,9 @@ enum class ReadResult { Ok, Changed, Failed };
 ReadResult readPage(const QString &path, PageBytes &page, QString *error)
 {
     page.stamp = atomicfile::stampOf(path);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    QFile f;
+    if (!regularfile::open(f, path, error))
         return ReadResult::Failed;
-    }
     const qint64 size = page.stamp.size;
     if (size < 0 || size > qint64(std::numeric_limits<qsizetype>::max() / 2)) {
         *error = QStringLiteral("The file is too large.");
@@ -219,7 +218,14 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     QString error;
     switch (readPage(path, page, &error)) {
     case ReadResult::Ok:
-        break;
+        // The date and size alone do not tell: a copy that keeps the date
+        // (cp -p, rsync -t) may have put another page of the same size in
+        // its place. That is another file, or was written after the page
+        // was read: its status-change time cannot be set back.
+        if (page.stamp == target.pageStamp)
+            break;
+        changedOnDisk(path, parent);
+        return false;
     case ReadResult::Changed:
         changedOnDisk(path, parent);
         return false;
@@ -271,7 +277,9 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     // Whatever happened to the page while the questions were open, it must
     // still be the file that was read when it is replaced.
     bool replacedMeanwhile = false;
+    atomicfile::Stamp written;
     atomicfile::Options options;
+    options.written = &written;
     options.beforeReplace = [&](QString *why) {
         if (atomicfile::stampOf(path) == page.stamp)
             return true;
@@ -287,13 +295,15 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         return false;
     }
 
-    // The document takes the page as it is now, in one step.
-    const QFileInfo written(path);
+    // The document takes the page as it is now, in one step: the new file
+    // that took the old one's place is the one the next save writes into.
+    const QFileInfo now(path);
     PageOrigin origin = target;
     origin.originalCode = code;
     origin.originalMapName = doc.mapName;
-    origin.mapModificationDate = written.lastModified();
-    origin.pageSize = written.size();
+    origin.mapModificationDate = now.lastModified();
+    origin.pageSize = now.size();
+    origin.pageStamp = written;
     origin.originalStart = target.originalStart + lineEnd.size();
     origin.originalStop = origin.originalStart + newBytes.size() - 1;
     doc.pageWritten(std::move(origin));
@@ -326,6 +336,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
     // is noticed when it is written.
     target.mapModificationDate = info.lastModified();
     target.pageSize = info.size();
+    target.pageStamp = atomicfile::stampOf(target.codeSrc);
 
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(target.codeSrc);
     if (!found.status.ok()) {

@@ -8,9 +8,11 @@
 #include "imgsizewin.h"
 #include "platform/casedict.h"
 #include "platform/numbers.h"
+#include "platform/regularfile.h"
 #include "platform/seams.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -74,12 +76,12 @@ private:
     int m_old;
 };
 
-// Reads the picture; null when it is none. A picture too large to hold is
-// not decoded: its size goes to tooLarge. The size is read from the file's
-// header, so a picture beyond the limit costs nothing.
-QImage readPicture(const QString &file, QSize &tooLarge)
+// Reads the picture from the open file; null when it is none. A picture too
+// large to hold is not decoded: its size goes to tooLarge. The size is read
+// from the file's header, so a picture beyond the limit costs nothing.
+QImage readPicture(QFile &file, QSize &tooLarge)
 {
-    QImageReader reader(file);
+    QImageReader reader(&file);
     const QSize size = reader.size();
     if (size.isValid()) {
         const QImage::Format format = reader.imageFormat();
@@ -134,9 +136,9 @@ QImage onWhite(QImage picture)
 
 } // namespace
 
-QString notAPictureText()
+QString notAPictureText(const QString &file)
 {
-    return lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry."));
+    return fileAlerts::cantOpen(file, lookup(QStringLiteral("Could not open the image, and I don't know why. Sorry.")));
 }
 
 QString tooLargeText(QSize size)
@@ -222,15 +224,21 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
 
 QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &settings, QWidget *parent)
 {
-    if (!file.isEmpty() && !QFileInfo(file).isReadable()) {
+    // Opened here, not by the image reader: a FIFO, a device or a folder is
+    // refused as an unreadable file is, where the reader would wait for
+    // a writer or read for good.
+    QFile device(file);
+    if (!file.isEmpty() && !regularfile::open(device, file)) {
         seams::alert(fileAlerts::cantOpen(file), seams::AlertIcon::Note, parent);
         return QImage();
     }
     doc.graphicSrc = file;
     QImage picture;
     QSize tooLarge;
-    if (!file.isEmpty())
-        picture = readPicture(file, tooLarge);
+    if (!file.isEmpty()) {
+        picture = readPicture(device, tooLarge);
+        device.close();
+    }
     if (tooLarge.isValid()) {
         seams::alert(tooLargeText(tooLarge), seams::AlertIcon::Note, parent);
         return QImage();
@@ -239,7 +247,7 @@ QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &setting
         picture = onWhite(std::move(picture));
     if (picture.isNull()) {
         if (!file.isEmpty())
-            seams::alert(notAPictureText(), seams::AlertIcon::Note, parent);
+            seams::alert(notAPictureText(file), seams::AlertIcon::Note, parent);
         return QImage();
     }
     if (doc.imageW < 1)

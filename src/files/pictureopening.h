@@ -50,8 +50,9 @@ QImage loadPicture(MapDocument &doc, const QString &file, settingsClass &setting
 // is used as it is.
 QImage openPagePicture(MapDocument &doc, const CaseDict &map, settingsClass &settings, QWidget *parent);
 
-// The alert texts of a failed opening.
-QString notAPictureText();
+// The alert texts of a failed opening. A file that is no picture the
+// program can read, named as the other file alerts name theirs.
+QString notAPictureText(const QString &file);
 // A picture whose pixels would take more than 1 GiB, with its size.
 QString tooLargeText(QSize size);
 

@@ -61,9 +61,9 @@ bool charsetKnown(const MapDocument &doc, QWidget *parent)
     return false;
 }
 
-bool targetWritable(const QString &target, QWidget *parent)
+bool targetWritable(const QString &target, QWidget *parent, bool replaceName = false)
 {
-    if (atomicfile::canWrite(target))
+    if (replaceName ? atomicfile::canReplace(target) : atomicfile::canWrite(target))
         return true;
     seams::alert(
         fileAlerts::couldNotSave(target, lookup(QStringLiteral("You don't have writing priveleges to the file. "))),
@@ -71,10 +71,10 @@ bool targetWritable(const QString &target, QWidget *parent)
     return false;
 }
 
-bool write(const QString &target, const QByteArray &bytes, QWidget *parent)
+bool write(const QString &target, const QByteArray &bytes, QWidget *parent, const atomicfile::Options &options)
 {
     QString error;
-    if (atomicfile::write(target, bytes, &error))
+    if (atomicfile::write(target, {QByteArrayView(bytes)}, &error, options))
         return true;
     seams::alert(fileAlerts::couldNotSave(target, fileAlerts::writeFailed(error) + u'.'),
                  seams::AlertIcon::Note, parent);
@@ -190,7 +190,9 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
         const PageStandIn standIn(doc, next);
         page = buildPage(doc, settings, false);
     }
-    if (!write(target, page.bytes, parent))
+    atomicfile::Options options;
+    options.written = &next.pageStamp;
+    if (!write(target, page.bytes, parent, options))
         return false;
 
     const QFileInfo written(target);
@@ -212,20 +214,27 @@ bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *par
 {
     if (!charsetKnown(doc, parent))
         return false;
+    // Whatever has the preview's name beside the page (a link someone put
+    // there, to a file of anyone's) is replaced itself, never written
+    // through: the preview page is always a new file of our own.
     const QString target = previewPath(doc);
-    if (!targetWritable(target, parent))
+    if (!targetWritable(target, parent, true))
         return false;
-    if (!write(target, buildPage(doc, settings, true).bytes, parent))
+    atomicfile::Stamp written;
+    atomicfile::Options options;
+    options.replaceName = true;
+    options.written = &written;
+    if (!write(target, buildPage(doc, settings, true).bytes, parent, options))
         return false;
     if (!seams::system().openUrl(QUrl::fromLocalFile(target))) {
         // Nobody will read it.
-        QFile::remove(target);
+        atomicfile::removeIfSame(target, written);
         seams::alert(lookup(QStringLiteral("Could not show the preview")) + le() + le()
                          + lookup(QStringLiteral("No web browser could be started for the page")) + u'.',
                      seams::AlertIcon::Note, parent);
         return false;
     }
-    app().previewSent(target);
+    app().previewSent(target, written);
     return true;
 }
 

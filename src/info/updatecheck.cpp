@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "info/checkforupdatewin.h"
+#include "platform/regularfile.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
 
@@ -94,8 +95,10 @@ QString updateServer::filePath()
 
 updateServer updateServer::read()
 {
-    QFile f(filePath());
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO there would keep the check waiting for
+    // a writer. Anything else counts as no file, and no server.
+    QFile f;
+    if (!regularfile::open(f, filePath()))
         return {};
     return parse(QString::fromUtf8(f.read(kServerFileLimit)));
 }

@@ -632,14 +632,18 @@ void attrWin::floatAbove(QWidget *document)
     QWindow *own = windowHandle();
     if (!own || own->transientParent() == doc)
         return;
-    own->setTransientParent(doc);
-    if (!isVisible())
-        return;
     // The window system reads the bond when a window is put on the screen:
-    // a palette on view is put there again. A palette that the window
-    // manager minimized along with its old document comes back with it.
+    // a palette on view is taken off it and put there again. It is taken
+    // off before it leaves its old document: a window manager minimizes a
+    // palette along with that document, and brings the document back with
+    // the palette should the palette come back while still bound to it.
+    const bool shown = isVisible();
+    if (shown)
+        hide();
+    own->setTransientParent(doc);
+    if (!shown)
+        return;
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    hide();
     show();
 }
 

@@ -1,5 +1,7 @@
 #include "docking.h"
 
+#include <algorithm>
+
 namespace docking {
 
 namespace {
@@ -49,7 +51,7 @@ Placement place(const Frame &document, const Frame &palette, const QString &side
         top = winRect(document, QStringLiteral("bottom")) + winRect(pal, QStringLiteral("titlebar")) + kGap;
         left = document.content.x();
         if (followWidth) {
-            // The new width counts in the clamp below.
+            // The new width counts in the fitting below.
             const int grow = document.content.width() - pal.content.width();
             pal.content.setWidth(document.content.width());
             pal.outer.setWidth(pal.outer.width() + grow);
@@ -58,14 +60,29 @@ Placement place(const Frame &document, const Frame &palette, const QString &side
     } else {
         return p;
     }
-    const int maxTop = available.height() - winRect(pal, QStringLiteral("height")) + kAllowance + available.y();
-    if (maxTop < top)
-        top = maxTop;
-    const int maxLeft = available.width() - winRect(pal, QStringLiteral("width")) + kAllowance + available.x();
-    if (maxLeft < left)
-        left = maxLeft;
+    // The palette's frame there, pulled back onto the screen's free area
+    // along the side it docks to; where it is larger than the area, its own
+    // title bar stays on it.
+    const QPoint corner(pal.content.x() - pal.outer.x(), winRect(pal, QStringLiteral("titlebar")));
+    QRect frame(QPoint(left, top) - corner,
+                QSize(winRect(pal, QStringLiteral("width")), winRect(pal, QStringLiteral("height"))));
+    const int maxLeft = available.x() + available.width() - frame.width();
+    const int maxTop = available.y() + available.height() - frame.height();
+    frame.moveLeft(std::max(std::min(frame.left(), maxLeft), available.x()));
+    frame.moveTop(std::max(std::min(frame.top(), maxTop), available.y()));
+    // Pulled onto the document, it must leave the document's title bar
+    // free, with its buttons: it goes just below that bar, or, where it
+    // would run off the screen there, just above it.
+    const QRect titleBar(document.outer.topLeft(),
+                         QSize(document.outer.width(), winRect(document, QStringLiteral("titlebar"))));
+    if (frame.intersects(titleBar)) {
+        if (titleBar.y() + titleBar.height() <= maxTop)
+            frame.moveTop(titleBar.y() + titleBar.height());
+        else if (titleBar.y() - frame.height() >= available.y())
+            frame.moveTop(titleBar.y() - frame.height());
+    }
     p.moves = true;
-    p.content = QPoint(left, top);
+    p.content = frame.topLeft() + corner;
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include "growbuffer.h"
 #include "htmltext.h"
 #include "platform/charset.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -231,8 +232,8 @@ struct ByteForm {
     // matching, as the characters they belong to would.
     char16_t units[256] = {};
     uint8_t cls[256] = {};
-    // The one byte that is "<", "'" or '"'; -1 when there are several or none.
-    int open = -1, apos = -1, quot = -1;
+    // The one byte that is "<", ">", "'" or '"'; -1 when there are several or none.
+    int open = -1, close = -1, apos = -1, quot = -1;
     // Every mark is the ASCII byte of its character and no other byte is a
     // mark (always so for UTF-8, so for most single-byte charsets). Only
     // then may the scan take the fast path below.
@@ -248,11 +249,12 @@ bool makeByteForm(const Charset &cs, ByteForm &f)
     } else if (!cs.singleByteTable(f.units)) {
         return false;
     }
-    int opens = 0, apostrophes = 0, quotes = 0;
+    int opens = 0, closes = 0, apostrophes = 0, quotes = 0;
     for (int b = 0; b < 256; ++b) {
         f.cls[b] = classOf(f.units[b]);
         switch (f.cls[b]) {
         case kOpen: f.open = b; ++opens; break;
+        case kClose: f.close = b; ++closes; break;
         case kApos: f.apos = b; ++apostrophes; break;
         case kQuot: f.quot = b; ++quotes; break;
         default: break;
@@ -265,6 +267,8 @@ bool makeByteForm(const Charset &cs, ByteForm &f)
     }
     if (opens != 1)
         f.open = -1;
+    if (closes != 1)
+        f.close = -1;
     if (apostrophes != 1)
         f.apos = -1;
     if (quotes != 1)
@@ -291,6 +295,10 @@ struct TextInput {
     static qsizetype findOpen(const char16_t *p, qsizetype n)
     {
         return QStringView(p, n).indexOf(u'<');
+    }
+    static qsizetype findClose(const char16_t *p, qsizetype n)
+    {
+        return QStringView(p, n).indexOf(u'>');
     }
     static qsizetype findQuote(const char16_t *p, qsizetype n, uint8_t quote)
     {
@@ -322,6 +330,7 @@ struct ByteInput {
         return -1;
     }
     qsizetype findOpen(const uchar *p, qsizetype n) const { return find(p, n, form->open, kOpen); }
+    qsizetype findClose(const uchar *p, qsizetype n) const { return find(p, n, form->close, kClose); }
     qsizetype findQuote(const uchar *p, qsizetype n, uint8_t quote) const
     {
         return find(p, n, quote == kApos ? form->apos : form->quot, quote);
@@ -384,7 +393,7 @@ struct RawText {
     }
     bool empty() const { return viewLen == 0 && bytes.empty(); }
     qsizetype size() const { return qsizetype(bytes.size()) + viewLen; }
-    void append(const char *p, qsizetype n)
+    [[gnu::always_inline]] void append(const char *p, qsizetype n)
     {
         if (bytes.empty() && (viewLen == 0 || view + viewLen == p)) {
             if (viewLen == 0)
@@ -448,6 +457,7 @@ public:
         m_form = form;
         m_markTail = markBytes - 1;
         m_state = State::Tag;
+        m_endTagMatched = 0;
         m_kept = false;
         m_nameLen = 0;
         m_nameOverflow = false;
@@ -487,15 +497,75 @@ public:
     bool endOfBytes();
 
 private:
-    enum class State { Tag, Name, Attribute, Value, Single, Double, Space };
+    // Tag: text between tags; Open: right after a "<"; Name to Space:
+    // inside a tag; Comment, Script and Style: text that holds no tags, as
+    // browsers read it.
+    enum class State { Tag, Open, Name, Attribute, Value, Single, Double, Space, Comment, Script, Style };
 
+    bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
+
+    // A function of its own, what it does for every attribute (append) forced
+    // inline and what it does once per comment, script or style kept out of
+    // line: else the compiler's inlining budget runs out in the reading loop,
+    // and a call for every attribute costs more than one for every comment.
     template <class In>
-    bool run(const typename In::Unit *u, qsizetype n, const In &in);
+    [[gnu::noinline]] bool run(const typename In::Unit *u, qsizetype n, const In &in);
 
     // Fast path (byte mode, ASCII marks): runs the rest of an unwanted tag
-    // from m_state on. Returns the index after its ">" with m_state at Tag,
-    // or n with m_state where the next block goes on.
+    // from m_state on. Returns the index after its ">" with m_state at
+    // afterName(), or n with m_state where the next block goes on.
     qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
+
+    // A comment runs from "<!--" to the first "-->" or "--!>"; "<!-->" and
+    // "<!--->" end at once. Returns the index after its ">" with m_state at
+    // Tag, or n.
+    template <class In>
+    [[gnu::noinline]] qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    // The text of a SCRIPT or STYLE element runs to "</script" or "</style"
+    // (any letter case) followed by a blank, "/" or ">". Returns the index
+    // of the unit after that name, with m_state at Name and the end tag's
+    // name in the buffer, or n.
+    template <class In>
+    [[gnu::noinline]] qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    // The unit at i after a "<" near the end of a block (State Open), as the
+    // Tag state judges what follows a "<". False when the Name state is to
+    // read it again.
+    template <class In>
+    [[gnu::noinline]] bool readOpen(const typename In::Unit *u, qsizetype i, const In &in);
+
+    void beginComment()
+    {
+        m_state = State::Comment;
+        // The opener's dashes count towards "-->" ("<!-->"), not towards "--!>".
+        m_tail[0] = 0;
+        m_tail[1] = kOpenerDash;
+        m_tail[2] = kOpenerDash;
+    }
+    // Where the ">" of a tag leads, by its name, which stays in the buffer
+    // to its end: into the text of a SCRIPT or STYLE element, or back to
+    // text between tags. Browsers end a tag name at "/" too, so "<script/>"
+    // opens a script.
+    State afterName() const
+    {
+        if (m_nameLen < 5 || asciiUpper(m_name[0]) != u'S')
+            return State::Tag;
+        return elementAfterName();
+    }
+    [[gnu::noinline]] State elementAfterName() const
+    {
+        const auto named = [this](const char *upperWord, int len) {
+            if (m_nameLen < len || (m_nameLen > len && m_name[len] != u'/'))
+                return false;
+            for (int i = 0; i < len; ++i) {
+                if (asciiUpper(m_name[i]) != char16_t(upperWord[i]))
+                    return false;
+            }
+            return true;
+        };
+        if (named("SCRIPT", 6))
+            return State::Script;
+        return named("STYLE", 5) ? State::Style : State::Tag;
+    }
 
     bool nameIs(const char *upperWord) const
     {
@@ -561,9 +631,9 @@ private:
     }
 
     // Appends a run of a wanted tag's attribute name or value; false when it
-    // has grown too long.
+    // has grown too long. Inline, as is RawText::append (see run).
     template <class In>
-    bool append(bool value, const typename In::Unit *p, qsizetype n)
+    [[gnu::always_inline]] bool append(bool value, const typename In::Unit *p, qsizetype n)
     {
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
@@ -639,6 +709,14 @@ private:
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
+    // In a comment: its last three units (those before the block being
+    // read included); kOpenerDash for a dash of the "<!--".
+    static constexpr int kOpenerDash = -1;
+    int m_tail[3] = {};
+    // In a SCRIPT or STYLE element: how many units of its end tag ("<" and
+    // the name) the units read so far end with; m_endTagStart is where it starts.
+    int m_endTagMatched = 0;
+    qint64 m_endTagStart = 0;
     bool m_kept = false;
     char16_t m_name[kNameBuf] = {};
     int m_nameLen = 0;
@@ -885,7 +963,7 @@ void Engine::finishTag(qint64 p)
     const State endState = m_state;
     const bool kept = m_kept;
     m_kept = false;
-    m_state = State::Tag;
+    m_state = afterName();
     if (!kept)
         return;
 
@@ -949,7 +1027,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (i == n)
                 return n;
             if (u[i] == '>') {
-                m_state = State::Tag;
+                m_state = afterName();
                 return i + 1;
             }
             m_state = State::Value;
@@ -961,7 +1039,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (i == n)
                 return n;
             if (u[i] == '>') {
-                m_state = State::Tag;
+                m_state = afterName();
                 return i + 1;
             }
             if (u[i] == '\'' || u[i] == '"') {
@@ -985,13 +1063,113 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
                 ++i;
             if (i == n)
                 return n;
-            m_state = u[i] == '>' ? State::Tag : State::Attribute;
-            if (m_state == State::Tag)
+            if (u[i] == '>') {
+                m_state = afterName();
                 return i + 1;
+            }
+            m_state = State::Attribute;
             ++i;
             break;
-        case State::Tag:
-        case State::Name:
+        default:
+            return i;
+        }
+    }
+}
+
+template <class In>
+bool Engine::readOpen(const typename In::Unit *u, qsizetype i, const In &in)
+{
+    const uint8_t k = in.cls(u[i]);
+    const char16_t unit = in.unit(u[i]);
+    if (m_nameLen == 0) {
+        if (k == kOpen) {
+            m_tagStart = in.pos(i);
+            return true;
+        }
+        if (k == kBlank || (unit >= u'0' && unit <= u'9')) {
+            m_state = State::Tag;
+            return true;
+        }
+    }
+    if (k == kBlank || k == kClose) {
+        m_state = State::Name;
+        return false;
+    }
+    m_name[m_nameLen++] = unit;
+    static constexpr char16_t kOpener[] = u"!--";
+    if (unit != kOpener[m_nameLen - 1])
+        m_state = State::Name;
+    else if (m_nameLen == 3)
+        beginComment();
+    return true;
+}
+
+template <class In>
+qsizetype Engine::skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in)
+{
+    // Only a ">" can end it: each one found is judged by the units before
+    // it, the last three of earlier blocks kept in m_tail.
+    const qsizetype from = i;
+    const auto before = [&](qsizetype k) -> int {
+        return k >= from ? int(in.unit(u[k])) : m_tail[3 + (k - from)];
+    };
+    const auto dash = [](int c) { return c == u'-' || c == kOpenerDash; };
+    for (;;) {
+        const qsizetype j = in.findClose(u + i, n - i);
+        if (j < 0)
+            break;
+        const qsizetype at = i + j;
+        const int a = before(at - 3), b = before(at - 2), c = before(at - 1);
+        if ((dash(b) && dash(c)) || (a == u'-' && b == u'-' && c == u'!')) {
+            m_state = State::Tag;
+            return at + 1;
+        }
+        i = at + 1;
+    }
+    for (qsizetype k = qMax(from, n - 3); k < n; ++k) {
+        m_tail[0] = m_tail[1];
+        m_tail[1] = m_tail[2];
+        m_tail[2] = int(in.unit(u[k]));
+    }
+    return n;
+}
+
+template <class In>
+qsizetype Engine::skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in)
+{
+    // The end tag's name after its "<", in upper case.
+    const char *name = m_state == State::Script ? "/SCRIPT" : "/STYLE";
+    const int len = m_state == State::Script ? 7 : 6;
+    for (;;) {
+        if (m_endTagMatched == 0) {
+            const qsizetype j = in.findOpen(u + i, n - i);
+            if (j < 0)
+                return n;
+            i += j;
+            m_endTagStart = in.pos(i);
+            m_endTagMatched = 1;
+            ++i;
+        }
+        for (; m_endTagMatched <= len && i < n; ++m_endTagMatched, ++i) {
+            if (asciiUpper(in.unit(u[i])) != char16_t(name[m_endTagMatched - 1]))
+                break;
+        }
+        if (i == n)
+            return n;
+        const bool named = m_endTagMatched > len;
+        m_endTagMatched = 0;
+        // A unit that broke the match may open the end tag itself.
+        if (!named)
+            continue;
+        const auto c = u[i];
+        if ((bit(in.cls(c)) & (bit(kBlank) | bit(kClose))) || in.unit(c) == u'/') {
+            // The end tag, read on from here as any other tag.
+            for (int k = 0; k < len; ++k)
+                m_name[k] = char16_t(name[k]);
+            m_nameLen = len;
+            m_nameOverflow = false;
+            m_tagStart = m_endTagStart;
+            m_state = State::Name;
             return i;
         }
     }
@@ -1003,27 +1181,55 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
     qsizetype i = 0;
     while (i < n) {
         if constexpr (In::kBytes) {
-            if (!m_kept && m_state != State::Tag && m_state != State::Name && m_form->asciiMarks) {
+            if (!m_kept && insideTag() && m_form->asciiMarks) {
                 i = skipUnwanted(u, i, n);
                 continue;
             }
         }
         switch (m_state) {
+        case State::Comment:
+            i = skipComment(u, i, n, in);
+            break;
+        case State::Script:
+        case State::Style:
+            i = skipElementText(u, i, n, in);
+            break;
         case State::Tag: {
             // Text between tags: only the next "<" matters.
             const qsizetype j = in.findOpen(u + i, n - i);
             if (j < 0)
                 return true;
             i += j;
-            m_state = State::Name;
             m_nameLen = 0;
             m_nameOverflow = false;
             m_tagStart = in.pos(i);
             ++i;
+            if (i + 3 > n) {
+                // What follows the "<" is read unit by unit.
+                m_state = State::Open;
+                break;
+            }
+            // As in browsers, a "<" before a blank, a digit or another "<"
+            // is text (the second "<" is looked at next), and "<!--" opens
+            // a comment.
+            const uint8_t k = in.cls(u[i]);
+            const char16_t first = in.unit(u[i]);
+            if (k == kBlank || k == kOpen || (first >= u'0' && first <= u'9'))
+                break;
+            if (first == u'!' && in.unit(u[i + 1]) == u'-' && in.unit(u[i + 2]) == u'-') {
+                beginComment();
+                i += 3;
+                break;
+            }
+            m_state = State::Name;
             break;
         }
+        case State::Open:
+            if (readOpen(u, i, in))
+                ++i;
+            break;
         case State::Name: {
-            // Blanks before the name are skipped; it ends at a blank or ">".
+            // The name ends at a blank or ">".
             for (; i < n; ++i) {
                 const auto c = u[i];
                 const uint8_t k = in.cls(c);
@@ -1037,17 +1243,16 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                         t.stop = in.end(i);
                         m_sink.tag(std::move(t));
                     }
-                    m_state = State::Tag;
+                    m_state = afterName();
                     ++i;
                     break;
                 }
                 if (k == kBlank) {
-                    if (m_nameLen > 0 || m_nameOverflow) {
-                        nameComplete();
-                        ++i;
-                        break;
-                    }
-                } else if (m_nameLen < kNameBuf) {
+                    nameComplete();
+                    ++i;
+                    break;
+                }
+                if (m_nameLen < kNameBuf) {
                     m_name[m_nameLen++] = in.unit(c);
                 } else {
                     m_nameOverflow = true;
@@ -1428,17 +1633,11 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
     std::vector<qint64> offsets;
     bool firstPass = true;
     for (;;) {
-        if (!f.open(QIODevice::ReadOnly)) {
+        // A device or a pipe may never end, and cannot be read twice: only
+        // a regular file is read.
+        if (QString why; !regularfile::open(f, file, &why)) {
             engine.status.error = ScanError::CannotOpen;
-            engine.status.message = QStringLiteral("Could not open \"%1\" for reading: %2")
-                                        .arg(file, f.errorString());
-            break;
-        }
-        if (f.isSequential()) {
-            // A device or a pipe: it may never end, and it cannot be read twice.
-            engine.status.error = ScanError::CannotOpen;
-            engine.status.message = QStringLiteral("\"%1\" is not a regular file.").arg(file);
-            f.close();
+            engine.status.message = QStringLiteral("Could not open \"%1\" for reading: %2").arg(file, why);
             break;
         }
         if (firstPass) {

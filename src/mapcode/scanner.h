@@ -5,6 +5,12 @@
 // end tag) as tag tokens, after a header token with the page's declared
 // charset and language.
 //
+// Like a browser it finds no tags in comments ("<!--" to "-->") or in the
+// text of SCRIPT and STYLE elements (to their end tag, any letter case),
+// where a page may well spell out map markup, and a "<" before a blank, a
+// digit or another "<" opens no tag. An unended comment or element runs to
+// the end of the page.
+//
 // Two modes:
 //  - file mode reads a page from disk in blocks and reports positions as
 //    1-based byte positions in the file: a tag runs from the first byte of

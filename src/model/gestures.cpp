@@ -4,6 +4,7 @@
 // notices tell it.
 
 #include "coordfields.h"
+#include "keyboard.h"
 #include "mapdocument.h"
 
 #include "platform/numbers.h"
@@ -88,7 +89,7 @@ MapDocument::Press MapDocument::pointerDown(int x, int y, Qt::KeyboardModifiers 
 
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     doRepaint = false;
-    optionWasPressed = modifiers.testFlag(Qt::AltModifier);
+    optionWasPressed = keyboard::optionHeld(modifiers);
     // Everything from here on is one gesture until the release; a press
     // that answers Ignored ends it at once.
     m_pressUnderWay = true;
@@ -297,8 +298,8 @@ void MapDocument::dragMove(int x, int y, Qt::KeyboardModifiers modifiers,
         y = snapToPercent(y, imageH);
     }
     if (!dragStarted) {
-        // Alt and Shift count as they are at the first step.
-        if (modifiers.testFlag(Qt::AltModifier) && copySelection)
+        // Alt (or Super) and Shift count as they are at the first step.
+        if (keyboard::optionHeld(modifiers) && copySelection)
             copySelection(); // the copies move from here on
         else
             winUC.dump(true, QStringLiteral("Move"));
@@ -340,7 +341,9 @@ void MapDocument::dragMarquee(int x, int y)
             && getRectPoint(i, Measure::Right, true) < right && getRectPoint(i, Measure::Bottom, true) < bottom)
             inside.append(i);
     }
-    if (inside != selectedItems) {
+    // Sizes first: Qt compares two empty lists, one never allocated, by
+    // handing memcmp a null pointer.
+    if (inside.size() != selectedItems.size() || (!inside.isEmpty() && inside != selectedItems)) {
         selectedItems = std::move(inside);
         announce(Change::Selection);
     }

@@ -125,6 +125,11 @@ bool isModifierKey(int qtKey)
     }
 }
 
+bool optionHeld(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::AltModifier | Qt::MetaModifier);
+}
+
 Outcome xKeyDown(MapDocument &doc, int code, Qt::KeyboardModifiers modifiers, bool paletteOpen)
 {
     if (modifiers.testFlag(Qt::ControlModifier))

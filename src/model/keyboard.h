@@ -30,6 +30,12 @@ int keyCode(int qtKey, const QString &text);
 // key) pressed on its own: such a press is no key of the document's.
 bool isModifierKey(int qtKey);
 
+// Whether the canvas's Option key is held: Alt, or Super (which Qt reports
+// as Meta) for desktops whose window manager keeps Alt with the mouse to
+// move windows. Every canvas gesture asks here; menu shortcuts and the
+// palette keep Alt alone.
+bool optionHeld(Qt::KeyboardModifiers modifiers);
+
 enum class Outcome {
     NotHandled,   // Command (Ctrl) was held: left to the menu shortcuts, no beep
     Refused,      // not usable now: the system beep has sounded

@@ -7,6 +7,7 @@
 // each change through the one signal changed(), which says what changed.
 // Commands never call their listeners themselves.
 
+#include "platform/atomicfile.h"
 #include "platform/casedict.h"
 #include "undoclass.h"
 
@@ -42,6 +43,10 @@ struct PageOrigin {
     bool isXHTML = false;
     QDateTime mapModificationDate;     // the page's date and size when it was read or written
     qint64 pageSize = -1;              // -1: unknown
+    // The page's file as it was read or written: the file itself (device
+    // and inode), its size and times. Save writes only into that same file:
+    // another one put in its place, with the same size and date, is not.
+    atomicfile::Stamp pageStamp;
     QString originalCode;              // the map's code as last read from or written to the page
     QString originalMapName;
 };
@@ -246,7 +251,7 @@ public:
     // autoAddLink: a new area gets an empty HREF.
     Press pointerDown(int x, int y, Qt::KeyboardModifiers modifiers, bool contextual, bool autoAddLink);
     // copySelection puts copies of the selected areas in front and selects
-    // them; an Alt-drag calls it once, at its first step, and moves the copies.
+    // them; an Alt (or Super) drag calls it once, at its first step, and moves the copies.
     void pointerDrag(int x, int y, Qt::KeyboardModifiers modifiers,
                      const std::function<void()> &copySelection = {});
     // The release of a press that answered Drag.

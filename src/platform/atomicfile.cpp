@@ -22,6 +22,15 @@ bool canWrite(const QString &path)
     return folder.isDir() && folder.isWritable();
 }
 
+bool canReplace(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
 QString diskFullText()
 {
     return QStringLiteral("The disk is full");
@@ -48,6 +57,14 @@ StepHook &hookSlot()
 int fault(Step step, qint64 written)
 {
     return hookSlot() ? hookSlot()(step, written) : 0;
+}
+
+// The error a step that the system has done ended with: the test hook's
+// in place of the system's, when it names one.
+int outcome(Step step, qint64 written, int systemError)
+{
+    const int e = fault(step, written);
+    return e != 0 ? e : systemError;
 }
 
 // The file a write replaces: a symbolic link is followed to the file it
@@ -140,11 +157,40 @@ struct TempFile {
     }
 };
 
+// The longest file name, in bytes, that the folder takes; 255, the usual
+// limit, when the system does not say.
+qsizetype longestName(const QByteArray &folder)
+{
+    const long n = ::pathconf(folder.isEmpty() ? "/" : folder.constData(), _PC_NAME_MAX);
+    return n > 0 ? qsizetype(n) : 255;
+}
+
+// What a temporary file's name starts with: the target's path with as
+// much of its file name as leaves room for the seven characters that
+// follow, cut between UTF-8 characters, never inside one.
+QByteArray tempPrefix(const QByteArray &target)
+{
+    constexpr qsizetype kSuffix = 7; // "." and six letters
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(std::max<qsizetype>(slash, 0));
+    const qsizetype nameStart = slash + 1;
+    qsizetype keep = target.size() - nameStart;
+    const qsizetype room = std::max<qsizetype>(longestName(folder) - kSuffix, 0);
+    if (keep > room) {
+        keep = room;
+        // Back off continuation bytes (10xxxxxx) to the start of a character.
+        while (keep > 0 && (uchar(target[nameStart + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return target.left(nameStart + keep);
+}
+
 int createBeside(const QByteArray &target, mode_t mode, TempFile &temp)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray prefix = tempPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = target + '.';
+        QByteArray name = prefix + '.';
         for (int i = 0; i < 6; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -157,6 +203,30 @@ int createBeside(const QByteArray &target, mode_t mode, TempFile &temp)
             return errno;
     }
     return EEXIST;
+}
+
+Stamp stampFrom(const struct stat &st)
+{
+    Stamp s;
+    s.exists = true;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
+    return s;
+}
+
+// The stamp of the file we wrote (ours) under its new name, target: as it
+// stands there, since the rename changed its status-change time. When
+// something else has taken the name already, the file's own identity,
+// which whatever has the name does not match.
+Stamp writtenStamp(const QByteArray &target, const struct stat &ours)
+{
+    struct stat now;
+    if (::lstat(target.constData(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino)
+        return stampFrom(now);
+    return stampFrom(ours);
 }
 
 } // namespace
@@ -180,13 +250,15 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
             *error = why;
         return false;
     };
-    const QString resolved = resolvedTarget(path);
+    // Replacing the name itself, no link is followed and nothing is taken
+    // from what has the name now.
+    const QString resolved = options.replaceName ? QFileInfo(path).absoluteFilePath() : resolvedTarget(path);
     if (resolved.isEmpty())
         return fail(reasonFor(ELOOP));
     const QByteArray target = QFile::encodeName(resolved);
     struct stat old;
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    if (!existed && errno != ENOENT)
+    const bool existed = !options.replaceName && ::stat(target.constData(), &old) == 0;
+    if (!existed && !options.replaceName && errno != ENOENT)
         return fail(reasonFor(errno));
     if (existed && S_ISDIR(old.st_mode))
         return fail(reasonFor(EISDIR));
@@ -222,9 +294,13 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     }
     // Whatever the file system kept back for later (a full disk, an
     // exceeded quota, a failing device) shows here at the latest.
-    if (::fsync(temp.fd) != 0 && errno != EINVAL)
+    const int synced = outcome(Step::Sync, written, ::fsync(temp.fd) == 0 ? 0 : errno);
+    if (synced != 0 && synced != EINVAL)
+        return fail(reasonFor(synced));
+    struct stat ours;
+    if (options.written && ::fstat(temp.fd, &ours) != 0)
         return fail(reasonFor(errno));
-    if (const int e = temp.close())
+    if (const int e = outcome(Step::Close, written, temp.close()))
         return fail(reasonFor(e));
 
     if (options.beforeReplace) {
@@ -237,22 +313,26 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     if (::rename(temp.name.constData(), target.constData()) != 0)
         return fail(reasonFor(errno));
     temp.replaced = true;
+    if (options.written)
+        *options.written = writtenStamp(target, ours);
     return true;
 }
 
-Stamp stampOf(const QString &path)
+Stamp stampOf(const QString &path, bool followLink)
 {
-    Stamp s;
+    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.device = quint64(st.st_dev);
-    s.inode = quint64(st.st_ino);
-    s.size = qint64(st.st_size);
-    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
-    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
-    return s;
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return Stamp();
+    return stampFrom(st);
+}
+
+bool removeIfSame(const QString &path, const Stamp &stamp)
+{
+    const Stamp now = stampOf(path, false);
+    if (!now.exists || now.device != stamp.device || now.inode != stamp.inode)
+        return false;
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
 } // namespace atomicfile

@@ -5,7 +5,8 @@
 // whole mode (the set-ID and sticky bits included) and, where the process
 // may set them, its owner and group. A write that fails at any point, or a
 // process killed while it writes, leaves the target as it was. A symbolic
-// link is followed: the file it names is replaced, the link stays.
+// link is followed: the file it names is replaced, the link stays (unless
+// the options say to replace the name itself).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,12 +28,24 @@ QString diskFullText();
 // written, or a new file in an existing folder. The folder must take new
 // files either way, as the file is written beside itself and then renamed.
 bool canWrite(const QString &path);
+// Whether a write that replaces the name itself (Options::replaceName) can:
+// the folder takes new files, and no folder has the name (a link counts as
+// a file, whatever it names).
+bool canReplace(const QString &path);
+
+struct Stamp;
 
 struct Options {
     // Asked after the new content is written and just before it replaces
     // the target, so that a caller can make sure the target is still the
     // file it read; false stops the write with *error as the reason.
     std::function<bool(QString *error)> beforeReplace;
+    // Replaces whatever has the name, as a file of one's own: a symbolic
+    // link there is replaced itself, never followed, and the new file is
+    // made as a new file is, taking no mode or owner from what it replaces.
+    bool replaceName = false;
+    // Set on success to the stamp of the file written, under its name.
+    Stamp *written = nullptr;
 };
 
 // The same for content in pieces, written one after the other, so that a
@@ -53,14 +66,21 @@ struct Stamp {
     qint64 changedNs = 0;
     bool operator==(const Stamp &) const = default;
 };
-Stamp stampOf(const QString &path);
+// The stamp of the file at path; followLink false: of a symbolic link
+// itself, not of the file it names.
+Stamp stampOf(const QString &path, bool followLink = true);
+// Deletes what has the name only when it is the file of the stamp (the same
+// device and inode); a link is never followed. True when it was deleted.
+bool removeIfSame(const QString &path, const Stamp &stamp);
 
 // For tests: every write asks the hook at each step, with the bytes written
 // so far; a non-zero answer is a system error (errno) that makes that step
 // fail as the system's own would (ENOSPC as a full disk, EACCES as a
-// refused rename). Data comes after each block of at most kBlockSize
-// bytes. An empty hook removes it; answers the one installed before.
-enum class Step { Open, Data, Replace };
+// refused rename, EIO as a failing device). Data comes after each block of
+// at most kBlockSize bytes; Sync after the flush to the disk and Close
+// after the closing of the new file, whose answers stand in for theirs. An
+// empty hook removes it; answers the one installed before.
+enum class Step { Open, Data, Sync, Close, Replace };
 using StepHook = std::function<int(Step step, qint64 written)>;
 StepHook setStepHook(StepHook hook);
 inline constexpr qint64 kBlockSize = qint64(4) * 1024 * 1024;

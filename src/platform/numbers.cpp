@@ -1,10 +1,25 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace num {
+
+namespace {
+
+// A number outside what a double holds: one too large (a whole part of
+// hundreds of digits) reads as the largest value of its sign, never as an
+// infinity; one too small (a fraction of hundreds of zeros) as 0.
+double beyondRange(QStringView whole, bool negative)
+{
+    const bool large = std::any_of(whole.begin(), whole.end(), [](QChar c) { return c != u'0'; });
+    const double v = large ? std::numeric_limits<double>::max() : 0.0;
+    return negative ? -v : v;
+}
+
+} // namespace
 
 double leadingNumber(QStringView text)
 {
@@ -52,24 +67,24 @@ double leadingNumber(QStringView text)
             buf[n++] = char(p[k].unicode());
         double v = 0.0;
         const auto r = std::from_chars(buf, buf + n, v);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Too large gives infinity (which saturates later), too small zero.
-            const bool huge = (digitsStart < n && i - digitsStart > 300);
-            return huge ? (buf[0] == '-' ? -HUGE_VAL : HUGE_VAL) : 0.0;
-        }
+        if (r.ec == std::errc::result_out_of_range)
+            return beyondRange(text.sliced(digitsStart, digitsEnd - digitsStart), text[start] == u'-');
         return r.ec == std::errc() ? v : 0.0;
     }
     bool ok = false;
     const double v = text.mid(start, len).toString().toDouble(&ok);
-    if (!ok && i - digitsStart > 300)
-        return text[start] == u'-' ? -HUGE_VAL : HUGE_VAL;
-    return ok ? v : 0.0;
+    if (!ok || std::isinf(v))
+        return beyondRange(text.sliced(digitsStart, digitsEnd - digitsStart), text[start] == u'-');
+    return v;
 }
 
 QString numberText(double v)
 {
     if (std::isnan(v))
         return QStringLiteral("0");
+    // A sum or product of the largest numbers is written as the largest.
+    if (std::isinf(v))
+        v = std::copysign(std::numeric_limits<double>::max(), v);
     if (v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qint64(v));
     QString s = QString::number(v, 'f', 10);

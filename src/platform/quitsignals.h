@@ -7,6 +7,13 @@
 // A signal that was ignored when the program started (nohup ignores
 // SIGHUP, a shell's background job SIGINT) stays ignored. One watcher at a
 // time: a second one watches nothing.
+//
+// The loss of the display's X server (at logout without a session manager)
+// ends a program too: Qt's X11 support ends the process with status 1 the
+// moment it notices, without going back to the event loop, after warning
+// that the connection broke. The watcher hears that warning, and when the
+// connection has really broken reports it at once, on the main thread,
+// and then ends the process with status 0, as a quit would.
 
 #include <QObject>
 #include <csignal>
@@ -26,6 +33,10 @@ public:
 Q_SIGNALS:
     // One of the signals arrived.
     void received(int signalNumber);
+    // The display has gone. Whatever the program does about it must be done
+    // by the time the connected slots return: the process ends then, and
+    // the event loop does not run again.
+    void displayLost();
 
 private:
     void onReadable();

@@ -13,6 +13,10 @@ QMargins knownFrameOf(const QWidget *w)
 {
     const QRect outer = w->frameGeometry();
     const QRect inner = w->geometry();
+    // A frame measured while the window manager makes it may not enclose
+    // the window yet: none is known then.
+    if (!outer.contains(inner))
+        return QMargins();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
 }

@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/seams.h"
 #include "platform/atomicfile.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,8 +98,10 @@ void settingsClass::readSettings()
             onFirstStart();
         return;
     }
-    QFile f(path);
-    if (!info.isReadable() || !f.open(QIODevice::ReadOnly))
+    // A file that is not a regular file (a FIFO would keep the start
+    // waiting for a writer) counts as unreadable: the defaults stay.
+    QFile f;
+    if (!regularfile::open(f, path))
         return;
     // Line by line, and no further than kReadLimit: the file we write is 23
     // short lines, and a huge one (damaged, or not ours) must not be loaded

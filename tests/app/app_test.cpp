@@ -263,7 +263,7 @@ TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
     auto setState = [](Qt::ApplicationState s) { Q_EMIT qApp->applicationStateChanged(s); };
 
     ASSERT_TRUE(write(first));
-    application->previewSent(first);
+    application->previewSent(first, atomicfile::stampOf(first));
     EXPECT_EQ(application->previewFile, first);
     // Becoming active again without having been left: the browser may not
     // have read the page yet.
@@ -282,9 +282,9 @@ TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
     EXPECT_TRUE(QFile::exists(first));
 
     // Two previews in different folders before the user left: both go.
-    application->previewSent(first);
+    application->previewSent(first, atomicfile::stampOf(first));
     ASSERT_TRUE(write(second));
-    application->previewSent(second);
+    application->previewSent(second, atomicfile::stampOf(second));
     EXPECT_EQ(application->previewFile, second);
     setState(Qt::ApplicationHidden);
     setState(Qt::ApplicationActive);
@@ -294,7 +294,7 @@ TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
     // Leaving before the preview was sent does not count.
     setState(Qt::ApplicationInactive);
     ASSERT_TRUE(write(first));
-    application->previewSent(first);
+    application->previewSent(first, atomicfile::stampOf(first));
     setState(Qt::ApplicationActive);
     EXPECT_TRUE(QFile::exists(first));
 
@@ -314,7 +314,7 @@ TEST_F(AppTest, QuitTellsWhenTheSettingsFileCannotBeWritten)
     QFile f(preview);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    application->previewSent(preview);
+    application->previewSent(preview, atomicfile::stampOf(preview));
 
     application->Event_Close();
     ASSERT_EQ(alerts.fake.shown.size(), 1);

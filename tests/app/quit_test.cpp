@@ -334,7 +334,7 @@ TEST_F(EndOfProgram, TheSessionsEndAndTheStopSignalsQuitWithoutAQuestion)
         recordDownloadedPicture(docs[1]->doc(), picture);
         const QString preview = dir.filePath(QStringLiteral(".ztrpreview.html"));
         ASSERT_TRUE(savePicture(preview, 1, 1));
-        application->previewSent(preview);
+        application->previewSent(preview, atomicfile::stampOf(preview));
         application->settings->caseTagsUppercase = false;
 
         // The loop would end by itself only after a long while.

@@ -304,13 +304,32 @@ QString manyVertices(int x, int y, int width, int height)
     return coords;
 }
 
+// A star of thousands of vertices 100 pixels apart in turn, round the
+// middle of width by height pixels from (x, y): its edges cross the rows
+// of its box many more times than the box has pixels.
+QString starVertices(int x, int y, int width, int height)
+{
+    QString coords;
+    const int outer = std::min(width, height) / 2 - 4;
+    for (int k = 0; k < 4000; ++k) {
+        const double a = 2 * M_PI * k / 4000;
+        const int r = k % 2 ? outer : outer - 100;
+        coords += QStringLiteral("%1,%2,")
+                      .arg(std::lround(x + width / 2 + r * std::cos(a)))
+                      .arg(std::lround(y + height / 2 + r * std::sin(a)));
+    }
+    coords.chop(1);
+    return coords;
+}
+
 // A polygon of many vertices is drawn only near each part of the canvas
 // being composed, and its pixels found in bands of rows: the backdrop and
 // the live layer must show exactly what drawing the whole polygon showed.
 // The outline of a figure larger than a million pixels is drawn by the
 // painter tile by tile; a smaller one's, and the tints of figures up to
 // four million pixels, from their pixels drawn alone, which the tiles
-// blend.
+// blend. But the tint of a star whose edges cross its rows more times
+// than it has pixels is not kept: the painter fills it, tile by tile.
 TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
 {
     const QImage picture = detailedPicture(1300, 1000);
@@ -319,11 +338,14 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
     struct Case {
         const char *name;
         QRect box;
-        bool byPainter;
+        bool star;
+        bool byPainter;          // the outline
+        bool tintKept;
     };
     const Case cases[] = {
-        {"larger than a million pixels", QRect(20, 10, 1260, 980), true},
-        {"smaller", QRect(150, 40, 900, 900), false},
+        {"larger than a million pixels", QRect(20, 10, 1260, 980), false, true, true},
+        {"smaller", QRect(150, 40, 900, 900), false, false, true},
+        {"a star", QRect(500, 350, 300, 300), true, false, false},
     };
     for (const Case &c : cases) {
         for (int dim : {50, 255}) {
@@ -333,8 +355,9 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
             doc.imageH = canvas.height();
             doc.lastZoomVal = 100;
             doc.showSelSpots = true;
+            const auto vertices = c.star ? starVertices : manyVertices;
             doc.attributes << area(QStringLiteral("poly"),
-                                   manyVertices(c.box.x(), c.box.y(), c.box.width(), c.box.height()));
+                                   vertices(c.box.x(), c.box.y(), c.box.width(), c.box.height()));
             canvasdraw::Look look;
             look.dimObjectsVal = dim;
             look.dimObjectsColor = QColor(255, 240, 0);
@@ -392,10 +415,13 @@ TEST(CanvasRepaint, PolygonOfManyVerticesDrawsAsAWhole)
             canvasdraw::TiledBackdrop tiles;
             tiles.setScene(canvasdraw::makeScene(doc, picture, canvas, look));
             EXPECT_TRUE(samePixels(tiles.render(whole), wholePolygon()));
-            // Moved, it is drawn from the pixels found where it was.
+            EXPECT_EQ(tiles.scene().items[0].tintKept(), c.tintKept && dim != 255);
+            // Moved, it is drawn from the pixels found where it was, or
+            // filled by the painter again.
             doc.moveObjects(3, -2, {0});
             tiles.update(canvasdraw::makeScene(doc, picture, canvas, look, &tiles.scene()));
             EXPECT_TRUE(samePixels(tiles.render(whole), wholePolygon()));
+            EXPECT_EQ(tiles.scene().items[0].tintKept(), c.tintKept && dim != 255);
 
             // Selected, its frame is stamped in bands of rows.
             doc.selectedItems = {0};

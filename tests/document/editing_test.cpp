@@ -7,6 +7,7 @@
 #include "settings/settingsclass.h"
 #include "common/dialogchecks.h"
 #include "common/fakeseams.h"
+#include "common/lists.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
 #include "document/setboundswin.h"
@@ -133,10 +134,14 @@ TEST_F(Editing, NewRectanglesAndCirclesFollowTheDrag)
         const char *coords;
     };
     // The gestures themselves are tested on the model; these show that real
-    // mouse events reach it in canvas pixels with the modifiers held.
+    // mouse events reach it in canvas pixels with the modifiers held. Super
+    // (Meta to Qt) draws from the centre as Alt does: many window managers
+    // take an Alt-drag to move the window.
     const Case cases[] = {
         {1, 200, {20, 20}, {60, 41}, {}, "10,10,30,21"},                   // view pixels at 200%
         {2, 100, {10, 10}, {16, 30}, Qt::AltModifier, "10,10,6"},
+        {2, 100, {10, 10}, {16, 30}, Qt::MetaModifier, "10,10,6"},
+        {1, 100, {10, 10}, {4, 30}, Qt::MetaModifier, "4,-10,16,30"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.coords);
@@ -273,7 +278,7 @@ TEST_F(Editing, ContextualMenuListsTheAreasUnderThePointer)
         modsAtClose = s.mods;
         press(onBoth, {}, Qt::RightButton);
         release(onBoth, Qt::RightButton);
-        EXPECT_EQ(d().selectedItems, s.selected) << s.entry;
+        EXPECT_EQ(items(d().selectedItems), items(s.selected)) << s.entry;
     }
 
     // No area under the pointer: no menu. A drawing tool draws nothing.
@@ -293,7 +298,7 @@ TEST_F(Editing, ContextualMenuListsTheAreasUnderThePointer)
 
 // ---- Moving and reshaping
 
-TEST_F(Editing, AltDragMovesCopiesAsOneUndoStep)
+TEST_F(Editing, AltOrSuperDragMovesCopiesAsOneUndoStep)
 {
     addArea("rect", "20,20,40,40");
     addArea("rect", "60,20,80,40");
@@ -302,18 +307,39 @@ TEST_F(Editing, AltDragMovesCopiesAsOneUndoStep)
     EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Move"));
     EXPECT_GE(paletteRefills, 1);
 
-    // Alt: copies of the selection move, the originals stay; one undo step.
-    d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("20,20,40,40"));
-    d().selectedItems = {0};
-    const QList<CaseDict> before = d().attributes;
-    drag({30, 30}, {40, 35}, Qt::AltModifier);
-    ASSERT_EQ(d().attributes.size(), 3);
-    EXPECT_EQ(coords(0), QStringLiteral("30,25,50,45"));
-    EXPECT_EQ(coords(1), QStringLiteral("20,20,40,40"));
-    EXPECT_EQ(d().selectedItems, QList<int>{0});
-    EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Duplicate"));
-    command("EditUndo");
-    EXPECT_EQ(d().attributes, before);
+    // Alt, or Super: copies of the selection move, the originals stay; one
+    // undo step.
+    for (Qt::KeyboardModifier option : {Qt::AltModifier, Qt::MetaModifier}) {
+        SCOPED_TRACE(option);
+        d().attributes.resize(2);
+        d().attributes[0].setValue(QStringLiteral("COORDS"), QStringLiteral("20,20,40,40"));
+        d().selectedItems = {0};
+        const QList<CaseDict> before = d().attributes;
+        drag({30, 30}, {40, 35}, option);
+        ASSERT_EQ(d().attributes.size(), 3);
+        EXPECT_EQ(coords(0), QStringLiteral("30,25,50,45"));
+        EXPECT_EQ(coords(1), QStringLiteral("20,20,40,40"));
+        EXPECT_EQ(d().selectedItems, QList<int>{0});
+        EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Duplicate"));
+        command("EditUndo");
+        EXPECT_EQ(d().attributes, before);
+    }
+}
+
+TEST_F(Editing, AltOrSuperClickOnAVertexRemovesIt)
+{
+    for (Qt::KeyboardModifier option : {Qt::AltModifier, Qt::MetaModifier}) {
+        SCOPED_TRACE(option);
+        d().attributes.clear();
+        addArea("poly", "10,10,90,10,90,90,10,90");
+        d().selectedItems = {0};
+        click({90, 90}, option);
+        EXPECT_EQ(coords(0), QStringLiteral("10,10,90,10,10,90"));
+        EXPECT_EQ(d().winUC.text, QStringLiteral("Undo Resize"));
+        // Without it the press drags the vertex.
+        drag({90, 10}, {95, 15});
+        EXPECT_EQ(coords(0), QStringLiteral("10,10,95,15,10,90"));
+    }
 }
 
 // ---- Keys

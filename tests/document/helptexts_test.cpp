@@ -26,18 +26,18 @@ protected:
     std::unique_ptr<App> application;
 };
 
-TEST_F(HelpTexts, ToolHelpNamesAltNotOption)
+TEST_F(HelpTexts, ToolHelpNamesAltAndSuperNotOption)
 {
     stringstable::loadFor(QLocale(QLocale::English, QLocale::UnitedStates));
     auto *w = new mainWin;
     EXPECT_EQ(w->tool[1]->toolTip(),
               QStringLiteral("Rectangle tool (2)\nClick this tool to select it, then click and drag the "
-                             "mouse over the image to create a new rectangle. Alt-drag to create the "
-                             "rectangle from its center. Click the tool twice to create more rectangles."));
+                             "mouse over the image to create a new rectangle. Alt-drag (or Super-drag) to "
+                             "create the rectangle from its center. Click the tool twice to create more rectangles."));
     EXPECT_EQ(w->tool[2]->toolTip(),
               QStringLiteral("Circle tool (3)\nClick this tool to select it, then click and drag the "
-                             "mouse over the image to create a new circle. Alt-drag to create a circle "
-                             "from its center. Click the tool twice to create more circles."));
+                             "mouse over the image to create a new circle. Alt-drag (or Super-drag) to "
+                             "create a circle from its center. Click the tool twice to create more circles."));
     for (QAction *a : w->tool)
         EXPECT_FALSE(a->toolTip().contains(QStringLiteral("option"), Qt::CaseInsensitive))
             << a->toolTip().toStdString();

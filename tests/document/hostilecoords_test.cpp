@@ -8,6 +8,7 @@
 #include "document/canvas/canvasdraw.h"
 #include "document/mainwin.h"
 #include "model/mapdocument.h"
+#include "platform/numbers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,13 +19,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct Hostile {
     const char *name;
     const char *shape;
-    const char *coords;
+    QString coords;
 };
+
+// Digit runs longer than any double holds: they read as the largest one.
+const QString kPastAny = QString(400, u'9');
+const QString kJustPastAny = QString(309, u'9');
 
 // Each beside an ordinary area, which the drags below take hold of.
 const Hostile kHostile[] = {
@@ -42,7 +49,22 @@ const Hostile kHostile[] = {
     {"polygon at the far corner", "poly", "99999999999,99999999999,99999999998,99999999999,99999999999,99999999998"},
     {"huge percentages", "rect", "-99999999999%,0,99999999999%,100%"},
     {"circle in huge percentages", "circle", "50%,50%,99999999%"},
+    {"rectangle reaching past any number", "rect", "10,10," + kPastAny + ",100"},
+    {"rectangle from below any number", "rect", "-" + kJustPastAny + ",-" + kJustPastAny + ",100,100"},
+    {"circle of a radius past any number", "circle", "100,80," + kJustPastAny},
+    {"polygon with a vertex past any number", "poly", "10,10," + kPastAny + ",50,60,-" + kPastAny},
+    {"percentages past any number", "rect", "-" + kPastAny + "%,0," + kJustPastAny + "%,100%"},
 };
+
+// Every coordinate a number: none written as an infinity or not a number.
+void expectNumbers(const MapDocument &d)
+{
+    for (const CaseDict &a : d.attributes) {
+        const QString coords = a.value(u"COORDS");
+        EXPECT_FALSE(coords.contains(u"inf", Qt::CaseInsensitive) || coords.contains(u"nan", Qt::CaseInsensitive))
+            << qPrintable(coords.left(80));
+    }
+}
 
 class HostileCoords : public ::testing::Test {
 protected:
@@ -72,7 +94,7 @@ protected:
                                "<map name=\"m\"><area shape=\"%1\" coords=\"%2\" href=\"a.html\">\n"
                                "<area shape=\"rect\" coords=\"150,100,190,140\" href=\"b.html\"></map>\n"
                                "</body></html>\n")
-                    .arg(QLatin1String(h.shape), QLatin1String(h.coords))
+                    .arg(QLatin1String(h.shape), h.coords)
                     .arg(size.width())
                     .arg(size.height())
                     .toUtf8());
@@ -117,6 +139,7 @@ TEST_F(HostileCoords, OpenEditAndPaintAtEveryZoom)
         ASSERT_NE(w, nullptr);
         MapDocument &d = w->doc();
         ASSERT_EQ(d.attributes.size(), 2);
+        expectNumbers(d);
         paint(w);
         for (int zoom : {10, 100, 999}) {
             SCOPED_TRACE(::testing::Message() << zoom << "%");
@@ -186,9 +209,50 @@ TEST_F(HostileCoords, OpenEditAndPaintAtEveryZoom)
             paint(w);
             w->EditUndo_Action();
             paint(w);
+            expectNumbers(d);
         }
         d.setModified(false);
         closeDocuments(*application);
+    }
+}
+
+// A number past any double is stored and written as the largest one, and
+// moves as any number beyond the 32-bit range does: it stays at the
+// range's end, as a number of eleven digits does.
+TEST(HostileCoordText, NumbersPastAnyDoubleAreKeptAsTheLargest)
+{
+    const QString largest = num::numberText(std::numeric_limits<double>::max());
+    struct Case {
+        const char *shape;
+        QString coords;
+        QString stored;
+        QString moved;   // one to the right and one down
+    };
+    const Case cases[] = {
+        {"rect", "10,10,99999999999,100", "10,10,99999999999,100", "11,11,2147483647,101"},
+        {"rect", "10,10," + kPastAny + ",100", "10,10," + largest + ",100", "11,11,2147483647,101"},
+        {"rect", "-" + kJustPastAny + ",0,10,10", "-" + largest + ",0,10,10", "-2147483647,1,11,11"},
+        {"circle", "10,10," + kPastAny, "10,10," + largest, "11,11," + largest},
+        {"poly", "10,10," + kJustPastAny + ",5,7," + kPastAny, "10,10," + largest + ",5,7," + largest,
+         "11,11,2147483647,6,8,2147483647"},
+        // The largest pixel position as a percentage of the width.
+        {"rect", "0,0,99999999999%,10", "0,0,99999999999%,10", "1,1,715827882%,11"},
+        {"rect", "0,0," + kPastAny + "%,10", "0,0," + largest + "%,10", "1,1,715827882%,11"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape << " " << qPrintable(c.coords.left(40)));
+        MapDocument doc;
+        doc.imageW = 300;
+        doc.imageH = 200;
+        doc.lastZoomVal = 100;
+        const QString stored = doc.getHTMLCoords(c.coords, QLatin1String(c.shape));
+        EXPECT_EQ(stored.toStdString(), c.stored.toStdString());
+        CaseDict a;
+        a.setValue(QStringLiteral("SHAPE"), QLatin1String(c.shape));
+        a.setValue(QStringLiteral("COORDS"), stored);
+        doc.attributes << a;
+        doc.moveObjects(1, 1, {0});
+        EXPECT_EQ(doc.attributes[0].value(u"COORDS").toStdString(), c.moved.toStdString());
     }
 }
 
@@ -240,7 +304,7 @@ TEST(HostileCanvas, ScenesAndLiveLayerOfHugeFigures)
             for (const Hostile &h : kHostile) {
                 CaseDict a;
                 a.setValue(QStringLiteral("SHAPE"), QLatin1String(h.shape));
-                a.setValue(QStringLiteral("COORDS"), QLatin1String(h.coords));
+                a.setValue(QStringLiteral("COORDS"), h.coords);
                 doc.attributes << a;
             }
             doc.selectAll();

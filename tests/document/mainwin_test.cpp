@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -162,29 +164,53 @@ TEST_F(DocumentWindow, TransparentPartsShowWhiteHowEverThePictureIsOpened)
     }
 }
 
-TEST_F(DocumentWindow, PicturesThatCannotBeOpenedLeaveNoWindow)
+// Paths handed over (the command line's, "zentar broken.png garbage.html")
+// that give no document: each alert names its file, as the Open command's
+// do, and a path naming nothing readable is told whatever its extension.
+TEST_F(DocumentWindow, PathsHandedOverThatCannotBeOpenedAreNamedAndLeaveNoWindow)
 {
-    const QString bad = dir.filePath(QStringLiteral("notes.png"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a picture");
-    f.close();
+    const auto write = [this](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return f.fileName();
+    };
+    const QString broken = write("broken.png", "not a picture");
+    const QString garbage = write("garbage.html", "<html><body>no map here</body></html>");
+    const QString notes = write("notes.txt", "a file of no type of ours");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("album")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("album.png")));
+    const QString missing = QStringLiteral("The file does not exist.");
+    const QString locked = QStringLiteral("It may be locked, or you don't have reading priveleges.");
     struct Case {
         QString path;
-        QString alert;
+        QString reason;  // empty: no alert
     };
-    const Case cases[] = {
-        {bad, QStringLiteral("Could not open the image, and I don't know why. Sorry.")},
-        {dir.filePath(QStringLiteral("missing.jpg")),
-         "Can't open the file \"" + dir.filePath(QStringLiteral("missing.jpg")) + "\"\n\nThe file does not exist."},
+    QList<Case> cases = {
+        {broken, QStringLiteral("Could not open the image, and I don't know why. Sorry.")},
+        {garbage, QStringLiteral("Couldn't find any imagemaps in the file.")},
+        {dir.filePath(QStringLiteral("missing.jpg")), missing},
+        {dir.filePath(QStringLiteral("missing.txt")), missing},
+        {dir.filePath(QStringLiteral("album")), locked},
+        {dir.filePath(QStringLiteral("album.png")), locked},
+        {notes, QString()},  // a readable file of another type is none of ours
     };
+    if (::geteuid() != 0) {
+        const QString secret = write("secret", "x");
+        ASSERT_TRUE(QFile::setPermissions(secret, QFile::WriteOwner));
+        cases.append({secret, locked});
+    }
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         alerts.fake.shown.clear();
         EXPECT_EQ(open(c.path), nullptr);
         flush();
-        EXPECT_TRUE(windows().isEmpty()) << c.path.toStdString();
-        ASSERT_EQ(alerts.fake.shown.size(), 1);
-        EXPECT_EQ(alerts.fake.lastText(), c.alert);
+        EXPECT_TRUE(windows().isEmpty());
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        } else {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(), "Can't open the file \"" + c.path + "\"\n\n" + c.reason);
+        }
         EXPECT_FALSE(application->inWork);
     }
     EXPECT_EQ(mapsMenu()->count(), 0);
@@ -634,6 +660,40 @@ TEST_F(DocumentWindow, BringAllToFrontKeepsOrderAndHiddenWindows)
     EXPECT_FALSE(hidden->isVisible());
     b->WindowsBringAlltoFront_Action();
     EXPECT_EQ(reg.windows(WindowRegister::Kind::Document).indexOf(b), 0);
+}
+
+TEST_F(DocumentWindow, AMinimizedMapComesBackThroughTheWindowMenu)
+{
+    const QString path = picture(QStringLiteral("m.png"), {30, 30});
+    mainWin *a = open(path);
+    mainWin *b = open(path);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(mapsMenuItem::windowOf(mapsMenu()->child(1)), b);
+    const auto activate = [](mainWin *w) {
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    };
+    // Each way back, typed or chosen in the map that stayed up.
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"its Ctrl+digit", [&] { QTest::keyClick(a, Qt::Key_2, Qt::ControlModifier); }},
+        {"its entry in Window > Maps", [&] { mainWin::menus().dispatch(mapsMenu()->child(1)); }},
+        {"Bring All to Front", [&] { mainWin::menus().dispatch(QStringLiteral("WindowsBringAlltoFront")); }},
+    };
+    for (const auto &[way, bringBack] : ways) {
+        SCOPED_TRACE(way);
+        activate(b);
+        mainWin::menus().dispatch(QStringLiteral("WindowsMinimizewindow"));
+        ASSERT_TRUE(b->isMinimized());
+        activate(a);
+        // The palette follows the map in front, and the minimized map stays down.
+        ASSERT_NE(application->attributes, nullptr);
+        EXPECT_EQ(application->attributes->wRef(), a);
+        EXPECT_TRUE(b->isMinimized());
+        bringBack();
+        QApplication::processEvents();
+        EXPECT_FALSE(b->isMinimized());
+        EXPECT_TRUE(b->isVisible());
+    }
 }
 
 TEST_F(DocumentWindow, CopyCodeCommandsReachTheFrontDocument)

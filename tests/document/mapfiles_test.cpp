@@ -76,7 +76,7 @@ TEST_F(MapFilesWindow, ExportWritesTheFileAndLeavesTheWindowAsItWas)
         EXPECT_EQ(files.fake.requests.last().suggestedName, QString::fromLatin1(c.file));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), mapFiles::mapFileText(w->doc().attributes, w->doc().defaultAttributes, c.format));
+        EXPECT_EQ(f.readAll(), mapFiles::mapFileText(w->doc(), c.format));
         EXPECT_FALSE(w->isWindowModified());
         EXPECT_FALSE(w->doc().winUC.enabled);
         EXPECT_EQ(w->winTitle(), QStringLiteral("pic"));

@@ -14,6 +14,7 @@
 #include "files_helpers.h"
 #include "mapcode/scanner.h"
 #include "platform/atomicfile.h"
+#include "platform/numbers.h"
 #include "settings/settingsclass.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -98,6 +100,18 @@ struct DocState {
 
 // ---- Writing
 
+// The file written for these areas and default attributes on a picture of
+// the given size.
+QByteArray fileText(const QList<CaseDict> &areas, const CaseDict &defaults, Format format, QSize picture = {200, 100})
+{
+    MapDocument doc;
+    doc.imageW = picture.width();
+    doc.imageH = picture.height();
+    doc.attributes = areas;
+    doc.defaultAttributes = defaults;
+    return mapFiles::mapFileText(doc, format);
+}
+
 // Every shape, in pixels and percentages, with and without a link.
 QList<CaseDict> everyShape()
 {
@@ -105,20 +119,22 @@ QList<CaseDict> everyShape()
         area("rect", "10,20,110,80", "a.html"),
         area("rect", "10%,20%,50%,60%", "pct.html"),
         area("circle", "50,40,25", "c.html"),
-        area("circle", "50%,40%,10%", "cp.html"),
+        area("circle", "50%,40%,10%", "cp.html"),       // the radius: of the smaller side
         area("poly", "0,0,10,0,5,8", "p.html"),
+        area("poly", "0%,10%,100%,0,12.5%,33.3%", "pp.html"),
         area("rect", "1,1,5,5", std::nullopt),            // no link: no line
         area("rect", "2,2,6,6", ""),                      // an empty link
         area("circle", "7,8,3", ""),
         area("poly", "1,1,9,1,5,5", ""),
         area("rect", "3,3,4,4", "\t"),                    // value-less
         area("circle", "10.5,20,2.25", "frac.html"),      // the edge point's sum has a fraction
+        area("circle", "10.5,30%,0.5%", "mixed.html"),    // half a pixel rounds up
         area("CIRCLE", "5,6,1", "case.html"),             // shapes compare without letter case
         area("rect", "0,0,1,1", "café.html"),             // UTF-8, whatever the map's charset
     };
 }
 
-TEST(MapFileText, EveryShapeIsWrittenByteForByte)
+TEST(MapFileText, EveryShapeIsWrittenByteForByteInPixels)
 {
     struct Case {
         Format format;
@@ -126,29 +142,33 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByte)
     } cases[] = {
         {Format::CERN,
          "rectangle (10,20) (110,80) a.html\n"
-         "rectangle (10%,20%) (50%,60%) pct.html\n"
+         "rectangle (20,20) (100,60) pct.html\n"
          "circle (50,40) 25 c.html\n"
-         "circle (50%,40%) 10% cp.html\n"
+         "circle (100,40) 10 cp.html\n"
          "polygon (0,0) (10,0) (5,8) p.html\n"
+         "polygon (0,10) (200,0) (25,33) pp.html\n"
          "rectangle (2,2) (6,6) \n"
          "circle (7,8) 3 \n"
          "polygon (1,1) (9,1) (5,5) \n"
          "rectangle (3,3) (4,4) \t\n"
          "circle (10.5,20) 2.25 frac.html\n"
+         "circle (10.5,30) 1 mixed.html\n"
          "circle (5,6) 1 case.html\n"
          "rectangle (0,0) (1,1) caf\xc3\xa9.html\n"
          "default home.html\n"},
         {Format::NCSA,
          "rect a.html 10,20 110,80\n"
-         "rect pct.html 10%,20% 50%,60%\n"
+         "rect pct.html 20,20 100,60\n"
          "circle c.html 50,40 75,40\n"
-         "circle cp.html 50%,40% 60,40%\n"
+         "circle cp.html 100,40 110,40\n"
          "poly p.html 0,0 10,0 5,8\n"
+         "poly pp.html 0,10 200,0 25,33\n"
          "rect  2,2 6,6\n"
          "circle  7,8 10,8\n"
          "poly  1,1 9,1 5,5\n"
          "rect \t 3,3 4,4\n"
          "circle frac.html 10.5,20 12.75,20\n"
+         "circle mixed.html 10.5,30 11.5,30\n"
          "circle case.html 5,6 6,6\n"
          "rect caf\xc3\xa9.html 0,0 1,1\n"
          "default home.html\n"},
@@ -156,8 +176,14 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByte)
     const CaseDict defaults{{"ALT", "Home"}, {"HREF", "home.html"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.format));
-        EXPECT_EQ(mapFiles::mapFileText(everyShape(), defaults, c.format), header(c.format) + c.lines);
+        EXPECT_EQ(fileText(everyShape(), defaults, c.format), header(c.format) + c.lines);
     }
+    // Percentages follow the picture's size, its smaller side for a radius.
+    const QList<CaseDict> pct = {area("rect", "10%,20%,50%,60%", "r"), area("circle", "50%,40%,10%", "c")};
+    EXPECT_EQ(fileText(pct, {}, Format::CERN, {100, 300}),
+              header(Format::CERN) + "rectangle (10,60) (50,180) r\ncircle (50,120) 10 c\n");
+    EXPECT_EQ(fileText(pct, {}, Format::NCSA, {300, 100}),
+              header(Format::NCSA) + "rect r 30,20 150,60\ncircle c 150,40 160,40\n");
 }
 
 TEST(MapFileText, TheDefaultLineComesOnlyWithADefaultLink)
@@ -176,7 +202,7 @@ TEST(MapFileText, TheDefaultLineComesOnlyWithADefaultLink)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (Format f : {Format::CERN, Format::NCSA})
-            EXPECT_EQ(mapFiles::mapFileText(unlinked, c.defaults, f), header(f) + c.tail);
+            EXPECT_EQ(fileText(unlinked, c.defaults, f), header(f) + c.tail);
     }
 }
 
@@ -264,6 +290,24 @@ TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)
         EXPECT_EQ(got.areas, *c.tag ? 1 : 0);
         EXPECT_EQ(got.points, c.point);
     }
+}
+
+// Numbers past any double, read or added up, are written as the largest
+// one, never as an infinity.
+TEST(MapFileReading, NumbersPastAnyDoubleAreWrittenAsTheLargest)
+{
+    const QByteArray past(400, '9');
+    const QByteArray largest = num::numberText(std::numeric_limits<double>::max()).toLatin1();
+    const auto read = [](const QByteArray &line, Format f) { return mapFiles::readMapFile(line, f).code.toLatin1(); };
+    EXPECT_EQ(read("rectangle (0,-" + past + ") (" + past + ",5) r.html", Format::CERN),
+              "<AREA SHAPE=rect COORDS='0,-" + largest + "," + largest + ",5' HREF='r.html'>");
+    // The radius from the centre to a point on the edge overflows.
+    EXPECT_EQ(read("circle c.html -" + past + ",0 " + past + ",0", Format::NCSA),
+              "<AREA SHAPE=circle COORDS='-" + largest + ",0," + largest + "' HREF='c.html'>");
+    // So does the point on the edge, the centre plus the radius.
+    const QByteArray exported =
+        fileText({area("circle", (largest + ",0," + largest).constData(), "c.html")}, {}, Format::NCSA);
+    EXPECT_TRUE(exported.contains("circle c.html " + largest + ",0 " + largest + ",0\n")) << exported.constData();
 }
 
 TEST(MapFileReading, AFileGivesItsTagsInOrderWhateverItsLineEnds)
@@ -464,7 +508,7 @@ TEST_F(MapFiles, ExportAsksWhereWithThePaletteHiddenAndLeavesTheDocument)
         EXPECT_EQ(r.suggestedName, QString::fromLatin1(c.suggested));
         EXPECT_EQ(r.startFolder, site + QStringLiteral("/img"));
         EXPECT_EQ(palette, (QList<bool>{false, true}));
-        EXPECT_EQ(readFile(sitePath(c.file)), mapFiles::mapFileText(doc->attributes, doc->defaultAttributes, c.format));
+        EXPECT_EQ(readFile(sitePath(c.file)), mapFiles::mapFileText(*doc, c.format));
         EXPECT_TRUE(alerts.fake.shown.isEmpty());
         EXPECT_EQ(DocState(*doc), before);
     }
@@ -479,7 +523,7 @@ TEST_F(MapFiles, ExportAsksWhereWithThePaletteHiddenAndLeavesTheDocument)
     EXPECT_EQ(files.fake.requests.last().startFolder, site + QStringLiteral("/pages"));
     EXPECT_EQ(files.fake.requests.last().suggestedName, QStringLiteral(".map"));
     EXPECT_EQ(readFile(sitePath("pages/old.map")),
-              mapFiles::mapFileText(doc->attributes, doc->defaultAttributes, Format::NCSA));
+              mapFiles::mapFileText(*doc, Format::NCSA));
     files.fake.answers.push_back(QString());
     EXPECT_FALSE(mapFiles::exportMap(*doc, Format::CERN, nullptr));
     EXPECT_EQ(files.fake.requests.last().suggestedName, QStringLiteral(".conf"));
@@ -545,6 +589,12 @@ TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
     QList<CaseDict> expected;
     for (const CaseDict &a : std::as_const(doc->attributes))
         expected << CaseDict{{"SHAPE", a.value(u"SHAPE")}, {"COORDS", a.value(u"COORDS")}, {"HREF", a.value(u"HREF")}};
+    // Percentages of the 200 x 100 picture come back as the pixels the
+    // canvas showed.
+    doc->attributes << area("rect", "10%,20%,50%,60%", "r.html") << area("circle", "50%,40%,12.5%", "c.html")
+                    << area("poly", "0%,0%,100%,50,50%,100%", "p.html");
+    expected << area("rect", "20,20,100,60", "r.html") << area("circle", "100,40,13", "c.html")
+             << area("poly", "0,0,200,50,100,100", "p.html");
 
     for (Format format : {Format::CERN, Format::NCSA}) {
         SCOPED_TRACE(int(format));

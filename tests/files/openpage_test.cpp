@@ -39,6 +39,7 @@ const QString kPicture = QStringLiteral("img/pic.png");
 // The alerts for a page that cannot be read; "%1" stands for its path.
 const char *const kMissing = "Can't open the file \"%1\"\n\nThe file does not exist.";
 const char *const kLocked = "Can't open the file \"%1\"\n\nIt may be locked, or you don't have reading priveleges.";
+const char *const kNoMaps = "Can't open the file \"%1\"\n\nCouldn't find any imagemaps in the file.";
 
 // Peak memory of the process so far, in KiB.
 long peakKiB()
@@ -358,11 +359,12 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
     } cases[] = {
         {"missing.html", "", kMissing, 0},
         {"folder.html", "", kLocked, 0},
-        {"nomaps.html", "<html><body><img src=\"img/pic.png\"></body></html>", "Couldn't find any imagemaps in the file.", 0},
+        {"nomaps.html", "<html><body><img src=\"img/pic.png\"></body></html>", kNoMaps, 0},
+        // The picture's alert names the picture.
         {"notapicture.html", onePage("<area coords=\"1,2,3,4\">", "img/text.png"),
-         "Could not open the image, and I don't know why. Sorry.", 0},
+         "Can't open the file \"%2/img/text.png\"\n\nCould not open the image, and I don't know why. Sorry.", 0},
         {"twomaps.html", "<map name=\"a\"><area coords=\"1,2,3,4\"></map><map name=\"b\"></map>", "", 1},
-        {"unterminated.html", "<map name=\"a\"><area coords=\"1,2,3,4\">", "Couldn't find any imagemaps in the file.", 0},
+        {"unterminated.html", "<map name=\"a\"><area coords=\"1,2,3,4\">", kNoMaps, 0},
         // A tag beyond what the scanner holds is a page that cannot be read,
         // and the scanner says why.
         {"toolong.html", "<map name=\"a\"><area coords=\"1,2,3,4\" alt=\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"></map>",
@@ -370,7 +372,7 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
         // A coded size that no canvas can show; the image-size notice comes first.
         {"hugesize.html", onePage("<area coords=\"1,2,3,4\">", kPicture.toLatin1(),
                                   "width=\"2000000000\" height=\"2000000000\""),
-         "Could not open the image, and I don't know why. Sorry.", 1},
+         "Can't open the file \"%2/img/pic.png\"\n\nCould not open the image, and I don't know why. Sorry.", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page);
@@ -384,7 +386,8 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
         EXPECT_EQ(runner.shown, c.dialogs);
         if (*c.alert) {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
-            EXPECT_EQ(alerts.fake.lastText(), QString::fromUtf8(c.alert).replace(QStringLiteral("%1"), path));
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QString::fromUtf8(c.alert).replace(QStringLiteral("%1"), path).replace(QStringLiteral("%2"), site));
         } else {
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
         }
@@ -502,7 +505,7 @@ TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)
         const char *alert;
     } cases[] = {
         {"", ""},
-        {"nomaps.html", "Couldn't find any imagemaps in the file."},
+        {"nomaps.html", kNoMaps},
         {"missing.html", kMissing},
         {"two.html", ""},
     };

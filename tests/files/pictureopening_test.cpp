@@ -5,6 +5,7 @@
 
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/fifo.h"
 #include "document/canvas/canvasdraw.h"
 #include "model/mapdocument.h"
 #include "files/getnetwin.h"
@@ -294,7 +295,7 @@ TEST_F(PageFolder, PicturesThatCannotBeOpened)
     } cases[] = {
         {"", ""},
         {"nothere.gif", "Can't open the file \"%1\"\n\nThe file does not exist."},
-        {"text.gif", "Could not open the image, and I don't know why. Sorry."},
+        {"text.gif", "Can't open the file \"%1\"\n\nCould not open the image, and I don't know why. Sorry."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -312,6 +313,40 @@ TEST_F(PageFolder, PicturesThatCannotBeOpened)
             EXPECT_TRUE(alerts.fake.shown.isEmpty());
         }
     }
+}
+
+// What is no file where a picture should be (a FIFO, a folder, a device),
+// named by the page's IMG or handed over as the picture to open, gets the
+// alert of a file that cannot be read, at once: nothing waits for a writer.
+TEST_F(PageFolder, PicturesThatAreNoFilesAreRefusedAtOnce)
+{
+    const QString fifo = pages + QStringLiteral("/fifo.gif");
+    const FifoGuard guard(fifo);
+    ASSERT_TRUE(guard.made());
+    const struct {
+        const char *what;
+        QString src;   // the IMG's SRC; none: file is opened as the picture
+        QString file;
+    } cases[] = {
+        {"a FIFO the page names", QStringLiteral("fifo.gif"), fifo},
+        {"a FIFO opened as the picture", QString(), fifo},
+        {"a folder the page names", QStringLiteral("img"), pages + QStringLiteral("/img")},
+        {"a device opened as the picture", QString(), QStringLiteral("/dev/zero")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.fake.shown.clear();
+        MapDocument d;
+        d.page.codeSrc = page;
+        const QImage picture = c.src.isEmpty() ? pictureOpening::loadPicture(d, c.file, settings, nullptr)
+                                               : pictureOpening::openPagePicture(d, record(c.src), settings, nullptr);
+        EXPECT_TRUE(picture.isNull());
+        EXPECT_TRUE(files.fake.requests.isEmpty());
+        ASSERT_EQ(alerts.fake.shown.size(), 1);
+        EXPECT_EQ(alerts.fake.lastText(), "Can't open the file \"" + c.file
+                                              + "\"\n\nIt may be locked, or you don't have reading priveleges.");
+    }
+    EXPECT_FALSE(guard.fired());
 }
 
 } // namespace

@@ -562,6 +562,42 @@ TEST_F(Preview, GoesWhenTheUserComesBackFromTheBrowserOrAtQuit)
     EXPECT_EQ(application->previewFile, path);
 }
 
+// A link of the preview's name planted beside the page, to someone's private
+// file or to a name where no file is yet: Preview replaces the link itself
+// and writes nothing where it points. Quit deletes only the page Preview
+// wrote: a link put in its place afterwards stays, and so does its target.
+TEST_F(Preview, ALinkOfItsNameIsReplacedNotWrittenThrough)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions privateMode = QFile::permissions(secret);
+    for (const QString &target : {secret, nowhere}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path));
+        ASSERT_TRUE(preview());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        EXPECT_EQ(readFile(secret), "private\n");
+        EXPECT_EQ(QFile::permissions(secret), privateMode);
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readFile(path), expectedPage("preview-picture.html"));
+    }
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(secret, path));
+    application->Event_Close();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readFile(secret), "private\n");
+}
+
 // A system whose browser cannot be started.
 class NoBrowser : public FakeSystem {
 public:
@@ -575,7 +611,7 @@ public:
 TEST_F(Preview, RefusalsWriteNoFileAndKeepTheLastPreview)
 {
     const QString earlier = site + QStringLiteral("/earlier/.ztrpreview.html");
-    application->previewSent(earlier);
+    application->previewSent(earlier, atomicfile::stampOf(earlier));
 
     // A folder in the preview's place.
     ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("img/.ztrpreview.html")));

@@ -3,6 +3,7 @@
 // replaced by another program while a sheet is open or while the new page
 // is written, and the program killed while it writes a 32 MiB page.
 
+#include "common/fileaccess.h"
 #include "files/comparecodewin.h"
 #include "files/pagesaving.h"
 #include "saving_helpers.h"
@@ -14,6 +15,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +119,36 @@ TEST_F(SaveFailures, FolderWithoutRoomForANewFileLeavesThePageWhole)
     ASSERT_EQ(alerts.fake.shown.size(), 1);
     EXPECT_TRUE(alerts.fake.lastText().startsWith("Could not save \"" + path + "\"\n\nThe file could not be written ("))
         << qPrintable(alerts.fake.lastText());
+    expectNothingChanged(page, folder, before);
+}
+
+// Another user's page, writable by everyone, in a folder open to everyone
+// whose sticky bit keeps each user's files their own (as /tmp is): the new
+// page is made beside it, but the system refuses to put it in the old
+// one's place. Save says why and leaves the page, the folder and the
+// document as they were.
+TEST_F(SaveFailures, RenameRefusedInAStickyFolderLeavesThePageWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the page to another user";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    path = write(QStringLiteral("p.html"), bigPage(4000));
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 1234, 2345), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    doc = open(path);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+    const PageState page = pageState(path);
+    const QStringList folder = files();
+    const DocState before = docState(*doc);
+    {
+        FileAccessAs nobody(65534, 65534);
+        if (!nobody.canWriteIn(dir.path()))
+            GTEST_SKIP() << "cannot act as the user nobody in the temporary folder here";
+        EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+    }
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(),
+              "Could not save \"" + path + "\"\n\nThe file could not be written (Operation not permitted)." + kHint);
     expectNothingChanged(page, folder, before);
 }
 

@@ -8,6 +8,7 @@
 #include "files/namechangedwin.h"
 #include "files/pagesaving.h"
 #include "files/styledtextwin.h"
+#include "model/keyboard.h"
 #include "platform/charset.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
@@ -16,6 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,6 +226,28 @@ TEST_F(SavePage, SecondSaveReplacesExactlyTheFirstOnesCode)
     EXPECT_EQ(readBytes(path), prefix + second + suffix);
 }
 
+// A page whose name is as long as the folder takes, in characters of one
+// byte or of two, is saved, and nothing is left beside it.
+TEST_F(SavePage, PagesWithTheLongestNamesAreSaved)
+{
+    const QByteArray page = "<html><body><map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+                            "</map></body></html>\n";
+    const QByteArray code = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"x\">"
+                            "<AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const QString html = QStringLiteral(".html");
+    for (const QString &name :
+         {QString(250, u'p') + html, QString(244, u'p') + html, QString(125, QChar(0xe9)) + html}) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString path = write(name, page);
+        auto doc = open(path);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(files(), QStringList{name});
+        QFile::remove(path);
+    }
+}
+
 // Of several maps only the document's own is rewritten; the others, and
 // the text between them, stay as they were.
 TEST_F(SavePage, PageWithSeveralMapsChangesOnlyTheDocumentsMap)
@@ -248,6 +274,36 @@ TEST_F(SavePage, PageWithSeveralMapsChangesOnlyTheDocumentsMap)
     }
     EXPECT_EQ(after[2].value(u"start").toLongLong() - before[2].value(u"start").toLongLong(),
               doc->page.originalStop - before[1].value(u"stop").toLongLong());
+}
+
+// Map markup spelled inside a script, a style or a comment is text, as in
+// a browser: the map opened is the real one, and after a nudge and a save
+// the page holds the new code in place of exactly its old code.
+TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
+{
+    const QByteArray real = "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\"></map>";
+    const QByteArray heads[] = {
+        "<html><head><script>var s = '<map name=\"fake\">';</script></head><body>",
+        "<html><head><style>/* <map name=\"x\"> */</style></head><body>",
+        "<html><head><script>var s = \"<map name=\\\"fake\\\"><area shape=\\\"rect\\\" "
+        "coords=\\\"1,1,9,9\\\"></map>\";</script></head><body>",
+        "<html><head><!-- <p>the old map:</p><map name=\"old\"> --></head><body>",
+    };
+    for (const QByteArray &head : heads) {
+        SCOPED_TRACE(head.constData());
+        const QByteArray before = head + "\n<h1>Title</h1>\n<img src=\"pic.png\" usemap=\"#real\">\n";
+        const QByteArray after = "\n<p>after</p>\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + real + after);
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QStringLiteral("real"));
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path), before + code + after);
+    }
 }
 
 // A save announces that the document is no longer modified, once; the
@@ -359,6 +415,61 @@ TEST_F(SavePage, PageChangedOnDiskStaysRefused)
     ASSERT_EQ(alerts.fake.shown.size(), 2);
     EXPECT_EQ(alerts.fake.shown[1].text, changed(path));
     EXPECT_EQ(pageState(path), page);
+}
+
+// Another program writes a new version of the page of the same size and
+// puts its date back, as cp -p, rsync -t and touch -r do. Here the map has
+// moved on by "<i></i>" and text after it got shorter by as much: the old
+// stretch now starts with "<i>" and ends with the ">" of the AREA tag, so
+// only the file's identity and status-change time tell. Save refuses, and
+// the other program's bytes stay.
+TEST_F(SavePage, PageReplacedUnderItsOldSizeAndDateIsRefused)
+{
+    const QByteArray page = "<html><body>\n<img src=\"pic.png\" usemap=\"#m\">\n"
+                            "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">\n</map>\n"
+                            "<p>0123456789</p>\n</body></html>\n";
+    QByteArray other = page;
+    other.insert(other.indexOf("<map"), "<i></i>");
+    other.replace("0123456789", "012");
+    ASSERT_EQ(other.size(), page.size());
+
+    // Writes the other version, by path (in place, or beside and renamed
+    // over it), and gives it the page's old times.
+    const auto putBack = [](const QString &path, const QByteArray &bytes, bool rename) {
+        struct stat old;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
+        const QString written = rename ? path + QStringLiteral(".new") : path;
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(written).constData(), times, 0), 0);
+        if (rename) {
+            ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
+        }
+    };
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "replaced by a new file" : "rewritten in place");
+        alerts.fake.shown.clear();
+        const QString path = write(QStringLiteral("p.html"), page);
+        auto doc = open(path);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+        const QDateTime date = QFileInfo(path).lastModified();
+        // The system stamps files from a clock that moves in ticks of a few
+        // milliseconds: the other program comes a tick later at least.
+        QThread::msleep(20);
+        putBack(path, other, rename);
+        ASSERT_EQ(QFileInfo(path).lastModified(), date);
+        const DocState before = docState(*doc);
+
+        EXPECT_FALSE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(alerts.fake.shown.size(), 1);
+        EXPECT_EQ(alerts.fake.lastText(), changed(path));
+        EXPECT_EQ(readBytes(path), other);
+        expectSameDoc(before, *doc);
+        QFile::remove(path);
+    }
 }
 
 TEST_F(SavePage, UnwritablePageIsRefused)

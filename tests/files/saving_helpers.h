@@ -163,6 +163,7 @@ protected:
         chosen.page = info.absoluteFilePath();
         chosen.modified = info.lastModified();
         chosen.size = info.size();
+        chosen.stamp = atomicfile::stampOf(path);
         const htmlModule::MapsResult found = htmlModule::getMapsFromFile(path);
         EXPECT_TRUE(found.status.ok());
         if (index >= found.maps.size()) {

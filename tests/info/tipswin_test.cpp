@@ -149,7 +149,7 @@ TEST_F(Tips, WordedForThisPlatformAndTranslatedTipByTip)
               QStringLiteral("you can drag and drop images or HTML-documents onto Zentar's icon on the desktop?"));
     EXPECT_EQ(localizationModule::lookup(tips[10]),
               QStringLiteral("you can add a new point in a polygon by holding shift and drag an existing point, "
-                             "or remove a point by holding Alt down?"));
+                             "or remove a point by holding Alt (or Super) down?"));
     system.randomValue = 0;
     {
         QPointer<tipsWin> w = tipsWinInstance();

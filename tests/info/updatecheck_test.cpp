@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/menubar.h"
 #include "common/fakeseams.h"
+#include "common/fifo.h"
 #include "common/testapp.h"
 #include "info/checkforupdatewin.h"
 #include "info/updatecheck.h"
@@ -155,6 +156,16 @@ TEST_F(UpdateCheck, FromTheMenuEveryAnswerEndsInTheResultWindow)
         {"404 with a text", {A{VersionServer::response("404 Not Found", "no such script")}}, failed, failure, 1},
         {"500 without a text", {A{VersionServer::response("500 Internal Server Error", "")}}, failed, failure, 1},
         {"redirect", {A{VersionServer::response("302 Found", "", "Location: /elsewhere\r\n")}}, failed, failure, 1},
+        // Head lines may end in a bare LF; the length given there holds.
+        {"head lines ending in LF", {A{"HTTP/1.1 200 OK\nContent-Type: text/plain\nContent-Length: 3\n\n9.1 and more"}},
+         news, QStringLiteral("9.1"), 1},
+        {"head lines ending in LF and CR LF", {A{"HTTP/1.0 200 OK\r\nContent-Length: 3\n\r\n9.1 and more"}}, news,
+         QStringLiteral("9.1"), 1},
+        // Two lengths that differ leave the answer's end in doubt.
+        {"two different lengths", {A{VersionServer::response("200 OK", "9.1", "Content-Length: 2\r\n")}}, failed,
+         failure, 1},
+        {"the same length twice", {A{VersionServer::response("200 OK", "9.1", "Content-Length: 3\r\n")}}, news,
+         QStringLiteral("9.1"), 1},
     };
     server.answers["/elsewhere"] = {A{VersionServer::response("200 OK", "9.1")}};
     configure(server.url());
@@ -256,12 +267,23 @@ TEST_F(UpdateCheck, AnHttpsServerIsAskedOnlyOverTls)
 
 TEST_F(UpdateCheck, WithoutAnAddressNothingIsSentAndTheCheckFails)
 {
-    // No file at all, and a file without an address.
-    for (bool file : {false, true}) {
-        SCOPED_TRACE(file);
-        if (file)
+    // No file at all, a file without an address, and a FIFO in the file's
+    // place, which counts as no file and is not waited on.
+    enum class File { None, NoAddress, Fifo };
+    for (File file : {File::None, File::NoAddress, File::Fifo}) {
+        SCOPED_TRACE(int(file));
+        std::unique_ptr<FifoGuard> fifo;
+        if (file == File::NoAddress)
             configure(QString());
+        if (file == File::Fifo) {
+            QFile::remove(updateServer::filePath());
+            fifo = std::make_unique<FifoGuard>(updateServer::filePath());
+            ASSERT_TRUE(fifo->made());
+        }
         checkFromMenu();
+        if (fifo) {
+            EXPECT_FALSE(fifo->fired());
+        }
         ASSERT_EQ(resultWindows().size(), 1);
         // Where to name a server, since trying again would not help.
         checkForUpdateWin *w = resultWindows().first();
@@ -348,7 +370,8 @@ TEST_F(UpdateCheck, AServerThatNeverEndsCannotKeepTheCheckGoing)
 TEST_F(UpdateCheck, TheAnswersHeadIsCapped)
 {
     configure(server.url());
-    const qint64 cap = checkForUpdate::config().maxHeadBytes;
+    // The status line and headers take up to 16 KiB, the blank line included.
+    const qint64 cap = 16 * 1024;
     // The status line, a header that fills the head to its size, the blank line.
     auto answerWithHead = [](qint64 size) {
         const QByteArray start = "HTTP/1.1 200 OK\r\nX-Fill: ";

@@ -43,9 +43,10 @@ TEST(Docking, TheWorkedExample)
     EXPECT_TRUE(right.moves);
     EXPECT_EQ(right.content, QPoint(845, 122));
     EXPECT_EQ(right.width, -1);
-    // Below: 640 + 16 + 5 = 661 is pulled up to 1002 - 516 + 10 + 22 = 518.
+    // Below: 640 + 16 + 5 = 661 is pulled up until the frame's bottom is
+    // the free area's, 22 + 1002 - 516 + 16 = 524.
     docking::Placement below = docking::place(kDocument, palette, QStringLiteral("bottom"), false, kScreen);
-    EXPECT_EQ(below.content, QPoint(40, 518));
+    EXPECT_EQ(below.content, QPoint(40, 524));
 
     struct Drop { int top, left; const char *side; bool followWidth; };
     for (const Drop c : {Drop{112, 850, "right", false}, Drop{650, 45, "bottom", false}, Drop{661, 45, "false", false},
@@ -70,23 +71,80 @@ TEST(Docking, SidesAndTheScreensEdges)
     // Only the two sides move it, in any letter case.
     for (const char *side : {"false", "", "left", "top"})
         EXPECT_FALSE(docking::place(kDocument, palette, QString::fromLatin1(side), false, kScreen).moves) << side;
-    EXPECT_EQ(docking::place(kDocument, palette, QStringLiteral("BOTTOM"), false, kScreen).content, QPoint(40, 518));
+    EXPECT_EQ(docking::place(kDocument, palette, QStringLiteral("BOTTOM"), false, kScreen).content, QPoint(40, 524));
 
     // Near the screen's right edge a palette docked right is pulled onto
-    // the document, not moved below it.
+    // the document, its frame up to the screen's edge, not moved below it.
     const Frame nearEdge = frame(100, 700, 640, 1200, 0);
-    EXPECT_EQ(docking::place(nearEdge, palette, QStringLiteral("right"), false, kScreen).content, QPoint(960, 122));
-    // No lower limit: a document above the free area takes the palette along.
+    EXPECT_EQ(docking::place(nearEdge, palette, QStringLiteral("right"), false, kScreen).content, QPoint(950, 122));
+    // A document above the free area leaves the palette's frame on it.
     const Frame high = frame(-50, -100, 300, 400, 0);
-    EXPECT_EQ(docking::place(high, palette, QStringLiteral("right"), false, kScreen).content, QPoint(405, -28));
+    EXPECT_EQ(docking::place(high, palette, QStringLiteral("right"), false, kScreen).content, QPoint(405, 38));
 
-    // Following the document's width below it, measured before the clamp.
+    // Following the document's width below it, measured before the fitting.
     const Frame wide = frame(100, 40, 200, 1240, 0);
     const docking::Placement follow = docking::place(wide, palette, QStringLiteral("bottom"), true, kScreen);
     EXPECT_EQ(follow.width, 1200);
     EXPECT_EQ(follow.content, QPoint(40, 221));
     const Frame wideLeft = frame(100, 500, 200, 1700, 0);
-    EXPECT_EQ(docking::place(wideLeft, palette, QStringLiteral("bottom"), true, kScreen).content.x(), 1280 - 1200 + 10);
+    EXPECT_EQ(docking::place(wideLeft, palette, QStringLiteral("bottom"), true, kScreen).content.x(), 1280 - 1200);
+}
+
+// Frames as a window manager draws them: a title bar of 20, borders of 1
+// and a bottom edge of 4, on a screen of 1600 x 1200.
+Frame framed(int left, int top, int contentW, int contentH)
+{
+    Frame f;
+    f.content = QRect(left + 1, top + 20, contentW, contentH);
+    f.outer = QRect(left, top, contentW + 2, contentH + 24);
+    return f;
+}
+
+TEST(Docking, ThePalettesFrameStaysOnTheScreenAndOffTheMapsTitleBar)
+{
+    const QRect screen(0, 0, 1600, 1200);
+    const Frame palette = framed(700, 700, 354, 57);
+    struct Case {
+        const char *what;
+        Frame document;
+        const char *side;
+        QPoint frame;   // where the palette's frame goes
+    };
+    for (const Case c : {
+             // Room beside the map: docked as ever.
+             Case{"room on the right", framed(0, 0, 655, 499), "right", {661, 6}},
+             Case{"room below", framed(0, 0, 655, 499), "bottom", {0, 528}},
+             // A picture 1260 wide, and one of 5000 x 4000 whose window
+             // takes the screen's height: pulled onto the map, below its
+             // title bar, at the screen's right edge.
+             Case{"no room on the right", framed(0, 0, 1275, 399), "right", {1244, 20}},
+             Case{"a huge picture", framed(0, 0, 1265, 1131), "right", {1244, 20}},
+             Case{"a huge picture, below", framed(0, 0, 1265, 1131), "bottom", {0, 1119}},
+             // A map low on the screen: pulled up onto it stops below its
+             // title bar where it fits there, else goes above the map.
+             Case{"below a map near the bottom", framed(100, 700, 600, 480), "bottom", {100, 1119}},
+             Case{"below a short map at the bottom", framed(100, 1100, 600, 56), "bottom", {100, 1019}},
+             // Maps partly off the screen do not take the palette with them.
+             Case{"a map above the screen", framed(10, -200, 400, 300), "right", {416, 0}},
+             Case{"a map left of the screen", framed(-900, 40, 600, 300), "bottom", {0, 369}},
+         }) {
+        SCOPED_TRACE(c.what);
+        const docking::Placement at =
+            docking::place(c.document, palette, QString::fromLatin1(c.side), false, screen);
+        ASSERT_TRUE(at.moves);
+        const QRect outer(at.content - QPoint(1, 20), palette.outer.size());
+        EXPECT_EQ(outer.topLeft(), c.frame);
+        EXPECT_TRUE(screen.contains(outer));
+        const QRect titleBar(c.document.outer.topLeft(), QSize(c.document.outer.width(), 20));
+        EXPECT_FALSE(outer.intersects(titleBar));
+    }
+
+    // A palette taller than the screen shows its own title bar.
+    Frame tall = palette;
+    tall.outer.setHeight(1500);
+    tall.content.setHeight(1476);
+    EXPECT_EQ(docking::place(framed(0, 0, 655, 499), tall, QStringLiteral("right"), false, screen).content,
+              QPoint(662, 20));
 }
 
 TEST(Docking, MeasuresOfAWindow)
@@ -134,6 +192,27 @@ TEST_F(Following, TheNewPaletteDocksBesideTheFirstDocumentAndShows)
     // Moving its document takes it along.
     moveWindow(doc, doc->pos() + QPoint(30, 20));
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+}
+
+TEST_F(Following, ThePaletteFollowsTheZoomBothWays)
+{
+    // The window narrows when the zoom goes back: its canvas shrinks before
+    // the window does, and the palette must follow the window.
+    mainWin *w = openPicture(QStringLiteral("wide.png"), QSize(640, 400));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(p->wRef(), w);
+    const QPoint start = rightOf(w);
+    ASSERT_EQ(p->geometry().topLeft(), start);
+    struct Step { const char *command; int zoom; };
+    for (const Step s : {Step{"WindowZoomIn", 110}, Step{"WindowZoomIn", 120}, Step{"WindowActualSize", 100},
+                         Step{"WindowZoomIn", 110}, Step{"WindowZoomOut", 100}}) {
+        SCOPED_TRACE(s.command);
+        mainWin::menus().dispatch(QString::fromLatin1(s.command));
+        QApplication::processEvents();
+        ASSERT_EQ(w->doc().lastZoomVal, s.zoom);
+        EXPECT_EQ(p->geometry().topLeft(), rightOf(w));
+    }
+    EXPECT_EQ(p->geometry().topLeft(), start);
 }
 
 TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
@@ -276,8 +355,10 @@ TEST_F(Following, TheScreenKeepsADockedPaletteOnIt)
 {
     system.fake.screen = QRect(0, 0, doc->frameGeometry().right() + 100, 1200);
     application->placeAttrWin(doc, QStringLiteral("right"));
-    // Pulled left onto the document, at most 10 past the screen's edge.
-    EXPECT_EQ(p->geometry().x(), system.fake.screen.width() - p->frameGeometry().width() + 10);
+    // Pulled left onto the document up to the screen's edge, below the
+    // document's title bar.
+    EXPECT_EQ(p->frameGeometry().x() + p->frameGeometry().width(), system.fake.screen.width());
+    EXPECT_GE(p->frameGeometry().top(), doc->geometry().top());
     EXPECT_EQ(p->snapped, QStringLiteral("right"));
 }
 

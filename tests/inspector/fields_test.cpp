@@ -222,6 +222,10 @@ TEST_F(Fields, AHugeValueIsLaidOutWholeOnlyWhenEdited)
     ASSERT_LT(f->displayText().size(), attrTxt::kHugeText);
     focusField(linkRow);
     EXPECT_EQ(f->displayText(), link);
+    // Filled again while it has the focus: still laid out whole.
+    f->setValue(link);
+    EXPECT_TRUE(f->hasFocus());
+    EXPECT_EQ(f->displayText(), link);
     key(linkRow, Qt::Key_End);
     type(linkRow, QStringLiteral("x"));
     EXPECT_EQ(stored("HREF"), link + u'x');

@@ -24,6 +24,10 @@ TEST(GrowBuffer, TextsComeBackAsTheyWerePut)
         QStringLiteral("caf\u00e9 \u00ff\u0080"),   // the top of Latin-1
         QStringLiteral("\u20ac 5"),                 // beyond Latin-1: two bytes a unit
         QStringLiteral("a\U0001F600b"),             // a surrogate pair
+        // Texts checked in blocks of 8 units whose only units past Latin-1
+        // differ from Latin-1 ones in the top bit alone.
+        QStringLiteral("\u8005 author"),            // 8 units
+        QStringLiteral("caf\u00e9 au lait, \u8000\u80ff"), // 16 units
         QString(3, QChar(0)),                       // NULs are units like any other
         QString(100000, u'v') + QChar(0x100),       // long, and wide at its very end
         QStringLiteral("x"),                        // after a wide one: alignment

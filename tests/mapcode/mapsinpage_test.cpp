@@ -64,6 +64,11 @@ TEST(GetMapsFromFile, RecordsTable)
          "<MAP NAME=\"my map\"></MAP><IMG SRC=s USEMAP=\"#my map\">", {"mymap|||||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
+        {"a map spelled in a script, a style or a comment is no map",
+         "<script>var s = '<map name=\"fake\">';</script><style>/* <map name=\"x\"> */</style>"
+         "<!-- <map name=\"y\"><area y=1></map> --><script>s = \"<map name=\\\"f\\\"><area f=1></map>\"</script>"
+         "<map name=\"real\"><area href=\"a.html\"></map>",
+         {"real||<AREA href=\"a.html\">|||"}},
         {"no maps at all", "<html><body><p>nothing</p></body></html>", {}},
         {"empty page", "", {}},
     };
@@ -310,6 +315,8 @@ TEST(FindBodyTagInFile, Table)
         {"the last of two", "<BODY><body class=\"a\">x", 23, "", "html"},
         {"> inside a quoted value", "<body onload=\"a>b\">", 20, "", "html"},
         {"BODY broken by a CR LF line end is found", "<BODY\r\nBGCOLOR=white>", 22, "", "html"},
+        {"a BODY in a script or a comment is not the page's",
+         "<body class=a><script>document.write('<body>')</script><!-- <BODY> -->", 15, "", "html"},
         {"no BODY start tag: 0, and still the charset",
          "<meta charset=\"utf-8\"></BODY>", 0, "utf-8", "html"},
         {"bytes, not characters", "<meta charset=\"utf-8\">\xc3\xa9\xc3\xa9<BODY>", 33, "utf-8",

@@ -3,6 +3,7 @@
 
 #include "mapcode/htmltext.h"
 #include "platform/charset.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QStringView>
@@ -445,6 +446,7 @@ public:
         m_form = form;
         m_markTail = markBytes - 1;
         m_state = State::Tag;
+        m_textAfter = State::Tag;
         m_kept = false;
         m_nameLen = 0;
         m_nameOverflow = false;
@@ -484,7 +486,39 @@ public:
     bool endOfBytes();
 
 private:
-    enum class State { Tag, Name, Attribute, Value, Single, Double, Space };
+    // Tag to Space: as ever. Open: right after a "<". The comment states are
+    // those of the HTML tokenizer; RawData to RawEndName read the text of a
+    // SCRIPT or STYLE element up to its end tag.
+    enum class State {
+        Tag, Name, Attribute, Value, Single, Double, Space,
+        Open,
+        CommentStart, CommentStartDash, Comment, CommentEndDash, CommentEnd, CommentEndBang,
+        RawData, RawLess, RawEndOpen, RawEndName,
+    };
+
+    // One unit c at position p in a state from Open on, unit by unit as a
+    // browser reads it. False when c is to be read again in the new state.
+    bool textStep(char16_t c, uint8_t cls, qint64 p);
+    // The state after the ">" of the tag whose name is in the buffer: the
+    // text of a SCRIPT or STYLE element, or text between tags. A "/" ends
+    // the name as browsers read it.
+    State textAfterName()
+    {
+        int len = 0;
+        while (len < m_nameLen && m_name[len] != u'/')
+            ++len;
+        if (len == m_nameLen && m_nameOverflow)
+            return State::Tag;
+        if (nameEquals(m_name, len, "SCRIPT")) {
+            m_endName = QStringLiteral("script");
+            return State::RawData;
+        }
+        if (nameEquals(m_name, len, "STYLE")) {
+            m_endName = QStringLiteral("style");
+            return State::RawData;
+        }
+        return State::Tag;
+    }
 
     template <class In>
     bool run(const typename In::Unit *u, qsizetype n, const In &in);
@@ -613,6 +647,7 @@ private:
             clearScratch();
             m_kept = true;
         }
+        m_textAfter = textAfterName();
         m_state = State::Attribute;
     }
 
@@ -635,6 +670,10 @@ private:
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
+    State m_textAfter = State::Tag;  // after the current tag's ">"
+    QString m_endName;               // "script" or "style" in their text
+    QString m_endBuffer;             // the letters of a possible end tag
+    qint64 m_lessPos = 0;            // where its "<" is
     bool m_kept = false;
     char16_t m_name[kNameBuf] = {};
     int m_nameLen = 0;
@@ -814,7 +853,7 @@ void Engine::finishTag(qint64 p)
     const State endState = m_state;
     const bool kept = m_kept;
     m_kept = false;
-    m_state = State::Tag;
+    m_state = m_textAfter;
     if (!kept)
         return;
 
@@ -878,7 +917,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (i == n)
                 return n;
             if (u[i] == '>') {
-                m_state = State::Tag;
+                m_state = m_textAfter;
                 return i + 1;
             }
             m_state = State::Value;
@@ -890,7 +929,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (i == n)
                 return n;
             if (u[i] == '>') {
-                m_state = State::Tag;
+                m_state = m_textAfter;
                 return i + 1;
             }
             if (u[i] == '\'' || u[i] == '"') {
@@ -914,15 +953,97 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
                 ++i;
             if (i == n)
                 return n;
-            m_state = u[i] == '>' ? State::Tag : State::Attribute;
-            if (m_state == State::Tag)
+            if (u[i] == '>') {
+                m_state = m_textAfter;
                 return i + 1;
+            }
+            m_state = State::Attribute;
             ++i;
             break;
-        case State::Tag:
-        case State::Name:
+        default:
             return i;
         }
+    }
+}
+
+bool Engine::textStep(char16_t c, uint8_t cls, qint64 p)
+{
+    switch (m_state) {
+    case State::Open:
+        // A "<" before a blank or a digit is text; of "<<" the second may
+        // open a tag.
+        if (cls == kBlank || (c >= u'0' && c <= u'9')) {
+            m_state = State::Tag;
+        } else if (cls == kOpen) {
+            m_tagStart = p;
+        } else {
+            m_state = State::Name;
+            m_nameLen = 0;
+            m_nameOverflow = false;
+            return false;
+        }
+        return true;
+    case State::CommentStart:
+        m_state = c == u'-' ? State::CommentStartDash : c == u'>' ? State::Tag : State::Comment;
+        return true;
+    case State::CommentStartDash:
+        m_state = c == u'-' ? State::CommentEnd : c == u'>' ? State::Tag : State::Comment;
+        return true;
+    case State::Comment:
+        if (c == u'-')
+            m_state = State::CommentEndDash;
+        return true;
+    case State::CommentEndDash:
+        m_state = c == u'-' ? State::CommentEnd : State::Comment;
+        return true;
+    case State::CommentEnd:
+        if (c == u'>')
+            m_state = State::Tag;
+        else if (c == u'!')
+            m_state = State::CommentEndBang;
+        else if (c != u'-')
+            m_state = State::Comment;
+        return true;
+    case State::CommentEndBang:
+        m_state = c == u'-' ? State::CommentEndDash : c == u'>' ? State::Tag : State::Comment;
+        return true;
+    case State::RawData:
+        if (cls == kOpen) {
+            m_state = State::RawLess;
+            m_lessPos = p;
+        }
+        return true;
+    case State::RawLess:
+        if (c != u'/') {
+            m_state = State::RawData;
+            return false;
+        }
+        m_state = State::RawEndOpen;
+        m_endBuffer.clear();
+        return true;
+    case State::RawEndOpen:
+    case State::RawEndName:
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            m_endBuffer += QChar(c).toLower();
+            m_state = State::RawEndName;
+            return true;
+        }
+        if (m_state == State::RawEndName && m_endBuffer == m_endName
+            && (cls == kBlank || cls == kClose || c == u'/')) {
+            // The end tag: read on as any other tag, from this unit on.
+            const QString name = u'/' + m_endName;
+            m_nameLen = int(name.size());
+            for (int k = 0; k < m_nameLen; ++k)
+                m_name[k] = name.at(k).unicode();
+            m_nameOverflow = false;
+            m_tagStart = m_lessPos;
+            m_state = State::Name;
+            return false;
+        }
+        m_state = State::RawData;
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -932,7 +1053,10 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
     qsizetype i = 0;
     while (i < n) {
         if constexpr (In::kBytes) {
-            if (!m_kept && m_state != State::Tag && m_state != State::Name && m_form->asciiMarks) {
+            const bool inTag = m_state == State::Attribute || m_state == State::Value
+                               || m_state == State::Single || m_state == State::Double
+                               || m_state == State::Space;
+            if (!m_kept && inTag && m_form->asciiMarks) {
                 i = skipUnwanted(u, i, n);
                 continue;
             }
@@ -944,13 +1068,25 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             if (j < 0)
                 return true;
             i += j;
-            m_state = State::Name;
-            m_nameLen = 0;
-            m_nameOverflow = false;
+            m_state = State::Open;
             m_tagStart = in.pos(i);
             ++i;
             break;
         }
+        case State::Open:
+        case State::CommentStart:
+        case State::CommentStartDash:
+        case State::Comment:
+        case State::CommentEndDash:
+        case State::CommentEnd:
+        case State::CommentEndBang:
+        case State::RawData:
+        case State::RawLess:
+        case State::RawEndOpen:
+        case State::RawEndName:
+            if (textStep(in.unit(u[i]), in.cls(u[i]), in.pos(i)))
+                ++i;
+            break;
         case State::Name: {
             // Blanks before the name are skipped; it ends at a blank or ">".
             for (; i < n; ++i) {
@@ -966,7 +1102,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                         t.stop = in.end(i);
                         m_sink.tag(std::move(t));
                     }
-                    m_state = State::Tag;
+                    m_state = textAfterName();
                     ++i;
                     break;
                 }
@@ -978,6 +1114,11 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     }
                 } else if (m_nameLen < kNameBuf) {
                     m_name[m_nameLen++] = in.unit(c);
+                    if (nameIs("!--")) {
+                        m_state = State::CommentStart;
+                        ++i;
+                        break;
+                    }
                 } else {
                     m_nameOverflow = true;
                 }
@@ -1178,17 +1319,11 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
     std::vector<qint64> offsets;
     bool firstPass = true;
     for (;;) {
-        if (!f.open(QIODevice::ReadOnly)) {
+        // Opened as the program opens every outside file: only a regular
+        // file, never waiting on a pipe or a device.
+        if (QString why; !regularfile::open(f, file, &why)) {
             engine.status.error = ScanError::CannotOpen;
-            engine.status.message = QStringLiteral("Could not open \"%1\" for reading: %2")
-                                        .arg(file, f.errorString());
-            break;
-        }
-        if (f.isSequential()) {
-            // A device or a pipe: it may never end, and it cannot be read twice.
-            engine.status.error = ScanError::CannotOpen;
-            engine.status.message = QStringLiteral("\"%1\" is not a regular file.").arg(file);
-            f.close();
+            engine.status.message = QStringLiteral("Could not open \"%1\" for reading: %2").arg(file, why);
             break;
         }
         if (firstPass) {

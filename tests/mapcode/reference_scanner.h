@@ -2,7 +2,10 @@
 // The tag scanner and the page readers as they stood before they were
 // rewritten for speed, kept unchanged apart from their namespace as the
 // oracle of the differential test (scan_differential_test.cpp): whatever the
-// current code finds in a page, this code must find too.
+// current code finds in a page, this code must find too. The one later rule,
+// that comments, SCRIPT and STYLE text and a "<" before a blank, a digit or
+// another "<" hold no tags, is written here unit by unit after the states of
+// a browser's tokenizer, not as the scanner finds it.
 //
 // The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
 // names, the equals sign, quoted and unquoted values and blanks, and returns

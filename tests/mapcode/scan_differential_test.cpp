@@ -183,13 +183,17 @@ public:
     {
         QString s;
         s.reserve(size + 4096);
-        for (int i = 0; s.size() < size; ++i) {
+        int i = 0;
+        for (; s.size() < size; ++i) {
             if (chance(density))
                 map(s, i);
             else
                 filler(s, i);
             s += newline();
         }
+        // A comment, script or style left open runs to the end.
+        if (chance(0.3))
+            hidden(s, i, false);
         return s;
     }
 
@@ -200,7 +204,7 @@ public:
         s += pick({"", " ", "\r\n", "\t"});
         s += pick({"map", "MAP", "Map", "area", "AREA", "aReA", "img", "IMG", "body", "BODY",
                    "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas",
-                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea"});
+                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE"});
         const int attrs = int(m_rng() % 6);
         for (int i = 0; i < attrs; ++i) {
             s += pick({" ", "  ", "\r\n", "\n\t", "\r", ""});
@@ -307,9 +311,62 @@ private:
             s += newline() + img;
     }
 
+    // A comment, or a SCRIPT or STYLE element, holding what would be tags
+    // anywhere else, the marks that end it spelled almost right, and its
+    // end (unless ended is false) in any of the ways that end it.
+    void hidden(QString &s, int i, bool ended = true)
+    {
+        const int kind = int(m_rng() % 3);
+        if (kind == 0)
+            s += pick({"<!--", "<!-- ", "<!---", "<!--!", "<!-->", "<!--->"});
+        else if (kind == 1)
+            s += pick({"<script>", "<SCRIPT type=\"text/javascript\">", "<Script src='a>b.js'>",
+                       "<script/>", "<script\r\n>", "<script src=x />", "<scripts>"});
+        else
+            s += pick({"<style>", "<STYLE media=\"a>b\">", "<style/>", "<Style\t>", "<stylex>"});
+        const int pieces = int(m_rng() % 6);
+        for (int p = 0; p < pieces; ++p) {
+            switch (m_rng() % 5) {
+            case 0: map(s, i + p); break;
+            case 1: s += oddTag(); break;
+            case 2:
+                s += pick({"<body class=x>", "<meta charset=\"koi8-r\">", "</map>", "<img usemap=#m1>",
+                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\">",
+                           "var s = '<map name=\"m1\">';", "s = \"<map name=\\\"m2\\\"><area href=a></map>\";"});
+                break;
+            case 3:
+                s += pick({"a < b", "--", "-", "--!", "!", "-- >", "--!->", "<!--", "<", "</", "</scrip",
+                           "</script_x>", "</scripts>", "</ script>", "</STYLE", "</script\"",
+                           "</style>", "</script>", "-->"});
+                break;
+            default: s += word(); break;
+            }
+            s += newline();
+        }
+        if (!ended)
+            return;
+        if (kind == 0)
+            s += pick({"-->", "--!>", "--->", "---->", " -- -->", "-->"});
+        else if (kind == 1)
+            s += pick({"</script>", "</SCRIPT>", "</sCrIpT >", "</script\n>", "</script/>",
+                       "</script\t foo='>'>"});
+        else
+            s += pick({"</style>", "</STYLE>", "</StYlE\r\n>", "</style/>", "</style x=\">\">"});
+    }
+
     void filler(QString &s, int i)
     {
-        switch (m_rng() % 6) {
+        switch (m_rng() % 8) {
+        case 6: hidden(s, i); break;
+        case 7:
+            // A "<" that opens no tag, right before one that may.
+            s += word() + pick({"< ", "<1", "<<", "<\t", "<\r\n", "<<<", " <9"});
+            if (chance(0.5))
+                map(s, i);
+            else
+                s += oddTag();
+            break;
         case 0:
             s += QStringLiteral("<div class=\"item\" id=\"i%1\"><p>").arg(i) + word() + u' '
                  + word() + QStringLiteral(" <a href=\"s.html\" title=\"") + word()
@@ -418,12 +475,20 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
     // overwritten before the rest of the tag is seen.
     const QByteArray tag = "<map name=\"caf\xc3\xa9\" title='x y'\r\n><AREA HREF=a.html nohref "
                            "alt=\"\xe2\x82\xac\"></map><img usemap=\"#caf\xc3\xa9\" src=s>";
-    for (const char *head : {"<meta charset=utf-8>", "<p>"}) {
-        for (qsizetype shift = 0; shift <= tag.size(); ++shift) {
+    // The marks of comments, scripts and styles, whose ends are looked for
+    // with a few units of what came before or comes next.
+    const QByteArray hiddenTags = "<!--> <!-- x > <map name=c>--><script>\"</script\"</ScRiPt><!---->"
+                                  "<style><AREA X=1></style\t>< 1<2<<map name=d><area href=a></map>";
+    const struct {
+        const char *head;
+        QByteArray piece;
+    } shifted[] = {{"<meta charset=utf-8>", tag}, {"<p>", tag}, {"<p>", hiddenTags}};
+    for (const auto &[head, piece] : shifted) {
+        for (qsizetype shift = 0; shift <= piece.size(); ++shift) {
             QByteArray page(head);
-            page += QByteArray(block - page.size() - tag.size() + shift, ' ');
-            page += tag;
-            page += QByteArray(100, ' ') + tag;
+            page += QByteArray(block - page.size() - piece.size() + shift, ' ');
+            page += piece;
+            page += QByteArray(100, ' ') + piece;
             page += QByteArray(block, '-');
             SCOPED_TRACE(testing::Message() << head << " shift " << shift);
             ASSERT_TRUE(sameOutput(page));

@@ -1,9 +1,11 @@
 // The tag scanner: tokens, attributes and positions in string mode; byte
 // positions, charsets, restarts and failures in file mode.
 
+#include "mapcode/mapsinpage.h"
 #include "mapcode/scanner.h"
 #include "platform/charset.h"
 #include "scan_helpers.h"
+#include "common/fifo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,7 +75,9 @@ const StringCase kStringCases[] = {
      {"/MAP@17-22", "BODY@23-28"}},
     {"BODY with attributes, > inside a quoted value", u"<body onload=\"a>b\">",
      {"body@1-19 onload=\"a>b\""}},
-    {"blanks after < are skipped", u"<  AREA  ALT=x >", {"AREA@1-16 ALT=\"x\""}},
+    {"a < before a blank, a digit or another < opens no tag",
+     u"a < b <map name=\"m\"> 1 <2 <<AREA X=1>< AREA Y=2><\tBODY>",
+     {"map@7-20 name=\"m\"", "AREA@28-37 X=\"1\""}},
     {"CR counts as a blank", u"<AREA\r\nSHAPE=rect\rCOORDS=1>",
      {"AREA@1-27 SHAPE=\"rect\" COORDS=\"1\""}},
     {"cleaning of names and values", u"<AREA ALT=\"  a\tb\r\n c  \" TABINDEX=\"x1y2\">",
@@ -84,9 +88,22 @@ const StringCase kStringCases[] = {
     {"tag at the very end without >", u"<AREA ALT=x", {}},
     {"other tags are read past with their quotes",
      u"<a title=\"<AREA X=1>\"><AREA Y=2>", {"AREA@23-32 Y=\"2\""}},
-    {"comment ends at its first > outside quotes",
-     u"<!-- <AREA X=1> --><!--<AREA X=2>--><!-- <b> <AREA X=3> -->",
-     {"AREA@46-55 X=\"3\""}},
+    {"comments hold no tags", u"<!-- <AREA X=1> --><!--<AREA X=2>--><!-- <b> <AREA X=3> -->", {}},
+    {"a comment ends at its first --> or --!>; <!--> and <!---> end at once",
+     u"<!--><AREA X=1><!---><AREA X=2><!--!><AREA X=3>--!><!-- -- ><AREA X=4> -->"
+     u"<AREA X=5><!-- <AREA X=6>",
+     {"AREA@6-15 X=\"1\"", "AREA@22-31 X=\"2\"", "AREA@75-84 X=\"5\""}},
+    {"SCRIPT and STYLE hold text up to their end tag in any letter case",
+     u"<script>var s = '<map name=\"fake\">';</script><SCRIPT type=\"text/javascript\">"
+     u"\"</scriptx><AREA X=1></ script>\"</sCrIpT\n><style>/* <map name=\"x\"> */</STYLE >"
+     u"<AREA X=2>",
+     {"AREA@155-164 X=\"2\""}},
+    {"an end tag closed by a slash; <script/> opens a script; other names open none",
+     u"<script/><AREA X=1></script/><scripts><AREA X=2><scrip><AREA X=3>"
+     u"<Style\ttitle='a>b'><AREA X=4></style\t><AREA ALT=\"<script>\">",
+     {"AREA@39-48 X=\"2\"", "AREA@56-65 X=\"3\"", "AREA@104-124 ALT=\"<script>\""}},
+    {"an unended script, style or comment runs to the end",
+     u"<style><AREA X=1></script><AREA X=2>", {}},
     {"META, ?xml and HTML are never returned and change nothing in string mode",
      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
      u"<meta charset=\"utf-8\"><AREA A=1>",
@@ -369,6 +386,10 @@ TEST(ScannerFileMode, SmallPages)
          "UTF-8", "html"},
         {"positions count bytes, not characters",
          "<meta charset=\"utf-8\">\xe2\x82\xac\xe2\x82\xac<BODY>", {"BODY@29-34"}, "utf-8", "html"},
+        {"declarations in comments, scripts and styles declare nothing",
+         "<!--<?xml version=\"1.0\" encoding=\"utf-8\"?>--><script>document.write('<meta charset=koi8-r>')"
+         "</script><style><html xmlns=\"http://www.w3.org/1999/xhtml\"></style><AREA ALT=\xc3\xa9>",
+         {"AREA@160-172 ALT=\"\xc3\x83\xc2\xa9\""}, "", "html"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,6 +414,18 @@ TEST(ScannerFileMode, ShiftJisIsDecodedInRunsNotBytes)
     ASSERT_EQ(r.tokens.size(), 2);
     EXPECT_EQ(r.tokens[1].value(u"ALT"), QStringLiteral("\u65e5\u672c"));
     EXPECT_EQ(r.tokens[1].value(u"ztr stop").toLongLong(), page.size());
+}
+
+TEST(ScannerFileMode, CharactersJustPastLatin1AreKept)
+{
+    // U+8000 to U+80FF in values of 8 units and more, among Latin-1 ones.
+    const QString alt = QStringLiteral("\u8005 authors");
+    const QString title = QStringLiteral("caf\u00e9 au lait, \u8000\u80ff");
+    TempPage p("<meta charset=\"utf-8\"><AREA ALT=\"" + alt.toUtf8() + "\" TITLE=\"" + title.toUtf8() + "\">");
+    const ScanResult r = renderHtml(p.path(), QString());
+    ASSERT_EQ(r.tokens.size(), 2);
+    EXPECT_EQ(r.tokens[1].value(u"ALT"), alt);
+    EXPECT_EQ(r.tokens[1].value(u"TITLE"), title);
 }
 
 TEST(ScannerFileMode, PositionsHoldAcrossReadBlocks)
@@ -429,6 +462,40 @@ TEST(ScannerFileMode, NamesAndValuesSplitByAReadBlockAreWhole)
         EXPECT_EQ(r.tokens[1].value(u"HREF"), QStringLiteral("caf\u00e9.html")) << k;
         EXPECT_EQ(r.tokens[1].value(u"NOHREF"), QStringLiteral("\t")) << k;
         EXPECT_EQ(r.tokens[1].value(u"ALT"), QStringLiteral("x")) << k;
+    }
+}
+
+TEST(ScannerFileMode, CommentsAndScriptsSplitByAReadBlock)
+{
+    // The read block ends at each unit in turn of the marks that open and
+    // end comments, scripts and styles, in a page scanned as bytes and in
+    // one decoded: only the map after them is found, where its bytes are.
+    const QString marks = QStringLiteral("<!--> <!-- x > <map name=\"c\"> --><script>\"</script\"<!-- --></ScRiPt>"
+                                         "<style><AREA X=1></style\t>< 1<2<<map name=\"m\">");
+    const QString tail = QStringLiteral("<area href=\"a.html\"></map>");
+    const struct {
+        const char *name;
+        QByteArray bom;
+    } charsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArray("\xff\xfe", 2)}};
+    const qsizetype block = 1024 * 1024;
+    for (const auto &c : charsets) {
+        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
+        const int width = cs.minCharBytes();
+        const QByteArray mapTag = cs.encode(QStringLiteral("<map name=\"m\">"));
+        for (qsizetype k = 0; k <= cs.encode(marks).size(); k += width) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+            const qsizetype fill = block - c.bom.size() - k;
+            const QByteArray page = c.bom + cs.encode(QString(fill / width, u'a') + marks + tail);
+            const qint64 map = page.indexOf(mapTag) + 1;
+            const TempPage p(page);
+            const ScanResult r = renderHtml(p.path(), QString());
+            ASSERT_TRUE(r.status.ok());
+            ASSERT_EQ(r.tokens.size(), 4);
+            EXPECT_EQ(tokenText(r.tokens[1]),
+                      QStringLiteral("map@%1-%2 name=\"m\"").arg(map).arg(map + mapTag.size() - 1));
+            EXPECT_EQ(r.tokens[2].value(u"ztr name"), QStringLiteral("area"));
+            EXPECT_EQ(r.tokens[3].value(u"ztr stop").toLongLong(), page.size());
+        }
     }
 }
 
@@ -486,6 +553,13 @@ TEST(ScannerFileMode, UnreadableInputIsATypedError)
     // A device never ends: refused, not read forever.
     EXPECT_EQ(renderHtml(QStringLiteral("/dev/zero"), QString()).status.error,
               ScanError::CannotOpen);
+    // A FIFO without a writer is refused at once, not waited on.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.html"));
+    const FifoGuard guard(fifo);
+    ASSERT_TRUE(guard.made());
+    EXPECT_EQ(renderHtml(fifo, QString()).status.error, ScanError::CannotOpen);
+    EXPECT_EQ(htmlModule::getMapsFromFile(fifo).status.error, ScanError::CannotOpen);
+    EXPECT_FALSE(guard.fired());
 }
 
 TEST(CharsetDecoder, SurrogatePairSplitByTheOutputBufferKeepsItsOffset)

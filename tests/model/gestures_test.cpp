@@ -3,6 +3,7 @@
 // they give.
 
 #include "common/fakeseams.h"
+#include "common/lists.h"
 #include "common/notices.h"
 #include "model/keyboard.h"
 #include "model/mapdocument.h"
@@ -246,7 +247,7 @@ TEST_F(Gestures, MarqueeSelectsOnlyAreasStrictlyInside)
     for (const Case &c : cases) {
         d.selectedItems = {2};
         drag(c.from, c.to);
-        EXPECT_EQ(d.selectedItems, c.selected) << c.from.x() << "," << c.from.y();
+        EXPECT_EQ(items(d.selectedItems), items(c.selected)) << c.from.x() << "," << c.from.y();
         EXPECT_EQ(d.currTool, Tool::Move);
         EXPECT_TRUE(d.marquee.isNull());
     }
@@ -279,7 +280,7 @@ TEST_F(Gestures, TheContextualClickOffersTheAreasUnderThePointer)
     const Step steps[] = {{0, true, {2, 0}}, {2, true, {0}}, {2, false, {2}}, {-1, false, {}}, {7, false, {}}};
     for (const Step &s : steps) {
         d.chooseFromAreaMenu(s.index, s.shift);
-        EXPECT_EQ(d.selectedItems, s.selected) << s.index;
+        EXPECT_EQ(items(d.selectedItems), items(s.selected)) << s.index;
     }
     EXPECT_FALSE(d.winModified);
 }

@@ -2,6 +2,7 @@
 // the old file's mode, owner and group kept; a full disk reported as such.
 #include "platform/atomicfile.h"
 
+#include "common/fileaccess.h"
 #include "common/smalldisk.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,7 +80,7 @@ TEST(AtomicFile, WritesPiecesInBlocks)
     using S = atomicfile::Step;
     const QList<std::pair<S, qint64>> expected = {
         {S::Open, 0}, {S::Data, block}, {S::Data, block + 3}, {S::Data, block + 8}, {S::Data, 2 * block + 8},
-        {S::Replace, 2 * block + 8}};
+        {S::Sync, 2 * block + 8}, {S::Close, 2 * block + 8}, {S::Replace, 2 * block + 8}};
     EXPECT_EQ(steps, expected);
 }
 
@@ -99,6 +101,10 @@ TEST(AtomicFile, FailureAtAnyStepLeavesTheOldFileWhole)
         {"opening", S::Open, -1, EIO, "Input/output error"},
         {"the first block", S::Data, atomicfile::kBlockSize, ENOSPC, "The disk is full"},
         {"the last block", S::Data, 2 * atomicfile::kBlockSize + 1, EDQUOT, "The disk is full"},
+        // A failing device, or a network file system that writes back late.
+        {"the flush to the disk", S::Sync, -1, EIO, "Input/output error"},
+        {"the flush, for lack of room", S::Sync, -1, ENOSPC, "The disk is full"},
+        {"the closing", S::Close, -1, EIO, "Input/output error"},
         {"the rename", S::Replace, -1, EACCES, "Permission denied"},
         {"the caller's last check", S::Open, -2, 0, "replaced meanwhile"},
     };
@@ -214,6 +220,54 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
 } // namespace
+
+// A new file gets the mode any new file gets under the user's umask (0644
+// under the usual 022), not a private one, nor one that ignores the umask.
+TEST(AtomicFile, ANewFileTakesTheUmask)
+{
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.umask);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.html");
+        const mode_t before = ::umask(c.umask);
+        const bool written = atomicfile::write(path, "new page");
+        ::umask(before);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(ownerOf(path).mode, c.mode) << std::oct << "mode 0" << ownerOf(path).mode;
+    }
+}
+
+// In a folder open to everyone whose sticky bit keeps each user's files
+// their own (as /tmp is), another user's page may be writable by all and
+// still not be replaced: the rename is refused. The write says so, and
+// leaves the page as it was and no file of its own beside it.
+TEST(AtomicFile, RenameRefusedInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the page to another user";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString path = dir.filePath("page.html");
+    ASSERT_TRUE(atomicfile::write(path, "old page"));
+    const FileOwner theirs{kOtherUser, kOtherGroup, 0666};
+    ASSERT_TRUE(setOwner(path, theirs));
+    QString error;
+    {
+        FileAccessAs nobody(kNobody, kNoGroup);
+        if (!nobody.canWriteIn(dir.path()))
+            GTEST_SKIP() << "cannot act as the user nobody in the temporary folder here";
+        EXPECT_FALSE(atomicfile::write(path, "new page", &error));
+    }
+    EXPECT_EQ(error, "Operation not permitted");
+    EXPECT_EQ(contentOf(path), "old page");
+    EXPECT_EQ(ownerOf(path), theirs);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"page.html"}));
+}
 
 // Root writing another user's file leaves it theirs, with its whole mode:
 // read-only and unreadable files, the set-user-ID, set-group-ID and sticky
@@ -331,4 +385,73 @@ TEST(AtomicFile, SymbolicLinkStaysALink)
     ASSERT_TRUE(atomicfile::write(link, "new"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contentOf(path), "new");
+}
+
+namespace {
+
+// The names in a folder, as the bytes the system keeps.
+QList<QByteArray> namesIn(const QString &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+} // namespace
+
+// Names as long as a folder takes, in characters of one to four bytes: the
+// file is written and replaced, and nothing is left beside it. The
+// temporary file on the way has a name the folder takes, cut between two
+// characters, never inside one.
+TEST(AtomicFile, NamesAsLongAsTheFolderTakes)
+{
+    const QString html = QStringLiteral(".html");
+    struct Case {
+        const char *what;
+        QString name;
+        qsizetype bytes;
+    } cases[] = {
+        {"249 bytes", QString(244, u'p') + html, 249},
+        {"255 bytes", QString(250, u'p') + html, 255},
+        {"two-byte characters", QString(125, QChar(0xe9)) + html, 255},
+        {"three-byte characters", QString(83, QChar(0x20ac)) + html, 254},
+        {"four-byte characters", QString::fromUtf8(QByteArray(62, 'x').replace("x", "\xf0\x9f\x97\xba")) + html,
+         253},
+        {"one byte, then two-byte characters", u'p' + QString(124, QChar(0xe9)) + html, 254},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(c.name);
+        const QByteArray name = QFile::encodeName(c.name);
+        ASSERT_EQ(name.size(), c.bytes);
+        QList<QByteArray> temps;
+        ScopedStepHook hook([&](atomicfile::Step step, qint64) {
+            if (step == atomicfile::Step::Open)
+                for (const QByteArray &n : namesIn(dir.path()))
+                    if (n != name)
+                        temps << n;
+            return 0;
+        });
+        QString error;
+        ASSERT_TRUE(atomicfile::write(path, "first", &error)) << qPrintable(error);
+        ASSERT_TRUE(atomicfile::write(path, "second", &error)) << qPrintable(error);
+        EXPECT_EQ(contentOf(path), "second");
+        EXPECT_EQ(namesIn(dir.path()), QList<QByteArray>{name});
+        ASSERT_EQ(temps.size(), 2);
+        for (const QByteArray &t : temps) {
+            EXPECT_LE(t.size(), 255);
+            EXPECT_EQ(QString::fromUtf8(t).toUtf8(), t) << "cut inside a character";
+            const QByteArray kept = t.left(t.lastIndexOf('.'));
+            EXPECT_TRUE(name.startsWith(kept));
+            EXPECT_GE(kept.size(), name.size() - 10);
+        }
+    }
 }

@@ -59,6 +59,41 @@ TEST(Numbers, TextRoundingAndSaturation)
     EXPECT_EQ(num::mulSat(-70000, 70000), std::numeric_limits<int32_t>::min());
 }
 
+// Digit runs too long for a double read as the largest double of their sign,
+// as a number of a dozen digits reads as itself: never as an infinity, and
+// never written as one.
+TEST(Numbers, DigitRunsBeyondADoubleReadAsTheLargest)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const QString zeros(400, u'0');
+    struct Case {
+        QString text;
+        double value;
+    };
+    const Case cases[] = {
+        {QString(309, u'9'), largest},
+        {QString(400, u'9') + QStringLiteral(",10"), largest},
+        {QStringLiteral("-") + QString(309, u'9'), -largest},
+        {QStringLiteral("+18") + QString(307, u'0') + QStringLiteral(".5%"), largest},
+        {QStringLiteral("1") + QString(308, u'0'), 1e308},          // still a double
+        {zeros + QStringLiteral("7"), 7},                            // leading zeros
+        {QStringLiteral("0.") + zeros + QStringLiteral("1"), 0},     // too small: 0
+        {QStringLiteral("-0.") + zeros + QStringLiteral("1"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(8).toStdString() + "... of " + std::to_string(c.text.size()));
+        const double v = num::leadingNumber(c.text);
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_EQ(v, c.value);
+    }
+    const QString largestText = num::numberText(largest);
+    EXPECT_EQ(largestText.size(), 309);
+    EXPECT_TRUE(largestText.startsWith(u"17976931348623157"));
+    EXPECT_EQ(num::numberText(HUGE_VAL), largestText);
+    EXPECT_EQ(num::numberText(-HUGE_VAL), u'-' + largestText);
+    EXPECT_EQ(num::numberText(num::leadingNumber(QString(400, u'9'))), largestText);
+}
+
 TEST(Charset, UnknownNameReadsAsLatin1AndKeepsName)
 {
     const Charset cs = Charset::forName("x-no-such-charset");

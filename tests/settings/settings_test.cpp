@@ -1,5 +1,6 @@
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/fifo.h"
 #include "platform/atomicfile.h"
 
 #include <QDir>
@@ -142,6 +143,19 @@ TEST_F(SettingsTest, FirstStartUsesDefaultsShowsWelcomeAndWritesExactFile)
     again.onFirstStart = [this] { ++welcomes; };
     again.readSettings();
     EXPECT_EQ(welcomes, 1); // a file exists now
+}
+
+// A FIFO at the settings file's path is not waited on: it reads as a file
+// that cannot be read, and the defaults stay.
+TEST_F(SettingsTest, AFifoAtThePathIsNotWaitedOn)
+{
+    const FifoGuard fifo(settingsClass::filePath());
+    ASSERT_TRUE(fifo.made());
+    s.readSettings();
+    EXPECT_FALSE(fifo.fired());
+    EXPECT_EQ(s.snap, "right");
+    EXPECT_EQ(s.trimIndent, 2);
+    EXPECT_EQ(welcomes, 0);
 }
 
 TEST_F(SettingsTest, DefaultUpdateCheckFollowsNetworkAddress)

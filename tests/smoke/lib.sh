@@ -153,13 +153,15 @@ PY
 
 # Drags with the left button inside a window, from a third of its width at
 # half its height to half its width at two thirds of it, in small steps
-# that a loaded machine still delivers in order.
+# that a loaded machine still delivers in order. A key named after the
+# window (alt, super) is held from before the press to after the release.
 smoke_drag_across() {
-  local id=$1 WIDTH HEIGHT X Y SCREEN WINDOW
+  local id=$1 key=${2:-} WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$id")"
   local x1=$((WIDTH / 3)) y1=$((HEIGHT / 2)) x2=$((WIDTH / 2)) y2=$((HEIGHT * 2 / 3))
   xdotool mousemove --window "$id" "$x1" "$y1"
   sleep 0.2
+  if [ -n "$key" ]; then xdotool keydown "$key"; sleep 0.2; fi
   xdotool mousedown 1
   sleep 0.2
   xdotool mousemove --window "$id" $((x1 + 10)) $((y1 + 10))
@@ -167,6 +169,7 @@ smoke_drag_across() {
   xdotool mousemove --window "$id" "$x2" "$y2"
   sleep 0.2
   xdotool mouseup 1
+  if [ -n "$key" ]; then sleep 0.2; xdotool keyup "$key"; fi
   sleep 0.5
 }
 

@@ -5,7 +5,7 @@
 # the downloaded picture and the preview page, leaves the page as it was and
 # exits with status 0. On a first start stopped by SIGTERM with the welcome
 # window open, it writes its settings, so the next start shows no welcome
-# window.
+# window. Started by nohup, it keeps running on SIGHUP.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -88,7 +88,17 @@ HTML
   smoke_keys "$win" ctrl+r
   for _ in $(seq 200); do [ -s "$run/opened.log" ] && break; sleep 0.1; done
   [ -f "$run/site/.ztrpreview.html" ] || { fail "no preview page"; continue; }
+  # A rectangle drawn with the Rectangle tool: a change that Quit would ask
+  # about, marked in the window's title.
+  smoke_keys "$win" 2
+  sleep 0.3
   smoke_drag_across "$win"
+  for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$win" 2>/dev/null)
+    [ "${title%\*}" != "$title" ] && break
+    sleep 0.1
+  done
+  [ "${title%\*}" != "$title" ] || { fail "no unsaved change in the window \"$title\""; continue; }
   stop
   [ ! -e "$downloaded" ] || fail "the downloaded picture is still there"
   [ ! -e "$run/site/.ztrpreview.html" ] || fail "the preview page is still there"
@@ -113,6 +123,29 @@ HTML
   fi
   smoke_quit "$appwin"
 done
+
+# Started by nohup, which has it ignore SIGHUP: a hangup leaves it running,
+# SIGTERM still ends it.
+sig=nohup
+run=$tmp/nohup
+mkdir -p "$run/config"
+export XDG_CONFIG_HOME=$run/config TMPDIR=$run
+printf 'version=1\n' >"$XDG_CONFIG_HOME/Zentar settings"
+nohup "$binary" >"$run/out.txt" 2>&1 &
+pid=$!
+if smoke_wait_window '^Zentar$' 300 >/dev/null; then
+  kill -s HUP "$pid"
+  sleep 1
+  if kill -0 "$pid" 2>/dev/null; then
+    sig=TERM
+    stop
+  else
+    wait "$pid"
+    fail "SIGHUP ended it with status $?"
+  fi
+else
+  fail "no application window"
+fi
 
 [ "$failed" -eq 0 ] || exit 1
 echo "1 passed, 0 failed"

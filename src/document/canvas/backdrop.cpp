@@ -214,24 +214,18 @@ void paintTint(QPainter &p, const Scene::Item &item, const QColor &colour, const
         constexpr int kRows = 32;
         constexpr qsizetype kManyVertices = 4096;
         const QPolygonF near = areafill::polygonWithin(item.figure, clip, 0);
-        const auto fill = [&p, &colour](const QPolygonF &poly) {
-            QPainterPath path;
-            path.setFillRule(Qt::OddEvenFill);
-            if (!poly.isEmpty()) {
-                path.addPolygon(poly);
-                path.closeSubpath();
-            }
-            p.fillPath(path, colour);
+        const auto fill = [&p, &colour](const QPolygonF &poly, const QRect &within) {
+            p.fillPath(evenOddPath(poly, within), colour);
         };
         if (near.size() < kManyVertices || clip.height() <= kRows) {
-            fill(near);
+            fill(near, clip);
             return;
         }
         for (int y = clip.top(); y <= clip.bottom(); y += kRows) {
             const QRect band(clip.left(), y, clip.width(), std::min(kRows, clip.bottom() + 1 - y));
             p.save();
             p.setClipRect(band, Qt::IntersectClip);
-            fill(areafill::polygonWithin(near, band));
+            fill(areafill::polygonWithin(near, band), band);
             p.restore();
         }
         return;
@@ -427,6 +421,47 @@ QFont labelFont()
 }
 
 } // namespace
+
+QPainterPath evenOddPath(const QPolygonF &poly, const QRect &clip)
+{
+    constexpr qsizetype kChain = 16;
+    constexpr qsizetype kFewVertices = 256;
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    const qsizetype n = poly.size();
+    if (n < kFewVertices
+        || !denseIn(rowCrossings(n, [&poly](qsizetype i) { return poly[i]; }, clip.top(),
+                                 qreal(clip.top()) + clip.height()),
+                    clip)) {
+        if (n > 0) {
+            path.addPolygon(poly);
+            path.closeSubpath();
+        }
+        return path;
+    }
+    const qsizetype chains = (n + kChain - 1) / kChain;
+    path.reserve(int(n + 2 * chains + 2));
+    int bits = 0;
+    while ((qsizetype(1) << bits) < chains)
+        ++bits;
+    // The chains in the order of their indices with the bits reversed:
+    // those of each half before any of the next, all through.
+    for (qsizetype k = 0; k < (qsizetype(1) << bits); ++k) {
+        qsizetype c = 0;
+        for (int b = 0; b < bits; ++b)
+            c |= ((k >> b) & 1) << (bits - 1 - b);
+        if (c >= chains)
+            continue;
+        const qsizetype first = c * kChain, last = std::min(first + kChain, n);
+        path.moveTo(poly[first]);
+        for (qsizetype i = first + 1; i <= last; ++i)
+            path.lineTo(poly[i == n ? 0 : i]);
+    }
+    path.moveTo(poly[0]);
+    for (qsizetype c = 1; c < chains; ++c)
+        path.lineTo(poly[c * kChain]);
+    return path;
+}
 
 bool backdropFits(QSize canvas)
 {

@@ -76,6 +76,9 @@ struct Scene {
         // scenes that have the same shape elsewhere. Null until then.
         mutable std::shared_ptr<const FigureSpans> tintSpans;
         mutable std::shared_ptr<const FigureSpans> outlineSpans;
+        // Whether the tint's pixels were found and kept, rather than left
+        // to the painter.
+        bool tintKept() const;
     };
     QImage picture;              // at its own size, whatever the coded size
     QSize pictureSize;           // the part of picture scaled over the whole canvas: all of it

@@ -291,6 +291,46 @@ bool drawnSpans(const QRect &box, int pad, const Draw &draw, QList<Span> &out, Q
     return true;
 }
 
+// How many times the rows of pixels from top up to bottom (excluded) cross
+// the edges of the polygon whose count vertices are at(0) to at(count - 1),
+// the closing edge included: the sum of the edges' heights within those
+// rows. The rasteriser goes over each crossing, whichever part of the
+// polygon it is asked to draw.
+template <typename At>
+qint64 rowCrossings(qsizetype count, const At &at, qreal top, qreal bottom)
+{
+    qreal sum = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QPointF a = at(i), b = at(i + 1 == count ? 0 : i + 1);
+        const qreal from = std::max(std::min(a.y(), b.y()), top);
+        const qreal to = std::min(std::max(a.y(), b.y()), bottom);
+        if (to > from)
+            sum += to - from;
+    }
+    return qint64(sum);
+}
+
+// Whether a polygon whose edges cross the rows of rect that many times is
+// dense there: crossed more times than rect has pixels, so that the
+// rasteriser has far more crossings to go over than pixels to fill.
+inline bool denseIn(qint64 crossings, const QRect &rect)
+{
+    return crossings > qint64(rect.width()) * rect.height();
+}
+
+// The polygon as a path for an even-odd fill without anti-aliasing, drawn
+// within clip. The rasteriser gathers the crossings of each row in a tree,
+// in the order the edges come: edges in the polygon's order, whose
+// crossings of a row may come one after the other across it (those of a
+// star going round do), make the tree a list as long as the row is wide,
+// gone through for every crossing. So a dense polygon (denseIn) of many
+// vertices comes in chains of edges in a scattered order, each closed by
+// the chord from its last vertex back to its first, and then a path
+// through the chains' first vertices, whose edges are those chords again:
+// the rasteriser finds each chord where it finds the edge that retraces
+// it, the two cancel out, and the fill has the polygon's pixels exactly.
+QPainterPath evenOddPath(const QPolygonF &poly, const QRect &clip);
+
 // The figure moved to the origin: its kind, then a circle's corner and
 // size, or a polygon's vertices, from the corner of box. The key under which
 // the pixels of its tint or frame are kept.

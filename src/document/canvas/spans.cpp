@@ -38,6 +38,12 @@ public:
     // the box: the tints of figures up to this many pixels are kept, so
     // that a large figure moved is not filled again tile by tile.
     static constexpr qint64 kMaxTintPixels = qint64(1) << 22;
+    // Nor are those of dense polygons (denseIn), such as a star of many
+    // long edges round its centre: their runs are found in bands as wide
+    // as the figure, where the rasteriser, given the edges in the
+    // polygon's order, spends on each of their many crossings a time that
+    // grows with the band's width (see evenOddPath), many times what the
+    // painter takes to fill the figure tile by tile.
 
     std::shared_ptr<const FigureSpans> spans(Drawn what, const QString &shape, const QList<int> &fig)
     {
@@ -46,6 +52,14 @@ public:
         if (kind == 0 || box.isEmpty()
             || qint64(box.width()) * box.height() > (what == Drawn::Tint ? kMaxTintPixels : kMaxPixels))
             return byPainter();
+        if (what == Drawn::Tint && kind == 3) {
+            const int *v = fig.constData();
+            const qint64 crossings = rowCrossings(
+                fig.size() / 2, [v](qsizetype i) { return QPointF(v[2 * i], v[2 * i + 1]); }, box.top(),
+                qreal(box.top()) + box.height());
+            if (denseIn(crossings, box))
+                return byPainter();
+        }
         QList<int> key = shapeKey(kind, fig, box);
         key.append(int(what));
         QMutexLocker lock(&m_mutex);
@@ -109,6 +123,11 @@ void findSpans(const Scene::Item &item, bool smooth)
 }
 
 } // namespace
+
+bool Scene::Item::tintKept() const
+{
+    return tintSpans && !tintSpans->byPainter;
+}
 
 // Finds the spans of the items that draw in region.
 void findSpans(const Scene &s, const QRect &region)

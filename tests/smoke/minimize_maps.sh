@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Minimize Window under a window manager, with the attributes palette shown:
+# the map goes down and stays down while the palette goes over to the map
+# left in front; the program brings it back by its Ctrl+digit of Window >
+# Maps and by Window > Bring All to Front.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+smoke_require_display "$@"
+binary=$1
+
+smoke_begin checkforupdate=false
+smoke_png "$tmp/one.png" 300 200 3060c0
+smoke_png "$tmp/two.png" 340 240 c06030
+
+"$binary" "$tmp/one.png" "$tmp/two.png" >"$tmp/out.txt" 2>&1 &
+pid=$!
+maps=()
+for name in one two; do
+  w=$(smoke_wait_window "^$name\$" 150) || { echo "FAIL: no map $name"; cat "$tmp/out.txt"; exit 1; }
+  smoke_wait_frame "$w" >/dev/null || { echo "FAIL: map $name was not framed"; exit 1; }
+  maps+=("$w")
+done
+one=${maps[0]} two=${maps[1]}
+palette=$(smoke_wait_window 'Attributes$' 100) || { echo "FAIL: no palette"; cat "$tmp/out.txt"; exit 1; }
+smoke_wait_frame "$palette" >/dev/null || { echo "FAIL: the palette was not framed"; exit 1; }
+
+# A window's WM_STATE: Normal or Iconic.
+state_of() {
+  xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p'
+}
+
+# Waits until a window's state is the one given; fails after 10 s.
+expect_state() {
+  local what=$1 win=$2 want=$3
+  for _ in $(seq 100); do
+    [ "$(state_of "$win")" = "$want" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: $what: the state is $(state_of "$win"), not $want"; cat "$tmp/out.txt"; exit 1
+}
+
+# Ctrl+M in the second map: it goes down and stays down, and the palette
+# stays up beside the first one.
+minimize_two() {
+  smoke_keys "$two" ctrl+m
+  expect_state "$1: Minimize Window" "$two" Iconic
+  sleep 2
+  expect_state "$1: a moment after Minimize Window" "$two" Iconic
+  expect_state "$1: the palette after Minimize Window" "$palette" Normal
+  local frame px ox ow
+  frame=$(smoke_wait_frame "$palette") || { echo "FAIL: the palette does not come to rest"; exit 1; }
+  read -r px _ <<<"$frame"
+  read -r ox _ ow _ <<<"$(smoke_frame "$one")"
+  [ "$px" -gt $((ox + ow)) ] || { echo "FAIL: $1: the palette $frame is not beside the first map"; exit 1; }
+}
+
+minimize_two "the first time"
+# Ctrl+2 is the second map's entry in Window > Maps.
+smoke_keys "$one" ctrl+2
+expect_state "Ctrl+2" "$two" Normal
+
+minimize_two "the second time"
+# F10 opens the File menu; Left goes round to the Window menu, whose second
+# item is Bring All to Front.
+smoke_keys "$one" F10
+sleep 0.5
+xdotool key Left
+sleep 0.5
+xdotool key Down
+sleep 0.3
+xdotool key Return
+expect_state "Bring All to Front" "$two" Normal
+expect_state "Bring All to Front, the first map" "$one" Normal
+
+smoke_quit "$one"
+echo "1 passed, 0 failed"
