@@ -151,6 +151,45 @@ open(path, "wb").write(png)
 PY
 }
 
+# What a window shows on the screen: "COLOURS RRGGBB", the number of
+# colours in its area and the most frequent one. The pixels are read from
+# the root window, as the screen shows them; xwd reads a window that lies
+# wholly inside another of the program's windows through the lower one,
+# whose covered part comes back black.
+smoke_colours() {
+  local x y w h
+  read -r x y w h < <(smoke_geometry "$1") || return 1
+  python3 - "$x" "$y" "$w" "$h" <<'PY'
+import collections, ctypes, ctypes.util, sys
+x, y, w, h = map(int, sys.argv[1:5])
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.POINTER(XImage)
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+display = x11.XOpenDisplay(None)
+image = x11.XGetImage(display, x11.XDefaultRootWindow(display), x, y, w, h, 0xFFFFFFFF, 2)
+if not display or not image:
+    sys.exit(1)
+im = image.contents
+step, data = im.bits_per_pixel // 8, ctypes.string_at(im.data, im.bytes_per_line * im.height)
+order = "little" if im.byte_order == 0 else "big"
+count = collections.Counter(
+    int.from_bytes(data[row * im.bytes_per_line + col * step:row * im.bytes_per_line + (col + 1) * step], order) & 0xFFFFFF
+    for row in range(im.height) for col in range(im.width))
+print(len(count), "%06x" % count.most_common(1)[0][0])
+PY
+}
+
 # Drags with the left button inside a window, from a third of its width at
 # half its height to half its width at two thirds of it, in small steps
 # that a loaded machine still delivers in order. A key named after the

@@ -3,7 +3,7 @@
 # coordinates turns them into percentages of the picture's size,
 # "Other…" in a row's add menu asks for an attribute by name and adds it,
 # and "Edit…" beside a long link opens the editor of long values, which
-# takes the keys at once.
+# shows its content and takes the keys at once.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -93,6 +93,17 @@ editor=$(smoke_wait_window '^Link$' 50) || {
   echo "FAIL: Edit… opened no editor"; cat "$tmp/out.txt"; exit 1
 }
 sleep 0.5
+# It shows its field and button: more than one colour, mostly the light
+# ones of the window and the field (not black, nor what lay beneath).
+shown=""
+for _ in $(seq 30); do
+  read -r colours main < <(smoke_colours "$editor") || true
+  if [ "${colours:-0}" -gt 2 ] && [ $((16#${main:-0} & 0xc0c0c0)) -eq $((0xc0c0c0)) ]; then shown=yes; break; fi
+  sleep 0.2
+done
+[ -n "$shown" ] || {
+  echo "FAIL: the editor's content is not painted: ${colours:-no} colours, mostly ${main:-none}"; cat "$tmp/out.txt"; exit 1
+}
 xdotool key --delay 100 x Tab y Escape
 sleep 0.3
 xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$editor" || {
