@@ -39,16 +39,22 @@ palette=$(smoke_wait_window '^Attributes$' 50) || {
 }
 sleep 0.5
 
+# Clicks the palette's button at X Y and picks the item of its menu that
+# KEY (Down: the first, Up: the last) goes to.
+choose_in_palette() {
+  xdotool mousemove --window "$palette" "$1" "$2"
+  sleep 0.2
+  xdotool click 1
+  sleep 0.5
+  xdotool key "$3"
+  sleep 0.2
+  xdotool key Return
+}
+
 # The coordinates row's arrow stands 61 pixels left of the palette's right
 # edge; its first item turns the coordinates into percentages.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-xdotool mousemove --window "$palette" $((WIDTH - 57)) 19
-sleep 0.2
-xdotool click 1
-sleep 0.5
-xdotool key Down
-sleep 0.2
-xdotool key Return
+choose_in_palette $((WIDTH - 57)) 19 Down
 sleep 0.5
 smoke_copy_code "$palette"
 if ! printf '%s' "$clip" | grep -qF 'COORDS="0%,0%,100%,100%"'; then
@@ -57,13 +63,7 @@ fi
 
 # The Link row's add button (19 pixels left of the right edge): "Other…",
 # the menu's last item, asks for a name.
-xdotool mousemove --window "$palette" $((WIDTH - 19)) 45
-sleep 0.2
-xdotool click 1
-sleep 0.5
-xdotool key Up
-sleep 0.2
-xdotool key Return
+choose_in_palette $((WIDTH - 19)) 45 Up
 dialog=$(smoke_wait_window '^New Attribute$' 50) || {
   echo "FAIL: Other… did not ask for a name"; cat "$tmp/out.txt"; exit 1
 }
@@ -82,13 +82,7 @@ fi
 # long values, which takes the keys at once, without a click: typed text,
 # Tab (a blank) and Escape (which leaves it open) go into its field, and
 # Return closes it with the value.
-xdotool mousemove --window "$palette" $((WIDTH - 57)) 45
-sleep 0.2
-xdotool click 1
-sleep 0.5
-xdotool key Up
-sleep 0.2
-xdotool key Return
+choose_in_palette $((WIDTH - 57)) 45 Up
 editor=$(smoke_wait_window '^Link$' 50) || {
   echo "FAIL: Edit… opened no editor"; cat "$tmp/out.txt"; exit 1
 }

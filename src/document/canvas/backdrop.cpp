@@ -425,14 +425,10 @@ QFont labelFont()
 QPainterPath evenOddPath(const QPolygonF &poly, const QRect &clip)
 {
     constexpr qsizetype kChain = 16;
-    constexpr qsizetype kFewVertices = 256;
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     const qsizetype n = poly.size();
-    if (n < kFewVertices
-        || !denseIn(rowCrossings(n, [&poly](qsizetype i) { return poly[i]; }, clip.top(),
-                                 qreal(clip.top()) + clip.height()),
-                    clip)) {
+    if (!denseIn(poly, clip)) {
         if (n > 0) {
             path.addPolygon(poly);
             path.closeSubpath();

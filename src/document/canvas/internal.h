@@ -318,6 +318,17 @@ inline bool denseIn(qint64 crossings, const QRect &rect)
     return crossings > qint64(rect.width()) * rect.height();
 }
 
+// Whether a polygon of many vertices (a few hundred at least: fewer cost
+// the rasteriser little however they cross) is dense in rect.
+inline bool denseIn(const QPolygonF &poly, const QRect &rect)
+{
+    constexpr qsizetype kFewVertices = 256;
+    return poly.size() >= kFewVertices
+           && denseIn(rowCrossings(poly.size(), [&poly](qsizetype i) { return poly[i]; }, rect.top(),
+                                   qreal(rect.top()) + rect.height()),
+                      rect);
+}
+
 // The polygon as a path for an even-odd fill without anti-aliasing, drawn
 // within clip. The rasteriser gathers the crossings of each row in a tree,
 // in the order the edges come: edges in the polygon's order, whose

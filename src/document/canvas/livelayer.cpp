@@ -48,15 +48,10 @@ void appendHandles(QList<QPoint> &out, int kind, const QList<int> &fig)
 // long edges round its centre.
 bool denseFrame(const QPolygonF &poly, const QRect &clip)
 {
-    constexpr qsizetype kFewVertices = 256;
-    if (poly.size() < kFewVertices)
-        return false;
     QRect within = poly.boundingRect().toAlignedRect();
     if (!clip.isEmpty())
         within &= clip;
-    return denseIn(rowCrossings(poly.size(), [&poly](qsizetype i) { return poly[i]; }, within.top(),
-                                qreal(within.top()) + within.height()),
-                   within);
+    return denseIn(poly, within);
 }
 
 // Frames the closed polygon with the painter's pen (3 pixels wide, without
