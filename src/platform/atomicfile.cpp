@@ -329,8 +329,11 @@ Stamp stampOf(const QString &path, bool followLink)
 
 bool removeIfSame(const QString &path, const Stamp &stamp)
 {
+    // The device and inode alone do not tell: a file deleted frees its
+    // inode for the next one made, a link put in its place among them. Its
+    // status-change time, which no program can set back, does.
     const Stamp now = stampOf(path, false);
-    if (!now.exists || now.device != stamp.device || now.inode != stamp.inode)
+    if (!now.exists || now != stamp)
         return false;
     return ::unlink(QFile::encodeName(path).constData()) == 0;
 }

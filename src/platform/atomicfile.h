@@ -69,8 +69,9 @@ struct Stamp {
 // The stamp of the file at path; followLink false: of a symbolic link
 // itself, not of the file it names.
 Stamp stampOf(const QString &path, bool followLink = true);
-// Deletes what has the name only when it is the file of the stamp (the same
-// device and inode); a link is never followed. True when it was deleted.
+// Deletes what has the name only when it is still the file of the stamp
+// (the same device and inode, size and times); a link is never followed.
+// True when it was deleted.
 bool removeIfSame(const QString &path, const Stamp &stamp);
 
 // For tests: every write asks the hook at each step, with the bytes written

@@ -387,6 +387,33 @@ TEST(AtomicFile, SymbolicLinkStaysALink)
     EXPECT_EQ(contentOf(path), "new");
 }
 
+// Only the file written is deleted by its stamp. What takes its name
+// afterwards stays: a link, or a new file that took the inode the deleted
+// one freed (which the system may hand out again at once), told apart by
+// its status-change time.
+TEST(AtomicFile, RemoveIfSameDeletesOnlyTheFileOfTheStamp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preview.html");
+    atomicfile::Stamp written;
+    atomicfile::Options options;
+    options.written = &written;
+    ASSERT_TRUE(atomicfile::write(path, {QByteArrayView("page")}, nullptr, options));
+    EXPECT_EQ(written, atomicfile::stampOf(path));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), path));
+    EXPECT_FALSE(atomicfile::removeIfSame(path, written));
+    // The link standing at the very inode the page had.
+    atomicfile::Stamp sameInode = atomicfile::stampOf(path, false);
+    sameInode.changedNs -= 1000;
+    EXPECT_FALSE(atomicfile::removeIfSame(path, sameInode));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+
+    ASSERT_TRUE(atomicfile::removeIfSame(path, atomicfile::stampOf(path, false)));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+}
+
 namespace {
 
 // The names in a folder, as the bytes the system keeps.
