@@ -60,9 +60,20 @@ Placement place(const Frame &document, const Frame &palette, const QString &side
     } else {
         return p;
     }
-    // The palette's frame there, pulled back onto the screen's free area
-    // along the side it docks to; where it is larger than the area, its own
-    // title bar stays on it.
+    // Pulled back onto the document where the screen's free area ends:
+    // the content's top-left at most 10 pixels past where the palette's
+    // outer size would end at that area's bottom and right edges. With the
+    // title bar (and the left border) taking those 10 pixels, the frame
+    // lies on the area as it is.
+    const int clampTop = available.y() + available.height() - winRect(pal, QStringLiteral("height")) + kAllowance;
+    if (clampTop < top)
+        top = clampTop;
+    const int clampLeft = available.x() + available.width() - winRect(pal, QStringLiteral("width")) + kAllowance;
+    if (clampLeft < left)
+        left = clampLeft;
+    // Whatever of the frame still lies off the free area is pulled onto
+    // it; where the palette is larger than the area, its own title bar
+    // stays on it.
     const QPoint corner(pal.content.x() - pal.outer.x(), winRect(pal, QStringLiteral("titlebar")));
     QRect frame(QPoint(left, top) - corner,
                 QSize(winRect(pal, QStringLiteral("width")), winRect(pal, QStringLiteral("height"))));

@@ -28,6 +28,7 @@ int winRect(const Frame &w, const QString &which);
 constexpr int kOffset = 6;      // docked right: below the document's outer top
 constexpr int kGap = 5;         // between the document's outer edge and the palette
 constexpr int kTolerance = 10;  // half-width of each snap window
+constexpr int kAllowance = 10;  // how far the clamp lets the content run past the screen
 
 // Where placing the palette beside a document puts it.
 struct Placement {
@@ -38,13 +39,16 @@ struct Placement {
 // Docked right: outer top 6 below the document's, content left 5 right of
 // the document's outer right edge. Docked below: outer top 5 below the
 // document's outer bottom, content left at the document's; with
-// followWidth the palette takes the document's content width. Either way
-// the palette's whole frame is kept on the available screen area: where
-// there is no room beside the document it is pulled back onto the
-// document, keeping its side, but never over the document's title bar
-// (content top minus outer top): it then lies just below that bar, or
-// just above it where it would run off the screen below. Only a palette
-// taller than the screen's room on both sides of the bar covers it.
+// followWidth the palette takes the document's content width. Either way,
+// where there is no room beside the document it is pulled back onto the
+// document, keeping its side: first so that its content top and left lie
+// at most 10 pixels past the available screen area's bottom and right
+// edges less the palette's outer height and width; then, where its whole
+// frame would still leave that area, onto it. It never covers the
+// document's title bar (content top minus outer top): it then lies just
+// below that bar, or just above it where it would run off the screen
+// below. Only a palette taller than the screen's room on both sides of the
+// bar covers it.
 Placement place(const Frame &document, const Frame &palette, const QString &side, bool followWidth,
                 const QRect &available);
 

@@ -36,27 +36,47 @@ Frame paletteAt(int outerTop, int outerLeft)
     return frame(outerTop, outerLeft, outerTop + 516, outerLeft + 330, 16);
 }
 
+// The worked example on both sides: the palette placed beside the
+// document, and dropped near it by the user, then placed where it docks.
+// maxTop = 1002 - 516 + 10 + 22 = 518, maxLeft = 1280 - 330 + 10 = 960.
 TEST(Docking, TheWorkedExample)
 {
-    const Frame palette = paletteAt(300, 300);
-    docking::Placement right = docking::place(kDocument, palette, QStringLiteral("right"), false, kScreen);
-    EXPECT_TRUE(right.moves);
-    EXPECT_EQ(right.content, QPoint(845, 122));
-    EXPECT_EQ(right.width, -1);
-    // Below: 640 + 16 + 5 = 661 is pulled up until the frame's bottom is
-    // the free area's, 22 + 1002 - 516 + 16 = 524.
-    docking::Placement below = docking::place(kDocument, palette, QStringLiteral("bottom"), false, kScreen);
-    EXPECT_EQ(below.content, QPoint(40, 524));
-
-    struct Drop { int top, left; const char *side; bool followWidth; };
-    for (const Drop c : {Drop{112, 850, "right", false}, Drop{650, 45, "bottom", false}, Drop{661, 45, "false", false},
-                         Drop{96, 850, "false", false}, Drop{116, 850, "false", false}, Drop{97, 836, "right", false},
-                         Drop{650, 30, "false", false}}) {
-        SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.left));
-        const docking::Snap s = docking::decide(kDocument, paletteAt(c.top, c.left));
-        EXPECT_EQ(s.side, QString::fromLatin1(c.side));
-        if (s.side == u"bottom") {
+    struct Case {
+        const char *what;
+        QPoint drop;        // the palette's outer top-left when dropped; none: placed at once
+        const char *side;   // what it docks to
+        bool followWidth;
+        QPoint content;     // where its content goes; none: it stays
+    };
+    const QPoint none(-1, -1);
+    for (const Case c : {
+             Case{"placed right", none, "right", false, {845, 122}},
+             Case{"placed below, pulled up to maxTop", none, "bottom", false, {40, 518}},
+             Case{"dropped near its place on the right", {850, 112}, "right", false, {845, 122}},
+             Case{"dropped near its place below", {45, 650}, "bottom", false, {40, 518}},
+             Case{"dropped just outside the window below", {45, 661}, "false", false, none},
+             Case{"dropped just above the window on the right", {850, 96}, "false", false, none},
+             Case{"dropped just below the window on the right", {850, 116}, "false", false, none},
+             Case{"dropped inside the corner of the window on the right", {836, 97}, "right", false, {845, 122}},
+             Case{"dropped just left of the window below", {30, 650}, "false", false, none},
+         }) {
+        SCOPED_TRACE(c.what);
+        Frame palette = paletteAt(300, 300);
+        QString side = QString::fromLatin1(c.side);
+        bool followWidth = false;
+        if (c.drop != none) {
+            palette = paletteAt(c.drop.y(), c.drop.x());
+            const docking::Snap s = docking::decide(kDocument, palette);
+            EXPECT_EQ(s.side, side);
             EXPECT_EQ(s.followWidth, c.followWidth);
+            side = s.side;
+            followWidth = s.followWidth;
+        }
+        const docking::Placement at = docking::place(kDocument, palette, side, followWidth, kScreen);
+        EXPECT_EQ(at.moves, c.content != none);
+        if (at.moves) {
+            EXPECT_EQ(at.content, c.content);
+            EXPECT_EQ(at.width, -1);
         }
     }
     // A palette as wide as the document, dropped below it, follows its width.
@@ -71,7 +91,7 @@ TEST(Docking, SidesAndTheScreensEdges)
     // Only the two sides move it, in any letter case.
     for (const char *side : {"false", "", "left", "top"})
         EXPECT_FALSE(docking::place(kDocument, palette, QString::fromLatin1(side), false, kScreen).moves) << side;
-    EXPECT_EQ(docking::place(kDocument, palette, QStringLiteral("BOTTOM"), false, kScreen).content, QPoint(40, 524));
+    EXPECT_EQ(docking::place(kDocument, palette, QStringLiteral("BOTTOM"), false, kScreen).content, QPoint(40, 518));
 
     // Near the screen's right edge a palette docked right is pulled onto
     // the document, its frame up to the screen's edge, not moved below it.
@@ -119,10 +139,12 @@ TEST(Docking, ThePalettesFrameStaysOnTheScreenAndOffTheMapsTitleBar)
              // title bar, at the screen's right edge.
              Case{"no room on the right", framed(0, 0, 1275, 399), "right", {1244, 20}},
              Case{"a huge picture", framed(0, 0, 1265, 1131), "right", {1244, 20}},
-             Case{"a huge picture, below", framed(0, 0, 1265, 1131), "bottom", {0, 1119}},
+             // Below them the palette is pulled up until its content top is
+             // 1200 - 81 + 10: its frame then ends 1 above the screen's foot.
+             Case{"a huge picture, below", framed(0, 0, 1265, 1131), "bottom", {0, 1109}},
              // A map low on the screen: pulled up onto it stops below its
              // title bar where it fits there, else goes above the map.
-             Case{"below a map near the bottom", framed(100, 700, 600, 480), "bottom", {100, 1119}},
+             Case{"below a map near the bottom", framed(100, 700, 600, 480), "bottom", {100, 1109}},
              Case{"below a short map at the bottom", framed(100, 1100, 600, 56), "bottom", {100, 1019}},
              // Maps partly off the screen do not take the palette with them.
              Case{"a map above the screen", framed(10, -200, 400, 300), "right", {416, 0}},
@@ -145,6 +167,66 @@ TEST(Docking, ThePalettesFrameStaysOnTheScreenAndOffTheMapsTitleBar)
     tall.content.setHeight(1476);
     EXPECT_EQ(docking::place(framed(0, 0, 655, 499), tall, QStringLiteral("right"), false, screen).content,
               QPoint(662, 20));
+}
+
+// The clamp comes first: the content's top-left goes at most 10 past
+// where the palette's outer size would end at the free area's bottom and
+// right edge. Only a frame that then still runs off the free area, or
+// covers the document's title bar, is pulled further.
+TEST(Docking, TheClampFirstThenTheFrameOnTheScreenAndOffTheTitleBar)
+{
+    // The worked example's palette, with other title bars and left borders.
+    const auto palette = [](int titlebar, int border) {
+        Frame f;
+        f.outer = QRect(300, 300, 330, 516);
+        f.content = QRect(300 + border, 300 + titlebar, 330 - border, 516 - titlebar);
+        return f;
+    };
+    struct Case {
+        const char *what;
+        Frame document;
+        Frame palette;
+        const char *side;
+        QPoint content;
+    };
+    for (const Case &c : {
+             // A title bar of 16 takes the clamp's 10: the frame ends 6
+             // above the free area's foot, 1024.
+             Case{"below, the clamp alone", kDocument, palette(16, 0), "bottom", {40, 518}},
+             // A border of 12 takes it at the side: the frame ends 2 short
+             // of the free area's right edge, 1280.
+             Case{"right, the clamp alone", frame(100, 700, 640, 1200, 0), palette(16, 12), "right", {960, 122}},
+             // A title bar of 4: after the clamp (518) the frame would end
+             // at 1030, so it goes up to end at 1024.
+             Case{"below, the frame off the screen after the clamp", kDocument, palette(4, 0), "bottom", {40, 512}},
+             // No border: after the clamp (960) the frame would end at
+             // 1290, so it goes left to end at 1280.
+             Case{"right, the frame off the screen after the clamp", frame(100, 700, 640, 1200, 0), palette(16, 0),
+                  "right", {950, 122}},
+             // The clamp's frame (502 to 1018) covers the title bar from
+             // 484 to 506: it goes just below it, still on the screen.
+             Case{"below, the clamp over the title bar", frame(484, 40, 700, 840, 22), palette(16, 0), "bottom",
+                  {40, 522}},
+             // The clamp's frame covers the title bar from 900 to 922, and
+             // below the bar it would run off the screen: above the map.
+             Case{"below, no room under the title bar", frame(900, 40, 1000, 840, 22), palette(16, 0), "bottom",
+                  {40, 400}},
+             // Docked right of a map at the screen's right edge and top: the
+             // frame, pulled left onto the map, goes below its title bar.
+             Case{"right, pulled onto the title bar", frame(22, 700, 640, 1280, 22), palette(16, 0), "right",
+                  {950, 60}},
+         }) {
+        SCOPED_TRACE(c.what);
+        const docking::Placement at = docking::place(c.document, c.palette, QString::fromLatin1(c.side), false, kScreen);
+        ASSERT_TRUE(at.moves);
+        EXPECT_EQ(at.content, c.content);
+        const QPoint corner = c.palette.content.topLeft() - c.palette.outer.topLeft();
+        const QRect outer(at.content - corner, c.palette.outer.size());
+        EXPECT_TRUE(kScreen.contains(outer));
+        const QRect titleBar(c.document.outer.topLeft(),
+                             QSize(c.document.outer.width(), c.document.content.top() - c.document.outer.top()));
+        EXPECT_FALSE(outer.intersects(titleBar));
+    }
 }
 
 TEST(Docking, MeasuresOfAWindow)
