@@ -9,6 +9,18 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The test runner names a file that GoogleTest keeps while the tests run,
+// to tell a program that stopped half-way from one that finished. Once the
+// tests have started, the name is taken out of the environment: a test
+// that starts this program again as a child must not delete it early.
+class ForgetRunningFile : public ::testing::EmptyTestEventListener {
+    void OnTestProgramStart(const ::testing::UnitTest &) override { qunsetenv("TEST_PREMATURE_EXIT_FILE"); }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -16,6 +28,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     GuardedApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetRunningFile);
 
     // A modal dialog that a test did not answer would wait for a user who
     // never comes: after a while it fails the test and is dismissed.

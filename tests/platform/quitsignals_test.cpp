@@ -1,5 +1,5 @@
 // The stop signals' watcher: a signal that the program was started with
-// ignored stays ignored.
+// ignored stays ignored, and an ordinary warning is not the display's end.
 #include "platform/quitsignals.h"
 
 #include <QCoreApplication>
@@ -46,4 +46,20 @@ TEST(QuitSignals, ASignalIgnoredAtStartStaysIgnored)
     }
     EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
     ::sigaction(SIGHUP, &before, nullptr);
+}
+
+// Qt warns about many things while the display is there: such a warning is
+// not the display's loss. The watcher reports nothing and the program goes
+// on. Were the warning taken for the loss, the process would end here with
+// status 0, which the test runner reports as a program stopped half-way.
+TEST(QuitSignals, AnOrdinaryWarningLeavesTheProgramRunning)
+{
+    QuitSignals watcher;
+    ASSERT_TRUE(watcher.isWatching());
+    int lost = 0;
+    QObject::connect(&watcher, &QuitSignals::displayLost, [&] { ++lost; });
+    qWarning("QWidget::setMinimumSize: (palette/QWidget) Negative sizes (-1,-1) are not possible");
+    qCritical("An ordinary critical message");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost, 0);
 }
