@@ -16,13 +16,13 @@ RUN_PACKAGES=(
 )
 # What the suite adds: GoogleTest, Google Benchmark and libxml2 (the peer of
 # the scanner benchmark), clang for the fuzz targets, a virtual X server, a
-# window manager and the tools that drive the smoke tests, and Chromium for
-# the browser test.
+# window manager and the tools that drive the smoke tests, Chromium for the
+# browser test, and strace, which watches the file writer's calls.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps xdotool xclip openbox python3
-  chromium
+  chromium strace
 )
 
 need_install() {

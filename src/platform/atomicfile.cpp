@@ -137,9 +137,39 @@ int takeOwnerAndMode(int fd, const struct stat &old)
     return errno;
 }
 
+// The folder a write goes into, open for as long as the write lasts. The
+// new file is made, renamed and, on failure, deleted by its name within
+// this folder, so that only the name's length counts, never the folder's
+// path: a page at a path as long as the system takes is written as any.
+struct Folder {
+    int fd = -1;
+    ~Folder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // 0, or the error that kept the folder of target from opening.
+    int open(const QByteArray &target)
+    {
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray path = slash > 0 ? target.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+        do
+            fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        return fd >= 0 ? 0 : errno;
+    }
+};
+
+// The file name of a path: what follows its last slash.
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
 // The temporary file beside the target, created for this write alone.
 struct TempFile {
-    QByteArray name;
+    int folder = -1;
+    QByteArray name; // within folder
     int fd = -1;
     bool replaced = false;
     ~TempFile()
@@ -147,7 +177,7 @@ struct TempFile {
         if (fd >= 0)
             ::close(fd);
         if (!replaced && !name.isEmpty())
-            ::unlink(name.constData());
+            ::unlinkat(folder, name.constData(), 0);
     }
     // Closes the file, reporting the error a delayed write gives there.
     int close()
@@ -159,43 +189,41 @@ struct TempFile {
 
 // The longest file name, in bytes, that the folder takes; 255, the usual
 // limit, when the system does not say.
-qsizetype longestName(const QByteArray &folder)
+qsizetype longestName(int folder)
 {
-    const long n = ::pathconf(folder.isEmpty() ? "/" : folder.constData(), _PC_NAME_MAX);
+    const long n = ::fpathconf(folder, _PC_NAME_MAX);
     return n > 0 ? qsizetype(n) : 255;
 }
 
-// What a temporary file's name starts with: the target's path with as
-// much of its file name as leaves room for the seven characters that
-// follow, cut between UTF-8 characters, never inside one.
-QByteArray tempPrefix(const QByteArray &target)
+// What a temporary file's name starts with: as much of the target's name
+// as leaves room for the seven characters that follow, cut between UTF-8
+// characters, never inside one.
+QByteArray tempPrefix(const QByteArray &name, int folder)
 {
     constexpr qsizetype kSuffix = 7; // "." and six letters
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = target.left(std::max<qsizetype>(slash, 0));
-    const qsizetype nameStart = slash + 1;
-    qsizetype keep = target.size() - nameStart;
+    qsizetype keep = name.size();
     const qsizetype room = std::max<qsizetype>(longestName(folder) - kSuffix, 0);
     if (keep > room) {
         keep = room;
         // Back off continuation bytes (10xxxxxx) to the start of a character.
-        while (keep > 0 && (uchar(target[nameStart + keep]) & 0xC0) == 0x80)
+        while (keep > 0 && (uchar(name[keep]) & 0xC0) == 0x80)
             --keep;
     }
-    return target.left(nameStart + keep);
+    return name.left(keep);
 }
 
-int createBeside(const QByteArray &target, mode_t mode, TempFile &temp)
+int createBeside(const QByteArray &name, int folder, mode_t mode, TempFile &temp)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const QByteArray prefix = tempPrefix(target);
+    const QByteArray prefix = tempPrefix(name, folder);
+    temp.folder = folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = prefix + '.';
+        QByteArray tempName = prefix + '.';
         for (int i = 0; i < 6; ++i)
-            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            tempName += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        const int fd = ::openat(folder, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
-            temp.name = std::move(name);
+            temp.name = std::move(tempName);
             temp.fd = fd;
             return 0;
         }
@@ -221,10 +249,11 @@ Stamp stampFrom(const struct stat &st)
 // stands there, since the rename changed its status-change time. When
 // something else has taken the name already, the file's own identity,
 // which whatever has the name does not match.
-Stamp writtenStamp(const QByteArray &target, const struct stat &ours)
+Stamp writtenStamp(int folder, const QByteArray &name, const struct stat &ours)
 {
     struct stat now;
-    if (::lstat(target.constData(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino)
+    if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == ours.st_dev
+        && now.st_ino == ours.st_ino)
         return stampFrom(now);
     return stampFrom(ours);
 }
@@ -270,8 +299,12 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     // Never written into the target itself. A new file is made as any new
     // file is; one that replaces a file is private until it has the old
     // one's owner and mode.
+    Folder folder;
+    if (const int e = folder.open(target))
+        return fail(reasonFor(e));
+    const QByteArray name = nameOf(target);
     TempFile temp;
-    if (const int e = createBeside(target, existed ? 0600 : 0666, temp))
+    if (const int e = createBeside(name, folder.fd, existed ? 0600 : 0666, temp))
         return fail(reasonFor(e));
     if (const int e = fault(Step::Open, 0))
         return fail(reasonFor(e));
@@ -310,11 +343,11 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     }
     if (const int e = fault(Step::Replace, written))
         return fail(reasonFor(e));
-    if (::rename(temp.name.constData(), target.constData()) != 0)
+    if (::renameat(folder.fd, temp.name.constData(), folder.fd, name.constData()) != 0)
         return fail(reasonFor(errno));
     temp.replaced = true;
     if (options.written)
-        *options.written = writtenStamp(target, ours);
+        *options.written = writtenStamp(folder.fd, name, ours);
     return true;
 }
 

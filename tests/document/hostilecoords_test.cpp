@@ -32,6 +32,7 @@ struct Hostile {
 // Digit runs longer than any double holds: they read as the largest one.
 const QString kPastAny = QString(400, u'9');
 const QString kJustPastAny = QString(309, u'9');
+const QString kTenToThe400 = QStringLiteral("1") + QString(400, u'0');
 
 // Each beside an ordinary area, which the drags below take hold of.
 const Hostile kHostile[] = {
@@ -54,6 +55,7 @@ const Hostile kHostile[] = {
     {"circle of a radius past any number", "circle", "100,80," + kJustPastAny},
     {"polygon with a vertex past any number", "poly", "10,10," + kPastAny + ",50,60,-" + kPastAny},
     {"percentages past any number", "rect", "-" + kPastAny + "%,0," + kJustPastAny + "%,100%"},
+    {"rectangle to ten to the 400th", "rect", "10,-" + kTenToThe400 + "," + kTenToThe400 + ",100"},
 };
 
 // Every coordinate a number: none written as an infinity or not a number.
@@ -233,6 +235,8 @@ TEST(HostileCoordText, NumbersPastAnyDoubleAreKeptAsTheLargest)
         {"rect", "10,10," + kPastAny + ",100", "10,10," + largest + ",100", "11,11,2147483647,101"},
         {"rect", "-" + kJustPastAny + ",0,10,10", "-" + largest + ",0,10,10", "-2147483647,1,11,11"},
         {"circle", "10,10," + kPastAny, "10,10," + largest, "11,11," + largest},
+        {"rect", "10,-" + kTenToThe400 + "," + kTenToThe400 + ",100", "10,-" + largest + "," + largest + ",100",
+         "11,-2147483647,2147483647,101"},
         {"poly", "10,10," + kJustPastAny + ",5,7," + kPastAny, "10,10," + largest + ",5,7," + largest,
          "11,11,2147483647,6,8,2147483647"},
         // The largest pixel position as a percentage of the width.

@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -245,6 +248,67 @@ TEST_F(SavePage, PagesWithTheLongestNamesAreSaved)
         expectSaved(*doc, path, code);
         EXPECT_EQ(files(), QStringList{name});
         QFile::remove(path);
+    }
+}
+
+// A page at a path as long as the system takes (4,095 bytes, the NUL makes
+// 4,096), in folders nested deep enough to reach it, is opened and saved
+// like any other, with a short name and with one of the longest. The file
+// written on the way is named within its folder, whatever the folder's
+// path; nothing is left beside the page.
+TEST_F(SavePage, PagesAtTheLongestPathsAreSaved)
+{
+    const QByteArray page = "<html><body><p>before</p><map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" "
+                            "href=\"a.html\"></map><p>after</p></body></html>\n";
+    const QByteArray code = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"x\">"
+                            "<AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const struct {
+        qsizetype pathBytes;
+        qsizetype nameBytes;
+    } cases[] = {{4089, 100}, {4095, 100}, {4089, 255}, {4095, 255}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pathBytes << " bytes, the name " << c.nameBytes);
+        // Folders of at most 240 bytes each down to the page's folder.
+        QTemporaryDir root;
+        QString folder = root.path();
+        const qsizetype folderBytes = c.pathBytes - c.nameBytes - 1;
+        for (qsizetype left = folderBytes - folder.size(); left > 0; left = folderBytes - folder.size()) {
+            const qsizetype k = left - 1 <= 240 ? left - 1 : std::min<qsizetype>(240, left - 11);
+            folder += u'/' + QString(k, u'd');
+            ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0) << std::strerror(errno);
+        }
+        const QString name = QString(c.nameBytes - 5, u'p') + QStringLiteral(".html");
+        const QString path = folder + u'/' + name;
+        ASSERT_EQ(QFile::encodeName(path).size(), c.pathBytes);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(f.errorString());
+            f.write(page);
+        }
+        ASSERT_TRUE(setFileDate(path, QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9))));
+
+        // Opened as Open Map opens a page it is given.
+        auto doc = newDoc();
+        const std::optional<pageOpening::ChosenMap> chosen = pageOpening::chooseMap(*doc, path, false, nullptr);
+        ASSERT_TRUE(chosen.has_value()) << qPrintable(alerts.fake.lastText().left(200));
+        pageOpening::takeOrigin(*doc, *chosen);
+        ASSERT_TRUE(pageOpening::readAreas(*doc, *settings, *chosen, false, nullptr));
+        doc->setModified(false);
+        ASSERT_EQ(doc->page.codeSrc, path);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{name});
+        // The page just written is the one the next save replaces.
+        doc->attributes.removeFirst();
+        doc->setModified(true);
+        expectSaved(*doc, path,
+                    "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\">"
+                    "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{name});
     }
 }
 

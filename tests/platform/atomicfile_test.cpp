@@ -8,7 +8,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -481,4 +485,129 @@ TEST(AtomicFile, NamesAsLongAsTheFolderTakes)
             EXPECT_GE(kept.size(), name.size() - 10);
         }
     }
+}
+
+namespace {
+
+const char *const kTracedWrite = "ZENTAR_TRACED_WRITE";
+
+// The calls of one traced process, one a line, as strace writes them.
+struct TracedCall {
+    QString name;
+    QString args;
+    QString result;
+};
+
+QList<TracedCall> callsIn(const QString &traceFile)
+{
+    static const QRegularExpression line(QStringLiteral("^(\\w+)\\((.*)\\) += (-?\\w+)"));
+    QList<TracedCall> calls;
+    QFile f(traceFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(l));
+        if (m.hasMatch())
+            calls.append({m.captured(1), m.captured(2), m.captured(3)});
+    }
+    return calls;
+}
+
+} // namespace
+
+// Run only as the child of the test below: one write over the file named in
+// the environment.
+TEST(AtomicFile, DISABLED_TracedChildWritesOnce)
+{
+    const QString path = qEnvironmentVariable(kTracedWrite);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(atomicfile::write(path, "new page"));
+}
+
+// The new file's content reaches the disk before the file takes the old
+// one's name, as the system itself sees it: the step hook answers for the
+// flush whether or not it was made, so the calls are watched with strace.
+// The file created under a temporary name is flushed by its descriptor,
+// still open, and only then renamed over the target.
+TEST(AtomicFile, TheNewFileIsFlushedToTheDiskBeforeItsRename)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    ASSERT_TRUE(atomicfile::write(path, "old page"));
+    const QString tracePrefix = dir.filePath("trace");
+
+    QProcess strace;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kTracedWrite), path);
+    // The leak checker stops the process's threads with ptrace, which the
+    // tracer holds already.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    strace.setProcessEnvironment(env);
+    strace.setProcessChannelMode(QProcess::MergedChannels);
+    // One file per thread, so that no call is split by another's.
+    strace.start(QStringLiteral("strace"),
+                 {QStringLiteral("-ff"), QStringLiteral("-qq"), QStringLiteral("-s"), QStringLiteral("8192"),
+                  QStringLiteral("-o"), tracePrefix, QStringLiteral("-e"),
+                  QStringLiteral("trace=?open,openat,close,fsync,fdatasync,?rename,renameat,renameat2"),
+                  QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                  QStringLiteral("--gtest_filter=AtomicFile.DISABLED_TracedChildWritesOnce"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(strace.waitForStarted(10000)) << "strace, which the suite needs, could not be started";
+    ASSERT_TRUE(strace.waitForFinished(120000));
+    const QByteArray said = strace.readAll();
+    ASSERT_EQ(strace.exitStatus(), QProcess::NormalExit) << said.constData();
+    ASSERT_EQ(strace.exitCode(), 0) << said.constData();
+    EXPECT_EQ(contentOf(path), "new page");
+
+    // The thread that made the temporary file: its creation, with the
+    // descriptor it got, its flush and its rename, in that order.
+    static const QRegularExpression created(
+        QStringLiteral("^(?:\\w+, )?\"(?:[^\"]*/)?(page\\.html\\.[A-Za-z0-9]{6})\", [^,]*O_CREAT"));
+    // A file name as strace quotes it, alone or at the end of a path.
+    const auto named = [](const QString &name) {
+        return QRegularExpression(QStringLiteral("\"(?:[^\"]*/)?") + QRegularExpression::escape(name)
+                                  + QStringLiteral("\""));
+    };
+    bool seen = false;
+    const QStringList traces = QDir(dir.path()).entryList({QStringLiteral("trace.*")}, QDir::Files);
+    ASSERT_FALSE(traces.isEmpty());
+    for (const QString &trace : traces) {
+        const QList<TracedCall> calls = callsIn(dir.filePath(trace));
+        qsizetype at = 0;
+        QString temp, fd;
+        for (; at < calls.size(); ++at) {
+            const QRegularExpressionMatch m = created.match(calls[at].args);
+            if ((calls[at].name == u"openat" || calls[at].name == u"open") && m.hasMatch()) {
+                temp = m.captured(1);
+                fd = calls[at].result;
+                break;
+            }
+        }
+        if (temp.isEmpty())
+            continue;
+        ASSERT_FALSE(seen) << "more than one temporary file";
+        seen = true;
+        SCOPED_TRACE(qPrintable(temp));
+        ASSERT_GE(fd.toInt(), 0);
+        bool flushed = false;
+        bool renamed = false;
+        for (++at; at < calls.size() && !renamed; ++at) {
+            const TracedCall &c = calls[at];
+            if ((c.name == u"fsync" || c.name == u"fdatasync") && c.args == fd) {
+                EXPECT_EQ(c.result, "0");
+                flushed = true;
+            } else if (c.name == u"close" && c.args == fd) {
+                EXPECT_TRUE(flushed) << "closed before it was flushed";
+                fd.clear();
+            } else if (c.name.startsWith(u"rename") && c.args.contains(named(temp))) {
+                EXPECT_TRUE(c.args.contains(named(QStringLiteral("page.html")))) << qPrintable(c.args);
+                EXPECT_EQ(c.result, "0");
+                renamed = true;
+            }
+        }
+        EXPECT_TRUE(flushed) << "no fsync or fdatasync of the temporary file";
+        EXPECT_TRUE(renamed) << "no rename of the temporary file";
+    }
+    EXPECT_TRUE(seen) << "no temporary file was made";
 }

@@ -76,6 +76,8 @@ TEST(Numbers, DigitRunsBeyondADoubleReadAsTheLargest)
         {QStringLiteral("-") + QString(309, u'9'), -largest},
         {QStringLiteral("+18") + QString(307, u'0') + QStringLiteral(".5%"), largest},
         {QStringLiteral("1") + QString(308, u'0'), 1e308},          // still a double
+        {QStringLiteral("1") + zeros, largest},                      // 10^400, one digit not a zero
+        {QStringLiteral("-1") + zeros + QStringLiteral(".5"), -largest},
         {zeros + QStringLiteral("7"), 7},                            // leading zeros
         {QStringLiteral("0.") + zeros + QStringLiteral("1"), 0},     // too small: 0
         {QStringLiteral("-0.") + zeros + QStringLiteral("1"), 0},
