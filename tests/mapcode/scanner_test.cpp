@@ -104,6 +104,16 @@ const StringCase kStringCases[] = {
      {"AREA@39-48 X=\"2\"", "AREA@56-65 X=\"3\"", "AREA@104-124 ALT=\"<script>\""}},
     {"an unended script, style or comment runs to the end",
      u"<style><AREA X=1></script><AREA X=2>", {}},
+    {"TITLE, TEXTAREA, XMP, IFRAME, NOEMBED and NOFRAMES hold text up to their end tag in any letter case",
+     u"<title><AREA X=1></title><TextArea name=t><map name=\"m\"></textAREA ><xmp><AREA X=2></XMP\n>"
+     u"<iframe/><AREA X=3></iframe/><noembed><AREA X=4></noembeds></NoEmbed><NOFRAMES><AREA X=5></noframes>"
+     u"<AREA X=6>",
+     {"AREA@191-200 X=\"6\""}},
+    {"PLAINTEXT, NOSCRIPT and names that only begin like those that hold text hold tags",
+     u"<plaintext><AREA X=1></plaintext><noscript><AREA X=2></noscript><titles><AREA X=3>"
+     u"<textareas><AREA X=4><xmpx><AREA X=5><title/x><AREA X=6></title>",
+     {"AREA@12-21 X=\"1\"", "AREA@44-53 X=\"2\"", "AREA@73-82 X=\"3\"", "AREA@94-103 X=\"4\"",
+      "AREA@110-119 X=\"5\""}},
     {"META, ?xml and HTML are never returned and change nothing in string mode",
      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
      u"<meta charset=\"utf-8\"><AREA A=1>",
@@ -465,13 +475,17 @@ TEST(ScannerFileMode, NamesAndValuesSplitByAReadBlockAreWhole)
     }
 }
 
-TEST(ScannerFileMode, CommentsAndScriptsSplitByAReadBlock)
+TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
 {
     // The read block ends at each unit in turn of the marks that open and
-    // end comments, scripts and styles, in a page scanned as bytes and in
-    // one decoded: only the map after them is found, where its bytes are.
+    // end comments and the elements whose text holds no tags, in a page
+    // scanned as bytes and in one decoded: only the map after them is
+    // found, where its bytes are.
     const QString marks = QStringLiteral("<!--> <!-- x > <map name=\"c\"> --><script>\"</script\"<!-- --></ScRiPt>"
-                                         "<style><AREA X=1></style\t>< 1<2<<map name=\"m\">");
+                                         "<style><AREA X=1></style\t><TextArea><AREA X=2></textareas></TEXTAREA>"
+                                         "<title/><map name=\"t\"></tItLe\n><xmp><AREA X=3></xmp/>"
+                                         "<iframe src=a><body></IFRAME ><NoEmbed><AREA X=4></noembed>"
+                                         "<noframes><AREA X=5></noFrames>< 1<2<<map name=\"m\">");
     const QString tail = QStringLiteral("<area href=\"a.html\"></map>");
     const struct {
         const char *name;
