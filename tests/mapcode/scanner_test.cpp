@@ -513,6 +513,46 @@ TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
     }
 }
 
+TEST(ScannerFileMode, CommentEndingDashDashBangSplitByAReadBlock)
+{
+    // A comment that ends "--!>", the read block ending before each unit of
+    // that end in turn: "--!" at the end of one block and ">" at the start
+    // of the next among them. The comment ends there, and the map after it
+    // is found where its bytes are.
+    const QString comment = QStringLiteral("<!-- <map name=\"c\"><area href=\"c.html\"></map> --!>");
+    const QString tail = QStringLiteral("<map name=\"m\"><area href=\"a.html\"></map>");
+    const struct {
+        const char *name;
+        QByteArray bom;
+    } charsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArray("\xff\xfe", 2)}};
+    const qsizetype block = 1024 * 1024;
+    for (const auto &c : charsets) {
+        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
+        const int width = cs.minCharBytes();
+        const QByteArray mapTag = cs.encode(QStringLiteral("<map name=\"m\">"));
+        // after: how many units of "--!>" the next block holds.
+        for (qsizetype after = 0; after <= 4; ++after) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " units of the end in the next block");
+            const qsizetype fill = (block - c.bom.size()) / width - (comment.size() - after);
+            const QByteArray page = c.bom + cs.encode(QString(fill, u'a') + comment + tail);
+            if (after == 1)
+                ASSERT_EQ(page.mid(block - 3 * width, 4 * width), cs.encode(QStringLiteral("--!>")));
+            const qint64 map = page.indexOf(mapTag) + 1;
+            const TempPage p(page);
+            const ScanResult r = renderHtml(p.path(), QString());
+            ASSERT_TRUE(r.status.ok());
+            ASSERT_EQ(r.tokens.size(), 4);
+            EXPECT_EQ(tokenText(r.tokens[1]),
+                      QStringLiteral("map@%1-%2 name=\"m\"").arg(map).arg(map + mapTag.size() - 1));
+            EXPECT_EQ(tokenText(r.tokens[2]).section(u' ', 1), QStringLiteral("href=\"a.html\""));
+            const MapsResult maps = getMapsFromFile(p.path());
+            ASSERT_EQ(maps.maps.size(), 1);
+            EXPECT_EQ(maps.maps[0].value(u"name"), QStringLiteral("m"));
+            EXPECT_EQ(maps.maps[0].value(u"start").toLongLong(), map);
+        }
+    }
+}
+
 TEST(ScannerFileMode, WidePagesSplitByAReadBlockKeepPositionsAndText)
 {
     // A UTF-16 or UTF-32 page is decoded 1 MiB at a time: the block boundary
