@@ -192,7 +192,7 @@ public:
                 filler(s, i);
             s += newline();
         }
-        // A comment, script or style left open runs to the end.
+        // A comment or an element whose text holds no tags, left open, runs to the end.
         if (chance(0.3))
             hidden(s, i, false);
         return s;
