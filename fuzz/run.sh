@@ -32,7 +32,8 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
   # Seeds: our own small pages or map files, the pages in fuzz/seeds/pages
-  # (markup in scripts, styles and comments), and those a target keeps in
+  # (markup in comments, scripts, styles, textareas and the other elements
+  # whose text holds no tags), and those a target keeps in
   # fuzz/seeds; new inputs go to the build folder only.
   seeds=(tests/data/pages fuzz/seeds/pages)
   time=$secs

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +41,10 @@ constexpr qsizetype kBlockSize = 1024 * 1024;
 // A page is read at most this many times (the three restarts each change
 // something that cannot change back, so this is a safety net only).
 constexpr int kMaxPasses = 3;
-// Longest tag name worth remembering: every wanted name has at most 4 characters.
-constexpr int kNameBuf = 8;
+// Longest tag name worth remembering: every wanted name has at most 4
+// characters, and the end tag of an element whose text holds no tags at
+// most 9 ("/TEXTAREA"), one more with a "/" after it.
+constexpr int kNameBuf = 16;
 
 inline bool blank(char16_t c)
 {
@@ -190,6 +193,65 @@ QString readableCharset(const QString &declared)
         return kUtf8;
     return declared;
 }
+
+// The elements whose text holds no tags, as browsers read it: each runs from
+// the ">" of its start tag to its end tag, "<" and endTag in any letter case
+// followed by a blank, "/" or ">". (PLAINTEXT, which never ends, and
+// NOSCRIPT, whose text browsers with scripts off read as tags, are left out.)
+struct TextElement {
+    const char *endTag;  // "/" and the name, in upper case
+    int nameLen;
+    constexpr const char *name() const { return endTag + 1; }
+};
+
+constexpr int wordLength(const char *s)
+{
+    int n = 0;
+    while (s[n])
+        ++n;
+    return n;
+}
+
+constexpr TextElement textElement(const char *endTag)
+{
+    return {endTag, wordLength(endTag) - 1};
+}
+
+constexpr TextElement kTextElements[] = {
+    textElement("/SCRIPT"),  textElement("/STYLE"),   textElement("/TEXTAREA"),
+    textElement("/TITLE"),   textElement("/XMP"),     textElement("/IFRAME"),
+    textElement("/NOEMBED"), textElement("/NOFRAMES"),
+};
+
+// A quick first test for the tag names every tag goes through, by their
+// first unit's low five bits (an ASCII letter's place in the alphabet): the
+// shortest name of the elements above that starts with that letter, 0 for
+// none. A name passes when it is at least that long; only then is it
+// compared with the names.
+struct TextElementFirsts {
+    uint8_t minLen[32] = {};
+    constexpr TextElementFirsts()
+    {
+        for (const TextElement &e : kTextElements) {
+            uint8_t &m = minLen[e.name()[0] & 31];
+            if (m == 0 || e.nameLen < m)
+                m = uint8_t(e.nameLen);
+        }
+    }
+};
+constexpr TextElementFirsts kTextElementFirsts;
+
+static_assert(std::size(kTextElements) < 256);
+static_assert([] {
+    for (const TextElement &e : kTextElements) {
+        if (e.endTag[0] != '/' || e.nameLen + 1 >= kNameBuf)
+            return false;
+        for (int i = 0; i < e.nameLen; ++i)
+            if (e.name()[i] < 'A' || e.name()[i] > 'Z')
+                return false;
+    }
+    return true;
+}());
 
 // What the scanner tells apart in a page; everything else is kOther.
 enum Cls : uint8_t { kOther, kOpen, kClose, kEquals, kApos, kQuot, kBlank };
@@ -498,14 +560,14 @@ public:
 
 private:
     // Tag: text between tags; Open: right after a "<"; Name to Space:
-    // inside a tag; Comment, Script and Style: text that holds no tags, as
-    // browsers read it.
-    enum class State { Tag, Open, Name, Attribute, Value, Single, Double, Space, Comment, Script, Style };
+    // inside a tag; Comment and Text: a comment and the text of one of
+    // kTextElements (m_textElement), which hold no tags, as browsers read them.
+    enum class State { Tag, Open, Name, Attribute, Value, Single, Double, Space, Comment, Text };
 
     bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
 
     // A function of its own, what it does for every attribute (append) forced
-    // inline and what it does once per comment, script or style kept out of
+    // inline and what it does once per comment or element text kept out of
     // line: else the compiler's inlining budget runs out in the reading loop,
     // and a call for every attribute costs more than one for every comment.
     template <class In>
@@ -521,10 +583,10 @@ private:
     // Tag, or n.
     template <class In>
     [[gnu::noinline]] qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
-    // The text of a SCRIPT or STYLE element runs to "</script" or "</style"
-    // (any letter case) followed by a blank, "/" or ">". Returns the index
-    // of the unit after that name, with m_state at Name and the end tag's
-    // name in the buffer, or n.
+    // The text of an element of kTextElements runs to its end tag's "<" and
+    // name (any letter case) followed by a blank, "/" or ">". Returns the
+    // index of the unit after that name, with m_state at Name and the end
+    // tag's name in the buffer, or n.
     template <class In>
     [[gnu::noinline]] qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
     // The unit at i after a "<" near the end of a block (State Open), as the
@@ -542,29 +604,31 @@ private:
         m_tail[2] = kOpenerDash;
     }
     // Where the ">" of a tag leads, by its name, which stays in the buffer
-    // to its end: into the text of a SCRIPT or STYLE element, or back to
+    // to its end: into the text of an element of kTextElements, or back to
     // text between tags. Browsers end a tag name at "/" too, so "<script/>"
     // opens a script.
-    State afterName() const
+    State afterName()
     {
-        if (m_nameLen < 5 || asciiUpper(m_name[0]) != u'S')
+        const uint8_t minLen = kTextElementFirsts.minLen[m_name[0] & 31];
+        if (minLen == 0 || m_nameLen < minLen)
             return State::Tag;
         return elementAfterName();
     }
-    [[gnu::noinline]] State elementAfterName() const
+    [[gnu::noinline]] State elementAfterName()
     {
-        const auto named = [this](const char *upperWord, int len) {
+        for (const TextElement &e : kTextElements) {
+            const int len = e.nameLen;
             if (m_nameLen < len || (m_nameLen > len && m_name[len] != u'/'))
-                return false;
-            for (int i = 0; i < len; ++i) {
-                if (asciiUpper(m_name[i]) != char16_t(upperWord[i]))
-                    return false;
+                continue;
+            int i = 0;
+            while (i < len && asciiUpper(m_name[i]) == char16_t(e.name()[i]))
+                ++i;
+            if (i == len) {
+                m_textElement = uint8_t(&e - kTextElements);
+                return State::Text;
             }
-            return true;
-        };
-        if (named("SCRIPT", 6))
-            return State::Script;
-        return named("STYLE", 5) ? State::Style : State::Tag;
+        }
+        return State::Tag;
     }
 
     bool nameIs(const char *upperWord) const
@@ -713,8 +777,10 @@ private:
     // read included); kOpenerDash for a dash of the "<!--".
     static constexpr int kOpenerDash = -1;
     int m_tail[3] = {};
-    // In a SCRIPT or STYLE element: how many units of its end tag ("<" and
-    // the name) the units read so far end with; m_endTagStart is where it starts.
+    // In the text of an element: which one of kTextElements, and how many
+    // units of its end tag ("<" and the name) the units read so far end
+    // with; m_endTagStart is where it starts.
+    uint8_t m_textElement = 0;
     int m_endTagMatched = 0;
     qint64 m_endTagStart = 0;
     bool m_kept = false;
@@ -1138,8 +1204,9 @@ template <class In>
 qsizetype Engine::skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in)
 {
     // The end tag's name after its "<", in upper case.
-    const char *name = m_state == State::Script ? "/SCRIPT" : "/STYLE";
-    const int len = m_state == State::Script ? 7 : 6;
+    const TextElement &element = kTextElements[m_textElement];
+    const char *name = element.endTag;
+    const int len = element.nameLen + 1;
     for (;;) {
         if (m_endTagMatched == 0) {
             const qsizetype j = in.findOpen(u + i, n - i);
@@ -1190,8 +1257,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
         case State::Comment:
             i = skipComment(u, i, n, in);
             break;
-        case State::Script:
-        case State::Style:
+        case State::Text:
             i = skipElementText(u, i, n, in);
             break;
         case State::Tag: {

@@ -6,10 +6,10 @@
 // charset and language.
 //
 // Like a browser it finds no tags in comments ("<!--" to "-->") or in the
-// text of SCRIPT and STYLE elements (to their end tag, any letter case),
-// where a page may well spell out map markup, and a "<" before a blank, a
-// digit or another "<" opens no tag. An unended comment or element runs to
-// the end of the page.
+// text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME, NOEMBED and NOFRAMES
+// elements (to their end tag, any letter case), where a page may well spell
+// out map markup, and a "<" before a blank, a digit or another "<" opens no
+// tag. An unended comment or element runs to the end of the page.
 //
 // Two modes:
 //  - file mode reads a page from disk in blocks and reports positions as

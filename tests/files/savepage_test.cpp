@@ -370,6 +370,53 @@ TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
     }
 }
 
+// The elements other than SCRIPT and STYLE whose text browsers read as
+// text, each holding map code (as a page offering code to copy does): the
+// map opened is the real one after them, where its bytes are, and Save
+// keeps every byte of the elements. One element is spelled in mixed letter
+// case, and one has its end tag cut by the end of the 1 MiB read block.
+TEST_F(SavePage, MarkupInTextElementsIsKeptWhole)
+{
+    const QByteArray fake = "<map name=\"fake\"><area shape=\"rect\" coords=\"1,1,9,9\" href=\"x.html\"></map>";
+    const qsizetype block = 1024 * 1024;
+    const struct {
+        const char *what;
+        QByteArray head;
+    } cases[] = {
+        {"TEXTAREA", "<html><body><p>Copy this:</p><textarea rows=\"4\" cols=\"60\">" + fake + "</textarea>"},
+        {"TITLE", "<html><head><title>" + fake + "</title></head><body>"},
+        {"XMP in mixed letter case", "<html><body><xMp>" + fake + "</XmP >"},
+        {"IFRAME", "<html><body><iframe src=\"frame.html\">" + fake + "<body></iframe>"},
+        {"NOEMBED", "<html><body><noembed>" + fake + "</noembed/>"},
+        {"NOFRAMES, its end tag across the read block's end", "<html><body><noframes>" + fake},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray head = c.head;
+        if (head.endsWith(fake)) {
+            // "</nofr" in the first block, "ames>" in the next.
+            head += QByteArray(block - head.size() - 6, ' ');
+            head += "</noframes>";
+            ASSERT_EQ(head.mid(block - 6, 6), "</nofr");
+        }
+        const QByteArray before = head + "\n<img src=\"pic.png\" usemap=\"#real\">\n";
+        const QByteArray real = "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\"></map>";
+        const QByteArray after = "\n<p>after</p>\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + real + after);
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QStringLiteral("real"));
+        EXPECT_EQ(doc->page.originalStart, before.size() + 1);
+        EXPECT_EQ(doc->page.originalStop, before.size() + real.size());
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path), before + code + after);
+    }
+}
+
 // A save announces that the document is no longer modified, once; the
 // page is the same, so the title stays.
 TEST_F(SavePage, SaveAnnouncesTheModifiedMarkOnce)

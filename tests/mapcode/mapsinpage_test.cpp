@@ -69,6 +69,11 @@ TEST(GetMapsFromFile, RecordsTable)
          "<!-- <map name=\"y\"><area y=1></map> --><script>s = \"<map name=\\\"f\\\"><area f=1></map>\"</script>"
          "<map name=\"real\"><area href=\"a.html\"></map>",
          {"real||<AREA href=\"a.html\">|||"}},
+        {"a map or picture in a TEXTAREA, TITLE, XMP, IFRAME, NOEMBED or NOFRAMES is none",
+         "<title><map name=t></map></title><textarea><map name=\"fake\"><area f=1></map></textarea>"
+         "<XMP><img src=x usemap=#real></xmp><iframe><map name=i></map></iframe><noframes><map name=nf>"
+         "</map></noframes><map name=\"real\"><noembed><area n=1></noembed><area href=\"a.html\"></map>",
+         {"real||<AREA href=\"a.html\">|||"}},
         {"no maps at all", "<html><body><p>nothing</p></body></html>", {}},
         {"empty page", "", {}},
     };
@@ -317,6 +322,9 @@ TEST(FindBodyTagInFile, Table)
         {"BODY broken by a CR LF line end is found", "<BODY\r\nBGCOLOR=white>", 22, "", "html"},
         {"a BODY in a script or a comment is not the page's",
          "<body class=a><script>document.write('<body>')</script><!-- <BODY> -->", 15, "", "html"},
+        {"a BODY in a TEXTAREA, TITLE, XMP, IFRAME, NOEMBED or NOFRAMES is not the page's",
+         "<body class=a><textarea><body></textarea><title><BODY></title><xmp><body></xmp>"
+         "<iframe><body></iframe><noembed><body></noembed><noframes><body></noframes>", 15, "", "html"},
         {"no BODY start tag: 0, and still the charset",
          "<meta charset=\"utf-8\"></BODY>", 0, "utf-8", "html"},
         {"bytes, not characters", "<meta charset=\"utf-8\">\xc3\xa9\xc3\xa9<BODY>", 33, "utf-8",

@@ -41,8 +41,15 @@ constexpr qsizetype kBlockSize = 1024 * 1024;
 // A page is read at most this many times (the three restarts each change
 // something that cannot change back, so this is a safety net only).
 constexpr int kMaxPasses = 3;
-// Longest tag name worth remembering: every wanted name has at most 4 characters.
-constexpr int kNameBuf = 8;
+// Longest tag name worth remembering: every wanted name has at most 4
+// characters, and the end tag of an element whose text holds no tags at
+// most 9 ("/textarea"), one more with a "/" after it.
+constexpr int kNameBuf = 16;
+
+// The elements whose text a browser reads up to the end tag of the same
+// name, finding no tags in it.
+const char *const kTextElements[] = {"SCRIPT", "STYLE",  "TEXTAREA", "TITLE",
+                                     "XMP",    "IFRAME", "NOEMBED",  "NOFRAMES"};
 
 inline bool blank(char16_t c)
 {
@@ -487,8 +494,8 @@ public:
 
 private:
     // Tag to Space: as ever. Open: right after a "<". The comment states are
-    // those of the HTML tokenizer; RawData to RawEndName read the text of a
-    // SCRIPT or STYLE element up to its end tag.
+    // those of the HTML tokenizer; RawData to RawEndName read the text of
+    // an element of kTextElements up to its end tag.
     enum class State {
         Tag, Name, Attribute, Value, Single, Double, Space,
         Open,
@@ -500,7 +507,7 @@ private:
     // browser reads it. False when c is to be read again in the new state.
     bool textStep(char16_t c, uint8_t cls, qint64 p);
     // The state after the ">" of the tag whose name is in the buffer: the
-    // text of a SCRIPT or STYLE element, or text between tags. A "/" ends
+    // text of an element of kTextElements, or text between tags. A "/" ends
     // the name as browsers read it.
     State textAfterName()
     {
@@ -509,13 +516,11 @@ private:
             ++len;
         if (len == m_nameLen && m_nameOverflow)
             return State::Tag;
-        if (nameEquals(m_name, len, "SCRIPT")) {
-            m_endName = QStringLiteral("script");
-            return State::RawData;
-        }
-        if (nameEquals(m_name, len, "STYLE")) {
-            m_endName = QStringLiteral("style");
-            return State::RawData;
+        for (const char *element : kTextElements) {
+            if (nameEquals(m_name, len, element)) {
+                m_endName = QString::fromLatin1(element).toLower();
+                return State::RawData;
+            }
         }
         return State::Tag;
     }
@@ -671,7 +676,7 @@ private:
 
     State m_state = State::Tag;
     State m_textAfter = State::Tag;  // after the current tag's ">"
-    QString m_endName;               // "script" or "style" in their text
+    QString m_endName;               // the element's name in its text, such as "script"
     QString m_endBuffer;             // the letters of a possible end tag
     qint64 m_lessPos = 0;            // where its "<" is
     bool m_kept = false;

@@ -3,7 +3,8 @@
 // rewritten for speed, kept unchanged apart from their namespace as the
 // oracle of the differential test (scan_differential_test.cpp): whatever the
 // current code finds in a page, this code must find too. The one later rule,
-// that comments, SCRIPT and STYLE text and a "<" before a blank, a digit or
+// that comments, the text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME,
+// NOEMBED and NOFRAMES elements and a "<" before a blank, a digit or
 // another "<" hold no tags, is written here unit by unit after the states of
 // a browser's tokenizer, not as the scanner finds it.
 //

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace scantest;
 
@@ -191,7 +192,7 @@ public:
                 filler(s, i);
             s += newline();
         }
-        // A comment, script or style left open runs to the end.
+        // A comment or an element whose text holds no tags, left open, runs to the end.
         if (chance(0.3))
             hidden(s, i, false);
         return s;
@@ -204,7 +205,8 @@ public:
         s += pick({"", " ", "\r\n", "\t"});
         s += pick({"map", "MAP", "Map", "area", "AREA", "aReA", "img", "IMG", "body", "BODY",
                    "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas",
-                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE"});
+                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE",
+                   "title", "TextArea", "xmp", "iframe", "noembed", "NOFRAMES", "noscript", "plaintext"});
         const int attrs = int(m_rng() % 6);
         for (int i = 0; i < attrs; ++i) {
             s += pick({" ", "  ", "\r\n", "\n\t", "\r", ""});
@@ -222,6 +224,10 @@ private:
     {
         const auto *it = options.begin() + m_rng() % options.size();
         return QString::fromUtf8(*it);
+    }
+    QString pick(const std::vector<const char *> &options)
+    {
+        return QString::fromUtf8(options[m_rng() % options.size()]);
     }
 
     QString newline() { return pick({"\n", "\r\n", "\r", "", " "}); }
@@ -311,19 +317,37 @@ private:
             s += newline() + img;
     }
 
-    // A comment, or a SCRIPT or STYLE element, holding what would be tags
-    // anywhere else, the marks that end it spelled almost right, and its
-    // end (unless ended is false) in any of the ways that end it.
+    // A comment, or an element whose text holds no tags, holding what would
+    // be tags anywhere else, the marks that end it spelled almost right, and
+    // its end (unless ended is false) in any of the ways that end it.
     void hidden(QString &s, int i, bool ended = true)
     {
-        const int kind = int(m_rng() % 3);
-        if (kind == 0)
+        // The element's start tags, near misses that open none among them,
+        // and its end tags.
+        struct Element {
+            std::vector<const char *> starts;
+            std::vector<const char *> ends;
+        };
+        static const Element elements[] = {
+            {{"<script>", "<SCRIPT type=\"text/javascript\">", "<Script src='a>b.js'>", "<script/>",
+              "<script\r\n>", "<script src=x />", "<scripts>"},
+             {"</script>", "</SCRIPT>", "</sCrIpT >", "</script\n>", "</script/>", "</script\t foo='>'>"}},
+            {{"<style>", "<STYLE media=\"a>b\">", "<style/>", "<Style\t>", "<stylex>"},
+             {"</style>", "</STYLE>", "</StYlE\r\n>", "</style/>", "</style x=\">\">"}},
+            {{"<textarea>", "<TEXTAREA rows=4 cols=\"a>b\">", "<TextArea/>", "<textareas>"},
+             {"</textarea>", "</TEXTAREA\t>", "</textArea/>"}},
+            {{"<title>", "<TITLE lang=de>", "<Title\r\n>", "<titles>"}, {"</title>", "</TITLE >", "</tItLe/>"}},
+            {{"<xmp>", "<XMP>", "<xmp/>", "<xmpx>"}, {"</xmp>", "</XMP\n>", "</XmP x='>'>"}},
+            {{"<iframe src=\"f.html\">", "<IFRAME>", "<iframe/>", "<iframes>"}, {"</iframe>", "</IFRAME >"}},
+            {{"<noembed>", "<NoEmbed>", "<noembedx>"}, {"</noembed>", "</NOEMBED/>"}},
+            {{"<noframes>", "<NOFRAMES>", "<noframes\t>", "<noframe>"}, {"</noframes>", "</NoFrames\r>"}},
+        };
+        // A comment a third of the time.
+        const Element *element = chance(1.0 / 3) ? nullptr : &elements[m_rng() % std::size(elements)];
+        if (!element)
             s += pick({"<!--", "<!-- ", "<!---", "<!--!", "<!-->", "<!--->"});
-        else if (kind == 1)
-            s += pick({"<script>", "<SCRIPT type=\"text/javascript\">", "<Script src='a>b.js'>",
-                       "<script/>", "<script\r\n>", "<script src=x />", "<scripts>"});
         else
-            s += pick({"<style>", "<STYLE media=\"a>b\">", "<style/>", "<Style\t>", "<stylex>"});
+            s += pick(element->starts);
         const int pieces = int(m_rng() % 6);
         for (int p = 0; p < pieces; ++p) {
             switch (m_rng() % 5) {
@@ -338,7 +362,8 @@ private:
             case 3:
                 s += pick({"a < b", "--", "-", "--!", "!", "-- >", "--!->", "<!--", "<", "</", "</scrip",
                            "</script_x>", "</scripts>", "</ script>", "</STYLE", "</script\"",
-                           "</style>", "</script>", "-->"});
+                           "</style>", "</script>", "-->", "</textarea", "</titles>", "</xmp_>",
+                           "</iframe", "</noembed\"", "</noframe>", "</title>", "</TEXTAREA>"});
                 break;
             default: s += word(); break;
             }
@@ -346,13 +371,10 @@ private:
         }
         if (!ended)
             return;
-        if (kind == 0)
+        if (!element)
             s += pick({"-->", "--!>", "--->", "---->", " -- -->", "-->"});
-        else if (kind == 1)
-            s += pick({"</script>", "</SCRIPT>", "</sCrIpT >", "</script\n>", "</script/>",
-                       "</script\t foo='>'>"});
         else
-            s += pick({"</style>", "</STYLE>", "</StYlE\r\n>", "</style/>", "</style x=\">\">"});
+            s += pick(element->ends);
     }
 
     void filler(QString &s, int i)
@@ -475,10 +497,14 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
     // overwritten before the rest of the tag is seen.
     const QByteArray tag = "<map name=\"caf\xc3\xa9\" title='x y'\r\n><AREA HREF=a.html nohref "
                            "alt=\"\xe2\x82\xac\"></map><img usemap=\"#caf\xc3\xa9\" src=s>";
-    // The marks of comments, scripts and styles, whose ends are looked for
-    // with a few units of what came before or comes next.
+    // The marks of comments and of the elements whose text holds no tags,
+    // whose ends are looked for with a few units of what came before or
+    // comes next.
     const QByteArray hiddenTags = "<!--> <!-- x > <map name=c>--><script>\"</script\"</ScRiPt><!---->"
-                                  "<style><AREA X=1></style\t>< 1<2<<map name=d><area href=a></map>";
+                                  "<style><AREA X=1></style\t><TextArea><body></textareas></TEXTAREA>"
+                                  "<title/><map name=t></tItLe\n><xmp><AREA X=2></xmp/><iframe src=a>"
+                                  "<img usemap=#d></IFRAME ><NoEmbed><AREA X=3></noembed><noframes>"
+                                  "<AREA X=4></noFrames>< 1<2<<map name=d><area href=a></map>";
     const struct {
         const char *head;
         QByteArray piece;

@@ -104,6 +104,16 @@ const StringCase kStringCases[] = {
      {"AREA@39-48 X=\"2\"", "AREA@56-65 X=\"3\"", "AREA@104-124 ALT=\"<script>\""}},
     {"an unended script, style or comment runs to the end",
      u"<style><AREA X=1></script><AREA X=2>", {}},
+    {"TITLE, TEXTAREA, XMP, IFRAME, NOEMBED and NOFRAMES hold text up to their end tag in any letter case",
+     u"<title><AREA X=1></title><TextArea name=t><map name=\"m\"></textAREA ><xmp><AREA X=2></XMP\n>"
+     u"<iframe/><AREA X=3></iframe/><noembed><AREA X=4></noembeds></NoEmbed><NOFRAMES><AREA X=5></noframes>"
+     u"<AREA X=6>",
+     {"AREA@191-200 X=\"6\""}},
+    {"PLAINTEXT, NOSCRIPT and names that only begin like those that hold text hold tags",
+     u"<plaintext><AREA X=1></plaintext><noscript><AREA X=2></noscript><titles><AREA X=3>"
+     u"<textareas><AREA X=4><xmpx><AREA X=5><title/x><AREA X=6></title>",
+     {"AREA@12-21 X=\"1\"", "AREA@44-53 X=\"2\"", "AREA@73-82 X=\"3\"", "AREA@94-103 X=\"4\"",
+      "AREA@110-119 X=\"5\""}},
     {"META, ?xml and HTML are never returned and change nothing in string mode",
      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
      u"<meta charset=\"utf-8\"><AREA A=1>",
@@ -465,13 +475,17 @@ TEST(ScannerFileMode, NamesAndValuesSplitByAReadBlockAreWhole)
     }
 }
 
-TEST(ScannerFileMode, CommentsAndScriptsSplitByAReadBlock)
+TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
 {
     // The read block ends at each unit in turn of the marks that open and
-    // end comments, scripts and styles, in a page scanned as bytes and in
-    // one decoded: only the map after them is found, where its bytes are.
+    // end comments and the elements whose text holds no tags, in a page
+    // scanned as bytes and in one decoded: only the map after them is
+    // found, where its bytes are.
     const QString marks = QStringLiteral("<!--> <!-- x > <map name=\"c\"> --><script>\"</script\"<!-- --></ScRiPt>"
-                                         "<style><AREA X=1></style\t>< 1<2<<map name=\"m\">");
+                                         "<style><AREA X=1></style\t><TextArea><AREA X=2></textareas></TEXTAREA>"
+                                         "<title/><map name=\"t\"></tItLe\n><xmp><AREA X=3></xmp/>"
+                                         "<iframe src=a><body></IFRAME ><NoEmbed><AREA X=4></noembed>"
+                                         "<noframes><AREA X=5></noFrames>< 1<2<<map name=\"m\">");
     const QString tail = QStringLiteral("<area href=\"a.html\"></map>");
     const struct {
         const char *name;
@@ -495,6 +509,46 @@ TEST(ScannerFileMode, CommentsAndScriptsSplitByAReadBlock)
                       QStringLiteral("map@%1-%2 name=\"m\"").arg(map).arg(map + mapTag.size() - 1));
             EXPECT_EQ(r.tokens[2].value(u"ztr name"), QStringLiteral("area"));
             EXPECT_EQ(r.tokens[3].value(u"ztr stop").toLongLong(), page.size());
+        }
+    }
+}
+
+TEST(ScannerFileMode, CommentEndingDashDashBangSplitByAReadBlock)
+{
+    // A comment that ends "--!>", the read block ending before each unit of
+    // that end in turn: "--!" at the end of one block and ">" at the start
+    // of the next among them. The comment ends there, and the map after it
+    // is found where its bytes are.
+    const QString comment = QStringLiteral("<!-- <map name=\"c\"><area href=\"c.html\"></map> --!>");
+    const QString tail = QStringLiteral("<map name=\"m\"><area href=\"a.html\"></map>");
+    const struct {
+        const char *name;
+        QByteArray bom;
+    } charsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArray("\xff\xfe", 2)}};
+    const qsizetype block = 1024 * 1024;
+    for (const auto &c : charsets) {
+        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
+        const int width = cs.minCharBytes();
+        const QByteArray mapTag = cs.encode(QStringLiteral("<map name=\"m\">"));
+        // after: how many units of "--!>" the next block holds.
+        for (qsizetype after = 0; after <= 4; ++after) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " units of the end in the next block");
+            const qsizetype fill = (block - c.bom.size()) / width - (comment.size() - after);
+            const QByteArray page = c.bom + cs.encode(QString(fill, u'a') + comment + tail);
+            if (after == 1)
+                ASSERT_EQ(page.mid(block - 3 * width, 4 * width), cs.encode(QStringLiteral("--!>")));
+            const qint64 map = page.indexOf(mapTag) + 1;
+            const TempPage p(page);
+            const ScanResult r = renderHtml(p.path(), QString());
+            ASSERT_TRUE(r.status.ok());
+            ASSERT_EQ(r.tokens.size(), 4);
+            EXPECT_EQ(tokenText(r.tokens[1]),
+                      QStringLiteral("map@%1-%2 name=\"m\"").arg(map).arg(map + mapTag.size() - 1));
+            EXPECT_EQ(tokenText(r.tokens[2]).section(u' ', 1), QStringLiteral("href=\"a.html\""));
+            const MapsResult maps = getMapsFromFile(p.path());
+            ASSERT_EQ(maps.maps.size(), 1);
+            EXPECT_EQ(maps.maps[0].value(u"name"), QStringLiteral("m"));
+            EXPECT_EQ(maps.maps[0].value(u"start").toLongLong(), map);
         }
     }
 }
