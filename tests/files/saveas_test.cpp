@@ -24,6 +24,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // "%1" stands for the file's path.
@@ -596,6 +600,65 @@ TEST_F(Preview, ALinkOfItsNameIsReplacedNotWrittenThrough)
     application->Event_Close();
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(readFile(secret), "private\n");
+}
+
+// Previews in one run, twice of one map (the second page replacing the
+// first) and once of a map in another folder: quitting leaves none of them.
+TEST_F(Preview, TwiceThenQuitLeavesNoPage)
+{
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("pages")));
+    MapDocument other(settings(), false);
+    fill(other);
+    other.page.codeSrc = site + QStringLiteral("/pages/index.html");
+    ASSERT_TRUE(saveAsPage::preview(other, settings(), nullptr));
+    ASSERT_TRUE(QFile::exists(site + QStringLiteral("/pages/.ztrpreview.html")));
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(QFile::exists(saveAsPage::previewPath(*doc)));
+    EXPECT_EQ(system.fake.openedUrls.size(), 4);
+
+    application->Event_Close();
+    QStringList left;
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (const QString f = it.next(); f.endsWith(QStringLiteral(".ztrpreview.html")))
+            left << f;
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+// A link of the preview's name to a folder or to a FIFO: Preview replaces
+// the link itself and succeeds. It writes nothing into the folder, and
+// never opens the FIFO, where a writer would wait for a reader for good.
+TEST_F(Preview, ALinkOfItsNameToAFolderOrAFifoIsReplaced)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    // The test holds the FIFO open for reading: a writer would not wait,
+    // and what it wrote would be there to read.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const QString &target : {folder, fifo}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path));
+        EXPECT_TRUE(preview());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readFile(path), expectedPage("preview-picture.html"));
+        EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        char byte = 0;
+        EXPECT_LE(::read(reader, &byte, 1), 0);
+    }
+    ::close(reader);
+    struct stat st = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(system.fake.openedUrls.size(), 2);
 }
 
 // A system whose browser cannot be started.
