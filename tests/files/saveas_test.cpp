@@ -4,6 +4,7 @@
 // every file as they were; the preview's file, address and deletion.
 
 #include "app/app.h"
+#include "common/fakeopener.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "model/mapdocument.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -661,10 +664,108 @@ TEST_F(Preview, ALinkOfItsNameToAFolderOrAFifoIsReplaced)
     EXPECT_EQ(system.fake.openedUrls.size(), 2);
 }
 
+// The system's own opener, found first on PATH, ends some time after
+// Preview has sent it the page, while the program goes on: with a failure
+// status (3: no browser set up; 4: one that refused to start, as Chromium
+// does for root) the user gets the alert of a browser that cannot be
+// started and the page goes; with status 0 the page stays for the browser.
+TEST_F(Preview, TheOpenersEndIsHeardWithoutWaitingForIt)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    const struct {
+        int status;
+        bool shown;
+    } cases[] = {{4, false}, {3, false}, {0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        alerts.fake.shown.clear();
+        FakeOpener opener(c.status);
+        seams::System *fake = seams::setSystem(nullptr);
+        ASSERT_TRUE(preview());
+        seams::setSystem(fake);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(application->previewFile, path);
+
+        // The opener waits for a word that only the program's event loop
+        // gives: a program that waited for the opener would never give it.
+        int turns = 0;
+        QTimer loop;
+        QObject::connect(&loop, &QTimer::timeout, [&] {
+            if (++turns == 5)
+                opener.go();
+        });
+        loop.start(10);
+        ASSERT_TRUE(opener.waitReaped());
+        loop.stop();
+        EXPECT_GE(turns, 5);
+        EXPECT_EQ(opener.opened(), QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())});
+        if (c.shown) {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+            EXPECT_EQ(readFile(path), expectedPage("preview-picture.html"));
+        } else {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+    }
+}
+
+// A failing opener takes away only the page it was sent: not the page of
+// a later preview of the same name, nor a file that has taken the name.
+TEST_F(Preview, AFailingOpenerDeletesOnlyThePageItWasSent)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    const QString kFailed = QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page.");
+    FakeOpener opener(0);
+    seams::System *fake = seams::setSystem(nullptr);
+    opener.setStatus(1, 4);
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(opener.waitStarted(1));
+    doc->mapName = QStringLiteral("later");
+    ASSERT_TRUE(preview());
+    opener.go();
+    ASSERT_TRUE(opener.waitReaped(2));
+    EXPECT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(), kFailed);
+    EXPECT_TRUE(readFile(path).contains("<MAP NAME=\"later\">"));
+
+    // Someone's file in the page's place.
+    alerts.fake.shown.clear();
+    opener.setStatus(3, 4);
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone's\n");
+    }
+    ASSERT_TRUE(opener.waitReaped(3));
+    seams::setSystem(fake);
+    EXPECT_EQ(alerts.fake.lastText(), kFailed);
+    EXPECT_EQ(readFile(path), "someone's\n");
+}
+
+// An opener heard to fail after the user closed the map's window: the alert
+// then belongs to no window.
+TEST_F(Preview, AnOpenerThatFailsAfterTheWindowClosedAlertsWithoutIt)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    auto window = std::make_unique<QWidget>();
+    ASSERT_TRUE(saveAsPage::preview(*doc, settings(), window.get()));
+    ASSERT_EQ(system.fake.openerFailures.size(), 1);
+    ASSERT_TRUE(system.fake.openerFailures.first());
+    window.reset();
+    system.fake.openerFailures.first()();
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.shown.first().parent, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 // A system whose browser cannot be started.
 class NoBrowser : public FakeSystem {
 public:
-    bool openUrl(const QUrl &u) override
+    bool openUrl(const QUrl &u, std::function<void()>) override
     {
         openedUrls << u;
         return false;
