@@ -24,7 +24,7 @@ public:
     QDateTime now() const override { return QDateTime(); }
     int64_t ticks() const override { return 0; }
     int random(int lo, int) override { return lo; }
-    bool openUrl(const QUrl &) override { return false; }
+    bool openUrl(const QUrl &, std::function<void()>) override { return false; }
     int32_t systemVersion() const override { return 0x1040; }
     bool hasLocalNetworkAddress() const override { return false; }
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 #include <utility>
 
@@ -226,12 +227,19 @@ bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *par
     options.written = &written;
     if (!write(target, buildPage(doc, settings, true).bytes, parent, options))
         return false;
-    if (!seams::system().openUrl(QUrl::fromLocalFile(target))) {
-        // Nobody will read it.
+    // Nobody will read the page: it goes, unless something else has taken
+    // its name meanwhile.
+    const auto noBrowser = [target, written](QWidget *owner) {
         atomicfile::removeIfSame(target, written);
         seams::alert(lookup(QStringLiteral("Could not show the preview")) + le() + le()
                          + lookup(QStringLiteral("No web browser could be started for the page")) + u'.',
-                     seams::AlertIcon::Note, parent);
+                     seams::AlertIcon::Note, owner);
+    };
+    // The opener may also find no browser, or one that will not start, and
+    // say so only as it ends, whenever that is.
+    const QPointer<QWidget> owner = parent;
+    if (!seams::system().openUrl(QUrl::fromLocalFile(target), [noBrowser, owner] { noBrowser(owner); })) {
+        noBrowser(parent);
         return false;
     }
     app().previewSent(target, written);

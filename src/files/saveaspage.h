@@ -52,7 +52,8 @@ QString previewPath(const MapDocument &doc);
 // Preview: writes the preview page in the document's own form and sends it
 // to the browser; the application deletes it later (App::previewSent). The
 // document does not change. False when the page was not written or no
-// browser took it (the user has been told).
+// opener could be started (the user has been told). An opener that ends
+// later with a failure status gets the same alert, and the page goes.
 bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *parent);
 
 } // namespace saveAsPage

@@ -94,7 +94,7 @@ void checkForUpdateWin::btn_Action(int index)
     if (btn[index]->text().compare(lookup(QStringLiteral("Download")), Qt::CaseInsensitive) == 0) {
         const QUrl page = updateServer::read().downloadUrl();
         if (!page.isEmpty())
-            seams::system().openUrl(page);
+            seams::system().openUrl(page, {});
     }
     close();
 }

@@ -26,7 +26,10 @@
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 
+#include <utility>
+
 #include "filetypes.h"
+#include "opener.h"
 #include "windowregister.h"
 
 namespace seams {
@@ -266,7 +269,20 @@ public:
             return lo;
         return int(QRandomGenerator::global()->bounded(qint64(lo), qint64(hi) + 1));
     }
-    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    bool openUrl(const QUrl &url, std::function<void()> failed) override
+    {
+        // The opener run by the program, which hears how it ends.
+        switch (opener::start(url, std::move(failed))) {
+        case opener::Start::Started:
+            return true;
+        case opener::Start::Failed:
+            return false;
+        case opener::Start::NotFound:
+            break;
+        }
+        // No xdg-open: whatever opener Qt knows of, started detached.
+        return QDesktopServices::openUrl(url);
+    }
     int32_t systemVersion() const override { return 0x1040; }
     bool hasLocalNetworkAddress() const override
     {

@@ -90,8 +90,12 @@ public:
     virtual int64_t ticks() const = 0;
     // A random integer from lo to hi, both included.
     virtual int random(int lo, int hi) = 0;
-    // Opens an address in the user's web browser; false when that failed.
-    virtual bool openUrl(const QUrl &url) = 0;
+    // Opens an address in the user's web browser; false when no opener
+    // could be started. The opener is never waited for: when it is heard
+    // to end with a failure status (no browser set up, or one that would
+    // not start), failed is called from the event loop, long after openUrl
+    // has answered true. Pass {} when that does not matter.
+    virtual bool openUrl(const QUrl &url, std::function<void()> failed) = 0;
     // The system version as binary-coded decimal (0x1040 is 10.4.0).
     virtual int32_t systemVersion() const = 0;
     // Whether the machine has a local network address.

@@ -7,11 +7,13 @@
 
 #include "app/app.h"
 #include "app/menubar.h"
+#include "common/fakeopener.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
 #include "files/files_helpers.h"
 #include "files/picturedownload.h"
+#include "files/saveaspage.h"
 #include "files/reviewchangeswin.h"
 #include "files/savewin.h"
 #include "platform/windowregister.h"
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -357,6 +362,42 @@ TEST_F(EndOfProgram, TheSessionsEndAndTheStopSignalsQuitWithoutAQuestion)
         EXPECT_TRUE(alerts.fake.shown.isEmpty());
         EXPECT_TRUE(files.fake.requests.isEmpty());
     }
+}
+
+// The browser's opener, still running when the program is told to stop
+// (as when it waits for the browser it started), is neither waited for nor
+// ended, by the quit or by the application object going: the browser
+// stays. It runs in a session of its own, so that a hang-up or Ctrl+C
+// meant for the program does not reach it either.
+TEST_F(EndOfProgram, AnOpenerStillRunningAtTheStopIsLeftAlone)
+{
+    FakeOpener opener(0);
+    const QList<QPointer<mainWin>> docs = open({false});
+    seams::System *fake = seams::setSystem(nullptr);
+    const bool sent = saveAsPage::preview(docs[0]->doc(), *application->settings, docs[0]);
+    seams::setSystem(fake);
+    ASSERT_TRUE(sent);
+    const QString preview = saveAsPage::previewPath(docs[0]->doc());
+    ASSERT_TRUE(opener.waitStarted(1));
+    ASSERT_TRUE(opener.running());
+    EXPECT_NE(::getsid(opener.pid()), ::getsid(0));
+
+    QObject scope;
+    QTimer::singleShot(0, &scope, [] { std::raise(SIGTERM); });
+    QTimer::singleShot(60000, &scope, [] { QCoreApplication::exit(kStillRunning); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    flush();
+    EXPECT_FALSE(QFile::exists(preview));
+    EXPECT_TRUE(opener.running());
+    application.reset();
+    flush();
+    EXPECT_TRUE(opener.running());
+
+    // It ends in its own time, and leaves no trace.
+    application = makeTestApp();
+    opener.go();
+    EXPECT_TRUE(opener.waitReaped());
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
 }
 
 TEST_F(EndOfProgram, TheQuitCommandStillAsks)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class FakeAlerts : public seams::Alerts {
@@ -43,6 +44,8 @@ public:
     int64_t tickCount = 0;
     int randomValue = 0;          // random() answers this, bounded to its range
     QList<QUrl> openedUrls;
+    // What each opener was told to do should it fail, in the order of openedUrls.
+    QList<std::function<void()>> openerFailures;
     int32_t version = 0x1040;
     bool networkAddress = true;
 
@@ -53,7 +56,12 @@ public:
     QDateTime now() const override { return clock; }
     int64_t ticks() const override { return tickCount; }
     int random(int lo, int hi) override { return qBound(lo, randomValue, hi); }
-    bool openUrl(const QUrl &u) override { openedUrls << u; return true; }
+    bool openUrl(const QUrl &u, std::function<void()> failed) override
+    {
+        openedUrls << u;
+        openerFailures << std::move(failed);
+        return true;
+    }
     int32_t systemVersion() const override { return version; }
     bool hasLocalNetworkAddress() const override { return networkAddress; }
 };

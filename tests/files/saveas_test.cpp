@@ -4,6 +4,7 @@
 // every file as they were; the preview's file, address and deletion.
 
 #include "app/app.h"
+#include "common/fakeopener.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "model/mapdocument.h"
@@ -20,9 +21,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -598,10 +605,167 @@ TEST_F(Preview, ALinkOfItsNameIsReplacedNotWrittenThrough)
     EXPECT_EQ(readFile(secret), "private\n");
 }
 
+// Previews in one run, twice of one map (the second page replacing the
+// first) and once of a map in another folder: quitting leaves none of them.
+TEST_F(Preview, TwiceThenQuitLeavesNoPage)
+{
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("pages")));
+    MapDocument other(settings(), false);
+    fill(other);
+    other.page.codeSrc = site + QStringLiteral("/pages/index.html");
+    ASSERT_TRUE(saveAsPage::preview(other, settings(), nullptr));
+    ASSERT_TRUE(QFile::exists(site + QStringLiteral("/pages/.ztrpreview.html")));
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(QFile::exists(saveAsPage::previewPath(*doc)));
+    EXPECT_EQ(system.fake.openedUrls.size(), 4);
+
+    application->Event_Close();
+    QStringList left;
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (const QString f = it.next(); f.endsWith(QStringLiteral(".ztrpreview.html")))
+            left << f;
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+// A link of the preview's name to a folder or to a FIFO: Preview replaces
+// the link itself and succeeds. It writes nothing into the folder, and
+// never opens the FIFO, where a writer would wait for a reader for good.
+TEST_F(Preview, ALinkOfItsNameToAFolderOrAFifoIsReplaced)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    // The test holds the FIFO open for reading: a writer would not wait,
+    // and what it wrote would be there to read.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const QString &target : {folder, fifo}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path));
+        EXPECT_TRUE(preview());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readFile(path), expectedPage("preview-picture.html"));
+        EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        char byte = 0;
+        EXPECT_LE(::read(reader, &byte, 1), 0);
+    }
+    ::close(reader);
+    struct stat st = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(system.fake.openedUrls.size(), 2);
+}
+
+// The system's own opener, found first on PATH, ends some time after
+// Preview has sent it the page, while the program goes on: with a failure
+// status (3: no browser set up; 4: one that refused to start, as Chromium
+// does for root) the user gets the alert of a browser that cannot be
+// started and the page goes; with status 0 the page stays for the browser.
+TEST_F(Preview, TheOpenersEndIsHeardWithoutWaitingForIt)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    const struct {
+        int status;
+        bool shown;
+    } cases[] = {{4, false}, {3, false}, {0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        alerts.fake.shown.clear();
+        FakeOpener opener(c.status);
+        seams::System *fake = seams::setSystem(nullptr);
+        ASSERT_TRUE(preview());
+        seams::setSystem(fake);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(application->previewFile, path);
+
+        // The opener waits for a word that only the program's event loop
+        // gives: a program that waited for the opener would never give it.
+        int turns = 0;
+        QTimer loop;
+        QObject::connect(&loop, &QTimer::timeout, [&] {
+            if (++turns == 5)
+                opener.go();
+        });
+        loop.start(10);
+        ASSERT_TRUE(opener.waitReaped());
+        loop.stop();
+        EXPECT_GE(turns, 5);
+        EXPECT_EQ(opener.opened(), QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())});
+        if (c.shown) {
+            EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+            EXPECT_EQ(readFile(path), expectedPage("preview-picture.html"));
+        } else {
+            ASSERT_EQ(alerts.fake.shown.size(), 1);
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+    }
+}
+
+// A failing opener takes away only the page it was sent: not the page of
+// a later preview of the same name, nor a file that has taken the name.
+TEST_F(Preview, AFailingOpenerDeletesOnlyThePageItWasSent)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    const QString kFailed = QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page.");
+    FakeOpener opener(0);
+    seams::System *fake = seams::setSystem(nullptr);
+    opener.setStatus(1, 4);
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(opener.waitStarted(1));
+    doc->mapName = QStringLiteral("later");
+    ASSERT_TRUE(preview());
+    opener.go();
+    ASSERT_TRUE(opener.waitReaped(2));
+    EXPECT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.lastText(), kFailed);
+    EXPECT_TRUE(readFile(path).contains("<MAP NAME=\"later\">"));
+
+    // Someone's file in the page's place.
+    alerts.fake.shown.clear();
+    opener.setStatus(3, 4);
+    ASSERT_TRUE(preview());
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone's\n");
+    }
+    ASSERT_TRUE(opener.waitReaped(3));
+    seams::setSystem(fake);
+    EXPECT_EQ(alerts.fake.lastText(), kFailed);
+    EXPECT_EQ(readFile(path), "someone's\n");
+}
+
+// An opener heard to fail after the user closed the map's window: the alert
+// then belongs to no window.
+TEST_F(Preview, AnOpenerThatFailsAfterTheWindowClosedAlertsWithoutIt)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    auto window = std::make_unique<QWidget>();
+    ASSERT_TRUE(saveAsPage::preview(*doc, settings(), window.get()));
+    ASSERT_EQ(system.fake.openerFailures.size(), 1);
+    ASSERT_TRUE(system.fake.openerFailures.first());
+    window.reset();
+    system.fake.openerFailures.first()();
+    ASSERT_EQ(alerts.fake.shown.size(), 1);
+    EXPECT_EQ(alerts.fake.shown.first().parent, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 // A system whose browser cannot be started.
 class NoBrowser : public FakeSystem {
 public:
-    bool openUrl(const QUrl &u) override
+    bool openUrl(const QUrl &u, std::function<void()>) override
     {
         openedUrls << u;
         return false;

@@ -3,9 +3,9 @@
 # With a page whose picture it downloaded, a preview sent to the browser and
 # an area drawn but not saved: it asks nothing, writes its settings, deletes
 # the downloaded picture and the preview page, leaves the page as it was and
-# exits with status 0. On a first start stopped by SIGTERM with the welcome
-# window open, it writes its settings, so the next start shows no welcome
-# window. Started by nohup, it keeps running on SIGHUP.
+# the browser's opener running, and exits with status 0. On a first start
+# stopped by SIGTERM with the welcome window open, it writes its settings,
+# so the next start shows no welcome window. Started by nohup, it keeps running on SIGHUP.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -16,11 +16,16 @@ set -m
 
 smoke_begin
 
-# The browser: records what it was asked to open.
+# The browser: records what it was asked to open and, as an opener that
+# waits for its browser does, stays until the program has gone, and then
+# records that it outlived it.
 mkdir -p "$tmp/bin"
 cat >"$tmp/bin/xdg-open" <<'SH'
 #!/bin/sh
 printf '%s\n' "$*" >>"$OPENED_LOG"
+parent=$PPID
+while kill -0 "$parent" 2>/dev/null; do sleep 0.1; done
+echo outlived >>"$OPENED_LOG.after"
 SH
 chmod +x "$tmp/bin/xdg-open"
 export PATH="$tmp/bin:$PATH"
@@ -104,6 +109,9 @@ HTML
   [ ! -e "$run/site/.ztrpreview.html" ] || fail "the preview page is still there"
   cmp -s "$run/site/page.html" "$run/page.orig" || fail "the page was changed"
   [ "$(ls -A "$run/site")" = page.html ] || fail "files beside the page: $(ls -A "$run/site")"
+  # The quit neither waited for the opener nor ended it.
+  for _ in $(seq 50); do [ -s "$run/opened.log.after" ] && break; sleep 0.1; done
+  [ -s "$run/opened.log.after" ] || fail "the browser's opener ended with the program"
 
   # A first start, stopped while the welcome window is open (one signal
   # does for all: the settings are written the same way).
