@@ -38,7 +38,7 @@ for t in "${targets[@]}"; do
   seeds=(tests/data/pages fuzz/seeds/pages)
   time=$secs
   case $t in
-    *_map) seeds=(tests/data/mapfiles); time=$(( (secs + 1) / 2 )) ;;
+    *_map) seeds=(tests/data/mapfiles fuzz/seeds/mapfiles); time=$(( (secs + 1) / 2 )) ;;
     fuzz_open_page) seeds+=(fuzz/seeds/open_page); time=$(( (secs + 1) / 2 )) ;;
   esac
   "$build/fuzz/$t" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \

@@ -4,6 +4,7 @@
 #include "files/filealerts.h"
 #include "files/saveaspage.h"
 #include "mapcode/codereader.h"
+#include "mapcode/htmltext.h"
 #include "platform/atomicfile.h"
 #include "platform/casedict.h"
 #include "platform/numbers.h"
@@ -55,10 +56,17 @@ QString coordText(QStringView field)
 
 // ---- Writing
 
+// A character that a server would take for the end of a field or of the
+// line: white space and control characters.
+bool splitsFields(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
 QString areaLine(const MapDocument &doc, const CaseDict &area, Format format)
 {
     const bool cern = format == Format::CERN;
-    const QString url = area.value(u"HREF");
+    const QString url = linkUrl(area.value(u"HREF"));
     const QString shape = area.value(u"SHAPE");
     // The fields between the commas, as stored; servers read pixels only,
     // so a percentage becomes the whole pixels the canvas shows for it.
@@ -223,6 +231,29 @@ QString nameExtension(const QString &fileName)
 
 } // namespace
 
+QString linkUrl(const QString &link)
+{
+    const QString text = htmlModule::decodeReferences(link);
+    // Browsers drop the controls and blanks around a link.
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= 0x20)
+        --to;
+    const QStringView kept = QStringView(text).sliced(from, to - from);
+    QString url;
+    url.reserve(kept.size());
+    for (const QChar c : kept) {
+        if (!splitsFields(c)) {
+            url.append(c);
+            continue;
+        }
+        for (const char byte : QString(c).toUtf8())
+            url += u'%' + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
+    }
+    return url;
+}
+
 QByteArray mapFileText(const MapDocument &doc, Format format)
 {
     QString text = QStringLiteral("# Created using ") + saveAsPage::generatorText() + le();
@@ -236,7 +267,7 @@ QByteArray mapFileText(const MapDocument &doc, Format format)
             text += line + le();
     }
     if (doc.defaultAttributes.hasKey(u"HREF"))
-        text += QStringLiteral("default ") + doc.defaultAttributes.value(u"HREF") + le();
+        text += QStringLiteral("default ") + linkUrl(doc.defaultAttributes.value(u"HREF")) + le();
     return text.toUtf8();
 }
 

@@ -23,10 +23,21 @@ enum class Format { CERN = 1, NCSA = 2 };
 // attributes: the generator and format comments, one line for each area
 // that has an HREF, then the default line when the default attributes have
 // an HREF. UTF-8 without a byte-order mark, every line ended by "\n". Links
-// and pixel coordinates are written as stored; a percentage is written as
-// the whole pixels of the picture that the canvas resolves it to, since
+// are written as URLs (linkUrl); pixel coordinates as stored; a percentage
+// as the whole pixels of the picture that the canvas resolves it to, since
 // servers read pixels only. The NCSA circle's edge point is computed.
 QByteArray mapFileText(const MapDocument &doc, Format format);
+
+// A link, which is HTML text, as the URL a map file holds, so that the
+// link is one field of its line and means to a server what it means in
+// the page: its character references decoded, the ASCII blanks and
+// control characters before and after it dropped (as browsers drop them),
+// the blanks and control characters within it written as "%" and two hex
+// digits for each of their UTF-8 bytes (white space beyond ASCII too).
+// Everything else stays as it is, a "%" and characters beyond ASCII
+// included. A value-less link (a TAB) and one of blanks alone give the
+// empty URL, as an empty link does.
+QString linkUrl(const QString &link);
 
 // Bounds that no server's map comes near (those hold thousands of areas on
 // short lines), so that a file made to exhaust the program is refused in

@@ -303,50 +303,12 @@ private:
         return true;
     }
 
-    // The area's bounding box lies wholly outside the picture; one that
-    // touches an edge is inside. The box is the one the document's geometry
-    // gives (getRectPoint), read here in one pass over the coordinate text,
-    // as this runs for every area of the map.
+    // The area lies wholly outside the picture, measured by its real
+    // extent; one that touches an edge is inside.
     bool isOutsidePicture(const QString &shape, const QString &coords) const
     {
-        QVarLengthArray<QStringView, 16> f;
-        if (!coords.isEmpty()) {
-            for (QStringView v : QStringView(coords).tokenize(u','))
-                f.append(v);
-        }
-        auto val = [&](qsizetype i, int n) {
-            const QStringView v = i < f.size() ? f[i] : QStringView();
-            int plain = 0;
-            if (coordfields::wholeNumber(v, plain))
-                return plain;
-            return m_doc.getHTMLVal(QString::fromRawData(v.data(), v.size()), n);
-        };
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (shape.compare(QLatin1String("rect"), Qt::CaseInsensitive) == 0) {
-            left = val(0, 1);
-            top = val(1, 2);
-            right = val(2, 3);
-            bottom = val(3, 4);
-        } else if (shape.compare(QLatin1String("circle"), Qt::CaseInsensitive) == 0) {
-            const int x = val(0, 1), y = val(1, 2), r = val(2, 0);
-            left = num::subSat(x, r);
-            top = num::subSat(y, r);
-            right = num::addSat(x, r);
-            bottom = num::addSat(y, r);
-        } else if (shape.compare(QLatin1String("poly"), Qt::CaseInsensitive) == 0) {
-            left = right = val(0, 1);
-            top = bottom = val(1, 2);
-            const qsizetype count = f.size() - f.size() % 2;
-            for (qsizetype i = 2; i < count; ++i) {
-                const int pos = int(i + 1);
-                const int v = val(i, pos);
-                int &lo = pos % 2 ? left : top;
-                int &hi = pos % 2 ? right : bottom;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        }
-        return left > m_doc.imageW || right < 0 || top > m_doc.imageH || bottom < 0;
+        const MapDocument::Box box = m_doc.getExtentBox(shape, coords);
+        return box.left > m_doc.imageW || box.right < 0 || box.top > m_doc.imageH || box.bottom < 0;
     }
 
     // The default area is written when the preference asks for it or when

@@ -140,14 +140,17 @@ bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
         const int i = int(doc.attributes.size()) - 1;
 
         // An area wholly outside the picture comes back to its edge.
-        const MapDocument::Box box = doc.getRectBox(i, false);
+        const auto extent = [&] {
+            return doc.getExtentBox(newShape, doc.attributes[i].value(coordsKey));
+        };
+        const MapDocument::Box box = extent();
         bool moved = false;
         if (box.left > doc.imageW || box.right < 0) {
             doc.moveObjects(num::subSat(0, box.left), 0, {i});
             moved = true;
         }
         // A move writes every value anew, which may round the bottom.
-        if (box.top > doc.imageH || (moved ? doc.getRectBox(i, false).bottom : box.bottom) < 0) {
+        if (box.top > doc.imageH || (moved ? extent().bottom : box.bottom) < 0) {
             doc.moveObjects(0, num::subSat(0, box.top), {i});
             moved = true;
         }

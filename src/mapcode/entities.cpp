@@ -142,7 +142,106 @@ QString fromEntities(const QString &text)
     return out;
 }
 
+// The character of the markup's own reference spelt by letters, 0 for none.
+char16_t markupCharOfName(QStringView letters)
+{
+    if (letters == u"amp")
+        return u'&';
+    if (letters == u"lt")
+        return u'<';
+    if (letters == u"gt")
+        return u'>';
+    if (letters == u"quot")
+        return u'"';
+    if (letters == u"apos")
+        return u'\'';
+    return 0;
+}
+
+bool isDigitOf(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return true;
+    return base == 16 && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
+}
+
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u <= u'9')
+        return u - u'0';
+    return (u | 0x20) - u'a' + 10;
+}
+
+// The reference that starts with the "&" at amp: the text it stands for
+// and the index just past its ";". False when none starts there.
+bool referenceAt(const QString &text, qsizetype amp, QString &replacement, qsizetype &end)
+{
+    qsizetype j = amp + 1;
+    if (j < text.size() && text.at(j) == u'#') {
+        ++j;
+        int base = 10;
+        if (j < text.size() && (text.at(j) == u'x' || text.at(j) == u'X')) {
+            base = 16;
+            ++j;
+        }
+        const qsizetype digits = j;
+        char32_t code = 0;
+        while (j < text.size() && isDigitOf(text.at(j), base)) {
+            // Past the last code point the value stays past it, however
+            // many digits follow.
+            if (code <= 0x10FFFF)
+                code = code * char32_t(base) + char32_t(digitValue(text.at(j)));
+            ++j;
+        }
+        if (j == digits || j >= text.size() || text.at(j) != u';')
+            return false;
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        replacement = QString::fromUcs4(&code, 1);
+        end = j + 1;
+        return true;
+    }
+    while (j < text.size() && j - amp - 1 <= kMaxNameLength && isAsciiLetter(text.at(j)))
+        ++j;
+    if (j >= text.size() || text.at(j) != u';' || j == amp + 1)
+        return false;
+    const QStringView name = QStringView(text).mid(amp + 1, j - amp - 1);
+    const int e = entityOfName(name);
+    const char16_t markup = e < 0 ? markupCharOfName(name) : 0;
+    if (e < 0 && !markup)
+        return false;
+    replacement = QChar(e >= 0 ? kEntities[size_t(e)].ch : markup);
+    end = j + 1;
+    return true;
+}
+
 } // namespace
+
+QString decodeReferences(const QString &text)
+{
+    qsizetype amp = text.indexOf(u'&');
+    if (amp < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    QString replacement;
+    while (amp >= 0) {
+        qsizetype end = 0;
+        if (referenceAt(text, amp, replacement, end)) {
+            out.append(QStringView(text).mid(done, amp - done));
+            out.append(replacement);
+            done = end;
+            amp = text.indexOf(u'&', done);
+        } else {
+            amp = text.indexOf(u'&', amp + 1);
+        }
+    }
+    out.append(QStringView(text).mid(done));
+    return out;
+}
 
 QString convertEntities(const QString &text, const QString &direction)
 {

@@ -35,4 +35,13 @@ QString getNestingChar(QString &value, bool reportConflict);
 // references and the markup characters themselves pass unchanged.
 QString convertEntities(const QString &text, const QString &direction);
 
+// The text that an attribute value written as text means: its character
+// references decoded, in one pass from left to right. Decoded are the names
+// of our entity table, the markup's own "&amp;", "&lt;", "&gt;", "&quot;"
+// and "&apos;" (exact letter case), and numeric references, decimal
+// ("&#38;") and hexadecimal ("&#x26;"), each ended by ";". A reference
+// that names no character (zero, a surrogate, beyond U+10FFFF), an unknown
+// name and an "&" of anything else stay as written.
+QString decodeReferences(const QString &text);
+
 } // namespace htmlModule

@@ -20,7 +20,7 @@ double zoomFactor(int lastZoomVal)
     return (lastZoomVal > 0 ? lastZoomVal : 100) / 100.0;
 }
 
-bool isShape(const QString &shape, const char16_t *name)
+bool isShape(QStringView shape, const char16_t *name)
 {
     return shape.compare(QStringView(name), Qt::CaseInsensitive) == 0;
 }
@@ -113,12 +113,20 @@ int MapDocument::getRectPoint(int index, Measure what, bool zoomed) const
 
 MapDocument::Box MapDocument::getRectBox(int index, bool zoomed) const
 {
-    Box box;
     if (index < 0 || index >= attributes.size())
-        return box;
+        return Box();
     const CaseDict &rec = attributes[index];
-    const QString shape = rec.value(u"SHAPE");
-    const QString coords = rec.value(u"COORDS");
+    return measureBox(rec.value(u"SHAPE"), rec.value(u"COORDS"), zoomed, false);
+}
+
+MapDocument::Box MapDocument::getExtentBox(QStringView shape, QStringView coords) const
+{
+    return measureBox(shape, coords, false, true);
+}
+
+MapDocument::Box MapDocument::measureBox(QStringView shape, QStringView coords, bool zoomed, bool radiusMagnitude) const
+{
+    Box box;
     const bool circle = isShape(shape, u"circle");
 
     // Value i (from 1) in picture pixels (the circle's radius read as
@@ -163,7 +171,10 @@ MapDocument::Box MapDocument::getRectBox(int index, bool zoomed) const
         box.right = value(3);
         box.bottom = value(4);
     } else if (circle) {
-        const int x = value(1), y = value(2), rad = value(3);
+        const int x = value(1), y = value(2);
+        int rad = value(3);
+        if (radiusMagnitude && rad < 0)
+            rad = num::subSat(0, rad);
         box.left = num::subSat(x, rad);
         box.top = num::subSat(y, rad);
         box.right = num::addSat(x, rad);

@@ -137,6 +137,13 @@ public:
         int left = 0, top = 0, right = 0, bottom = 0;
     };
     Box getRectBox(int index, bool zoomed) const;
+    // The real extent of an area of this shape and coordinates, in picture
+    // pixels: the box getRectBox gives, save that a circle's spans the
+    // magnitude of its radius, so that a negative radius (kept as written)
+    // does not turn it inside out. Areas are measured by it where the code
+    // leaves out, and reading code brings back, those wholly outside the
+    // picture.
+    Box getExtentBox(QStringView shape, QStringView coords) const;
 
     // Editing.
 
@@ -310,6 +317,8 @@ Q_SIGNALS:
     void changed(MapDocument::Changes what);
 
 private:
+    // The box of getRectBox (radiusMagnitude false) or getExtentBox (true).
+    Box measureBox(QStringView shape, QStringView coords, bool zoomed, bool radiusMagnitude) const;
     void dragReshape(int x, int y);
     void dragMove(int x, int y, Qt::KeyboardModifiers modifiers, const std::function<void()> &copySelection);
     void dragMarquee(int x, int y);

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +158,61 @@ TEST_F(SavingCommands, RevertBringsBackTheSavedMap)
     EXPECT_EQ(w->winTitle(), QStringLiteral("nav (page.html)"));
     EXPECT_FALSE(w->isWindowModified());
     EXPECT_FALSE(enabled("FileRevert"));
+}
+
+// A circle whose radius is written negative covers the magnitude of its
+// radius about its centre: nudging another area and saving keeps it in
+// the page, among the canvas's areas and in Copy Code, with its radius as
+// written.
+TEST_F(SavingCommands, ACircleWithANegativeRadiusOutlivesASaveOfAnotherArea)
+{
+    const QByteArray head = "<html><body>\n<img src=\"pic.png\" width=\"200\" height=\"100\" usemap=\"#keep\">\n";
+    const QByteArray tail = "\n</body></html>\n";
+    const QString keep = write(QStringLiteral("keep.html"),
+                               head + "<map name=\"keep\">"
+                                      "<area shape=\"circle\" coords=\"50,50,-60\" href=\"KEEPME.html\" alt=\"important\">"
+                                      "<area shape=\"rect\" coords=\"150,10,190,40\" href=\"b.html\">"
+                                      "</map>"
+                                   + tail);
+    application->Event_OpenDocument(keep);
+    mainWin *k = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<mainWin *>(t); m && m->isVisible() && m->doc().mapName == u"keep")
+            k = m;
+    ASSERT_NE(k, nullptr);
+    const CaseDict circle{{"SHAPE", "circle"}, {"COORDS", "50,50,-60"}, {"HREF", "KEEPME.html"}, {"ALT", "important"}};
+    // Opening leaves it where it is: it is not wholly outside the picture.
+    ASSERT_EQ(k->doc().attributes.size(), 2);
+    EXPECT_EQ(k->doc().attributes[0].value(u"COORDS"), QStringLiteral("50,50,-60"));
+    EXPECT_EQ(k->doc().attributes[0], circle);
+    EXPECT_FALSE(k->isWindowModified());
+
+    k->doc().selectedItems = {1};
+    QTest::keyClick(k, Qt::Key_Right);
+    k->moveTimer_Action();
+    ASSERT_EQ(k->doc().attributes[1].value(u"COORDS"), QStringLiteral("151,10,191,40"));
+    ScopedDialogRunner runner([&](QDialog &d) {
+        auto *c = dynamic_cast<compareCodeWin *>(&d);
+        ASSERT_NE(c, nullptr);
+        c->saveBtn->click();
+    });
+    EXPECT_TRUE(mainWin::menus().dispatch(QStringLiteral("FileSave")));
+    EXPECT_EQ(runner.shown, 1);
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+    const QByteArray code = "<MAP NAME=\"keep\">"
+                            "<AREA SHAPE=\"circle\" COORDS=\"50,50,-60\" HREF=\"KEEPME.html\" ALT=\"important\">"
+                            "<AREA SHAPE=\"rect\" COORDS=\"151,10,191,40\" HREF=\"b.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,200,100\" NOHREF></MAP>";
+    EXPECT_EQ(read(keep), head + code + tail);
+    EXPECT_FALSE(k->isWindowModified());
+    // The areas the canvas draws still hold it.
+    ASSERT_EQ(k->doc().attributes.size(), 2);
+    EXPECT_EQ(k->doc().attributes[0].value(u"COORDS"), QStringLiteral("50,50,-60"));
+    EXPECT_EQ(k->doc().attributes[0], circle);
+
+    ScopedClipboard clipboard;
+    EXPECT_TRUE(mainWin::menus().dispatch(QStringLiteral("FileCopycode")));
+    EXPECT_TRUE(clipboard.fake.content.contains(QString::fromLatin1(code))) << qPrintable(clipboard.fake.content);
 }
 
 } // namespace

@@ -126,7 +126,7 @@ QList<CaseDict> everyShape()
         area("rect", "2,2,6,6", ""),                      // an empty link
         area("circle", "7,8,3", ""),
         area("poly", "1,1,9,1,5,5", ""),
-        area("rect", "3,3,4,4", "\t"),                    // value-less
+        area("rect", "3,3,4,4", "\t"),                    // value-less: an empty link
         area("circle", "10.5,20,2.25", "frac.html"),      // the edge point's sum has a fraction
         area("circle", "10.5,30%,0.5%", "mixed.html"),    // half a pixel rounds up
         area("CIRCLE", "5,6,1", "case.html"),             // shapes compare without letter case
@@ -150,7 +150,7 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByteInPixels)
          "rectangle (2,2) (6,6) \n"
          "circle (7,8) 3 \n"
          "polygon (1,1) (9,1) (5,5) \n"
-         "rectangle (3,3) (4,4) \t\n"
+         "rectangle (3,3) (4,4) \n"
          "circle (10.5,20) 2.25 frac.html\n"
          "circle (10.5,30) 1 mixed.html\n"
          "circle (5,6) 1 case.html\n"
@@ -166,7 +166,7 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByteInPixels)
          "rect  2,2 6,6\n"
          "circle  7,8 10,8\n"
          "poly  1,1 9,1 5,5\n"
-         "rect \t 3,3 4,4\n"
+         "rect  3,3 4,4\n"
          "circle frac.html 10.5,20 12.75,20\n"
          "circle mixed.html 10.5,30 11.5,30\n"
          "circle case.html 5,6 6,6\n"
@@ -184,6 +184,88 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByteInPixels)
               header(Format::CERN) + "rectangle (10,60) (50,180) r\ncircle (50,120) 10 c\n");
     EXPECT_EQ(fileText(pct, {}, Format::NCSA, {300, 100}),
               header(Format::NCSA) + "rect r 30,20 150,60\ncircle c 150,40 160,40\n");
+}
+
+// A link is HTML text; a map file holds the URL it means, as one field.
+TEST(MapFileText, LinksAreWrittenAsTheURLsTheyMean)
+{
+    struct Case {
+        const char *link;
+        const char *url;
+    } cases[] = {
+        {"a.html", "a.html"},
+        {"new page.html?a=1&amp;b=2", "new%20page.html?a=1&b=2"},
+        {"caf&eacute;.html", "caf\xc3\xa9.html"},
+        {"a&#38;b&#x26;c&#X26;d", "a&b&c&d"},
+        {"&lt;&gt;&quot;&apos;&euro;&trade;", "<>\"'\xe2\x82\xac\xe2\x84\xa2"},
+        {"&#x1D11E;&#233;", "\xf0\x9d\x84\x9e\xc3\xa9"},         // beyond ASCII: as text
+        {"caf\xc3\xa9 \xe2\x82\xac.html", "caf\xc3\xa9%20\xe2\x82\xac.html"},
+        // Decoded once: what a reference spells stays as it is.
+        {"&amp;amp;&amp;#38;", "&amp;&#38;"},
+        // A "%" stays, whether or not it starts an escape.
+        {"100%25 sure%.html", "100%25%20sure%.html"},
+        // Blanks and control characters within, written or referred to.
+        {"a\tb\nc\rd\x7f" "e", "a%09b%0Ac%0Dd%7Fe"},
+        {"a&#9;b&#10;c&#32;d&#127;e", "a%09b%0Ac%20d%7Fe"},
+        {"a&nbsp;b&#x85;c&#x3000;d", "a%C2%A0b%C2%85c%E3%80%80d"},
+        // Around the link they go, as a browser drops them.
+        {"  a b.html \t", "a%20b.html"},
+        {"&#32;a.html&#9;", "a.html"},
+        // The empty URL: an empty link, a value-less one, blanks alone.
+        {"", ""},
+        {"\t", ""},
+        {"   ", ""},
+        {" &#32;&#10; ", ""},
+        // References that name no character, and what is no reference.
+        {"&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;", "&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;"},
+        {"&#;&#x;&#38&#3a;&amp&AMP;&Eacute;&bogus;& ;", "&#;&#x;&#38&#3a;&amp&AMP;\xc3\x89&bogus;&%20;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(mapFiles::linkUrl(QString::fromUtf8(c.link)), QString::fromUtf8(c.url));
+    }
+}
+
+// Links holding a blank and references give lines of exactly their
+// format's fields, and the file read back gives the same rectangle with
+// the link's URL.
+TEST(MapFileText, LinksWithBlanksAndReferencesGiveWholeLinesThatComeBack)
+{
+    struct Case {
+        const char *link;
+        const char *url;
+    } cases[] = {
+        {"new page.html?a=1&amp;b=2", "new%20page.html?a=1&b=2"},
+        {"caf&eacute;.html", "caf\xc3\xa9.html"},
+        {"a.html?x=1&#38;y=2", "a.html?x=1&y=2"},
+        {"one two  three.html", "one%20two%20%20three.html"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        const QByteArray url(c.url);
+        const QList<CaseDict> areas = {area("rect", "160,210,260,280", c.link)};
+        const CaseDict defaults{{"HREF", QString::fromUtf8(c.link)}};
+        struct Form {
+            Format format;
+            QByteArray line;
+            QList<QByteArray> fields;
+        } forms[] = {
+            {Format::CERN, "rectangle (160,210) (260,280) " + url, {"rectangle", "(160,210)", "(260,280)", url}},
+            {Format::NCSA, "rect " + url + " 160,210 260,280", {"rect", url, "160,210", "260,280"}},
+        };
+        for (const Form &f : forms) {
+            SCOPED_TRACE(int(f.format));
+            const QByteArray text = fileText(areas, defaults, f.format);
+            EXPECT_EQ(text, header(f.format) + f.line + "\ndefault " + url + "\n");
+            const QList<QByteArray> lines = text.split('\n');
+            ASSERT_GE(lines.size(), 4);
+            EXPECT_EQ(lines[2].split(' '), f.fields);
+            EXPECT_EQ(lines[3].split(' '), (QList<QByteArray>{"default", url}));
+            const mapFiles::Imported back = mapFiles::readMapFile(text, f.format);
+            EXPECT_EQ(back.areas, 1);
+            EXPECT_EQ(back.code, "<AREA SHAPE=rect COORDS='160,210,260,280' HREF='" + QString::fromUtf8(url) + "'>");
+        }
+    }
 }
 
 TEST(MapFileText, TheDefaultLineComesOnlyWithADefaultLink)
@@ -595,6 +677,12 @@ TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
                     << area("poly", "0%,0%,100%,50,50%,100%", "p.html");
     expected << area("rect", "20,20,100,60", "r.html") << area("circle", "100,40,13", "c.html")
              << area("poly", "0,0,200,50,100,100", "p.html");
+    // Links are written as the URLs they mean, one field each, and come
+    // back as such.
+    doc->attributes << area("rect", "160,60,190,90", "new page.html?a=1&amp;b=2")
+                    << area("circle", "30,70,10", "caf&eacute; &#38; cr&#xE8;me.html");
+    expected << area("rect", "160,60,190,90", "new%20page.html?a=1&b=2")
+             << area("circle", "30,70,10", "caf\xc3\xa9%20&%20cr\xc3\xa8me.html");
 
     for (Format format : {Format::CERN, Format::NCSA}) {
         SCOPED_TRACE(int(format));

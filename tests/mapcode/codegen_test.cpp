@@ -407,6 +407,12 @@ auto edges = [](MapDocument &d, settingsClass &s) {
         CaseDict{{"SHAPE", "poly"}, {"COORDS", "-5,-5,0,-9,-3,0"}},   // written
         CaseDict{{"SHAPE", "rect"}},                                   // no COORDS: skipped
         CaseDict{{"COORDS", "1,1,2,2"}},                               // no SHAPE: skipped
+        // A negative radius, kept as written, spans its magnitude.
+        CaseDict{{"SHAPE", "circle"}, {"COORDS", "-50,10,-60"}},  // right 10: written
+        CaseDict{{"SHAPE", "circle"}, {"COORDS", "-61,10,-60"}},  // right -1: skipped
+        CaseDict{{"SHAPE", "circle"}, {"COORDS", "395,10,-10"}},  // left 385: written
+        CaseDict{{"SHAPE", "circle"}, {"COORDS", "50,320,-20"}},  // top 300: written
+        CaseDict{{"SHAPE", "circle"}, {"COORDS", "50,321,-20"}},  // top 301: skipped
     };
 };
 
@@ -419,7 +425,10 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(<AREA SHAPE="rect" COORDS="0,300,10,310" NOHREF>)"
                  R"(<AREA SHAPE="rect" COORDS="0,-10,10,0" NOHREF>)"
                  R"(<AREA SHAPE="circle" COORDS="410,10,10" NOHREF>)"
-                 R"(<AREA SHAPE="poly" COORDS="-5,-5,0,-9,-3,0" NOHREF>)"},
+                 R"(<AREA SHAPE="poly" COORDS="-5,-5,0,-9,-3,0" NOHREF>)"
+                 R"(<AREA SHAPE="circle" COORDS="-50,10,-60" NOHREF>)"
+                 R"(<AREA SHAPE="circle" COORDS="395,10,-10" NOHREF>)"
+                 R"(<AREA SHAPE="circle" COORDS="50,320,-20" NOHREF>)"},
         CodeCase{"selected areas only, in stacking order",
                  [](MapDocument &d, settingsClass &s) {
                      edges(d, s);

@@ -143,6 +143,37 @@ TEST_F(OpenCode, AreasWhollyOutsideThePictureComeBack)
     }
 }
 
+// A circle is measured by the magnitude of its radius, a negative one kept
+// as written: only a circle wholly outside the picture comes back, to its
+// edge, and one partly inside stays where it is.
+TEST_F(OpenCode, CirclesWithANegativeRadiusComeBackOnlyFromWhollyOutside)
+{
+    struct Case {
+        const char *coords;
+        const char *expected;
+        bool moved;
+    } cases[] = {
+        {"50,50,-60", "50,50,-60", false},      // past the top left corner, inside
+        {"395,50,-60", "395,50,-60", false},    // past the right edge, inside
+        {"50,290,-20", "50,290,-20", false},    // past the bottom edge, inside
+        {"-60,50,-60", "-60,50,-60", false},    // touching the left edge
+        {"-100,50,-60", "60,50,-60", true},     // wholly left
+        {"470,50,-60", "60,50,-60", true},      // wholly right
+        {"50,330,-20", "50,20,-20", true},      // wholly below
+        {"50,-30,-20", "50,20,-20", true},      // wholly above
+        {"-100,50,60", "60,50,60", true},       // a positive radius, as before
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.coords);
+        doc.winModified = false;
+        ASSERT_TRUE(openCode(doc, settings, false,
+                             QStringLiteral("<AREA SHAPE=circle COORDS=\"%1\">").arg(c.coords), QString()));
+        ASSERT_EQ(doc.attributes.size(), 1);
+        EXPECT_EQ(doc.attributes[0].value(u"COORDS"), QString::fromLatin1(c.expected));
+        EXPECT_EQ(doc.winModified, c.moved);
+    }
+}
+
 TEST_F(OpenCode, EntitiesAreReadOnlyWithoutACharsetOrWhenAsked)
 {
     const QString code = QStringLiteral("<AREA SHAPE=rect COORDS=\"1,1,2,2\" ALT=\"caf&eacute;\">");
