@@ -24,7 +24,9 @@ inline char32_t fold(char32_t c)
 }
 
 // UTF-16 as the comparison reads it: a surrogate pair is one code point, a
-// lone surrogate stands for itself.
+// lone surrogate stands for itself. (The comparison folds a pair's low
+// surrogate and keeps its high one; simple case folding never takes a
+// letter beyond the BMP into another block of 1,024, so the two agree.)
 void foldInto(QStringView s, Folded &out)
 {
     const char16_t *p = s.utf16();
