@@ -68,7 +68,8 @@ void attrWin::setInfo(bool focusField)
     f0->setVisible(!several);
     multiSelLabel->setVisible(several);
 
-    const QList<paletteedit::Attribute> common = paletteedit::commonAttributes(*d, targets);
+    // One more than the rows hold tells that there are too many.
+    const QList<paletteedit::Attribute> common = paletteedit::commonAttributes(*d, targets, kMaxAttributes + 1);
     int n = 0;
     for (const paletteedit::Attribute &a : common) {
         if (++n > kMaxAttributes)

@@ -19,6 +19,7 @@ public:
             return;
         const QStringList &canon = canonicalAttributeNames();
         CaseDict rec;
+        rec.reserve(int(t.attrs.size()));
         for (const auto &[key, value] : t.attrs) {
             QString name = key;
             for (const QString &c : canon) {
@@ -160,6 +161,7 @@ bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
             doc.attributes[i].setValue(coordsKey, doc.getHTMLCoords(doc.attributes[i].value(coordsKey), newShape));
 
         CaseDict &stored = doc.attributes[i];
+        stored.reserve(rec.count());
         for (const auto &[key, value] : rec.entries())
             if (!isNeverCopied(key))
                 stored.setValue(key, value);

@@ -725,6 +725,11 @@ private:
     bool fill(QString &out, RawText &raw);
     static bool fill(QString &out, QString &text);
     void storeAttribute(bool valueless);
+    // The position of the token's attribute n among those before it, by
+    // its name, or -1 when it is the first of its name.
+    int earlierAttribute(size_t n);
+    // A tag of more attributes than this looks names up by m_attrIndex.
+    static constexpr size_t kWalkedAttributes = 16;
     // Empties m_token for the next tag.
     void newToken();
     // known when it is the name in the buffer, else the name as a new text.
@@ -796,6 +801,7 @@ private:
     std::unique_ptr<Charset::Decoder> m_utf8;  // for names and values beyond ASCII
     TagToken m_token;
     std::vector<std::pair<QString, QString>> m_spare;
+    casekey::Index m_attrIndex;  // the positions of the token's first attributes, in a tag of many
     QString m_closeName;  // the name of the last end tag token
     std::vector<QString> m_names;  // the spellings cachedName has met
 };
@@ -957,13 +963,32 @@ void Engine::storeAttribute(bool valueless)
             value = trimHtml(value, name);
     }
     // A name seen before keeps its place and spelling and takes the new value.
-    for (size_t i = 0, n = attrs.size() - 1; i < n; ++i) {
-        if (sameText(attrs[i].first, key)) {
-            attrs[i].second.swap(value);
-            drop();
-            return;
-        }
+    const int seen = earlierAttribute(attrs.size() - 1);
+    if (seen >= 0) {
+        attrs[size_t(seen)].second.swap(value);
+        drop();
     }
+}
+
+int Engine::earlierAttribute(size_t n)
+{
+    const std::vector<std::pair<QString, QString>> &attrs = m_token.attrs;
+    const QString &key = attrs[n].first;
+    if (n <= kWalkedAttributes) {
+        size_t i = 0;
+        while (i < n && !sameText(attrs[i].first, key))
+            ++i;
+        casekey::countComparisons(i + 1);
+        return i < n ? int(i) : -1;
+    }
+    // A tag of many attributes: the names so far by their folded form.
+    while (size_t(m_attrIndex.size()) < n)
+        m_attrIndex.append(casekey::hash(QStringView(attrs[size_t(m_attrIndex.size())].first)));
+    const uint32_t h = casekey::hash(QStringView(key));
+    const int i = m_attrIndex.find(h, [&](int at) { return sameText(attrs[size_t(at)].first, key); });
+    if (i < 0)
+        m_attrIndex.append(h);
+    return i;
 }
 
 void Engine::newToken()
@@ -975,6 +1000,7 @@ void Engine::newToken()
             m_spare.push_back(std::move(a));
     }
     m_token.attrs.clear();
+    m_attrIndex.clear();
     m_token.start = 0;
     m_token.stop = 0;
 }

@@ -1,5 +1,7 @@
 #include "paletteedit.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace paletteedit {
@@ -38,28 +40,32 @@ QStringList shownNames(const QList<CaseDict *> &recs, const QStringList &rows)
 
 // One record into the order of shown. Only the names this record holds
 // take part, so a record that lacks one (which the palette never shows)
-// loses nothing. True when the record changed.
+// loses nothing: the places those names hold take them in the rows' order
+// and spelling, and every other key stays where it is. True when the
+// record changed.
 bool orderRecord(CaseDict &rec, const QStringList &shown)
 {
-    QStringList mine;
+    std::vector<std::pair<int, QString>> mine;  // place in the record, name in the rows' order
     for (const QString &name : shown)
-        if (rec.hasKey(name))
-            mine << name;
-    if (mine.isEmpty())
+        if (const int at = rec.indexOf(name); at >= 0)
+            mine.emplace_back(at, name);
+    if (mine.empty())
         return false;
-    CaseDict out;
-    qsizetype j = 0;
-    for (const CaseDict::Entry &e : rec.entries()) {
-        if (j < mine.size() && mine.contains(e.first, Qt::CaseInsensitive)) {
-            const QString &key = mine.at(j++);
-            out.setValue(key, rec.value(key));
-        } else {
-            out.setValue(e.first, e.second);
-        }
-    }
-    if (out.entries() == rec.entries())
+    std::vector<int> places;
+    places.reserve(mine.size());
+    for (const auto &m : mine)
+        places.push_back(m.first);
+    std::sort(places.begin(), places.end());
+    bool changed = false;
+    for (size_t j = 0; j < mine.size() && !changed; ++j)
+        changed = rec.keyAt(places[j]) != mine[j].second;
+    if (!changed)
         return false;
-    rec = std::move(out);
+    std::vector<CaseDict::Entry> out = rec.entries();
+    for (size_t j = 0; j < mine.size(); ++j)
+        out[size_t(places[j])] = {mine[j].second, rec.valueAt(mine[j].first)};
+    // The same keys in other places: still distinct.
+    rec = CaseDict::fromDistinctEntries(std::move(out));
     return true;
 }
 
@@ -111,32 +117,29 @@ QList<const CaseDict *> records(const MapDocument &doc, const PaletteTargets &ta
     return recordsOf<const CaseDict>(doc, targets);
 }
 
-QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &targets)
+QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &targets, int most)
 {
     const QList<const CaseDict *> recs = records(doc, targets);
-    // Every name met, first spelling and first value; then each target
-    // rules out what it lacks or holds differently.
-    CaseDict all;
-    for (const CaseDict *rec : recs)
-        for (const CaseDict::Entry &e : rec->entries())
-            if (!all.hasKey(e.first))
-                all.setValue(e.first, e.second);
-    std::vector<bool> common(size_t(all.count()), true);
-    for (const CaseDict *rec : recs) {
-        for (int i = 0; i < all.count(); ++i) {
-            if (!common[size_t(i)])
-                continue;
-            const int at = rec->indexOf(all.keyAt(i));
-            if (at < 0 || !sameText(rec->valueAt(at), all.valueAt(i)))
-                common[size_t(i)] = false;
-        }
-    }
     QList<Attribute> out;
-    for (int i = 0; i < all.count(); ++i) {
-        const QString &name = all.keyAt(i);
-        if (!common[size_t(i)] || sameText(name, QStringLiteral("SHAPE")) || sameText(name, QStringLiteral("COORDS")))
-            continue;
-        out.append({name, all.valueAt(i)});
+    if (recs.isEmpty() || most == 0)
+        return out;
+    const auto take = [&](const QString &name, const QString &value) {
+        if (sameText(name, QStringLiteral("SHAPE")) || sameText(name, QStringLiteral("COORDS")))
+            return true;
+        out.append({name, value});
+        return out.size() != most;
+    };
+    // A name is common when every other target holds it with the first
+    // target's value, so only the first target's names are looked up.
+    const CaseDict &first = *recs.first();
+    for (const CaseDict::Entry &e : first.entries()) {
+        bool common = true;
+        for (qsizetype r = 1; common && r < recs.size(); ++r) {
+            const int at = recs.at(r)->indexOf(e.first);
+            common = at >= 0 && sameText(recs.at(r)->valueAt(at), e.second);
+        }
+        if (common && !take(e.first, e.second))
+            break;
     }
     return out;
 }

@@ -39,8 +39,9 @@ struct Attribute {
 // The attributes that every target holds with the same value (letter case
 // ignored), SHAPE and COORDS excepted, in the order in which the targets
 // name them first (the first target's order first); name and value as the
-// first target that has the attribute spells them.
-QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &targets);
+// first target that has the attribute spells them. With most >= 0, only
+// the first most of them.
+QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &targets, int most = -1);
 
 // Typing in a value field. Each marks the document modified.
 // The value under key in every target.

@@ -9,7 +9,21 @@ CaseDict::CaseDict(std::initializer_list<Entry> init)
         setValue(e.first, e.second);
 }
 
-int CaseDict::indexOf(QAnyStringView key) const
+CaseDict::CaseDict(const CaseDict &o)
+    : m_entries(o.m_entries), m_index(o.m_index ? std::make_unique<casekey::Index>(*o.m_index) : nullptr)
+{
+}
+
+CaseDict &CaseDict::operator=(const CaseDict &o)
+{
+    if (this != &o) {
+        m_entries = o.m_entries;
+        m_index = o.m_index ? std::make_unique<casekey::Index>(*o.m_index) : nullptr;
+    }
+    return *this;
+}
+
+Q_ALWAYS_INLINE int CaseDict::walk(QAnyStringView key) const
 {
     // Case-blind comparison folds unit by unit, so keys of another length
     // cannot match; UTF-8 keys count bytes, so only they need the full compare.
@@ -17,16 +31,37 @@ int CaseDict::indexOf(QAnyStringView key) const
         return !std::is_same_v<decltype(v), QUtf8StringView>;
     });
     const qsizetype n = key.size();
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    size_t i = 0;
+    for (; i < m_entries.size(); ++i) {
         const QString &k = m_entries[i].first;
         if (sameUnits && k.size() != n)
             continue;
-        // Keys are mostly looked up as they are spelled: the exact match is
-        // the quicker test.
-        if (QAnyStringView::equal(k, key) || QAnyStringView::compare(k, key, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (casekey::same(k, key))
+            break;
     }
-    return -1;
+    casekey::countComparisons(i + 1);
+    return i < m_entries.size() ? int(i) : -1;
+}
+
+int CaseDict::indexOf(QAnyStringView key) const
+{
+    if (Q_LIKELY(!m_index))
+        return walk(key);
+    const std::optional<uint32_t> h = casekey::hash(key);
+    if (!h)
+        return walk(key);
+    return m_index->find(*h, [&](int i) { return casekey::same(m_entries[size_t(i)].first, key); });
+}
+
+void CaseDict::indexIfLarge()
+{
+    if (m_index || count() <= kLinearMost)
+        return;
+    auto index = std::make_unique<casekey::Index>();
+    index->reserve(count());
+    for (const Entry &e : m_entries)
+        index->append(casekey::hash(QStringView(e.first)));
+    m_index = std::move(index);
 }
 
 QString CaseDict::value(QAnyStringView key, const QString &fallback) const
@@ -44,11 +79,25 @@ const QString &CaseDict::valueRef(QAnyStringView key) const
 
 void CaseDict::setValue(const QString &key, const QString &value)
 {
-    const int i = indexOf(key);
-    if (i < 0)
+    if (!m_index) {
+        const int i = walk(key);
+        if (i >= 0) {
+            m_entries[size_t(i)].second = value;
+            return;
+        }
         m_entries.emplace_back(key, value);
-    else
+        if (count() > kLinearMost)
+            indexIfLarge();
+        return;
+    }
+    const uint32_t h = casekey::hash(QStringView(key));
+    const int i = m_index->find(h, [&](int at) { return casekey::same(m_entries[size_t(at)].first, key); });
+    if (i >= 0) {
         m_entries[size_t(i)].second = value;
+        return;
+    }
+    m_entries.emplace_back(key, value);
+    m_index->append(h);
 }
 
 bool CaseDict::remove(QAnyStringView key)
@@ -57,6 +106,12 @@ bool CaseDict::remove(QAnyStringView key)
     if (i < 0)
         return false;
     m_entries.erase(m_entries.begin() + i);
+    if (m_index) {
+        if (count() <= kLinearMost)
+            m_index.reset();
+        else
+            m_index->erase(i);
+    }
     return true;
 }
 

@@ -2,12 +2,21 @@
 // An insertion-ordered dictionary of text keys to text values whose keys
 // match without regard to letter case. The first spelling of a key is kept.
 // Area records, default attributes, tag tokens and map records use it.
+//
+// Keys match as QAnyStringView::compare with Qt::CaseInsensitive has them
+// match (casekey.h). Most records hold a few keys, and a lookup walks
+// them; a record of more keys keeps an index of them by their folded
+// form, so that building and reading a record of n keys costs about n
+// steps, not n * n.
+
+#include "platform/casekey.h"
 
 #include <QAnyStringView>
 #include <QString>
 #include <QStringList>
-#include <vector>
+#include <memory>
 #include <utility>
+#include <vector>
 
 class CaseDict {
 public:
@@ -15,6 +24,12 @@ public:
 
     CaseDict() = default;
     CaseDict(std::initializer_list<Entry> init);
+    CaseDict(const CaseDict &o);
+    CaseDict(CaseDict &&o) noexcept = default;
+    CaseDict &operator=(const CaseDict &o);
+    CaseDict &operator=(CaseDict &&o) noexcept = default;
+    ~CaseDict() = default;
+
     // Takes the entries as they are, without looking for repeated keys: for
     // readers that build many dictionaries whose keys they know to differ
     // (without regard to letter case).
@@ -22,6 +37,7 @@ public:
     {
         CaseDict d;
         d.m_entries = std::move(entries);
+        d.indexIfLarge();
         return d;
     }
 
@@ -35,7 +51,12 @@ public:
     void setValue(const QString &key, const QString &value);
     // Removes the key; true when it was there.
     bool remove(QAnyStringView key);
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_index.reset();
+    }
+    void reserve(int n) { m_entries.reserve(size_t(n)); }
 
     int count() const { return int(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
@@ -53,6 +74,13 @@ public:
 
     bool operator==(const CaseDict &o) const { return m_entries == o.m_entries; }
 
+    // Records of more keys than this keep an index.
+    static constexpr int kLinearMost = 16;
+
 private:
+    int walk(QAnyStringView key) const;
+    void indexIfLarge();
+
     std::vector<Entry> m_entries;
+    std::unique_ptr<casekey::Index> m_index;  // positions of all keys, while count() > kLinearMost
 };

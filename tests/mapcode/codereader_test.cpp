@@ -4,6 +4,7 @@
 #include "model/mapdocument.h"
 #include "mapcode/codegen.h"
 #include "mapcode/codereader.h"
+#include "platform/casekey.h"
 #include "scan_helpers.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,54 @@ TEST_F(OpenCode, RoundTripThroughGeneratedCode)
                       lines(recordLines(before)));
             EXPECT_EQ(recordText(again.defaultAttributes), recordText(defaultsBefore));
         }
+    }
+}
+
+TEST_F(OpenCode, AnAreaOfManyAttributesIsReadAndWrittenLookingAtAFewNamesForEach)
+{
+    // One AREA of n distinct names, one of them repeated in another letter
+    // case: it keeps its first place and spelling and takes the last value.
+    // Reading it, writing its code and reading that back looks at a few
+    // names for each attribute; looking each one up among those before it
+    // would take about n * n / 2.
+    constexpr int n = 5000;
+    QString code = QStringLiteral("<map name=m><area shape=rect coords=\"1,2,3,4\" href=a.html");
+    for (int i = 0; i < n; ++i)
+        code += QStringLiteral(" a%1=\"%1\"").arg(i);
+    code += QStringLiteral(" A7=again onclick=go()></map>");
+    settings.caseAttrsUppercase = true;
+
+    const quint64 before = casekey::comparisons();
+    ASSERT_TRUE(openCode(doc, settings, false, code, QString()));
+    doc.mapName = QStringLiteral("m");
+    const QString written = mapcode::getHTML(doc, settings, true, false, true, false, false);
+    MapDocument again;
+    again.imageW = doc.imageW;
+    again.imageH = doc.imageH;
+    again.page.mapEncoding = doc.page.mapEncoding;
+    ASSERT_TRUE(openCode(again, settings, false, written, QString()));
+    const quint64 looked = casekey::comparisons() - before;
+    EXPECT_LT(looked, quint64(100) * n);
+
+    ASSERT_EQ(doc.attributes.size(), 1);
+    const CaseDict &area = doc.attributes.first();
+    ASSERT_EQ(area.count(), n + 4);
+    EXPECT_EQ(area.keyAt(0), "SHAPE");
+    EXPECT_EQ(area.keyAt(1), "COORDS");
+    EXPECT_EQ(area.keyAt(2), "HREF");
+    EXPECT_EQ(area.keyAt(3), "a0");
+    EXPECT_EQ(area.keyAt(10), "a7");
+    EXPECT_EQ(area.value("A7"), "again");
+    EXPECT_EQ(area.keyAt(n + 2), QStringLiteral("a%1").arg(n - 1));
+    EXPECT_EQ(area.keyAt(n + 3), "onClick");
+    EXPECT_TRUE(written.contains(QStringLiteral(" A7=\"again\" A8=\"8\"")));
+    // The written names are upper case; read back they are the same keys.
+    ASSERT_EQ(again.attributes.size(), 1);
+    const CaseDict &back = again.attributes.first();
+    ASSERT_EQ(back.count(), area.count());
+    for (int i = 0; i < area.count(); ++i) {
+        ASSERT_EQ(back.keyAt(i).compare(area.keyAt(i), Qt::CaseInsensitive), 0) << i;
+        ASSERT_EQ(back.valueAt(i), area.valueAt(i)) << i;
     }
 }
 

@@ -84,7 +84,67 @@ TEST_F(PaletteEdit, CommonAttributesAreThoseEveryTargetHoldsAlike)
         for (const paletteedit::Attribute &a : paletteedit::commonAttributes(d, t))
             got << a.name + u'=' + a.value;
         EXPECT_EQ(got, c.expected);
+        // Asked for the first few, the same ones.
+        for (int most : {0, 1, 2}) {
+            QStringList first;
+            for (const paletteedit::Attribute &a : paletteedit::commonAttributes(d, t, most))
+                first << a.name + u'=' + a.value;
+            EXPECT_EQ(first, c.expected.mid(0, most)) << most;
+        }
     }
+}
+
+TEST_F(PaletteEdit, AnAreaOfManyAttributesIsShownAndOrderedAsAFewAre)
+{
+    // Records of far more names than the palette has rows, which look
+    // their names up by an index.
+    CaseDict many = record({{"SHAPE", "rect"}, {"COORDS", "1,1,2,2"}, {"HREF", "h"}});
+    CaseDict other = many;
+    for (int i = 0; i < 3000; ++i) {
+        many.setValue(QStringLiteral("a%1").arg(i), QString::number(i));
+        // The second area holds every third name, in another letter case,
+        // and every sixth with another value.
+        if (i % 3 == 0)
+            other.setValue(QStringLiteral("A%1").arg(i), QString::number(i % 2 ? i : -i));
+    }
+    d.attributes = {many, other};
+
+    QStringList shown;
+    for (const paletteedit::Attribute &a : paletteedit::commonAttributes(d, areas({0}), 4))
+        shown << a.name + u'=' + a.value;
+    EXPECT_EQ(shown, list({"HREF=h", "a0=0", "a1=1", "a2=2"}));
+    EXPECT_EQ(paletteedit::commonAttributes(d, areas({0})).size(), 3001);
+    shown.clear();
+    for (const paletteedit::Attribute &a : paletteedit::commonAttributes(d, areas({0, 1}), 4))
+        shown << a.name + u'=' + a.value;
+    EXPECT_EQ(shown, list({"HREF=h", "a0=0", "a3=3", "a9=9"}));
+    shown.clear();
+    for (const paletteedit::Attribute &a : paletteedit::commonAttributes(d, areas({1, 0}), 3))
+        shown << a.name + u'=' + a.value;
+    EXPECT_EQ(shown, list({"HREF=h", "A0=0", "A3=3"}));
+
+    // Rows in the order and spelling the areas have: nothing changes,
+    // nothing is announced.
+    NoticeLog log(d);
+    const QList<CaseDict> before = d.attributes;
+    paletteedit::orderKeys(d, areas({0}), list({"COORDS", "HREF", "a0", "a3"}));
+    paletteedit::orderKeys(d, areas({1}), list({"COORDS", "HREF", "A0", "A3"}));
+    EXPECT_EQ(d.attributes, before);
+    EXPECT_TRUE(log.notices.isEmpty());
+    // Rows swapped and respelled: the places those names hold take them in
+    // the rows' order and spelling, the rest stay.
+    paletteedit::orderKeys(d, areas({0, 1}), list({"COORDS", "A3", "HREF", "a0"}));
+    EXPECT_EQ(log.notices.size(), 1);
+    const CaseDict &first = d.attributes[0];
+    ASSERT_EQ(first.count(), many.count());
+    EXPECT_EQ(first.keys().mid(0, 8), list({"SHAPE", "COORDS", "A3", "HREF", "a1", "a2", "a0", "a4"}));
+    EXPECT_EQ(d.attributes[1].keys().mid(0, 6), list({"SHAPE", "COORDS", "A3", "HREF", "a0", "A6"}));
+    for (int i = 0; i < first.count(); ++i)
+        EXPECT_EQ(first.value(first.keyAt(i)), many.value(first.keyAt(i))) << i;
+    EXPECT_EQ(first.indexOf(u"a3"), 2);
+    EXPECT_EQ(first.indexOf(u"href"), 3);
+    EXPECT_EQ(first.indexOf(u"A0"), 6);
+    EXPECT_EQ(first.indexOf(u"A2999"), 3002);
 }
 
 TEST_F(PaletteEdit, NoSelectionMeansTheDefaultAttributes)
