@@ -200,6 +200,14 @@ void selectAll(mainWin *w)
     Q_UNUSED(w);
 }
 
+// The first area selected and shown in the palette.
+void selectFirst(mainWin *w)
+{
+    w->doc().selectedItems = {0};
+    w->doc().announce(MapDocument::Change::Selection);
+    QCoreApplication::processEvents();
+}
+
 void BM_Select(benchmark::State &state)
 {
     Program &p = program();
@@ -275,9 +283,7 @@ void BM_Type(benchmark::State &state)
     mainWin *w = openWindow(state, p);
     if (!w)
         return;
-    w->doc().selectedItems = {0};
-    w->doc().announce(MapDocument::Change::Selection);
-    QCoreApplication::processEvents();
+    selectFirst(w);
     attrWin *palette = p.application.attributes;
     attrTxt *field = palette ? palette->txt[1] : nullptr;
     if (!field || field->isHidden()) {
@@ -314,9 +320,7 @@ void BM_Arrange(benchmark::State &state)
     mainWin *w = openWindow(state, p);
     if (!w)
         return;
-    w->doc().selectedItems = {0};
-    w->doc().announce(MapDocument::Change::Selection);
-    QCoreApplication::processEvents();
+    selectFirst(w);
     attrWin *palette = p.application.attributes;
     QStringList rows = palette->rowOrder();
     if (rows.size() < 3) {

@@ -111,28 +111,37 @@ QString toEntities(const QString &text)
     return out;
 }
 
-QString fromEntities(const QString &text)
+// The letters of a named reference starting with the "&" at amp, and the
+// index just past its ";"; an empty view when none starts there.
+QStringView nameAt(const QString &text, qsizetype amp, qsizetype &end)
 {
-    // Every name of the table is "&", letters and ";", and no replacement
-    // character can start or end one, so one pass from left to right finds
-    // exactly what replacing the names one after another would.
+    qsizetype j = amp + 1;
+    while (j < text.size() && j - amp - 1 <= kMaxNameLength && isAsciiLetter(text.at(j)))
+        ++j;
+    if (j >= text.size() || text.at(j) != u';' || j == amp + 1)
+        return {};
+    end = j + 1;
+    return QStringView(text).mid(amp + 1, j - amp - 1);
+}
+
+// Replaces, from left to right in one pass, every reference that
+// recognise(text, amp, replacement, end) finds at an "&".
+template <typename Recognise>
+QString replaceReferences(const QString &text, Recognise recognise)
+{
     qsizetype amp = text.indexOf(u'&');
     if (amp < 0)
         return text;
     QString out;
     out.reserve(text.size());
     qsizetype done = 0;
+    QString replacement;
     while (amp >= 0) {
-        qsizetype j = amp + 1;
-        while (j < text.size() && j - amp - 1 <= kMaxNameLength && isAsciiLetter(text.at(j)))
-            ++j;
-        int e = -1;
-        if (j < text.size() && text.at(j) == u';' && j > amp + 1)
-            e = entityOfName(QStringView(text).mid(amp + 1, j - amp - 1));
-        if (e >= 0) {
+        qsizetype end = 0;
+        if (recognise(text, amp, replacement, end)) {
             out.append(QStringView(text).mid(done, amp - done));
-            out.append(QChar(kEntities[size_t(e)].ch));
-            done = j + 1;
+            out.append(replacement);
+            done = end;
             amp = text.indexOf(u'&', done);
         } else {
             amp = text.indexOf(u'&', amp + 1);
@@ -140,6 +149,20 @@ QString fromEntities(const QString &text)
     }
     out.append(QStringView(text).mid(done));
     return out;
+}
+
+QString fromEntities(const QString &text)
+{
+    // Every name of the table is "&", letters and ";", and no replacement
+    // character can start or end one, so one pass from left to right finds
+    // exactly what replacing the names one after another would.
+    return replaceReferences(text, [](const QString &t, qsizetype amp, QString &replacement, qsizetype &end) {
+        const int e = entityOfName(nameAt(t, amp, end));
+        if (e < 0)
+            return false;
+        replacement = QChar(kEntities[size_t(e)].ch);
+        return true;
+    });
 }
 
 // The character of the markup's own reference spelt by letters, 0 for none.
@@ -203,17 +226,16 @@ bool referenceAt(const QString &text, qsizetype amp, QString &replacement, qsize
         end = j + 1;
         return true;
     }
-    while (j < text.size() && j - amp - 1 <= kMaxNameLength && isAsciiLetter(text.at(j)))
-        ++j;
-    if (j >= text.size() || text.at(j) != u';' || j == amp + 1)
+    qsizetype after = 0;
+    const QStringView name = nameAt(text, amp, after);
+    if (name.isEmpty())
         return false;
-    const QStringView name = QStringView(text).mid(amp + 1, j - amp - 1);
     const int e = entityOfName(name);
     const char16_t markup = e < 0 ? markupCharOfName(name) : 0;
     if (e < 0 && !markup)
         return false;
     replacement = QChar(e >= 0 ? kEntities[size_t(e)].ch : markup);
-    end = j + 1;
+    end = after;
     return true;
 }
 
@@ -221,26 +243,7 @@ bool referenceAt(const QString &text, qsizetype amp, QString &replacement, qsize
 
 QString decodeReferences(const QString &text)
 {
-    qsizetype amp = text.indexOf(u'&');
-    if (amp < 0)
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype done = 0;
-    QString replacement;
-    while (amp >= 0) {
-        qsizetype end = 0;
-        if (referenceAt(text, amp, replacement, end)) {
-            out.append(QStringView(text).mid(done, amp - done));
-            out.append(replacement);
-            done = end;
-            amp = text.indexOf(u'&', done);
-        } else {
-            amp = text.indexOf(u'&', amp + 1);
-        }
-    }
-    out.append(QStringView(text).mid(done));
-    return out;
+    return replaceReferences(text, referenceAt);
 }
 
 QString convertEntities(const QString &text, const QString &direction)

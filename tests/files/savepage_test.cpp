@@ -92,6 +92,26 @@ protected:
         }
         EXPECT_TRUE(found);
     }
+    // A page of before, the map real (named "real", one rectangle at
+    // 50,50,250,200 linking to a.html) and a short end: the map opened is
+    // that one, where its bytes are; nudged right and saved, the page holds
+    // the new code in place of exactly the old.
+    void expectRealMapNudgedAndSaved(const QByteArray &before, const QByteArray &real)
+    {
+        const QByteArray after = "\n<p>after</p>\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + real + after);
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QStringLiteral("real"));
+        EXPECT_EQ(doc->page.originalStart, before.size() + 1);
+        EXPECT_EQ(doc->page.originalStop, before.size() + real.size());
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path), before + code + after);
+    }
 };
 
 // Each page keeps its charset, line ends, byte-order mark and every byte
@@ -355,18 +375,7 @@ TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
     };
     for (const QByteArray &head : heads) {
         SCOPED_TRACE(head.constData());
-        const QByteArray before = head + "\n<h1>Title</h1>\n<img src=\"pic.png\" usemap=\"#real\">\n";
-        const QByteArray after = "\n<p>after</p>\n</body></html>\n";
-        const QString path = write(QStringLiteral("p.html"), before + real + after);
-        auto doc = open(path);
-        EXPECT_EQ(doc->mapName, QStringLiteral("real"));
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
-        const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
-                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
-        expectSaved(*doc, path, code);
-        EXPECT_EQ(readBytes(path), before + code + after);
+        expectRealMapNudgedAndSaved(head + "\n<h1>Title</h1>\n<img src=\"pic.png\" usemap=\"#real\">\n", real);
     }
 }
 
@@ -399,21 +408,8 @@ TEST_F(SavePage, MarkupInTextElementsIsKeptWhole)
             head += "</noframes>";
             ASSERT_EQ(head.mid(block - 6, 6), "</nofr");
         }
-        const QByteArray before = head + "\n<img src=\"pic.png\" usemap=\"#real\">\n";
         const QByteArray real = "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\"></map>";
-        const QByteArray after = "\n<p>after</p>\n</body></html>\n";
-        const QString path = write(QStringLiteral("p.html"), before + real + after);
-        auto doc = open(path);
-        EXPECT_EQ(doc->mapName, QStringLiteral("real"));
-        EXPECT_EQ(doc->page.originalStart, before.size() + 1);
-        EXPECT_EQ(doc->page.originalStop, before.size() + real.size());
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
-        const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
-                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
-        expectSaved(*doc, path, code);
-        EXPECT_EQ(readBytes(path), before + code + after);
+        expectRealMapNudgedAndSaved(head + "\n<img src=\"pic.png\" usemap=\"#real\">\n", real);
     }
 }
 
