@@ -535,8 +535,9 @@ TEST(ScannerFileMode, CommentEndingDashDashBangSplitByAReadBlock)
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " units of the end in the next block");
             const qsizetype fill = (block - c.bom.size()) / width - (comment.size() - after);
             const QByteArray page = c.bom + cs.encode(QString(fill, u'a') + comment + tail);
-            if (after == 1)
+            if (after == 1) {
                 ASSERT_EQ(page.mid(block - 3 * width, 4 * width), cs.encode(QStringLiteral("--!>")));
+            }
             const qint64 map = page.indexOf(mapTag) + 1;
             const TempPage p(page);
             const ScanResult r = renderHtml(p.path(), QString());
