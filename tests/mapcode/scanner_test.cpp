@@ -475,6 +475,14 @@ TEST(ScannerFileMode, NamesAndValuesSplitByAReadBlockAreWhole)
     }
 }
 
+// A page of single bytes and one of two-byte units, for the tests that
+// split markup by the end of a read block.
+struct SplitCharset {
+    const char *name;
+    QByteArray bom;
+};
+const SplitCharset kSplitCharsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArray("\xff\xfe", 2)}};
+
 TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
 {
     // The read block ends at each unit in turn of the marks that open and
@@ -487,12 +495,8 @@ TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
                                          "<iframe src=a><body></IFRAME ><NoEmbed><AREA X=4></noembed>"
                                          "<noframes><AREA X=5></noFrames>< 1<2<<map name=\"m\">");
     const QString tail = QStringLiteral("<area href=\"a.html\"></map>");
-    const struct {
-        const char *name;
-        QByteArray bom;
-    } charsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArray("\xff\xfe", 2)}};
     const qsizetype block = 1024 * 1024;
-    for (const auto &c : charsets) {
+    for (const SplitCharset &c : kSplitCharsets) {
         const Charset cs = Charset::forName(QString::fromLatin1(c.name));
         const int width = cs.minCharBytes();
         const QByteArray mapTag = cs.encode(QStringLiteral("<map name=\"m\">"));
@@ -521,12 +525,8 @@ TEST(ScannerFileMode, CommentEndingDashDashBangSplitByAReadBlock)
     // is found where its bytes are.
     const QString comment = QStringLiteral("<!-- <map name=\"c\"><area href=\"c.html\"></map> --!>");
     const QString tail = QStringLiteral("<map name=\"m\"><area href=\"a.html\"></map>");
-    const struct {
-        const char *name;
-        QByteArray bom;
-    } charsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArray("\xff\xfe", 2)}};
     const qsizetype block = 1024 * 1024;
-    for (const auto &c : charsets) {
+    for (const SplitCharset &c : kSplitCharsets) {
         const Charset cs = Charset::forName(QString::fromLatin1(c.name));
         const int width = cs.minCharBytes();
         const QByteArray mapTag = cs.encode(QStringLiteral("<map name=\"m\">"));
