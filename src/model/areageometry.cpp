@@ -25,6 +25,13 @@ bool isShape(QStringView shape, const char16_t *name)
     return shape.compare(QStringView(name), Qt::CaseInsensitive) == 0;
 }
 
+// A circle's radius may be written negative; the circle spans its
+// magnitude about the centre.
+int magnitude(int radius)
+{
+    return radius < 0 ? num::subSat(0, radius) : radius;
+}
+
 // a + round((b - a) / 2), without overflow.
 int midpoint(int a, int b)
 {
@@ -79,7 +86,7 @@ QList<int> MapDocument::getTivCoords(const QString &coords, const QString &shape
         const int height = num::subSat(z(g(4, 4)), top);
         r << left << top << std::max(width, 1) << std::max(height, 1);
     } else if (isShape(shape, u"circle")) {
-        const int rad = z(g(3, 0));
+        const int rad = z(magnitude(g(3, 0)));
         r << num::subSat(z(g(1, 1)), rad) << num::subSat(z(g(2, 2)), rad)
           << num::mulSat(rad, 2) << num::mulSat(rad, 2);
     }
@@ -116,15 +123,15 @@ MapDocument::Box MapDocument::getRectBox(int index, bool zoomed) const
     if (index < 0 || index >= attributes.size())
         return Box();
     const CaseDict &rec = attributes[index];
-    return measureBox(rec.value(u"SHAPE"), rec.value(u"COORDS"), zoomed, false);
+    return measureBox(rec.value(u"SHAPE"), rec.value(u"COORDS"), zoomed);
 }
 
 MapDocument::Box MapDocument::getExtentBox(QStringView shape, QStringView coords) const
 {
-    return measureBox(shape, coords, false, true);
+    return measureBox(shape, coords, false);
 }
 
-MapDocument::Box MapDocument::measureBox(QStringView shape, QStringView coords, bool zoomed, bool radiusMagnitude) const
+MapDocument::Box MapDocument::measureBox(QStringView shape, QStringView coords, bool zoomed) const
 {
     Box box;
     const bool circle = isShape(shape, u"circle");
@@ -171,10 +178,7 @@ MapDocument::Box MapDocument::measureBox(QStringView shape, QStringView coords, 
         box.right = value(3);
         box.bottom = value(4);
     } else if (circle) {
-        const int x = value(1), y = value(2);
-        int rad = value(3);
-        if (radiusMagnitude && rad < 0)
-            rad = num::subSat(0, rad);
+        const int x = value(1), y = value(2), rad = magnitude(value(3));
         box.left = num::subSat(x, rad);
         box.top = num::subSat(y, rad);
         box.right = num::addSat(x, rad);

@@ -127,22 +127,25 @@ public:
     int z(int v) const;
     int unz(int v) const;
     // The area's figure in view pixels. rect and circle: left, top, width,
-    // height; poly: x, y of each vertex; any other shape: nothing.
+    // height (a circle's square spans the magnitude of its radius, which
+    // may be written negative); poly: x, y of each vertex; any other
+    // shape: nothing.
     QList<int> getTivCoords(const QString &coords, const QString &shape) const;
     // One measure of the bounding box of attributes[index]; view pixels
     // when zoomed, else picture pixels. 0 for an index outside attributes.
+    // A circle's box spans the magnitude of its radius about its centre, so
+    // that a radius written negative (and kept so) does not turn it inside
+    // out: the hit test, the marquee, the handles, Align and Set Bounds all
+    // measure the circle that is drawn.
     int getRectPoint(int index, Measure what, bool zoomed) const;
     // The four sides of that box, as getRectPoint gives them, read at once.
     struct Box {
         int left = 0, top = 0, right = 0, bottom = 0;
     };
     Box getRectBox(int index, bool zoomed) const;
-    // The real extent of an area of this shape and coordinates, in picture
-    // pixels: the box getRectBox gives, save that a circle's spans the
-    // magnitude of its radius, so that a negative radius (kept as written)
-    // does not turn it inside out. Areas are measured by it where the code
-    // leaves out, and reading code brings back, those wholly outside the
-    // picture.
+    // The same box in picture pixels for an area of this shape and
+    // coordinates that need not be in attributes: the code leaves out, and
+    // reading code brings back, areas wholly outside the picture by it.
     Box getExtentBox(QStringView shape, QStringView coords) const;
 
     // Editing.
@@ -317,8 +320,8 @@ Q_SIGNALS:
     void changed(MapDocument::Changes what);
 
 private:
-    // The box of getRectBox (radiusMagnitude false) or getExtentBox (true).
-    Box measureBox(QStringView shape, QStringView coords, bool zoomed, bool radiusMagnitude) const;
+    // The box of getRectBox and getExtentBox.
+    Box measureBox(QStringView shape, QStringView coords, bool zoomed) const;
     void dragReshape(int x, int y);
     void dragMove(int x, int y, Qt::KeyboardModifiers modifiers, const std::function<void()> &copySelection);
     void dragMarquee(int x, int y);

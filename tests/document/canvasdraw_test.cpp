@@ -205,6 +205,25 @@ TEST_F(Canvas, LiveLayerDrawsSelectionAndHandles)
     EXPECT_EQ(out.pixelColor(30, 30), QColor(Qt::white));
 }
 
+// A circle whose radius is written negative is tinted, outlined, framed
+// and given its handles as the circle of the radius's magnitude.
+TEST_F(Canvas, ACircleOfNegativeRadiusIsDrawnAsItsMagnitude)
+{
+    const auto drawn = [this](const char *coords) {
+        doc.attributes = {area("circle", coords)};
+        doc.selectedItems = {0};
+        doc.showSelSpots = true;
+        return live(backdrop());
+    };
+    for (int zoom : {100, 250}) {
+        SCOPED_TRACE(zoom);
+        doc.lastZoomVal = zoom;
+        const QImage positive = drawn("50,40,20");
+        EXPECT_TRUE(near(positive.pixelColor(doc.z(50), doc.z(40)), kTintedBlue));
+        EXPECT_TRUE(drawn("50,40,-20") == positive);
+    }
+}
+
 TEST_F(Canvas, MarqueeUnderTheOutlines)
 {
     doc.currTool = Tool::Marquee;

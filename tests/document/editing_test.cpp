@@ -584,6 +584,8 @@ TEST_F(Editing, SetBoundsDialogShowsTheSelectionsSizes)
         {"one rectangle", {{"rect", "0,0,40,25"}}, true, {}, {}, "40", "25"},
         {"circles only", {{"circle", "50,50,10"}, {"circle", "20,20,5"}}, false,
          "The width of each area currently varies between 10 and 20 pixels.", {}, "", ""},
+        {"circles, one of a radius written negative", {{"circle", "50,50,-10"}, {"circle", "20,20,5"}}, false,
+         "The width of each area currently varies between 10 and 20 pixels.", {}, "", ""},
         {"mixed", {{"rect", "0,0,20,30"}, {"rect", "0,0,85,30"}}, true,
          "The width of each area currently varies between 20 and 85 pixels.",
          "The heigth of each area is currently 30 pixels.", "", "30"},

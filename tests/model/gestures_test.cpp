@@ -8,6 +8,8 @@
 #include "model/keyboard.h"
 #include "model/mapdocument.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -436,6 +438,70 @@ TEST_F(Gestures, PolygonVerticesAreDraggedInsertedAndRemoved)
     // A triangle keeps its vertices: the Alt press drags instead.
     drag({120, 70}, {110, 60}, Qt::AltModifier);
     EXPECT_EQ(coords(0), QStringLiteral("0,0,100,0,110,60"));
+}
+
+// ---- A circle of negative radius
+
+// A page's circle may have its radius written negative. It covers the
+// magnitude of its radius about its centre: beside the rectangle
+// 10,10..50,50, the circle about 100,70 of radius 20 or -20 spans
+// 80,50..120,90 for every measure, and keeps its radius as written until
+// a new size is given.
+TEST_F(Gestures, ACircleOfNegativeRadiusMeasuresAsItsMagnitude)
+{
+    const auto list = [](const QList<int> &l) {
+        QStringList out;
+        for (int i : l)
+            out << QString::number(i);
+        return out.join(u',');
+    };
+    const auto both = [this] { return coords(0) + u' ' + coords(1); };
+    const auto align = [&](int index) {
+        d.selectAll();
+        d.alignObjects(index);
+        return both();
+    };
+    struct Row {
+        const char *what;
+        std::function<QString()> result;
+        const char *expected;   // %1: the radius as written
+    };
+    const Row rows[] = {
+        {"a click on its centre", [&] { click({100, 70}); return list(d.selectedItems); }, "1"},
+        {"the areas under its centre", [&] { return list(d.areasUnder(100, 70)); }, "1"},
+        {"a marquee about it", [&] { drag({78, 48}, {122, 92}); return list(d.selectedItems); }, "1"},
+        {"a marquee across it", [&] { drag({82, 48}, {122, 92}); return list(d.selectedItems); }, ""},
+        {"Align Left Edges", [&] { return align(1); }, "10,10,50,50 30,70,%1"},
+        {"Align Top Edges", [&] { return align(2); }, "10,10,50,50 100,30,%1"},
+        {"Align Right Edges", [&] { return align(3); }, "80,10,120,50 100,70,%1"},
+        {"Align Bottom Edges", [&] { return align(4); }, "10,50,50,90 100,70,%1"},
+        {"Align Center Horizontally", [&] { return align(5); }, "45,10,85,50 65,70,%1"},
+        {"the sizes Set Bounds offers",
+         [&] {
+             d.selectAll();
+             const MapDocument::BoundsSummary b = d.boundsSummary();
+             return list({b.minW, b.maxW, b.minH, b.maxH});
+         },
+         "40,40,40,40"},
+        {"Set Bounds to 60", [&] { d.selectedItems = {1}; d.setBounds(60, 0); return both(); },
+         "10,10,50,50 100,70,30"},
+        {"a drag of its top left handle", [&] { d.selectedItems = {1}; drag({80, 50}, {70, 40}); return both(); },
+         "10,10,50,50 95,65,25"},
+        {"its figure on the canvas", [&] { return list(d.getTivCoords(coords(1), QStringLiteral("circle"))); },
+         "80,50,40,40"},
+    };
+    for (const char *radius : {"20", "-20"}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(testing::Message() << row.what << ", radius " << radius);
+            d.attributes.clear();
+            d.selectedItems.clear();
+            d.setModified(false);
+            addArea("rect", "10,10,50,50");
+            addArea("circle", qPrintable(QStringLiteral("100,70,%1").arg(QLatin1String(radius))));
+            const QString expected = QString::fromLatin1(row.expected).replace(QLatin1String("%1"), QLatin1String(radius));
+            EXPECT_EQ(row.result().toStdString(), expected.toStdString());
+        }
+    }
 }
 
 // ---- Notices

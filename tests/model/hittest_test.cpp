@@ -77,6 +77,7 @@ TEST(FindSelShape, HitsExactlyThePixelsTheFillCovers)
         {"poly", "10,10,50,10,30,50,30,20"},              // concave
         {"rect", "12,14,13,40"},                          // one pixel wide
         {"circle", "20%,20%,10%"},
+        {"circle", "30,30,-17"},                          // a negative radius, as its magnitude
     };
     shapes << manyVertices();
     for (int zoom : {100, 250, 30}) {
