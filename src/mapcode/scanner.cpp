@@ -507,6 +507,9 @@ public:
     QString declaredCharset;
     QString lang = kHtml;
     bool charsetFromBom = false;
+    // The page is read as UTF-8 for its XHTML namespace alone, until a META
+    // tag names its charset.
+    bool charsetFromNamespace = false;
     bool mayRestart = true;
 
     bool restartRequested = false;
@@ -1085,16 +1088,25 @@ void Engine::finishTag(qint64 p)
             && m_token.find(u"xmlns")
             && m_token.find(u"xmlns")->contains(kXhtml, Qt::CaseInsensitive)) {
             lang = kXhtml;
-            if (declaredCharset.isEmpty())
-                restart(kUtf8);
+            // Browsers read a page opened from disk as HTML: the namespace
+            // says nothing of the charset, a later META tag still does.
+            if (declaredCharset.isEmpty() && restart(kUtf8))
+                charsetFromNamespace = true;
             return;
         }
-        if (declaredCharset.isEmpty() && nameIs("META")) {
+        if ((declaredCharset.isEmpty() || charsetFromNamespace) && nameIs("META")) {
             QString enc = getMyEncoding(m_token.toCaseDict());
             const QString *cs = m_token.find(u"charset");
             if (enc.isEmpty() && cs)
                 enc = usableCharset(*cs);
             enc = readableCharset(enc);
+            if (!enc.isEmpty() && charsetFromNamespace) {
+                // The first META charset is the page's; one naming the
+                // charset being read needs no new pass.
+                charsetFromNamespace = false;
+                if (enc.compare(readingCharset, Qt::CaseInsensitive) == 0)
+                    return;
+            }
             if (!enc.isEmpty() && restart(enc))
                 return;
         }

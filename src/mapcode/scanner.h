@@ -22,8 +22,11 @@
 //    start, whatever it declares. Otherwise, when the scan learns the page's
 //    charset (XML declaration, an XHTML namespace, a META charset) it reads
 //    the page again from its first byte in that charset; at most three
-//    passes. A declared UTF-16 or UTF-32 is read, and reported, as UTF-8:
-//    the declaration itself was readable as ASCII, so the page is not in it.
+//    passes. An XHTML namespace without an XML declaration means UTF-8
+//    until a META tag names the page's charset, as browsers read a page
+//    opened from disk. A declared UTF-16 or UTF-32 is read, and reported,
+//    as UTF-8: the declaration itself was readable as ASCII, so the page is
+//    not in it.
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //

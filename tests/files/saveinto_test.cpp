@@ -180,6 +180,40 @@ TEST_F(SaveInto, InsertsAfterTheLastBodyStartTag)
     EXPECT_EQ(readBytes(own), ownBytes);
 }
 
+// An XHTML page without an XML declaration is in the charset its META tag
+// names, in either form: the map goes in after its BODY tag in that charset,
+// and from then on the document keeps it.
+TEST_F(SaveInto, XhtmlPageTakesTheCharsetItsMetaNames)
+{
+    const struct {
+        const char *what;
+        QByteArray meta;
+        const char *charset;
+    } cases[] = {
+        {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />",
+         "iso-8859-1"},
+        {"meta charset", "<meta charset=\"windows-1252\" />", "windows-1252"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray head = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+                                "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + c.meta + "</head>\n<body>";
+        const QByteArray rest = "\n<p>Gr\xfc\xdf" "e \xbd</p>\n</body></html>\n";
+        const QString target = write(QStringLiteral("target.html"), head + rest);
+        choose(target);
+        EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+
+        const QByteArray code = "<map name=\"nav\" id=\"nav\"><area shape=\"rect\" coords=\"5,6,7,8\" "
+                                "href=\"new.html\" alt=\"\xe9&#10003;\" /><area shape=\"rect\" coords=\"1,2,3,4\" "
+                                "href=\"a.html\" alt=\"\xe4\" /><area shape=\"default\" coords=\"0,0,400,300\" "
+                                "nohref=\"nohref\" /></map>";
+        EXPECT_EQ(readBytes(target), head + "\n" + code + rest);
+        EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.charset));
+        EXPECT_TRUE(doc->page.isXHTML);
+    }
+}
+
 // A page whose scan keeps its starting charset gives an empty charset: the
 // map goes in as ISO-8859-1 with entities.
 TEST_F(SaveInto, PageWithoutCharsetTakesEntities)

@@ -441,6 +441,8 @@ public:
     QString declaredCharset;
     QString lang = kHtml;
     bool charsetFromBom = false;
+    bool xmlDeclaration = false;  // an XML declaration made the page XHTML
+    bool metaCharset = false;     // a META tag has named the charset
     bool mayRestart = true;
 
     bool restartRequested = false;
@@ -876,6 +878,7 @@ void Engine::finishTag(qint64 p)
     if (m_fileMode) {
         if (isXml && lang == kHtml) {
             lang = kXhtml;
+            xmlDeclaration = true;
             const QString *encAttr = m_token.find(u"encoding");
             const QString enc = encAttr ? readableCharset(usableCharset(*encAttr)) : QString();
             // A byte-order mark outranks the declaration.
@@ -892,12 +895,21 @@ void Engine::finishTag(qint64 p)
                 restart(kUtf8);
             return;
         }
-        if (declaredCharset.isEmpty() && nameIs("META")) {
+        // The charset of an XHTML page that only its namespace gave (no
+        // XML declaration, no byte-order mark, no META yet) is still open:
+        // browsers take the META's.
+        const bool namespaceOnly = lang == kXhtml && !xmlDeclaration && !charsetFromBom && !metaCharset;
+        if ((declaredCharset.isEmpty() || namespaceOnly) && nameIs("META")) {
             QString enc = getMyEncoding(m_token.toCaseDict());
             const QString *cs = m_token.find(u"charset");
             if (enc.isEmpty() && cs)
                 enc = usableCharset(*cs);
             enc = readableCharset(enc);
+            if (!enc.isEmpty()) {
+                metaCharset = true;
+                if (!declaredCharset.isEmpty() && enc.compare(readingCharset, Qt::CaseInsensitive) == 0)
+                    return;
+            }
             if (!enc.isEmpty() && restart(enc))
                 return;
         }

@@ -8,6 +8,10 @@
 // another "<" hold no tags, is written here unit by unit after the states of
 // a browser's tokenizer, not as the scanner finds it.
 //
+// Later as well: an XHTML page without an XML declaration is read in the
+// charset its META tag names, told here by flags of its own (see finishTag)
+// rather than the way the scanner tells it.
+//
 // The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
 // names, the equals sign, quoted and unquoted values and blanks, and returns
 // the tags the rest of the program needs (MAP, AREA, IMG, BODY and the /MAP
@@ -25,8 +29,11 @@
 //    start, whatever it declares. Otherwise, when the scan learns the page's
 //    charset (XML declaration, an XHTML namespace, a META charset) it reads
 //    the page again from its first byte in that charset; at most three
-//    passes. A declared UTF-16 or UTF-32 is read, and reported, as UTF-8:
-//    the declaration itself was readable as ASCII, so the page is not in it.
+//    passes. An XHTML namespace without an XML declaration means UTF-8
+//    until a META tag names the page's charset, as browsers read a page
+//    opened from disk. A declared UTF-16 or UTF-32 is read, and reported,
+//    as UTF-8: the declaration itself was readable as ASCII, so the page is
+//    not in it.
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //

@@ -441,6 +441,10 @@ const Form kForms[] = {
     {"declared UTF-16, read as UTF-8", "<html><head><meta charset=\"utf-16\">", "utf-8", {}, false},
     {"XML declaration, then META (three passes)",
      "<?xml version=\"1.0\" encoding=\"utf-8\"?><html><meta charset=\"koi8-r\">", "utf-8", {}, true},
+    {"XHTML namespace, then META (three passes)",
+     "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
+     "content=\"text/html; charset=windows-1252\" />",
+     "windows-1252", {}, true},
 };
 
 QByteArray encoded(const Form &form, const QString &text)

@@ -289,8 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageExpect{"utf8-meta-charset.html", "utf-8", "html", 2},
         // The declaration restarts in UTF-8; the later META is not consulted.
         PageExpect{"xhtml-decl.html", "UTF-8", "xhtml", 2},
-        // The namespace alone means UTF-8; the later META is not consulted.
-        PageExpect{"xhtml-ns.html", "UTF-8", "xhtml", 2},
+        // The namespace reads the page as UTF-8 until its META names
+        // another charset.
+        PageExpect{"xhtml-ns.html", "iso-8859-1", "xhtml", 3},
         // A declaration of the charset already read restarts nothing.
         PageExpect{"xml-decl-latin1.html", "", "xhtml", 1},
         PageExpect{"crlf.html", "", "html", 1},
@@ -409,6 +410,69 @@ TEST(ScannerFileMode, SmallPages)
         EXPECT_EQ(lines(tagLines(r.tokens)), lines(c.tags));
         EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
         EXPECT_EQ(r.tokens[0].value(u"ztr lang"), QString::fromLatin1(c.lang));
+    }
+}
+
+// An XHTML page without an XML declaration is read as browsers read it
+// from disk: in the charset its META tag names (either form), in UTF-8
+// without one. An XML declaration's encoding, and a META before the
+// namespace, still come first; a second META changes nothing.
+TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
+{
+    const QByteArray ns = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+                          "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n";
+    const QByteArray latin1 = "Gr\xfc\xdf" "e";
+    const QByteArray utf8 = "Gr\xc3\xbc\xc3\x9f" "e";
+    const struct {
+        const char *what;
+        QByteArray head;
+        QByteArray letters;  // "Grüße" in the page's bytes
+        const char *encoding;
+        int passes;
+    } cases[] = {
+        {"http-equiv", ns + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />",
+         latin1, "iso-8859-1", 3},
+        {"meta charset", ns + "<meta charset=\"windows-1252\" />", latin1, "windows-1252", 3},
+        {"a doxygen page converted to windows-1252",
+         ns + "<meta http-equiv=\"Content-Type\" content=\"text/xhtml;charset=windows-1252\"/>\n"
+              "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>",
+         latin1, "windows-1252", 3},
+        {"no META charset", ns + "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>", utf8, "UTF-8", 2},
+        {"a META charset only in a comment", ns + "<!-- <meta charset=\"iso-8859-1\" /> -->", utf8, "UTF-8", 2},
+        {"a META naming UTF-8 reads on", ns + "<meta charset=\"utf-8\" />", utf8, "UTF-8", 2},
+        {"a META naming UTF-16 reads on in UTF-8", ns + "<meta charset=\"utf-16\" />", utf8, "UTF-8", 2},
+        {"a second META changes nothing",
+         ns + "<meta charset=\"iso-8859-1\" /><meta charset=\"koi8-r\" />", latin1, "iso-8859-1", 3},
+        {"the XML declaration comes first",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + ns + "<meta charset=\"iso-8859-1\" />", utf8,
+         "utf-8", 2},
+        {"a META before the namespace",
+         "<meta charset=\"iso-8859-1\" />\n<html xmlns=\"http://www.w3.org/1999/xhtml\">", latin1,
+         "iso-8859-1", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = c.head + "\n<title>" + c.letters + "</title>\n</head>\n<body>\n<map name=\"m\" "
+                                 "id=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"" + c.letters
+                                 + ".html\" alt=\"" + c.letters + "\" /></map>\n</body></html>\n";
+        TempPage page(bytes);
+        const ScanResult r = renderHtml(page.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(r.tokens[0].value(u"ztr lang"), QStringLiteral("xhtml"));
+        EXPECT_EQ(r.passes, c.passes);
+        const qint64 map = bytePos(bytes, "<map");
+        const qint64 area = bytePos(bytes, "<area");
+        const qint64 end = bytePos(bytes, "</map>");
+        EXPECT_EQ(lines(tagLines(r.tokens)),
+                  lines(QStringList{
+                      QStringLiteral("body@%1-%2").arg(bytePos(bytes, "<body>")).arg(bytePos(bytes, "<body>") + 5),
+                      QStringLiteral("map@%1-%2 name=\"m\" id=\"m\"").arg(map).arg(area - 1),
+                      QString::fromUtf8("area@%1-%2 shape=\"rect\" coords=\"1,2,3,4\" href=\"Gr\u00fc\u00dfe.html\" "
+                                        "alt=\"Gr\u00fc\u00dfe\" /").arg(area).arg(end - 1),
+                      QStringLiteral("/map@%1-%2").arg(end).arg(end + 5),
+                  }));
     }
 }
 
