@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -515,6 +517,16 @@ TEST_F(SaveAs, ASaveAsOverItsOwnPageKeepsTheTitle)
 
 // ---- Preview
 
+// A system whose browser cannot be started.
+class NoBrowser : public FakeSystem {
+public:
+    bool openUrl(const QUrl &u, std::function<void()>) override
+    {
+        openedUrls << u;
+        return false;
+    }
+};
+
 class Preview : public SaveAs {
 protected:
     bool preview() { return saveAsPage::preview(*doc, settings(), nullptr); }
@@ -744,6 +756,49 @@ TEST_F(Preview, NeverWritesOverTheMapsOwnPageOrPicture)
     }
 }
 
+// A page at a path as long as the system takes: its preview page, whose
+// path is longer still, goes again as it came, by its name in its folder,
+// at quit and when no browser could be started.
+TEST_F(Preview, BesideAPageAtTheLongestPathsLeavesNothingBehind)
+{
+    for (const qsizetype pathBytes : {qsizetype(4090), qsizetype(4095)}) {
+        SCOPED_TRACE(pathBytes);
+        QTemporaryDir root;
+        const QString folder = deepFolder(root.path(), pathBytes - 11);
+        ASSERT_FALSE(folder.isEmpty()) << std::strerror(errno);
+        const QString page = folder + QStringLiteral("/index.html");
+        ASSERT_EQ(QFile::encodeName(page).size(), pathBytes);
+        doc->page.codeSrc = page;
+        const std::string entries = "index.html";
+        const auto left = [&folder] {
+            return QDir(folder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .join(u' ')
+                .toStdString();
+        };
+        {
+            QFile f(page);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<html></html>\n");
+        }
+
+        ASSERT_TRUE(preview());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        EXPECT_EQ(left(), ".ztrpreview.html index.html");
+        application->Event_Close();
+        EXPECT_EQ(left(), entries);
+
+        NoBrowser noBrowser;
+        seams::System *old = seams::setSystem(&noBrowser);
+        EXPECT_FALSE(preview());
+        seams::setSystem(old);
+        EXPECT_EQ(alerts.fake.lastText(),
+                  QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+        EXPECT_EQ(left(), entries);
+        alerts.fake.shown.clear();
+    }
+}
+
 // The system's own opener, found first on PATH, ends some time after
 // Preview has sent it the page, while the program goes on: with a failure
 // status (3: no browser set up; 4: one that refused to start, as Chromium
@@ -841,16 +896,6 @@ TEST_F(Preview, AnOpenerThatFailsAfterTheWindowClosedAlertsWithoutIt)
     EXPECT_EQ(alerts.fake.shown.first().parent, nullptr);
     EXPECT_FALSE(QFileInfo::exists(path));
 }
-
-// A system whose browser cannot be started.
-class NoBrowser : public FakeSystem {
-public:
-    bool openUrl(const QUrl &u, std::function<void()>) override
-    {
-        openedUrls << u;
-        return false;
-    }
-};
 
 TEST_F(Preview, RefusalsWriteNoFileAndKeepTheLastPreview)
 {
