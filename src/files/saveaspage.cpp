@@ -205,10 +205,42 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
     return true;
 }
 
+namespace {
+
+// Whether path names the file of own: the same name, or the same file under
+// another name for the folder (a link of a folder on the way), or the file
+// that own, a link, names. Writing at path would replace it.
+bool sameFile(const QString &path, const QString &own)
+{
+    if (own.isEmpty())
+        return false;
+    if (QDir::cleanPath(QFileInfo(own).absoluteFilePath()) == QDir::cleanPath(path))
+        return true;
+    const atomicfile::Stamp there = atomicfile::stampOf(path, false);
+    if (!there.exists)
+        return false;
+    for (const bool followLink : {false, true}) {
+        const atomicfile::Stamp file = atomicfile::stampOf(own, followLink);
+        if (file.exists && file.device == there.device && file.inode == there.inode)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString previewPath(const MapDocument &doc)
 {
-    const QString beside = doc.mapFile();
-    return QFileInfo(QFileInfo(beside).absolutePath(), QStringLiteral(".ztrpreview.html")).absoluteFilePath();
+    const QString folder = QFileInfo(doc.mapFile()).absolutePath();
+    // The page or the picture itself may have the preview's name: the
+    // preview, which replaces whatever has its name, then takes the next
+    // name that neither has.
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? QStringLiteral(".ztrpreview.html") : QStringLiteral(".ztrpreview%1.html").arg(n);
+        const QString path = QFileInfo(folder, name).absoluteFilePath();
+        if (!sameFile(path, doc.page.codeSrc) && !sameFile(path, doc.graphicSrc))
+            return path;
+    }
 }
 
 bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *parent)

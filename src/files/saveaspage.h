@@ -46,7 +46,10 @@ Page buildPage(const MapDocument &doc, const settingsClass &settings, bool previ
 bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent);
 
 // Where the preview page of the document goes: ".ztrpreview.html" in the
-// folder of its page, or of its picture while it has no page.
+// folder of its page, or of its picture while it has no page. Never the
+// page or the picture itself: where one of them has that name (or is that
+// file under another), the next of ".ztrpreview2.html", ".ztrpreview3.html"
+// that neither has.
 QString previewPath(const MapDocument &doc);
 
 // Preview: writes the preview page in the document's own form and sends it

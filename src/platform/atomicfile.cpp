@@ -362,13 +362,20 @@ Stamp stampOf(const QString &path, bool followLink)
 
 bool removeIfSame(const QString &path, const Stamp &stamp)
 {
+    // Looked at and deleted by its name within its folder, as it was
+    // written: a path longer than the system takes whole is no obstacle.
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    Folder folder;
+    if (folder.open(target) != 0)
+        return false;
+    const QByteArray name = nameOf(target);
     // The device and inode alone do not tell: a file deleted frees its
     // inode for the next one made, a link put in its place among them. Its
     // status-change time, which no program can set back, does.
-    const Stamp now = stampOf(path, false);
-    if (!now.exists || now != stamp)
+    struct stat st;
+    if (::fstatat(folder.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || stampFrom(st) != stamp)
         return false;
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return ::unlinkat(folder.fd, name.constData(), 0) == 0;
 }
 
 } // namespace atomicfile

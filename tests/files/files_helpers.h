@@ -6,10 +6,14 @@
 #include "files/docdialog.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <functional>
+
+#include <sys/stat.h>
 
 // Installs a dialog runner for the life of the guard and counts the dialogs
 // it ran. The runner shows the dialog, hands it to drive and, when the
@@ -44,3 +48,19 @@ inline bool savePicture(const QString &path, int w, int h, QRgb colour = 0xff306
     return img.save(path, "PNG");
 }
 
+// Folders of at most 240 bytes each, nested under root down to one whose
+// path has exactly bytes bytes, for files at paths as long as the system
+// takes: the deepest one's path, or an empty text when one could not be
+// made.
+inline QString deepFolder(const QString &root, qsizetype bytes)
+{
+    QString folder = root;
+    for (qsizetype left = bytes - QFile::encodeName(folder).size(); left > 0;
+         left = bytes - QFile::encodeName(folder).size()) {
+        const qsizetype k = left - 1 <= 240 ? left - 1 : std::min<qsizetype>(240, left - 11);
+        folder += u'/' + QString(k, u'd');
+        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
+            return QString();
+    }
+    return folder;
+}

@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -65,6 +67,20 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         out.insert(f, readFile(f));
     }
     return out;
+}
+
+// The files of one snapshot that the other lacks or holds other bytes of,
+// one to a line: empty when the two are the same.
+std::string changed(const QMap<QString, QByteArray> &now, const QMap<QString, QByteArray> &before)
+{
+    QStringList out;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            out << it.key();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!now.contains(it.key()))
+            out << it.key() + QStringLiteral(" (gone)");
+    return out.join(u'\n').toStdString();
 }
 
 // The document's page and the state that goes with it, comparable.
@@ -501,6 +517,16 @@ TEST_F(SaveAs, ASaveAsOverItsOwnPageKeepsTheTitle)
 
 // ---- Preview
 
+// A system whose browser cannot be started.
+class NoBrowser : public FakeSystem {
+public:
+    bool openUrl(const QUrl &u, std::function<void()>) override
+    {
+        openedUrls << u;
+        return false;
+    }
+};
+
 class Preview : public SaveAs {
 protected:
     bool preview() { return saveAsPage::preview(*doc, settings(), nullptr); }
@@ -664,6 +690,115 @@ TEST_F(Preview, ALinkOfItsNameToAFolderOrAFifoIsReplaced)
     EXPECT_EQ(system.fake.openedUrls.size(), 2);
 }
 
+// The map's own page or picture with the preview's name, or as the file
+// that name has: the preview takes the next name that neither has, beside
+// the page (beside the picture while there is no page), and writes nothing
+// over them, nor does Quit delete them.
+TEST_F(Preview, NeverWritesOverTheMapsOwnPageOrPicture)
+{
+    const QString page = site + QStringLiteral("/.ztrpreview.html");
+    const QString pageTwo = site + QStringLiteral("/.ztrpreview2.html");
+    const QString index = site + QStringLiteral("/index.html");
+    const struct {
+        const char *what;
+        QString codeSrc;      // empty: no page
+        QString graphicSrc;
+        QStringList files;    // the map's own files
+        QString link;         // when not empty, a link to the first of them
+        QString preview;
+    } cases[] = {
+        {"a page of the preview's name", page, picture, {page}, {}, pageTwo},
+        {"a picture of it, without a page", QString(), site + QStringLiteral("/img/.ztrpreview.html"),
+         {site + QStringLiteral("/img/.ztrpreview.html")}, {}, site + QStringLiteral("/img/.ztrpreview2.html")},
+        {"a page and a picture of the first two", page, pageTwo, {page, pageTwo}, {},
+         site + QStringLiteral("/.ztrpreview3.html")},
+        {"a page opened through a link to a page of that name", index, picture, {page}, index, pageTwo},
+        {"a page opened through a link to its folder", dir.filePath(QStringLiteral("link/.ztrpreview.html")),
+         picture, {page}, {}, dir.filePath(QStringLiteral("link/.ztrpreview2.html"))},
+    };
+    ASSERT_TRUE(QFile::link(site, dir.filePath(QStringLiteral("link"))));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->page.codeSrc = c.codeSrc;
+        doc->graphicSrc = c.graphicSrc;
+        for (const QString &own : c.files) {
+            QFile f(own);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the map's own\n");
+        }
+        if (!c.link.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.files.first(), c.link));
+        }
+        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        const QString previewName = u'/' + QFileInfo(c.preview).fileName();
+
+        EXPECT_EQ(saveAsPage::previewPath(*doc).toStdString(), c.preview.toStdString());
+        ASSERT_TRUE(preview());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        ASSERT_FALSE(system.fake.openedUrls.isEmpty());
+        EXPECT_EQ(system.fake.openedUrls.last().toLocalFile().toStdString(), c.preview.toStdString());
+        EXPECT_TRUE(readFile(c.preview).contains("<TITLE>Preview</TITLE>"));
+        QMap<QString, QByteArray> after = snapshot(dir.path());
+        for (const QString &file : after.keys())
+            if (file.endsWith(previewName))
+                after.remove(file);
+        EXPECT_EQ(changed(after, before), "");
+        EXPECT_TRUE(c.link.isEmpty() || QFileInfo(c.link).isSymLink());
+
+        application->Event_Close();
+        EXPECT_FALSE(QFileInfo::exists(c.preview));
+        EXPECT_EQ(changed(snapshot(dir.path()), before), "");
+        for (const QString &own : c.files)
+            ASSERT_TRUE(QFile::remove(own));
+        if (!c.link.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(c.link));
+        }
+    }
+}
+
+// A page at a path as long as the system takes: its preview page, whose
+// path is longer still, goes again as it came, by its name in its folder,
+// at quit and when no browser could be started.
+TEST_F(Preview, BesideAPageAtTheLongestPathsLeavesNothingBehind)
+{
+    for (const qsizetype pathBytes : {qsizetype(4090), qsizetype(4095)}) {
+        SCOPED_TRACE(pathBytes);
+        QTemporaryDir root;
+        const QString folder = deepFolder(root.path(), pathBytes - 11);
+        ASSERT_FALSE(folder.isEmpty()) << std::strerror(errno);
+        const QString page = folder + QStringLiteral("/index.html");
+        ASSERT_EQ(QFile::encodeName(page).size(), pathBytes);
+        doc->page.codeSrc = page;
+        const std::string entries = "index.html";
+        const auto left = [&folder] {
+            return QDir(folder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .join(u' ')
+                .toStdString();
+        };
+        {
+            QFile f(page);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<html></html>\n");
+        }
+
+        ASSERT_TRUE(preview());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        EXPECT_EQ(left(), ".ztrpreview.html index.html");
+        application->Event_Close();
+        EXPECT_EQ(left(), entries);
+
+        NoBrowser noBrowser;
+        seams::System *old = seams::setSystem(&noBrowser);
+        EXPECT_FALSE(preview());
+        seams::setSystem(old);
+        EXPECT_EQ(alerts.fake.lastText(),
+                  QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+        EXPECT_EQ(left(), entries);
+        alerts.fake.shown.clear();
+    }
+}
+
 // The system's own opener, found first on PATH, ends some time after
 // Preview has sent it the page, while the program goes on: with a failure
 // status (3: no browser set up; 4: one that refused to start, as Chromium
@@ -761,16 +896,6 @@ TEST_F(Preview, AnOpenerThatFailsAfterTheWindowClosedAlertsWithoutIt)
     EXPECT_EQ(alerts.fake.shown.first().parent, nullptr);
     EXPECT_FALSE(QFileInfo::exists(path));
 }
-
-// A system whose browser cannot be started.
-class NoBrowser : public FakeSystem {
-public:
-    bool openUrl(const QUrl &u, std::function<void()>) override
-    {
-        openedUrls << u;
-        return false;
-    }
-};
 
 TEST_F(Preview, RefusalsWriteNoFileAndKeepTheLastPreview)
 {

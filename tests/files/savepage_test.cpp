@@ -336,15 +336,9 @@ TEST_F(SavePage, PagesAtTheLongestPathsAreSaved)
     } cases[] = {{4089, 100}, {4095, 100}, {4089, 255}, {4095, 255}};
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pathBytes << " bytes, the name " << c.nameBytes);
-        // Folders of at most 240 bytes each down to the page's folder.
         QTemporaryDir root;
-        QString folder = root.path();
-        const qsizetype folderBytes = c.pathBytes - c.nameBytes - 1;
-        for (qsizetype left = folderBytes - folder.size(); left > 0; left = folderBytes - folder.size()) {
-            const qsizetype k = left - 1 <= 240 ? left - 1 : std::min<qsizetype>(240, left - 11);
-            folder += u'/' + QString(k, u'd');
-            ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0) << std::strerror(errno);
-        }
+        const QString folder = deepFolder(root.path(), c.pathBytes - c.nameBytes - 1);
+        ASSERT_FALSE(folder.isEmpty()) << std::strerror(errno);
         const QString name = QString(c.nameBytes - 5, u'p') + QStringLiteral(".html");
         const QString path = folder + u'/' + name;
         ASSERT_EQ(QFile::encodeName(path).size(), c.pathBytes);

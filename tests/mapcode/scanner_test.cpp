@@ -192,6 +192,32 @@ TEST(ScannerStringModeMore, LongValuesComeThroughWhole)
     EXPECT_EQ(r.tokens[3].value(u"COORDS"), QStringLiteral("3"));
 }
 
+// Tags of more attributes than the scanner walks through, one after the
+// other with the same names: each tag looks its names up among its own
+// alone, keeps every one and, of a name written twice, the last value.
+TEST(ScannerStringModeMore, TagsOfManyAttributesOfTheSameNamesKeepEachOne)
+{
+    constexpr int n = 20;
+    QString source;
+    QStringList expected;
+    for (const QString tag : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
+        QString attrs;
+        QString line;
+        for (int i = 0; i < n; ++i) {
+            const QString number = QString::number(i);
+            attrs += QStringLiteral(" a") + number + u'=' + tag + number;
+            line += QStringLiteral(" a") + number + QStringLiteral("=\"") + (i == n - 2 ? QStringLiteral("again") : tag)
+                    + number + u'"';
+        }
+        // A name again past those walked through: its first place, its last value.
+        attrs += QStringLiteral(" A%1=again%1").arg(n - 2);
+        const qsizetype start = source.size() + 1;
+        source += QStringLiteral("<AREA") + attrs + u'>';
+        expected << QStringLiteral("AREA@%1-%2").arg(start).arg(source.size()) + line;
+    }
+    EXPECT_EQ(lines(scanString(source)), lines(expected));
+}
+
 TEST(ScannerFileMode, LongUtf8ValueCountsUtf16Units)
 {
     // Twice as many bytes as the limit, but only as many characters; one

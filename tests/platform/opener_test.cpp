@@ -1,22 +1,61 @@
 // The system's opener as the program runs it: xdg-open found on PATH, heard
 // of when it ends, whenever that is, without the program waiting for it; a
-// failure status reported, every other end not; its process reaped; run
-// apart from the program, with no input. Both ways of hearing of its end:
-// the process's descriptor, and looking from time to time.
+// failure status reported, every other end not; its process reaped and its
+// descriptor closed; run apart from the program, with no input of the
+// program's. Both ways of hearing of its end: the process's descriptor, and
+// looking from time to time.
 
 #include "common/fakeopener.h"
 #include "platform/opener.h"
 #include "platform/seams.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// The descriptors the program has open.
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// The program's input is a pipe for the life of the guard, as when it is
+// started from a pipeline, and not /dev/null, as a test's usually is.
+class PipeAsInput {
+public:
+    PipeAsInput()
+    {
+        m_saved = ::dup(STDIN_FILENO);
+        if (m_saved >= 0 && ::pipe2(m_pipe, O_CLOEXEC) == 0)
+            m_active = ::dup2(m_pipe[0], STDIN_FILENO) == STDIN_FILENO;
+    }
+    ~PipeAsInput()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDIN_FILENO);
+            ::close(m_saved);
+        }
+        for (const int fd : m_pipe)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    PipeAsInput(const PipeAsInput &) = delete;
+    PipeAsInput &operator=(const PipeAsInput &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    int m_saved = -1;
+    int m_pipe[2] = {-1, -1};
+    bool m_active = false;
+};
 
 class Opener : public ::testing::TestWithParam<bool> {
 protected:
@@ -32,6 +71,8 @@ TEST_P(Opener, AFailureStatusIsHeardOfWithoutWaitingAndNothingElseIs)
         int status;           // the exit status, or -1 to end by a signal
         bool failed;
     } cases[] = {
+        {"a command line it did not take", 1, true},
+        {"an address it found no file for", 2, true},
         {"no browser set up", 3, true},
         {"a browser that refused to start", 4, true},
         {"a browser shown", 0, false},
@@ -41,13 +82,19 @@ TEST_P(Opener, AFailureStatusIsHeardOfWithoutWaitingAndNothingElseIs)
         SCOPED_TRACE(c.name);
         FakeOpener fake(c.status < 0 ? 0 : c.status);
         int failures = 0;
-        ASSERT_EQ(opener::start(url, [&failures] { ++failures; }), opener::Start::Started);
-        EXPECT_EQ(opener::running(), 1);
-        ASSERT_TRUE(fake.waitStarted(1));
-        ASSERT_TRUE(fake.running());
-        // A process of its own session, reading nothing.
-        EXPECT_NE(::getsid(fake.pid()), ::getsid(0));
-        EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(fake.pid())), QStringLiteral("/dev/null"));
+        const int descriptors = openDescriptors();
+        {
+            // A process of its own session, reading nothing, not even what
+            // the program was given to read.
+            const PipeAsInput input;
+            ASSERT_TRUE(input.active());
+            ASSERT_EQ(opener::start(url, [&failures] { ++failures; }), opener::Start::Started);
+            EXPECT_EQ(opener::running(), 1);
+            ASSERT_TRUE(fake.waitStarted(1));
+            ASSERT_TRUE(fake.running());
+            EXPECT_NE(::getsid(fake.pid()), ::getsid(0));
+            EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(fake.pid())).toStdString(), "/dev/null");
+        }
 
         // The opener waits for a word that only the event loop gives.
         int turns = 0;
@@ -66,6 +113,11 @@ TEST_P(Opener, AFailureStatusIsHeardOfWithoutWaitingAndNothingElseIs)
         EXPECT_EQ(failures, c.failed ? 1 : 0);
         EXPECT_EQ(opener::running(), 0);
         EXPECT_EQ(fake.opened(), QStringList{QString::fromUtf8(url.toEncoded())});
+        // Nothing of it is kept open once it has been heard of.
+        const QDeadlineTimer deadline(2000);
+        while (openDescriptors() != descriptors && !deadline.hasExpired())
+            QTest::qWait(10);
+        EXPECT_EQ(openDescriptors(), descriptors);
     }
 }
 
