@@ -43,12 +43,12 @@ constexpr qsizetype kBlockSize = 1024 * 1024;
 constexpr int kMaxPasses = 3;
 // Longest tag name worth remembering: every wanted name has at most 4
 // characters, and the end tag of an element whose text holds no tags at
-// most 9 ("/TEXTAREA"), one more with a "/" after it.
+// most 9 ("/TEXTAREA").
 constexpr int kNameBuf = 16;
 
 inline bool blank(char16_t c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
 inline char16_t asciiUpper(char16_t c)
@@ -264,7 +264,7 @@ constexpr uint8_t classOf(char16_t c)
     case u'=': return kEquals;
     case u'\'': return kApos;
     case u'"': return kQuot;
-    case u' ': case u'\t': case u'\n': case u'\r': return kBlank;
+    case u' ': case u'\t': case u'\n': case u'\r': case u'\f': return kBlank;
     default: return kOther;
     }
 }
@@ -524,6 +524,7 @@ public:
         m_state = State::Tag;
         m_endTagMatched = 0;
         m_kept = false;
+        m_endTag = false;
         m_nameLen = 0;
         m_nameOverflow = false;
         clearScratch();
@@ -563,9 +564,11 @@ public:
 
 private:
     // Tag: text between tags; Open: right after a "<"; Name to Space:
-    // inside a tag; Comment and Text: a comment and the text of one of
-    // kTextElements (m_textElement), which hold no tags, as browsers read them.
-    enum class State { Tag, Open, Name, Attribute, Value, Single, Double, Space, Comment, Text };
+    // inside a tag (AfterName: blanks after an attribute name, before the
+    // "=" that may still come); Comment and Text: a comment and the text of
+    // one of kTextElements (m_textElement), which hold no tags, as browsers
+    // read them.
+    enum class State { Tag, Open, Name, Attribute, AfterName, Value, Single, Double, Space, Comment, Text };
 
     bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
 
@@ -608,8 +611,8 @@ private:
     }
     // Where the ">" of a tag leads, by its name, which stays in the buffer
     // to its end: into the text of an element of kTextElements, or back to
-    // text between tags. Browsers end a tag name at "/" too, so "<script/>"
-    // opens a script.
+    // text between tags. A tag name ends at a "/" after it (see the Name
+    // state), so "<script/>" opens a script.
     State afterName()
     {
         const uint8_t minLen = kTextElementFirsts.minLen[m_name[0] & 31];
@@ -621,7 +624,7 @@ private:
     {
         for (const TextElement &e : kTextElements) {
             const int len = e.nameLen;
-            if (m_nameLen < len || (m_nameLen > len && m_name[len] != u'/'))
+            if (m_nameLen != len)
                 continue;
             int i = 0;
             while (i < len && asciiUpper(m_name[i]) == char16_t(e.name()[i]))
@@ -677,6 +680,29 @@ private:
             return false;
         const uint64_t k = packedName();
         return k == packedWord("/MAP") || k == packedWord("BODY");
+    }
+    // A "/MAP" whose name ends before its ">": a blank, "/" or attributes
+    // may stand there, and it still ends the map, as in browsers.
+    bool endTagWanted() const
+    {
+        return !m_nameOverflow && m_nameLen == 4 && packedName() == packedWord("/MAP");
+    }
+    // Whether a "/" ends the name read so far, as a blank does: it does
+    // once the name has a unit besides the "/" of an end tag.
+    bool slashEndsName() const
+    {
+        return m_nameLen > (m_name[0] == u'/' ? 1 : 0);
+    }
+    // The token of an end tag, or of a BODY closed right after its name:
+    // its positions and name only.
+    void shortToken(qint64 stop)
+    {
+        TagToken t;
+        t.start = m_tagStart;
+        m_closeName = nameLike(m_closeName);
+        t.name = m_closeName;
+        t.stop = stop;
+        m_sink.tag(std::move(t));
     }
 
     bool tooLong(qsizetype size)
@@ -758,6 +784,8 @@ private:
             m_token.name = cachedName();
             clearScratch();
             m_kept = true;
+        } else {
+            m_endTag = endTagWanted();
         }
         m_state = State::Attribute;
     }
@@ -792,6 +820,8 @@ private:
     int m_endTagMatched = 0;
     qint64 m_endTagStart = 0;
     bool m_kept = false;
+    // The tag is a "/MAP" read past to its ">", which gives its token.
+    bool m_endTag = false;
     char16_t m_name[kNameBuf] = {};
     int m_nameLen = 0;
     bool m_nameOverflow = false;
@@ -1045,7 +1075,8 @@ bool Engine::endOfBytes()
     if (!m_kept || !m_form->utf8)
         return true;
     switch (m_state) {
-    case State::Attribute: return !tooLong(m_rawName, true);
+    case State::Attribute:
+    case State::AfterName: return !tooLong(m_rawName, true);
     case State::Single:
     case State::Double:
     case State::Space: return !tooLong(m_rawValue, true);
@@ -1059,13 +1090,18 @@ void Engine::finishTag(qint64 p)
     const bool kept = m_kept;
     m_kept = false;
     m_state = afterName();
-    if (!kept)
+    if (!kept) {
+        if (m_endTag) {
+            m_endTag = false;
+            shortToken(p);
+        }
         return;
+    }
 
     // The attribute still open at the ">" is stored before the charset and
     // language tests look at the tag, so `<meta charset=utf-8>` and an
     // unquoted CONTENT or xmlns count as well.
-    if (endState == State::Attribute)
+    if (endState == State::Attribute || endState == State::AfterName)
         storeAttribute(true);
     else if (endState == State::Value || endState == State::Space)
         storeAttribute(false);
@@ -1127,6 +1163,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
     for (;;) {
         switch (m_state) {
         case State::Attribute:
+        case State::AfterName:
             i += findEither(u + i, n - i, '>', '=');
             if (i == n)
                 return n;
@@ -1195,7 +1232,7 @@ bool Engine::readOpen(const typename In::Unit *u, qsizetype i, const In &in)
             return true;
         }
     }
-    if (k == kBlank || k == kClose) {
+    if (k == kBlank || k == kClose || (unit == u'/' && slashEndsName())) {
         m_state = State::Name;
         return false;
     }
@@ -1286,7 +1323,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
     qsizetype i = 0;
     while (i < n) {
         if constexpr (In::kBytes) {
-            if (!m_kept && insideTag() && m_form->asciiMarks) {
+            if (!m_kept && !m_endTag && insideTag() && m_form->asciiMarks) {
                 i = skipUnwanted(u, i, n);
                 continue;
             }
@@ -1333,31 +1370,28 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 ++i;
             break;
         case State::Name: {
-            // The name ends at a blank or ">".
+            // The name ends at a blank or ">", and as in browsers at a "/"
+            // after it (not the one of an end tag), which then separates it
+            // from the attributes as a blank does.
             for (; i < n; ++i) {
                 const auto c = u[i];
                 const uint8_t k = in.cls(c);
                 if (k == kClose) {
                     // A tag closed right after its name.
-                    if (closedNameWanted()) {
-                        TagToken t;
-                        t.start = m_tagStart;
-                        m_closeName = nameLike(m_closeName);
-                        t.name = m_closeName;
-                        t.stop = in.end(i);
-                        m_sink.tag(std::move(t));
-                    }
+                    if (closedNameWanted())
+                        shortToken(in.end(i));
                     m_state = afterName();
                     ++i;
                     break;
                 }
-                if (k == kBlank) {
+                const char16_t unit = in.unit(c);
+                if (k == kBlank || (unit == u'/' && slashEndsName())) {
                     nameComplete();
                     ++i;
                     break;
                 }
                 if (m_nameLen < kNameBuf) {
-                    m_name[m_nameLen++] = in.unit(c);
+                    m_name[m_nameLen++] = unit;
                 } else {
                     m_nameOverflow = true;
                 }
@@ -1383,10 +1417,9 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Value;
                 ++i;
             } else if (k == kBlank) {
-                storeAttribute(true);
-                if (!m_attrName.isEmpty())
-                    m_attrName.resize(0);
-                m_rawName.clear();
+                // A name ends here; blanks and then an "=" may still follow.
+                if (m_form ? !m_rawName.empty() : !m_attrName.isEmpty())
+                    m_state = State::AfterName;
                 ++i;
             } else {
                 // The rest of the name in one run.
@@ -1396,6 +1429,30 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 if (!append<In>(false, u + i, j - i))
                     return false;
                 i = j;
+            }
+            break;
+        }
+        case State::AfterName: {
+            // After an attribute name and blanks: an "=" gives it a value,
+            // anything else leaves it value-less.
+            const uint8_t k = in.cls(u[i]);
+            if (k == kBlank) {
+                ++i;
+            } else if (k == kEquals) {
+                m_state = State::Value;
+                ++i;
+            } else if (k == kClose) {
+                finishTag(in.end(i));
+                if (restartRequested)
+                    return false;
+                ++i;
+            } else {
+                // The next attribute starts here.
+                storeAttribute(true);
+                if (!m_attrName.isEmpty())
+                    m_attrName.resize(0);
+                m_rawName.clear();
+                m_state = State::Attribute;
             }
             break;
         }

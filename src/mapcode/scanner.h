@@ -5,6 +5,12 @@
 // end tag) as tag tokens, after a header token with the page's declared
 // charset and language.
 //
+// Attributes and end tags are read as HTML writes them: blanks (space, TAB,
+// LF, CR and form feed) may stand before and after an equals sign
+// (`name = "m"`), a "/" after a tag's name separates it from the attributes
+// as a blank does (`<area/shape=rect>`), and a /MAP end tag ends at its ">"
+// whatever stands before it (`</map >`); its token holds no attributes.
+//
 // Like a browser it finds no tags in comments ("<!--" to "-->") or in the
 // text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME, NOEMBED and NOFRAMES
 // elements (to their end tag, any letter case), where a page may well spell
@@ -175,8 +181,8 @@ struct ScanSummary {
 // A position as the decimal text the tokens and map records give.
 QString positionText(qint64 pos);
 
-// The scanner's blanks: space, TAB, LF and CR. (CR counts, so a tag name at
-// the end of a CR LF line is still recognised.)
+// The scanner's blanks: space, TAB, LF, CR and form feed, as in HTML. (CR
+// counts, so a tag name at the end of a CR LF line is still recognised.)
 bool isSpace(QChar c);
 
 // With a non-empty file path: file mode over that file (source is ignored).

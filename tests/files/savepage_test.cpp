@@ -454,6 +454,41 @@ TEST_F(SavePage, MarkupInTextElementsIsKeptWhole)
     }
 }
 
+// A picture and a map written in the ways HTML allows for attributes and
+// end tags: blanks around the equals signs and before the end tag's ">", a
+// form feed or a slash after a tag's name. The map opened is the real one,
+// where its bytes are, with its area; after a nudge and a save the page
+// holds the new code in place of exactly its old code.
+TEST_F(SavePage, MapsWithBlanksAroundEqualsSignsAndInEndTagsAreReplacedWhole)
+{
+    const QByteArray head = "<html><body>\n<img src = \"pic.png\" usemap = \"#real\">\n";
+    const QByteArray area = "<area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\">";
+    const struct {
+        const char *what;
+        QByteArray before;
+        QByteArray real;
+    } cases[] = {
+        {"blanks around the equals signs", head,
+         "<map name = \"real\"><area shape = \"rect\" coords = \"50,50,250,200\" href = \"a.html\"></map>"},
+        {"TABs, line ends and form feeds around them", head,
+         "<map name\t=\r\n\"real\"><area shape\f=\frect coords\n=\n'50,50,250,200' href\r=\ra.html></map>"},
+        {"a blank before the end tag's >", head, "<map name=\"real\">" + area + "</map >"},
+        {"a line end before the end tag's >", head, "<MAP NAME=\"real\">\n" + area + "\n</MAP\n>"},
+        {"form feeds after the tag names", head,
+         "<map\fname=\"real\"><area\fshape=\"rect\"\fcoords=\"50,50,250,200\"\fhref=\"a.html\"></map\f>"},
+        {"slashes after the tag names", head,
+         "<map/name=\"real\"><area/shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\"></map/>"},
+        {"a TEXTAREA opened with a form feed holding a map of the same name",
+         "<html><body><textarea\fname=t><map name=\"real\"><area shape=\"rect\" coords=\"1,1,9,9\" "
+         "href=\"x.html\"></map></textarea>\n<img src=\"pic.png\" usemap=\"#real\">\n",
+         "<map name=\"real\">" + area + "</map>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRealMapNudgedAndSaved(c.before, c.real);
+    }
+}
+
 // A save announces that the document is no longer modified, once; the
 // page is the same, so the title stays.
 TEST_F(SavePage, SaveAnnouncesTheModifiedMarkOnce)

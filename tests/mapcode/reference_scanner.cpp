@@ -53,7 +53,7 @@ const char *const kTextElements[] = {"SCRIPT", "STYLE",  "TEXTAREA", "TITLE",
 
 inline bool blank(char16_t c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
 inline char16_t asciiUpper(char16_t c)
@@ -206,7 +206,7 @@ constexpr uint8_t classOf(char16_t c)
     case u'=': return kEquals;
     case u'\'': return kApos;
     case u'"': return kQuot;
-    case u' ': case u'\t': case u'\n': case u'\r': return kBlank;
+    case u' ': case u'\t': case u'\n': case u'\r': case u'\f': return kBlank;
     default: return kOther;
     }
 }
@@ -457,6 +457,7 @@ public:
         m_state = State::Tag;
         m_textAfter = State::Tag;
         m_kept = false;
+        m_endMap = false;
         m_nameLen = 0;
         m_nameOverflow = false;
         clearScratch();
@@ -495,12 +496,13 @@ public:
     bool endOfBytes();
 
 private:
-    // Tag to Space: as ever. Open: right after a "<". The comment states are
+    // Tag to Space: as ever. Open: right after a "<". AfterAttrName: the
+    // HTML tokenizer's state after an attribute name. The comment states are
     // those of the HTML tokenizer; RawData to RawEndName read the text of
     // an element of kTextElements up to its end tag.
     enum class State {
         Tag, Name, Attribute, Value, Single, Double, Space,
-        Open,
+        Open, AfterAttrName,
         CommentStart, CommentStartDash, Comment, CommentEndDash, CommentEnd, CommentEndBang,
         RawData, RawLess, RawEndOpen, RawEndName,
     };
@@ -654,6 +656,7 @@ private:
             clearScratch();
             m_kept = true;
         }
+        m_endMap = !m_kept && nameIs("/MAP");
         m_textAfter = textAfterName();
         m_state = State::Attribute;
     }
@@ -682,6 +685,7 @@ private:
     QString m_endBuffer;             // the letters of a possible end tag
     qint64 m_lessPos = 0;            // where its "<" is
     bool m_kept = false;
+    bool m_endMap = false;  // the tag is a /MAP end tag whose name did not end at its ">"
     char16_t m_name[kNameBuf] = {};
     int m_nameLen = 0;
     bool m_nameOverflow = false;
@@ -847,7 +851,8 @@ bool Engine::endOfBytes()
     if (!m_kept || !m_form->utf8)
         return true;
     switch (m_state) {
-    case State::Attribute: return !tooLong(m_rawName, true);
+    case State::Attribute:
+    case State::AfterAttrName: return !tooLong(m_rawName, true);
     case State::Single:
     case State::Double:
     case State::Space: return !tooLong(m_rawValue, true);
@@ -861,13 +866,23 @@ void Engine::finishTag(qint64 p)
     const bool kept = m_kept;
     m_kept = false;
     m_state = m_textAfter;
+    if (m_endMap) {
+        // An end tag: HTML drops its attributes.
+        m_endMap = false;
+        TagToken t;
+        t.start = m_tagStart;
+        t.name = nameText();
+        t.stop = p;
+        m_sink.tag(std::move(t));
+        return;
+    }
     if (!kept)
         return;
 
     // The attribute still open at the ">" is stored before the charset and
     // language tests look at the tag, so `<meta charset=utf-8>` and an
     // unquoted CONTENT or xmlns count as well.
-    if (endState == State::Attribute)
+    if (endState == State::Attribute || endState == State::AfterAttrName)
         storeAttribute(true);
     else if (endState == State::Value || endState == State::Space)
         storeAttribute(false);
@@ -1073,7 +1088,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             const bool inTag = m_state == State::Attribute || m_state == State::Value
                                || m_state == State::Single || m_state == State::Double
                                || m_state == State::Space;
-            if (!m_kept && inTag && m_form->asciiMarks) {
+            if (!m_kept && !m_endMap && inTag && m_form->asciiMarks) {
                 i = skipUnwanted(u, i, n);
                 continue;
             }
@@ -1129,6 +1144,13 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                         ++i;
                         break;
                     }
+                } else if (in.unit(c) == u'/' && (m_nameOverflow || m_nameLen > 1
+                                                   || (m_nameLen == 1 && m_name[0] != u'/'))) {
+                    // The tag name state's "/": the name is over, and the
+                    // "/" stands between it and the attributes as a blank does.
+                    nameComplete();
+                    ++i;
+                    break;
                 } else if (m_nameLen < kNameBuf) {
                     m_name[m_nameLen++] = in.unit(c);
                     if (nameIs("!--")) {
@@ -1161,10 +1183,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Value;
                 ++i;
             } else if (k == kBlank) {
-                storeAttribute(true);
-                if (!m_attrName.isEmpty())
-                    m_attrName.resize(0);
-                m_rawName.clear();
+                if (m_form ? !m_rawName.empty() : !m_attrName.isEmpty())
+                    m_state = State::AfterAttrName;
                 ++i;
             } else {
                 // The rest of the name in one run.
@@ -1174,6 +1194,30 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 if (!append<In>(false, u + i, j - i))
                     return false;
                 i = j;
+            }
+            break;
+        }
+        case State::AfterAttrName: {
+            // As the HTML tokenizer reads it: blanks are skipped, "=" leads to
+            // the value, ">" ends the tag, anything else starts the next
+            // attribute and leaves this one without a value.
+            const uint8_t k = in.cls(u[i]);
+            if (k == kBlank) {
+                ++i;
+            } else if (k == kEquals) {
+                m_state = State::Value;
+                ++i;
+            } else if (k == kClose) {
+                finishTag(in.end(i));
+                if (restartRequested)
+                    return false;
+                ++i;
+            } else {
+                storeAttribute(true);
+                if (!m_attrName.isEmpty())
+                    m_attrName.resize(0);
+                m_rawName.clear();
+                m_state = State::Attribute;
             }
             break;
         }

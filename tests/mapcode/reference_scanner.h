@@ -2,11 +2,14 @@
 // The tag scanner and the page readers as they stood before they were
 // rewritten for speed, kept unchanged apart from their namespace as the
 // oracle of the differential test (scan_differential_test.cpp): whatever the
-// current code finds in a page, this code must find too. The one later rule,
+// current code finds in a page, this code must find too. The later rules,
 // that comments, the text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME,
 // NOEMBED and NOFRAMES elements and a "<" before a blank, a digit or
-// another "<" hold no tags, is written here unit by unit after the states of
-// a browser's tokenizer, not as the scanner finds it.
+// another "<" hold no tags, and that blanks (form feed among them) may
+// stand around an equals sign and before an end tag's ">" and a "/" after a
+// tag's name separates it from the attributes, are written here unit by
+// unit after the states of a browser's tokenizer, not as the scanner finds
+// them.
 //
 // Later as well: an XHTML page without an XML declaration is read in the
 // charset its META tag names, told here by flags of its own (see finishTag)
@@ -124,8 +127,8 @@ struct ScanSummary {
     int passes = 0;   // file mode: how many times the file was read
 };
 
-// The scanner's blanks: space, TAB, LF and CR. (CR counts, so a tag name at
-// the end of a CR LF line is still recognised.)
+// The scanner's blanks: space, TAB, LF, CR and form feed. (CR counts, so a
+// tag name at the end of a CR LF line is still recognised.)
 bool isSpace(QChar c);
 
 // With a non-empty file path: file mode over that file (source is ignored).

@@ -209,10 +209,10 @@ public:
                    "title", "TextArea", "xmp", "iframe", "noembed", "NOFRAMES", "noscript", "plaintext"});
         const int attrs = int(m_rng() % 6);
         for (int i = 0; i < attrs; ++i) {
-            s += pick({" ", "  ", "\r\n", "\n\t", "\r", ""});
+            s += pick({" ", "  ", "\r\n", "\n\t", "\r", "", "\f", "/", " / "});
             attribute(s);
         }
-        s += pick({">", " >", "/>", " />", "", ">>", "\r\n>"});
+        s += pick({">", " >", "/>", " />", "", ">>", "\r\n>", "\f>", "/ >"});
         return s;
     }
 
@@ -265,13 +265,18 @@ private:
                    "src", "SRC", "width", "height", "alt", "title", "target", "tabindex",
                    "accesskey", "nohref", "charset", "content", "http-equiv", "xmlns", "encoding",
                    "Name", "data-\u00e9", "x y", ""});
-        switch (m_rng() % 7) {
+        switch (m_rng() % 8) {
         case 0: return;  // value-less
         case 1: s += QStringLiteral("=\"") + value().replace(u'"', u'\'') + u'"'; return;
         case 2: s += QStringLiteral("='") + value().replace(u'\'', u'"') + u'\''; return;
         case 3: s += u'=' + word().replace(u' ', u'_'); return;
         case 4: s += QStringLiteral(" = \"") + value().remove(u'"') + u'"'; return;
         case 5: s += QStringLiteral("=\"a 'b' \"\"c\""); return;
+        case 6:
+            // Blanks of every kind around the "=", the value in any form.
+            s += pick({" =", "\t=\t", "\f=\f", "\r\n=\r\n", " \n= ", "  "});
+            s += pick({"'x y'", "\"1,2,3,4\"", "a.html", "", ">"});
+            return;
         default: s += u'='; return;
         }
     }
@@ -287,14 +292,15 @@ private:
                                 .arg(chance(0.9) ? name : name.toUpper(), word());
         if (imgFirst)
             s += img + newline();
-        s += pick({"<map name=\"", "<MAP NAME=\"", "<map id=\"", "<Map class=x name=\""}) + name
+        s += pick({"<map name=\"", "<MAP NAME=\"", "<map id=\"", "<Map class=x name=\"", "<map name = \"",
+                   "<MAP\fNAME\t=\n\"", "<map/name=\"", "<map/ id =\""}) + name
              + pick({"\">", "\" title='t'>", "\"\r\n>"}) + newline();
         const int areas = int(m_rng() % 5);
         for (int a = 0; a < areas; ++a) {
             if (chance(0.1)) {
                 s += oddTag();
             } else {
-                s += pick({"<area", "<AREA", "<Area"});
+                s += pick({"<area", "<AREA", "<Area", "<area/", "<AREA\f"});
                 s += QStringLiteral(" shape=\"rect\" coords=\"%1,%2,%3,%4\" href=\"a%5.html\"")
                          .arg(a)
                          .arg(i % 97)
@@ -312,7 +318,8 @@ private:
             s += newline();
         }
         if (!chance(0.05))
-            s += pick({"</map>", "</MAP>", "</Map>", "</map >"});
+            s += pick({"</map>", "</MAP>", "</Map>", "</map >", "</map\f>", "</MAP\r\n>", "</map/>",
+                       "</map x='>'>", "</map\n/ >"});
         if (!imgFirst)
             s += newline() + img;
     }
@@ -334,8 +341,8 @@ private:
              {"</script>", "</SCRIPT>", "</sCrIpT >", "</script\n>", "</script/>", "</script\t foo='>'>"}},
             {{"<style>", "<STYLE media=\"a>b\">", "<style/>", "<Style\t>", "<stylex>"},
              {"</style>", "</STYLE>", "</StYlE\r\n>", "</style/>", "</style x=\">\">"}},
-            {{"<textarea>", "<TEXTAREA rows=4 cols=\"a>b\">", "<TextArea/>", "<textareas>"},
-             {"</textarea>", "</TEXTAREA\t>", "</textArea/>"}},
+            {{"<textarea>", "<TEXTAREA rows=4 cols=\"a>b\">", "<TextArea/>", "<textareas>", "<textarea\fname=t>"},
+             {"</textarea>", "</TEXTAREA\t>", "</textArea/>", "</textarea\f>"}},
             {{"<title>", "<TITLE lang=de>", "<Title\r\n>", "<titles>"}, {"</title>", "</TITLE >", "</tItLe/>"}},
             {{"<xmp>", "<XMP>", "<xmp/>", "<xmpx>"}, {"</xmp>", "</XMP\n>", "</XmP x='>'>"}},
             {{"<iframe src=\"f.html\">", "<IFRAME>", "<iframe/>", "<iframes>"}, {"</iframe>", "</IFRAME >"}},
@@ -383,7 +390,7 @@ private:
         case 6: hidden(s, i); break;
         case 7:
             // A "<" that opens no tag, right before one that may.
-            s += word() + pick({"< ", "<1", "<<", "<\t", "<\r\n", "<<<", " <9"});
+            s += word() + pick({"< ", "<1", "<<", "<\t", "<\r\n", "<<<", " <9", "<\f"});
             if (chance(0.5))
                 map(s, i);
             else
@@ -501,6 +508,10 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
     // overwritten before the rest of the tag is seen.
     const QByteArray tag = "<map name=\"caf\xc3\xa9\" title='x y'\r\n><AREA HREF=a.html nohref "
                            "alt=\"\xe2\x82\xac\"></map><img usemap=\"#caf\xc3\xa9\" src=s>";
+    // The same with blanks around the equals signs and before the end tag's
+    // ">", and a form feed or a "/" after the tag names.
+    const QByteArray spaced = "<map\fname = \"caf\xc3\xa9\" title\f=\r\n'x y'\r\n><AREA/HREF\t=\ta.html nohref "
+                              "alt\n=\n\"\xe2\x82\xac\"></map\r\n><img usemap =\"#caf\xc3\xa9\" src= s>";
     // The marks of comments and of the elements whose text holds no tags,
     // whose ends are looked for with a few units of what came before or
     // comes next.
@@ -508,11 +519,13 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
                                   "<style><AREA X=1></style\t><TextArea><body></textareas></TEXTAREA>"
                                   "<title/><map name=t></tItLe\n><xmp><AREA X=2></xmp/><iframe src=a>"
                                   "<img usemap=#d></IFRAME ><NoEmbed><AREA X=3></noembed><noframes>"
-                                  "<AREA X=4></noFrames>< 1<2<<map name=d><area href=a></map>";
+                                  "<AREA X=4></noFrames><TextArea\fx=1><body></textarea\f>"
+                                  "< 1<2<\f<<map name=d><area href=a></map>";
     const struct {
         const char *head;
         QByteArray piece;
-    } shifted[] = {{"<meta charset=utf-8>", tag}, {"<p>", tag}, {"<p>", hiddenTags}};
+    } shifted[] = {{"<meta charset=utf-8>", tag}, {"<p>", tag}, {"<meta charset = utf-8>", spaced},
+                   {"<p>", hiddenTags}};
     for (const auto &[head, piece] : shifted) {
         for (qsizetype shift = 0; shift <= piece.size(); ++shift) {
             QByteArray page(head);

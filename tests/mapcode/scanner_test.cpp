@@ -63,16 +63,21 @@ const StringCase kStringCases[] = {
      {"AREA@1-31 HREF=\"a.html\" ALT=\"x\" TITLE=\"\""}},
     {"both quote characters: double quotes become two apostrophes",
      u"<AREA ALT=it's\"x\">", {"AREA@1-18 ALT=\"it's''x''\""}},
-    {"blank before = makes the name value-less and drops the value",
-     u"<MAP NAME = \"x\"><MAP NAME= \"y\">", {"MAP@1-16 NAME", "MAP@17-31 NAME=\"y\""}},
+    {"blanks may stand around =; a name followed by another is value-less",
+     u"<MAP NAME = \"x\"><MAP NAME= \"y\"><AREA NOHREF  ALT\t=\fz HREF>",
+     {"MAP@1-16 NAME=\"x\"", "MAP@17-31 NAME=\"y\"", "AREA@32-58 NOHREF ALT=\"z\" HREF"}},
     {"no blank needed after a closing quote", u"<AREA ALT=\"a\"HREF=\"b\">",
      {"AREA@1-22 ALT=\"a\" HREF=\"b\""}},
     {"attribute twice: first place, last value",
      u"<AREA ALT=a HREF=b alt=c>", {"AREA@1-25 ALT=\"c\" HREF=\"b\""}},
     {"XHTML close leaves a value-less /", u"<AREA SHAPE=\"rect\" /><AREA SHAPE=\"rect\"/>",
      {"AREA@1-21 SHAPE=\"rect\" /", "AREA@22-41 SHAPE=\"rect\" /"}},
-    {"short tags: only /MAP and BODY", u"<MAP><AREA><IMG></MAP><BODY></BODY></MAP >",
+    {"short tags: only /MAP and BODY", u"<MAP><AREA><IMG></MAP><BODY></BODY>",
      {"/MAP@17-22", "BODY@23-28"}},
+    {"an end tag ends at its >, whatever blanks, slash or attributes stand before it",
+     u"</MAP ></map\f></Map/></MAP x='>' y>", {"/MAP@1-7", "/map@8-14", "/Map@15-21", "/MAP@22-35"}},
+    {"a slash after the tag name separates it from the attributes",
+     u"<AREA/HREF=a ALT=b/><BODY/><IMG/>", {"AREA@1-20 HREF=\"a\" ALT=\"b/\"", "BODY@21-27", "IMG@28-33"}},
     {"BODY with attributes, > inside a quoted value", u"<body onload=\"a>b\">",
      {"body@1-19 onload=\"a>b\""}},
     {"a < before a blank, a digit or another < opens no tag",
@@ -640,6 +645,150 @@ TEST(ScannerFileMode, CommentEndingDashDashBangSplitByAReadBlock)
             ASSERT_EQ(maps.maps.size(), 1);
             EXPECT_EQ(maps.maps[0].value(u"name"), QStringLiteral("m"));
             EXPECT_EQ(maps.maps[0].value(u"start").toLongLong(), map);
+        }
+    }
+}
+
+// --- attributes and end tags written as HTML allows --------------------------
+
+// The map, picture and areas a scan gives, one line a tag: "IMG src usemap",
+// "MAP name start", "AREA shape coords href" and "/MAP stop".
+QStringList mapTags(const QList<CaseDict> &tokens)
+{
+    QStringList out;
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        const CaseDict &t = tokens[i];
+        const QString name = t.value(u"ztr name").toUpper();
+        QStringList line{name};
+        if (name == u"IMG")
+            line << t.value(u"SRC") << t.value(u"USEMAP");
+        else if (name == u"MAP")
+            line << t.value(u"NAME") << t.value(u"ztr start");
+        else if (name == u"AREA")
+            line << t.value(u"SHAPE") << t.value(u"COORDS") << t.value(u"HREF");
+        else if (name == u"/MAP")
+            line << t.value(u"ztr stop");
+        out << line.join(u' ');
+    }
+    return out;
+}
+
+// What every page below gives: its picture, then its map "m" from start to
+// stop with a rectangle and a circle.
+QStringList expectedMapTags(qint64 start, qint64 stop)
+{
+    return {QStringLiteral("IMG p.png #m"), QStringLiteral("MAP m %1").arg(start),
+            QStringLiteral("AREA rect 1,2,3,4 a.html"), QStringLiteral("AREA circle 5,6,7 b.html"),
+            QStringLiteral("/MAP %1").arg(stop)};
+}
+
+// The map record of such a page, the map's bytes from start to stop.
+void expectMapRecord(const QString &path, qint64 start, qint64 stop)
+{
+    const MapsResult maps = getMapsFromFile(path);
+    ASSERT_TRUE(maps.status.ok());
+    ASSERT_EQ(maps.maps.size(), 1);
+    const CaseDict m = maps.maps[0];
+    EXPECT_EQ(m.value(u"name"), QStringLiteral("m"));
+    EXPECT_EQ(m.value(u"src"), QStringLiteral("p.png"));
+    EXPECT_EQ(m.value(u"code"), QStringLiteral("<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+                                               "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\">"));
+    EXPECT_EQ(m.value(u"start").toLongLong(), start);
+    EXPECT_EQ(m.value(u"stop").toLongLong(), stop);
+}
+
+// A page whose picture and map are written in one of the ways HTML allows:
+// blanks (space, TAB, LF, CR, form feed) around equals signs and before an
+// end tag's ">", a form feed or a "/" between a tag's name and its
+// attributes. head: what comes before the map; map: the map from its "<" to
+// its end tag's ">"; encoding: the charset a file-mode scan finds.
+struct HtmlForm {
+    const char *what;
+    QByteArray head;
+    QByteArray map;
+    const char *encoding;
+};
+
+const QByteArray kFormImg = "<img src=\"p.png\" usemap=\"#m\">\n";
+const QByteArray kFormAreas = "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+                              "<area shape=circle coords=5,6,7 href=b.html>";
+
+const HtmlForm kHtmlForms[] = {
+    {"blanks around the equals signs", "<meta charset = \"utf-8\"><img src = \"p.png\" usemap = \"#m\">\n",
+     "<map name = \"m\"><area shape = \"rect\" coords = \"1,2,3,4\" href = \"a.html\">"
+     "<area shape = circle coords = 5,6,7 href = b.html></map>",
+     "utf-8"},
+    {"TABs, line ends and form feeds around the equals signs", "<img src\t=\t\"p.png\" usemap\r\n=\r\n'#m'>\n",
+     "<map name\n=\n\"m\"><area shape\f=\f\"rect\" coords\t\t= '1,2,3,4' href =\r\"a.html\">"
+     "<area shape\r\n=\r\ncircle coords \f=5,6,7 href\t= b.html></map>",
+     ""},
+    {"a blank before the end tag's >", kFormImg, "<map name=\"m\">" + kFormAreas + "</map >", ""},
+    {"a line end before the end tag's >", kFormImg, "<map name=\"m\">" + kFormAreas + "</MAP\r\n>", ""},
+    {"form feeds after the tag names", "<meta\fcharset=utf-8><img\fsrc=\"p.png\"\fusemap=\"#m\">\n",
+     "<map\fname=\"m\"><area\fshape=\"rect\"\fcoords=\"1,2,3,4\"\fhref=\"a.html\">"
+     "<area\fshape=circle\fcoords=5,6,7\fhref=b.html></map\f>",
+     "utf-8"},
+    {"slashes after the tag names", "<meta/charset=\"utf-8\"><img/src=\"p.png\" usemap=\"#m\">\n",
+     "<map/name=\"m\"><area/shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+     "<area/shape=circle coords=5,6,7 href=b.html></map/>",
+     "utf-8"},
+    {"a TEXTAREA opened with a form feed holds a map of the same name as text",
+     "<textarea\fname=t><map name=\"m\"><area shape=\"rect\" coords=\"9,9,9,9\" href=\"x.html\"></map>"
+     "</textarea\f>" + kFormImg,
+     "<map name=\"m\">" + kFormAreas + "</map>", ""},
+};
+
+void PrintTo(const HtmlForm &f, std::ostream *os)
+{
+    *os << f.what;
+}
+
+class ScannerHtmlForms : public ::testing::TestWithParam<HtmlForm> {};
+
+TEST_P(ScannerHtmlForms, MapPictureAndAreasInStringAndFileMode)
+{
+    const HtmlForm &f = GetParam();
+    const QByteArray page = f.head + f.map + "\n<p>end</p>\n";
+    const qint64 start = f.head.size() + 1;
+    const qint64 stop = f.head.size() + f.map.size();
+    const QStringList want = expectedMapTags(start, stop);
+    // The page is ASCII: its units are its bytes.
+    EXPECT_EQ(lines(mapTags(renderHtml(QString(), QString::fromLatin1(page)).tokens)), lines(want));
+    const TempPage p(page);
+    const ScanResult r = renderHtml(p.path(), QString());
+    ASSERT_TRUE(r.status.ok());
+    EXPECT_EQ(lines(mapTags(r.tokens)), lines(want));
+    EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(f.encoding));
+    expectMapRecord(p.path(), start, stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScannerHtmlForms, ::testing::ValuesIn(kHtmlForms));
+
+TEST(ScannerFileMode, HtmlFormsSplitByAReadBlock)
+{
+    // The read block ends at each unit in turn of a picture and a map
+    // written with blanks around their equals signs, form feeds and slashes
+    // after their tag names and a line end before the end tag's ">", in a
+    // page scanned as bytes and in one decoded.
+    const QString head = QStringLiteral("<img src\t=\t\"p.png\" usemap \f= '#m'>");
+    const QString map = QStringLiteral("<map\fname\r\n=\r\n\"m\"><area/shape = \"rect\" coords\n= '1,2,3,4' "
+                                       "href =a.html><area\fshape\f=\fcircle coords = 5,6,7 href= \"b.html\">"
+                                       "</map\r\n>");
+    const qsizetype block = 1024 * 1024;
+    for (const SplitCharset &c : kSplitCharsets) {
+        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
+        const int width = cs.minCharBytes();
+        for (qsizetype k = 0; k <= cs.encode(head + map).size(); k += width) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+            const QString lead = QString((block - c.bom.size() - k) / width, u'a') + head;
+            const QByteArray page = c.bom + cs.encode(lead + map + QStringLiteral("<p>"));
+            const qint64 start = c.bom.size() + cs.encode(lead).size() + 1;
+            const qint64 stop = start + cs.encode(map).size() - 1;
+            const TempPage p(page);
+            const ScanResult r = renderHtml(p.path(), QString());
+            ASSERT_TRUE(r.status.ok());
+            EXPECT_EQ(lines(mapTags(r.tokens)), lines(expectedMapTags(start, stop)));
+            expectMapRecord(p.path(), start, stop);
         }
     }
 }
