@@ -2,8 +2,9 @@
 // What every CERN or NCSA map file must give, whatever its bytes: one AREA
 // tag per usable line, each read back as exactly a shape, coordinates and a
 // link; a document that takes every one of them; and a file written from
-// that document, its links as URLs without a blank or control character,
-// that gives the same areas again with those URLs for links.
+// that document, each link as a URL of printable ASCII that the reader
+// takes whole, that gives the same areas again with links to the same
+// URLs, less those whose links give no URL, which write no line.
 
 #include "model/mapdocument.h"
 #include "files/mapfiles.h"
@@ -12,6 +13,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,29 +34,15 @@ inline bool plainCoords(const QString &coords)
     return true;
 }
 
-// A URL as written stays one field of its line.
+// A URL as written is one field of its line that the reader takes whole:
+// printable ASCII without a blank, a comma, a parenthesis or a quote.
 inline void checkUrl(const QString &url)
 {
-    for (QChar c : url)
-        if (c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control)
+    for (QChar c : url) {
+        const char16_t u = c.unicode();
+        if (u <= 0x20 || u >= 0x7F || u == u',' || u == u'(' || u == u')' || u == u'\'' || u == u'"')
             __builtin_trap();
-}
-
-// Whether the reader takes a written URL for exactly one field: it does not
-// when the URL is empty or holds a comma or a parenthesis, which the reader
-// takes for separators, as it always has.
-inline bool oneField(const QString &url)
-{
-    return !url.isEmpty() && !url.contains(u',') && !url.contains(u'(') && !url.contains(u')');
-}
-
-// The link the reader makes of a URL read as one field: a URL that holds an
-// apostrophe is quoted with double quotes, its own turned into apostrophes.
-inline QString linkReadBack(QString url)
-{
-    if (url.contains(u'\''))
-        url.replace(u'"', u'\'');
-    return url;
+    }
 }
 
 inline void readInto(MapDocument &doc, const settingsClass &settings, const mapFiles::Imported &file)
@@ -101,34 +89,36 @@ inline int checkMapFile(const uint8_t *data, size_t size, mapFiles::Format forma
     doc.page.mapEncoding = QStringLiteral("utf-8");
     readInto(doc, settings, file);
 
-    // Written and read again: every area whose URL the reader takes for one
-    // field comes back, and those with plain coordinates come back as they
-    // were, with their URLs for links.
+    // Written and read again: every area whose link gives a URL comes back
+    // with a link to that URL, and those with plain coordinates come back
+    // as they were otherwise; an area whose link gives none writes no line.
     MapDocument again;
     again.imageW = doc.imageW;
     again.imageH = doc.imageH;
     again.page.mapEncoding = doc.page.mapEncoding;
     const QByteArray written = mapFiles::mapFileText(doc, format);
     const mapFiles::Imported reread = mapFiles::readMapFile(written, format);
-    QList<CaseDict> expected;
-    bool wholeFields = true;
+    QList<CaseDict> linked;
+    QStringList urls;
     for (const CaseDict &a : std::as_const(doc.attributes)) {
         const QString url = mapFiles::linkUrl(a.value(u"HREF"));
         checkUrl(url);
-        wholeFields = wholeFields && oneField(url);
-        CaseDict e = a;
-        e.setValue(QStringLiteral("HREF"), linkReadBack(url));
-        expected << e;
+        if (!url.isEmpty()) {
+            linked << a;
+            urls << url;
+        }
     }
-    if (!wholeFields)
-        return 0;
-    if (reread.areas != doc.attributes.size())
+    if (reread.areas != linked.size())
         __builtin_trap();
     readInto(again, settings, reread);
-    if (again.attributes.size() != doc.attributes.size())
+    if (again.attributes.size() != linked.size())
         return 0; // too long to hold, as the first reading may have been
-    for (qsizetype i = 0; i < doc.attributes.size(); ++i) {
-        if (plainCoords(expected[i].value(u"COORDS")) && expected[i] != again.attributes[i])
+    for (qsizetype i = 0; i < linked.size(); ++i) {
+        CaseDict back = again.attributes[i];
+        if (mapFiles::linkUrl(back.value(u"HREF")) != urls[i])
+            __builtin_trap();
+        back.setValue(QStringLiteral("HREF"), linked[i].value(u"HREF"));
+        if (plainCoords(linked[i].value(u"COORDS")) && back != linked[i])
             __builtin_trap();
     }
     return 0;

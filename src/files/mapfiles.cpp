@@ -56,17 +56,26 @@ QString coordText(QStringView field)
 
 // ---- Writing
 
-// A character that a server would take for the end of a field or of the
-// line: white space and control characters.
-bool splitsFields(QChar c)
+// Whether a URL keeps an ASCII character as it is: printable, and neither
+// a separator of the reader (comma, parentheses) nor a quote, which the
+// reader's tags are quoted with.
+bool keptInUrl(char16_t u)
 {
-    return c.isSpace() || c.category() == QChar::Other_Control;
+    return u > 0x20 && u < 0x7F && u != u',' && u != u'(' && u != u')' && u != u'\'' && u != u'"';
 }
 
-QString areaLine(const MapDocument &doc, const CaseDict &area, Format format)
+void appendEscaped(QString &url, uchar byte)
+{
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    url += u'%';
+    url += QChar(kHex[byte >> 4]);
+    url += QChar(kHex[byte & 0xF]);
+}
+
+// The line of an area whose link gives the URL url.
+QString areaLine(const MapDocument &doc, const CaseDict &area, Format format, const QString &url)
 {
     const bool cern = format == Format::CERN;
-    const QString url = linkUrl(area.value(u"HREF"));
     const QString shape = area.value(u"SHAPE");
     // The fields between the commas, as stored; servers read pixels only,
     // so a percentage becomes the whole pixels the canvas shows for it.
@@ -158,10 +167,14 @@ QString quotedLink(QStringView url)
     return u'"' + value + u'"';
 }
 
+// The URL as it stands, as the link of an AREA tag: HTML text, whose "&"s
+// are written "&amp;" so that nothing of the URL is read as a reference.
 void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStringView url)
 {
+    QString link = url.toString();
+    link.replace(u'&', QStringLiteral("&amp;"));
     out.code += QLatin1String("<AREA SHAPE=") + shape + QLatin1String(" COORDS='") + coords.join(u',')
-                + QLatin1String("' HREF=") + quotedLink(url) + u'>';
+                + QLatin1String("' HREF=") + quotedLink(link) + u'>';
     ++out.areas;
 }
 
@@ -243,13 +256,24 @@ QString linkUrl(const QString &link)
     const QStringView kept = QStringView(text).sliced(from, to - from);
     QString url;
     url.reserve(kept.size());
-    for (const QChar c : kept) {
-        if (!splitsFields(c)) {
-            url.append(c);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const char16_t u = kept[i].unicode();
+        if (u < 0x80) {
+            if (keptInUrl(u))
+                url.append(QChar(u));
+            else
+                appendEscaped(url, uchar(u));
             continue;
         }
-        for (const char byte : QString(c).toUtf8())
-            url += u'%' + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
+        // The UTF-8 bytes of the whole character; a surrogate without its
+        // partner is read as U+FFFD, as a browser reads it.
+        const qsizetype units =
+            QChar::isHighSurrogate(u) && i + 1 < kept.size() && QChar::isLowSurrogate(kept[i + 1].unicode()) ? 2 : 1;
+        const QByteArray bytes = units == 1 && QChar::isSurrogate(u) ? QByteArrayLiteral("\xEF\xBF\xBD")
+                                                                      : kept.sliced(i, units).toUtf8();
+        for (const char byte : bytes)
+            appendEscaped(url, uchar(byte));
+        i += units - 1;
     }
     return url;
 }
@@ -259,15 +283,19 @@ QByteArray mapFileText(const MapDocument &doc, Format format)
     QString text = QStringLiteral("# Created using ") + saveAsPage::generatorText() + le();
     text += (format == Format::CERN ? QStringLiteral("# Format: CERN") : QStringLiteral("# Format: NCSA"))
             + le();
+    // An area whose link gives no URL (none, empty, value-less or blank) is
+    // an area without a link: a line for it would have a field too few.
     for (const CaseDict &area : doc.attributes) {
-        if (!area.hasKey(u"HREF"))
+        const QString url = area.hasKey(u"HREF") ? linkUrl(area.value(u"HREF")) : QString();
+        if (url.isEmpty())
             continue;
-        const QString line = areaLine(doc, area, format);
+        const QString line = areaLine(doc, area, format, url);
         if (!line.isNull())
             text += line + le();
     }
-    if (doc.defaultAttributes.hasKey(u"HREF"))
-        text += QStringLiteral("default ") + linkUrl(doc.defaultAttributes.value(u"HREF")) + le();
+    const QString defaultUrl = linkUrl(doc.defaultAttributes.value(u"HREF"));
+    if (!defaultUrl.isEmpty())
+        text += QStringLiteral("default ") + defaultUrl + le();
     return text.toUtf8();
 }
 

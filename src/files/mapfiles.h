@@ -21,22 +21,25 @@ enum class Format { CERN = 1, NCSA = 2 };
 
 // The whole file for the document's areas (front-most first) and default
 // attributes: the generator and format comments, one line for each area
-// that has an HREF, then the default line when the default attributes have
-// an HREF. UTF-8 without a byte-order mark, every line ended by "\n". Links
-// are written as URLs (linkUrl); pixel coordinates as stored; a percentage
-// as the whole pixels of the picture that the canvas resolves it to, since
-// servers read pixels only. The NCSA circle's edge point is computed.
+// whose link gives a URL, then the default line when the default link
+// gives one. An area without a link, or with one that gives the empty URL
+// (an empty, value-less or blank link), writes no line. UTF-8 without a
+// byte-order mark, every line ended by "\n". Links are written as URLs
+// (linkUrl); pixel coordinates as stored; a percentage as the whole pixels
+// of the picture that the canvas resolves it to, since servers read pixels
+// only. The NCSA circle's edge point is computed.
 QByteArray mapFileText(const MapDocument &doc, Format format);
 
 // A link, which is HTML text, as the URL a map file holds, so that the
-// link is one field of its line and means to a server what it means in
-// the page: its character references decoded, the ASCII blanks and
-// control characters before and after it dropped (as browsers drop them),
-// the blanks and control characters within it written as "%" and two hex
-// digits for each of their UTF-8 bytes (white space beyond ASCII too).
-// Everything else stays as it is, a "%" and characters beyond ASCII
-// included. A value-less link (a TAB) and one of blanks alone give the
-// empty URL, as an empty link does.
+// link is one field of its line, read back whole, and means to a server
+// what it means in the page: its character references decoded, the ASCII
+// blanks and control characters before and after it dropped (as browsers
+// drop them), and within it every character but printable ASCII, and the
+// comma, parentheses, apostrophe and double quote that the reader splits
+// or quotes on, written as "%" and two hex digits for each of its UTF-8
+// bytes (a surrogate without its partner as U+FFFD). A "%" stays as it is.
+// An empty link, a value-less one (a TAB) and one of blanks alone give the
+// empty URL.
 QString linkUrl(const QString &link);
 
 // Bounds that no server's map comes near (those hold thousands of areas on
@@ -61,9 +64,12 @@ struct Imported {
 // Reads a map file as UTF-8 text (a byte-order mark is skipped) in pieces of
 // any size, as they come from the disk: only the line being read is held.
 // Lines end at CR, LF or CR LF. Lines that cannot be used (comments,
-// "default", unknown keywords, too few fields) are skipped. Reading stops
-// at the first bound the file goes beyond: more than kMaxFileBytes bytes,
-// a line longer than kMaxLineBytes bytes, more than kMaxAreas areas.
+// "default", unknown keywords, too few fields) are skipped. A line's URL
+// becomes its tag's link as it stands, written as HTML text: each "&" as
+// "&amp;", so that the link means the URL and nothing in it is read as a
+// reference. Reading stops at the first bound the file goes beyond: more
+// than kMaxFileBytes bytes, a line longer than kMaxLineBytes bytes, more
+// than kMaxAreas areas.
 class MapFileReader {
 public:
     explicit MapFileReader(Format format);

@@ -222,7 +222,10 @@ bool referenceAt(const QString &text, qsizetype amp, QString &replacement, qsize
             return false;
         if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
-        replacement = QString::fromUcs4(&code, 1);
+        // The character itself: a conversion of code points as text would
+        // take a U+FEFF at its start for a byte-order mark and drop it.
+        const auto units = QChar::fromUcs4(code);
+        replacement = QStringView(units.begin(), units.end()).toString();
         end = j + 1;
         return true;
     }

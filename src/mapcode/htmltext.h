@@ -39,9 +39,11 @@ QString convertEntities(const QString &text, const QString &direction);
 // references decoded, in one pass from left to right. Decoded are the names
 // of our entity table, the markup's own "&amp;", "&lt;", "&gt;", "&quot;"
 // and "&apos;" (exact letter case), and numeric references, decimal
-// ("&#38;") and hexadecimal ("&#x26;"), each ended by ";". A reference
-// that names no character (zero, a surrogate, beyond U+10FFFF), an unknown
-// name and an "&" of anything else stay as written.
+// ("&#38;") and hexadecimal ("&#x26;", digits in either letter case), each
+// ended by ";" and giving exactly the one character it names, a U+FEFF as
+// well. A reference that names no character (zero, a surrogate, beyond
+// U+10FFFF however many digits follow), an unknown name and an "&" of
+// anything else stay as written.
 QString decodeReferences(const QString &text);
 
 } // namespace htmlModule

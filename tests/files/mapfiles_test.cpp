@@ -12,6 +12,7 @@
 #include "files/mapfiles.h"
 #include "files/saveaspage.h"
 #include "files_helpers.h"
+#include "mapcode/codereader.h"
 #include "mapcode/scanner.h"
 #include "platform/atomicfile.h"
 #include "platform/numbers.h"
@@ -123,14 +124,15 @@ QList<CaseDict> everyShape()
         area("poly", "0,0,10,0,5,8", "p.html"),
         area("poly", "0%,10%,100%,0,12.5%,33.3%", "pp.html"),
         area("rect", "1,1,5,5", std::nullopt),            // no link: no line
-        area("rect", "2,2,6,6", ""),                      // an empty link
+        area("rect", "2,2,6,6", ""),                      // an empty link: no line either
         area("circle", "7,8,3", ""),
         area("poly", "1,1,9,1,5,5", ""),
-        area("rect", "3,3,4,4", "\t"),                    // value-less: an empty link
+        area("rect", "3,3,4,4", "\t"),                    // value-less: no line
+        area("poly", "1,1,9,1,5,5", "  "),                // blanks: no line
         area("circle", "10.5,20,2.25", "frac.html"),      // the edge point's sum has a fraction
         area("circle", "10.5,30%,0.5%", "mixed.html"),    // half a pixel rounds up
         area("CIRCLE", "5,6,1", "case.html"),             // shapes compare without letter case
-        area("rect", "0,0,1,1", "café.html"),             // UTF-8, whatever the map's charset
+        area("rect", "0,0,1,1", "café.html"),             // UTF-8 as %XX, whatever the map's charset
     };
 }
 
@@ -147,14 +149,10 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByteInPixels)
          "circle (100,40) 10 cp.html\n"
          "polygon (0,0) (10,0) (5,8) p.html\n"
          "polygon (0,10) (200,0) (25,33) pp.html\n"
-         "rectangle (2,2) (6,6) \n"
-         "circle (7,8) 3 \n"
-         "polygon (1,1) (9,1) (5,5) \n"
-         "rectangle (3,3) (4,4) \n"
          "circle (10.5,20) 2.25 frac.html\n"
          "circle (10.5,30) 1 mixed.html\n"
          "circle (5,6) 1 case.html\n"
-         "rectangle (0,0) (1,1) caf\xc3\xa9.html\n"
+         "rectangle (0,0) (1,1) caf%C3%A9.html\n"
          "default home.html\n"},
         {Format::NCSA,
          "rect a.html 10,20 110,80\n"
@@ -163,14 +161,10 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByteInPixels)
          "circle cp.html 100,40 110,40\n"
          "poly p.html 0,0 10,0 5,8\n"
          "poly pp.html 0,10 200,0 25,33\n"
-         "rect  2,2 6,6\n"
-         "circle  7,8 10,8\n"
-         "poly  1,1 9,1 5,5\n"
-         "rect  3,3 4,4\n"
          "circle frac.html 10.5,20 12.75,20\n"
          "circle mixed.html 10.5,30 11.5,30\n"
          "circle case.html 5,6 6,6\n"
-         "rect caf\xc3\xa9.html 0,0 1,1\n"
+         "rect caf%C3%A9.html 0,0 1,1\n"
          "default home.html\n"},
     };
     const CaseDict defaults{{"ALT", "Home"}, {"HREF", "home.html"}};
@@ -186,22 +180,38 @@ TEST(MapFileText, EveryShapeIsWrittenByteForByteInPixels)
               header(Format::NCSA) + "rect r 30,20 150,60\ncircle c 150,40 160,40\n");
 }
 
-// A link is HTML text; a map file holds the URL it means, as one field.
-TEST(MapFileText, LinksAreWrittenAsTheURLsTheyMean)
+// A link is HTML text; a map file holds the URL it means. Every link of
+// the table, on each shape and as the default link, in both formats: each
+// line holds exactly its format's fields, the URL one of them, and the file
+// read back gives the same shape and coordinates with a link that means
+// the same URL. A link that means no URL writes no line.
+TEST(MapFileText, LinksAreWrittenAsTheURLsTheyMeanAndComeBack)
 {
     struct Case {
         const char *link;
-        const char *url;
+        const char *url; // "": no line
     } cases[] = {
         {"a.html", "a.html"},
         {"new page.html?a=1&amp;b=2", "new%20page.html?a=1&b=2"},
-        {"caf&eacute;.html", "caf\xc3\xa9.html"},
+        {"one two  three.html", "one%20two%20%20three.html"},
+        {"a.html?x=1&#38;y=2", "a.html?x=1&y=2"},
         {"a&#38;b&#x26;c&#X26;d", "a&b&c&d"},
-        {"&lt;&gt;&quot;&apos;&euro;&trade;", "<>\"'\xe2\x82\xac\xe2\x84\xa2"},
-        {"&#x1D11E;&#233;", "\xf0\x9d\x84\x9e\xc3\xa9"},         // beyond ASCII: as text
-        {"caf\xc3\xa9 \xe2\x82\xac.html", "caf\xc3\xa9%20\xe2\x82\xac.html"},
-        // Decoded once: what a reference spells stays as it is.
+        // What the reader splits on: commas, parentheses and quotes.
+        {"http://x.example/a,b(c)", "http://x.example/a%2Cb%28c%29"},
+        {"0,0", "0%2C0"},
+        {"http://a/b,c", "http://a/b%2Cc"},
+        {"it's \"q\".html", "it%27s%20%22q%22.html"},
+        {"&lt;&gt;&quot;&apos;&#44;&#40;&#41;", "<>%22%27%2C%28%29"},
+        // Beyond ASCII: its UTF-8 bytes, as a server's redirect must carry them.
+        {"caf\xc3\xa9.html", "caf%C3%A9.html"},
+        {"caf&eacute;.html", "caf%C3%A9.html"},
+        {"&euro;&trade;&#x1D11E;&#233;", "%E2%82%AC%E2%84%A2%F0%9D%84%9E%C3%A9"},
+        {"caf\xc3\xa9 \xe2\x82\xac.html", "caf%C3%A9%20%E2%82%AC.html"},
+        {"&#xFEFF;a&#65279;", "%EF%BB%BFa%EF%BB%BF"},
+        // Decoded once: what a reference spells stays as it is, and comes
+        // back spelling it.
         {"&amp;amp;&amp;#38;", "&amp;&#38;"},
+        {"a.html?q=&amp;lt;b&amp;gt;", "a.html?q=&lt;b&gt;"},
         // A "%" stays, whether or not it starts an escape.
         {"100%25 sure%.html", "100%25%20sure%.html"},
         // Blanks and control characters within, written or referred to.
@@ -211,61 +221,56 @@ TEST(MapFileText, LinksAreWrittenAsTheURLsTheyMean)
         // Around the link they go, as a browser drops them.
         {"  a b.html \t", "a%20b.html"},
         {"&#32;a.html&#9;", "a.html"},
-        // The empty URL: an empty link, a value-less one, blanks alone.
+        // References that name no character, and what is no reference.
+        {"&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;", "&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;"},
+        {"&#;&#x;&#38&#3a;&amp&AMP;&Eacute;&bogus;& ;", "&#;&#x;&#38&#3a;&amp&AMP;%C3%89&bogus;&%20;"},
+        // No link: an empty one, a value-less one, blanks alone.
         {"", ""},
         {"\t", ""},
         {"   ", ""},
         {" &#32;&#10; ", ""},
-        // References that name no character, and what is no reference.
-        {"&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;", "&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;"},
-        {"&#;&#x;&#38&#3a;&amp&AMP;&Eacute;&bogus;& ;", "&#;&#x;&#38&#3a;&amp&AMP;\xc3\x89&bogus;&%20;"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.link);
-        EXPECT_EQ(mapFiles::linkUrl(QString::fromUtf8(c.link)), QString::fromUtf8(c.url));
-    }
-}
-
-// Links holding a blank and references give lines of exactly their
-// format's fields, and the file read back gives the same rectangle with
-// the link's URL.
-TEST(MapFileText, LinksWithBlanksAndReferencesGiveWholeLinesThatComeBack)
-{
-    struct Case {
-        const char *link;
-        const char *url;
-    } cases[] = {
-        {"new page.html?a=1&amp;b=2", "new%20page.html?a=1&b=2"},
-        {"caf&eacute;.html", "caf\xc3\xa9.html"},
-        {"a.html?x=1&#38;y=2", "a.html?x=1&y=2"},
-        {"one two  three.html", "one%20two%20%20three.html"},
+    // Each shape's line in each format, "U" standing for the URL.
+    struct Shape {
+        const char *shape;
+        const char *coords;
+        QByteArray cern;
+        QByteArray ncsa;
+    } shapes[] = {
+        {"rect", "160,210,260,280", "rectangle (160,210) (260,280) U", "rect U 160,210 260,280"},
+        {"circle", "50,40,25", "circle (50,40) 25 U", "circle U 50,40 75,40"},
+        {"poly", "0,0,10,0,5,8", "polygon (0,0) (10,0) (5,8) U", "poly U 0,0 10,0 5,8"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link);
         const QByteArray url(c.url);
-        const QList<CaseDict> areas = {area("rect", "160,210,260,280", c.link)};
-        const CaseDict defaults{{"HREF", QString::fromUtf8(c.link)}};
-        struct Form {
-            Format format;
-            QByteArray line;
-            QList<QByteArray> fields;
-        } forms[] = {
-            {Format::CERN, "rectangle (160,210) (260,280) " + url, {"rectangle", "(160,210)", "(260,280)", url}},
-            {Format::NCSA, "rect " + url + " 160,210 260,280", {"rect", url, "160,210", "260,280"}},
-        };
-        for (const Form &f : forms) {
-            SCOPED_TRACE(int(f.format));
-            const QByteArray text = fileText(areas, defaults, f.format);
-            EXPECT_EQ(text, header(f.format) + f.line + "\ndefault " + url + "\n");
-            const QList<QByteArray> lines = text.split('\n');
-            ASSERT_GE(lines.size(), 4);
-            EXPECT_EQ(lines[2].split(' '), f.fields);
-            EXPECT_EQ(lines[3].split(' '), (QList<QByteArray>{"default", url}));
-            const mapFiles::Imported back = mapFiles::readMapFile(text, f.format);
-            EXPECT_EQ(back.areas, 1);
-            EXPECT_EQ(back.code, "<AREA SHAPE=rect COORDS='160,210,260,280' HREF='" + QString::fromUtf8(url) + "'>");
+        EXPECT_EQ(mapFiles::linkUrl(QString::fromUtf8(c.link)), QString::fromLatin1(url));
+        for (Format format : {Format::CERN, Format::NCSA}) {
+            for (const Shape &s : shapes) {
+                SCOPED_TRACE(::testing::Message() << (format == Format::CERN ? "CERN " : "NCSA ") << s.shape);
+                const CaseDict defaults{{"HREF", QString::fromUtf8(c.link)}};
+                const QByteArray text = fileText({area(s.shape, s.coords, c.link)}, defaults, format);
+                if (url.isEmpty()) {
+                    EXPECT_EQ(text, header(format));
+                    continue;
+                }
+                const QByteArray line = QByteArray(format == Format::CERN ? s.cern : s.ncsa).replace("U", url);
+                EXPECT_EQ(text, header(format) + line + "\ndefault " + url + "\n");
+
+                const mapFiles::Imported back = mapFiles::readMapFile(text, format);
+                const QList<CaseDict> read = htmlModule::getAreasFromText(back.code);
+                ASSERT_EQ(back.areas, 1);
+                ASSERT_EQ(read.size(), 1) << back.code.toStdString();
+                EXPECT_EQ(read[0].value(u"SHAPE"), QString::fromLatin1(s.shape));
+                EXPECT_EQ(read[0].value(u"COORDS"), QString::fromLatin1(s.coords));
+                EXPECT_EQ(mapFiles::linkUrl(read[0].value(u"HREF")), QString::fromLatin1(url))
+                    << back.code.toStdString();
+            }
         }
     }
+    // A surrogate without its partner is U+FFFD, as a browser reads it.
+    EXPECT_EQ(mapFiles::linkUrl(QChar(0xDC00) + QStringLiteral("a") + QChar(0xD800)),
+              QStringLiteral("%EF%BF%BDa%EF%BF%BD"));
 }
 
 TEST(MapFileText, TheDefaultLineComesOnlyWithADefaultLink)
@@ -277,7 +282,9 @@ TEST(MapFileText, TheDefaultLineComesOnlyWithADefaultLink)
     } cases[] = {
         {"no default attributes", CaseDict{}, ""},
         {"attributes but no link", CaseDict{{"ALT", "x"}, {"TARGET", "_top"}}, ""},
-        {"an empty link", CaseDict{{"HREF", ""}}, "default \n"},
+        {"an empty link", CaseDict{{"HREF", ""}}, ""},
+        {"a value-less link", CaseDict{{"HREF", "\t"}}, ""},
+        {"blanks alone", CaseDict{{"HREF", " &#32; "}}, ""},
         {"a link", CaseDict{{"href", "/"}}, "default /\n"},
     };
     const QList<CaseDict> unlinked = {area("rect", "1,2,3,4", std::nullopt), area("poly", "1,1,5,1,3,3", std::nullopt)};
@@ -318,7 +325,7 @@ const LineCase kLines[] = {
     {Format::CERN, "RECT\t10\t20\t110\t80\ta.html", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
     {Format::CERN, "  Rectangle 10,20,110,80,a.html  ", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
     {Format::CERN, "rectangle (10,20) (110,80)", ""},                 // no link
-    {Format::CERN, "rectangle (10,20) (110,80) ", ""},                // an exported empty link
+    {Format::CERN, "rectangle (10,20) (110,80) ", ""},                // an empty link
     {Format::CERN, "rectangle (10,20) (110) a.html", ""},             // too few coordinates
     {Format::CERN, "rectangle (1,2) (3,4) a.html b.html 7", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='a.html'>"},
     {Format::CERN, "circle (50,40) 25 c.html", "<AREA SHAPE=circle COORDS='50,40,25' HREF='c.html'>"},
@@ -328,7 +335,7 @@ const LineCase kLines[] = {
     {Format::CERN, "POLY (0,0) (10,0) p.html", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
     {Format::CERN, "polygon (0,0) (10,0) (5) p.html", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
     {Format::CERN, "polygon (0,0) (10) p.html", ""},
-    // An exported polygon without a link: its last coordinate is taken for it.
+    // A polygon without a link: its last coordinate is taken for it.
     {Format::CERN, "polygon (1,1) (9,1) (5,5) ", "<AREA SHAPE=poly COORDS='1,1,9,1' HREF='5'>"},
     {Format::CERN, "point (5,5) pt.html", ""},
     // Numbers: whole ones without a fraction, the leading number of a field.
@@ -340,6 +347,9 @@ const LineCase kLines[] = {
     // A link that holds an apostrophe stays whole.
     {Format::CERN, "rectangle (1,2) (3,4) it's.html", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"it's.html\">"},
     {Format::CERN, "rectangle (1,2) (3,4) a'b\"c", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"a'b'c\">"},
+    // The URL is taken as it stands and written as HTML text: an "&" as "&amp;".
+    {Format::CERN, "rectangle (1,2) (3,4) a&b&#38;c&amp;d",
+     "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='a&amp;b&amp;#38;c&amp;amp;d'>"},
 
     // NCSA: the link first, then the coordinates.
     {Format::NCSA, "rect a.html 10,20 110,80", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='a.html'>"},
@@ -357,10 +367,12 @@ const LineCase kLines[] = {
     {Format::NCSA, "poly p.html 0,0 10,0 5,8", "<AREA SHAPE=poly COORDS='0,0,10,0,5,8' HREF='p.html'>"},
     {Format::NCSA, "Polygon p.html 0,0 10,0 5", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
     {Format::NCSA, "poly p.html 0,0 10", ""},
-    // An exported polygon without a link: its first coordinate is taken for it.
+    // A polygon without a link: its first coordinate is taken for it.
     {Format::NCSA, "poly  1,1 9,1 5,5", "<AREA SHAPE=poly COORDS='1,9,1,5' HREF='1'>"},
     {Format::NCSA, "rect d.html 10.0,20.50 110.25,80", "<AREA SHAPE=rect COORDS='10,20.5,110.25,80' HREF='d.html'>"},
     {Format::NCSA, "rect caf\xc3\xa9.html 1,2 3,4", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='caf\xc3\xa9.html'>"},
+    {Format::NCSA, "rect a.html?q=&lt;b&gt;&x 1,2 3,4",
+     "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='a.html?q=&amp;lt;b&amp;gt;&amp;x'>"},
 };
 
 TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)
@@ -657,14 +669,10 @@ TEST_F(MapFiles, ARefusedExportWritesNothingAndSaysWhy)
 
 TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
 {
-    // Every shape with whole pixel coordinates and plain links, and the
-    // links that survive the trip although the formats make them awkward.
+    // Every shape with whole pixel coordinates and plain links.
     doc->attributes = {
         area("rect", "10,20,110,80", "a.html"),
-        area("circle", "50,40,25", "http://example.org/c?x=1&y=2"),
         area("poly", "0,0,10,0,5,8,2,9", "p.html#top"),
-        area("rect", "0,0,1,1", "caf\xc3\xa9.html"),
-        area("circle", "150,60,7", "it's.html"),
         area("poly", "120,10,190,10,190,90,120,90,150,50", "/a/b/"),
     };
     doc->attributes[0].setValue(QStringLiteral("ALT"), QStringLiteral("not in the file"));
@@ -678,11 +686,19 @@ TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
     expected << area("rect", "20,20,100,60", "r.html") << area("circle", "100,40,13", "c.html")
              << area("poly", "0,0,200,50,100,100", "p.html");
     // Links are written as the URLs they mean, one field each, and come
-    // back as such.
+    // back as links to the same URLs; links that mean no URL write no line.
     doc->attributes << area("rect", "160,60,190,90", "new page.html?a=1&amp;b=2")
-                    << area("circle", "30,70,10", "caf&eacute; &#38; cr&#xE8;me.html");
-    expected << area("rect", "160,60,190,90", "new%20page.html?a=1&b=2")
-             << area("circle", "30,70,10", "caf\xc3\xa9%20&%20cr\xc3\xa8me.html");
+                    << area("circle", "30,70,10", "caf&eacute; &#38; cr&#xE8;me.html")
+                    << area("circle", "50,40,25", "http://example.org/c?x=1&y=2")
+                    << area("rect", "0,0,1,1", "caf\xc3\xa9.html")
+                    << area("circle", "150,60,7", "it's (1),2.html")
+                    << area("rect", "2,2,6,6", "") << area("rect", "3,3,4,4", "\t")
+                    << area("poly", "1,1,9,1,5,5", " ");
+    expected << area("rect", "160,60,190,90", "new%20page.html?a=1&amp;b=2")
+             << area("circle", "30,70,10", "caf%C3%A9%20&amp;%20cr%C3%A8me.html")
+             << area("circle", "50,40,25", "http://example.org/c?x=1&amp;y=2")
+             << area("rect", "0,0,1,1", "caf%C3%A9.html")
+             << area("circle", "150,60,7", "it%27s%20%281%29%2C2.html");
 
     for (Format format : {Format::CERN, Format::NCSA}) {
         SCOPED_TRACE(int(format));
@@ -761,19 +777,23 @@ TEST_F(MapFiles, ImportPutsTheFilesAreasInFrontSelectedAsOneUndoStep)
     EXPECT_EQ(alerts.fake.shown.size(), 1);
 }
 
-TEST_F(MapFiles, ImportReadsLinksAsTheMapsCodeWould)
+TEST_F(MapFiles, ImportTakesEachURLAsItStandsWhateverTheMapsCharset)
 {
-    // Entities are read as the map's code reads them: by name when the map
-    // has no charset, as written when it has one.
+    // A file holds URLs: what looks like a reference there is part of the
+    // URL, whether the map has a charset or reads entities by name.
     const QString file = sitePath("entities.conf");
-    ASSERT_TRUE(writeFile(file, "rect 1 2 3 4 caf&eacute;.html\n"));
-    doc->attributes.clear();
-    ASSERT_TRUE(importFrom(Format::CERN, file));
-    EXPECT_EQ(doc->attributes.first().value(u"HREF"), QStringLiteral("caf&eacute;.html"));
-    doc->page.mapEncoding.clear();
-    doc->attributes.clear();
-    ASSERT_TRUE(importFrom(Format::CERN, file));
-    EXPECT_EQ(doc->attributes.first().value(u"HREF"), QStringLiteral("café.html"));
+    ASSERT_TRUE(writeFile(file, "rect 1 2 3 4 caf&eacute;.html?q=&lt;b&gt;\nrect 1 2 3 4 caf\xc3\xa9.html\n"));
+    const QStringList links = {QStringLiteral("caf&amp;eacute;.html?q=&amp;lt;b&amp;gt;"),
+                               QStringLiteral("café.html")};
+    for (const char *charset : {"iso-8859-1", ""}) {
+        SCOPED_TRACE(charset);
+        doc->page.mapEncoding = QString::fromLatin1(charset);
+        doc->attributes.clear();
+        ASSERT_TRUE(importFrom(Format::CERN, file));
+        ASSERT_EQ(doc->attributes.size(), 2);
+        EXPECT_EQ(doc->attributes[0].value(u"HREF"), links[0]);
+        EXPECT_EQ(doc->attributes[1].value(u"HREF"), links[1]);
+    }
 }
 
 TEST_F(MapFiles, TheExtensionTestIgnoresLetterCaseAndANameWithoutADotIsItsOwnExtension)

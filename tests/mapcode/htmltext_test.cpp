@@ -164,6 +164,41 @@ TEST(ConvertEntities, MarkupReferencesAndOtherDirectionsUntouched)
         EXPECT_EQ(convertEntities(QString(), QString::fromLatin1(dir)), QString());
 }
 
+// A numeric reference gives exactly the one character it names, whatever
+// its digits' letter case and wherever it stands; one that names none (zero,
+// a surrogate, past U+10FFFF however far, never wrapped round to a small
+// number) stays as written.
+TEST(DecodeReferences, NumericReferencesGiveExactlyTheirCharacterOrStay)
+{
+    struct Case {
+        const char16_t *text;
+        const char16_t *expected;
+    } cases[] = {
+        {u"&#x2f;&#x2F;&#X2f;&#47;", u"////"},
+        {u"&#xabc;&#xdef;&#xABC;", u"\u0abc\u0def\u0abc"},
+        {u"&#xD7FF;&#xE000;&#xfffd;", u"\ud7ff\ue000\ufffd"},
+        {u"&#xD800;&#xDBFF;&#xDC00;&#xDFFF;&#xdfff;&#57343;", u"&#xD800;&#xDBFF;&#xDC00;&#xDFFF;&#xdfff;&#57343;"},
+        {u"&#x10FFFF;&#1114111;&#x1D11E;", u"\U0010ffff\U0010ffff\U0001d11e"},
+        {u"&#x110000;&#1114112;", u"&#x110000;&#1114112;"},
+        // Past 2^32 and 2^64: 38 more would be "&" if the number wrapped.
+        {u"&#4294967334;&#x100000026;&#4294967296;&#x100000000;",
+         u"&#4294967334;&#x100000026;&#4294967296;&#x100000000;"},
+        {u"&#18446744073709551654;&#x10000000000000026;", u"&#18446744073709551654;&#x10000000000000026;"},
+        {u"&#0;&#x0;&#00000;", u"&#0;&#x0;&#00000;"},
+        // A byte-order mark is a character like any other, first or not.
+        {u"&#xFEFF;", u"\ufeff"},
+        {u"&#65279;a&#xfeff;", u"\ufeffa\ufeff"},
+        {u"&#xFFFE;&#x0026;&#0038;", u"\ufffe&&"},
+    };
+    for (const Case &c : cases) {
+        // Taken as they stand: QString::fromUtf16 would read a leading
+        // U+FEFF or U+FFFE as a byte-order mark.
+        const QString text = QStringView(c.text).toString();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(decodeReferences(text), QStringView(c.expected).toString());
+    }
+}
+
 struct RelCase {
     const char *base;
     const char *target;
