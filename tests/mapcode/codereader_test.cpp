@@ -39,6 +39,10 @@ TEST(GetAreasFromText, Table)
         {"every AREA counts, default and coordless too; IMG and MAP never",
          u"<IMG SRC=a><AREA SHAPE=default HREF=x><AREA SHAPE=circ>",
          {"SHAPE=\"default\" HREF=\"x\"", "SHAPE=\"circ\""}},
+        {"names match by their ASCII letters only: no other letter makes a known name or repeats one",
+         u"<AREA \u017Fhape=circle coord\u017F=1 on\u212AeyUp=a onKeyUp=b acce\u017F\u017Fkey=\"x  y\" \u00C9=c \u00E9=d>",
+         {"\u017Fhape=\"circle\" coord\u017F=\"1\" on\u212AeyUp=\"a\" onKeyUp=\"b\" acce\u017F\u017Fkey=\"x y\" "
+          "\u00C9=\"c\" \u00E9=\"d\""}},
         {"no AREA", u"", {}},
     };
     for (const Case &c : cases) {
