@@ -294,6 +294,29 @@ TEST_F(OpenCode, AnAreaOfManyAttributesIsReadAndWrittenLookingAtAFewNamesForEach
     }
 }
 
+TEST(GetAreasFromText, TagsOfManyAttributesEachKeepEveryOne)
+{
+    // A tag of more attributes than are walked looks its names up by an
+    // index: two AREAs of the same 20 names each keep all of them.
+    QString code;
+    for (int tag = 0; tag < 2; ++tag) {
+        code += QStringLiteral("<AREA");
+        for (int i = 0; i < 20; ++i)
+            code += QStringLiteral(" a%1=%2").arg(i).arg(tag);
+        code += u'>';
+    }
+    const QList<CaseDict> records = getAreasFromText(code);
+    ASSERT_EQ(records.size(), 2);
+    for (int tag = 0; tag < 2; ++tag) {
+        SCOPED_TRACE(tag);
+        ASSERT_EQ(records[tag].count(), 20);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(records[tag].keyAt(i), QStringLiteral("a%1").arg(i));
+            EXPECT_EQ(records[tag].valueAt(i), QString::number(tag));
+        }
+    }
+}
+
 TEST_F(OpenCode, UnreadableCodeLeavesTheDocumentAlone)
 {
     ASSERT_TRUE(openCode(doc, settings, false,

@@ -264,6 +264,15 @@ TEST(CaseDict, LargeRecordsCopyCompareAndComeFromDistinctEntries)
     EXPECT_EQ(moved.indexOf("key999"), 998);
     assigned = built;
     EXPECT_EQ(assigned.indexOf("key999"), 999);
+    // A small record copied over a large one: only its own keys are found.
+    const CaseDict small = recordOf({QStringLiteral("a"), QStringLiteral("Key7")}, 0);
+    assigned = small;
+    EXPECT_EQ(assigned.indexOf("A"), 0);
+    EXPECT_EQ(assigned.indexOf("key7"), 1);
+    EXPECT_FALSE(assigned.hasKey("key5"));
+    EXPECT_FALSE(assigned.hasKey("key999"));
+    assigned.setValue(QStringLiteral("KEY5"), QStringLiteral("5"));
+    EXPECT_EQ(assigned.keys(), QStringList({"a", "Key7", "KEY5"}));
 
     // The same keys in another order, or spelled otherwise, are another record.
     CaseDict reordered = built;
