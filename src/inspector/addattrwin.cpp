@@ -3,6 +3,7 @@
 #include "attrwin.h"
 
 #include "app/controls.h"
+#include "platform/casekey.h"
 #include "settings/localization.h"
 
 #include <QCheckBox>
@@ -71,13 +72,13 @@ bool addAttrWin::nameAcceptable(const QString &name, const attrWin *palette)
     if (name.isEmpty() || name.size() > kMaxNameLength)
         return false;
     // Whole names only: SHAPES or AREA1 are names of their own.
-    if (reservedNames().contains(name, Qt::CaseInsensitive))
+    if (casekey::contains(reservedNames(), name))
         return false;
     // A name a row shows already; row 0 (the map name or the coordinates)
     // is no attribute of the records.
     if (palette) {
         for (int r = 1; r < attrWin::kRows; ++r)
-            if (name.compare(palette->txt[size_t(r)]->tag, Qt::CaseInsensitive) == 0)
+            if (casekey::same(name, palette->txt[size_t(r)]->tag))
                 return false;
     }
     return std::all_of(name.begin(), name.end(), nameCharacter);

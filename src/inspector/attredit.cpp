@@ -8,12 +8,14 @@
 
 #include "document/mainwin.h"
 #include "mapcode/htmltext.h"
+#include "platform/casekey.h"
 
 namespace {
 
+// Whether the attribute name a is b, as names match in markup.
 bool is(const QString &a, const char16_t *b)
 {
-    return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+    return casekey::same(a, b);
 }
 
 } // namespace

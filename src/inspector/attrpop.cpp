@@ -10,6 +10,7 @@
 #include "app/mapsmenuitem.h"
 #include "document/mainwin.h"
 #include "mapcode/relpath.h"
+#include "platform/casekey.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
 
@@ -91,7 +92,7 @@ bool attrWin::valPopHandler(int row, bool show)
 
     QString text;
     int selStart = 0;
-    if (!request.mapNameRow && f->tag.compare(u"COORDS", Qt::CaseInsensitive) == 0) {
+    if (!request.mapNameRow && casekey::same(f->tag, u"COORDS")) {
         if (tag == valuemenu::kBounds) {
             w->showSetBounds();
             return true;

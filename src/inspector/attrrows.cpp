@@ -11,6 +11,7 @@
 #include "app/hmenu.h"
 #include "app/resources.h"
 #include "document/mainwin.h"
+#include "platform/casekey.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
 
@@ -24,9 +25,10 @@ using localizationModule::lookup;
 
 namespace {
 
+// Whether the attribute name a is b, as names match in markup.
 bool is(const QString &a, const char16_t *b)
 {
-    return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+    return casekey::same(a, b);
 }
 
 // Half a second, in ticks, that a label must be held still to pick its row up.
@@ -74,14 +76,14 @@ bool attrWin::add_MouseDown(int row, int, int)
             }
             continue;
         }
-        if (shown.contains(n, Qt::CaseInsensitive))
+        if (casekey::contains(shown, n))
             continue;
         bool checked = false;
         for (const CaseDict *rec : recs)
             checked = checked || rec->hasKey(n);
         const QString text = lookup(display.at(i));
         QImage badge;
-        if (n == n.toUpper()) {
+        if (!casekey::hasLower(n)) {
             if ((is(n, u"HREF") || is(n, u"ALT")) && !d->selectedItems.isEmpty()) {
                 badge = p32();
             } else if (is(n, u"HIDEFOCUS")) {

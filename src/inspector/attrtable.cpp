@@ -1,5 +1,6 @@
 #include "attrtable.h"
 
+#include "platform/casekey.h"
 #include "settings/localization.h"
 
 using localizationModule::lookup;
@@ -8,6 +9,7 @@ namespace attrtable {
 
 namespace {
 
+// Whether the value a is b without regard to letter case.
 bool same(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -89,11 +91,11 @@ const QStringList &helpTexts()
 
 QString humanTag(const QString &tag)
 {
-    if (same(tag, QStringLiteral("COORDS")))
+    if (casekey::same(tag, QStringLiteral("COORDS")))
         return lookup(QStringLiteral("Coordinates"));
     const QStringList &n = names();
     for (qsizetype i = 0; i < n.size(); ++i)
-        if (same(n.at(i), tag))
+        if (casekey::same(n.at(i), tag))
             return lookup(displayNames().at(i));
     return tag;
 }
@@ -101,21 +103,21 @@ QString humanTag(const QString &tag)
 QString getHelpTag(const QString &tag, bool isMap, const QString &shape)
 {
     const QString &le = localizationModule::lineEnd();
-    const bool special = same(tag, QStringLiteral("COORDS")) || same(tag, QStringLiteral("NAME"));
-    if (same(tag, QStringLiteral("COORDS"))) {
+    const bool special = casekey::same(tag, QStringLiteral("COORDS")) || casekey::same(tag, QStringLiteral("NAME"));
+    if (casekey::same(tag, QStringLiteral("COORDS"))) {
         if (same(shape, QStringLiteral("poly")))
             return QStringLiteral("COORDS") + le + lookup(specialHelp().at(2));
         if (same(shape, QStringLiteral("circle")))
             return QStringLiteral("COORDS") + le + lookup(specialHelp().at(1));
         if (same(shape, QStringLiteral("rect")))
             return QStringLiteral("COORDS") + le + lookup(specialHelp().at(0));
-    } else if (same(tag, QStringLiteral("NAME")) && isMap) {
+    } else if (casekey::same(tag, QStringLiteral("NAME")) && isMap) {
         return QStringLiteral("NAME") + le + lookup(specialHelp().at(3));
     }
     const QStringList &n = names();
     const QStringList &help = special ? specialHelp() : helpTexts();
     for (qsizetype i = 0; i < n.size(); ++i)
-        if (same(n.at(i), tag))
+        if (casekey::same(n.at(i), tag))
             return tag + le + lookup(help.at(i));
     return tag;
 }

@@ -8,6 +8,7 @@
 #include "document/mainwin.h"
 #include "model/keyboard.h"
 #include "mapcode/htmltext.h"
+#include "platform/casekey.h"
 #include "platform/numbers.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
@@ -24,9 +25,10 @@ using localizationModule::lookup;
 
 namespace {
 
+// Whether the attribute name a is b, as names match in markup.
 bool is(const QString &a, const char16_t *b)
 {
-    return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+    return casekey::same(a, b);
 }
 
 // Distances of the drawn layout, in pixels.

@@ -2,6 +2,7 @@
 
 #include "model/keyboard.h"
 #include "mapcode/htmltext.h"
+#include "platform/casekey.h"
 
 #include <QKeyEvent>
 
@@ -106,7 +107,7 @@ Verdict decide(const Field &f, int code, const QString &key)
     default:
         break;
     }
-    const bool accessKey = is(f.tag, u"ACCESSKEY");
+    const bool accessKey = casekey::same(f.tag, u"ACCESSKEY");
     // Control characters never become part of a value; only the access key
     // takes Return, as its whole value.
     if (key.isEmpty() || code < 32 || code == Delete) {
@@ -115,14 +116,14 @@ Verdict decide(const Field &f, int code, const QString &key)
     }
 
     QString k = key;
-    const bool coords = is(f.tag, u"COORDS");
+    const bool coords = casekey::same(f.tag, u"COORDS");
     if (coords && (k == u"." || k == u" "))
         k = QStringLiteral(",");
     if (coords)
         return coordinateKey(f, k);
 
     const QString candidate = newText(f, k);
-    if (is(f.tag, u"TARGET")) {
+    if (casekey::same(f.tag, u"TARGET")) {
         // The reserved names start with "_", which the cleaning would drop
         // from any other name: they are taken one character at a time.
         if (QStringLiteral("_blank_self_parent_top").contains(candidate, Qt::CaseInsensitive)
@@ -130,7 +131,8 @@ Verdict decide(const Field &f, int code, const QString &key)
             return Verdict::Accept;
     } else if (accessKey) {
         return Verdict::ReplaceAll;
-    } else if (!is(f.tag, u"NAME") && !is(f.tag, u"ID") && k == u" " && !candidate.contains(QStringLiteral("  "))) {
+    } else if (!casekey::same(f.tag, u"NAME") && !casekey::same(f.tag, u"ID") && k == u" "
+               && !candidate.contains(QStringLiteral("  "))) {
         // One blank anywhere, also at an end, where the stored value loses it.
         return Verdict::Accept;
     }

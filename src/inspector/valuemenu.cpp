@@ -4,6 +4,7 @@
 #include "app/hmenu.h"
 #include "model/mapdocument.h"
 #include "mapcode/htmltext.h"
+#include "platform/casekey.h"
 #include "settings/localization.h"
 
 #include <QSet>
@@ -16,9 +17,10 @@ namespace valuemenu {
 
 namespace {
 
+// Whether the attribute name a is b, as names match in markup.
 bool is(const QString &a, const char16_t *b)
 {
-    return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+    return casekey::same(a, b);
 }
 
 // Values met so far, letter case ignored: of values that differ only in

@@ -7,6 +7,7 @@
 #include "settings/settingsclass.h"
 #include "model/coordfields.h"
 #include "model/mapdocument.h"
+#include "platform/casekey.h"
 #include "platform/numbers.h"
 #include "platform/seams.h"
 
@@ -25,7 +26,7 @@ const QString &lineEnd()
 
 bool isKey(const QString &key, QLatin1StringView name)
 {
-    return key.size() == name.size() && key.compare(name, Qt::CaseInsensitive) == 0;
+    return casekey::same(key, name);
 }
 
 bool isTab(const QString &value)
@@ -50,38 +51,32 @@ struct Style {
             indent = lineEnd() + QString(s.trimIndentClamped(), u' ');
     }
 
+    // Letter case changes the ASCII letters of a name only, as HTML reads
+    // names: any other letter changed would make another name.
     QString codeCase(const QString &text, int kind) const
     {
         const QString t = (kind == AttrName && !indent.isEmpty()) ? indent + text : text;
         if (xhtml)
-            return t.toLower();
+            return casekey::toLower(t);
         if (kind == TagText)
-            return tagsUpper ? t.toUpper() : t.toLower();
+            return tagsUpper ? casekey::toUpper(t) : casekey::toLower(t);
         if (kind == AttrName) {
-            const QString upper = t.toUpper();
-            const QString lower = t.toLower();
-            const bool mixed = t != upper && t != lower;
+            const bool mixed = casekey::hasUpper(t) && casekey::hasLower(t);
             if (mixed && scriptKeep)
                 return t;
-            return attrsUpper ? upper : lower;
+            return attrsUpper ? casekey::toUpper(t) : casekey::toLower(t);
         }
         return t;
     }
 
     QString eol() const { return trimCode > 0 ? lineEnd() : QString(); }
 
-    // Appends codeCase(name, AttrName). Names of ASCII characters, nearly
-    // all of them, are cased while they are copied; others take the general
-    // path.
+    // Appends codeCase(name, AttrName), casing the name while it is copied.
     void appendAttrName(QString &out, const QString &name) const
     {
         bool hasLower = false, hasUpper = false;
         for (QChar c : name) {
             const char16_t u = c.unicode();
-            if (u >= 0x80) {
-                out += codeCase(name, AttrName);
-                return;
-            }
             hasLower |= (u >= u'a' && u <= u'z');
             hasUpper |= (u >= u'A' && u <= u'Z');
         }
@@ -202,7 +197,7 @@ private:
         m_style.appendAttrName(out, key);
         if (m_style.xhtml) {
             out += u"=\"";
-            out += key.toLower();
+            out += casekey::toLower(key);
             out += u'"';
         }
     }

@@ -3,6 +3,7 @@
 #include "htmltext.h"
 #include "settings/settingsclass.h"
 #include "model/mapdocument.h"
+#include "platform/casekey.h"
 #include "platform/numbers.h"
 
 namespace htmlModule {
@@ -23,7 +24,7 @@ public:
         for (const auto &[key, value] : t.attrs) {
             QString name = key;
             for (const QString &c : canon) {
-                if (c.compare(key, Qt::CaseInsensitive) == 0) {
+                if (casekey::same(c, key)) {
                     name = c;
                     break;
                 }
@@ -73,8 +74,8 @@ bool isKey(const QString &key, QLatin1String name)
 // Keys that a stored record never takes over from the tag.
 bool isNeverCopied(const QString &key)
 {
-    return isKey(key, QLatin1String("SHAPE")) || isKey(key, QLatin1String("COORDS"))
-           || isKey(key, QLatin1String("NOHREF")) || key == QLatin1String("/");
+    return casekey::same(key, QLatin1String("SHAPE")) || casekey::same(key, QLatin1String("COORDS"))
+           || casekey::same(key, QLatin1String("NOHREF")) || key == QLatin1String("/");
 }
 
 QString storedShape(const QString &shape)

@@ -1,6 +1,7 @@
 #include "htmltext.h"
 
 #include "settings/localization.h"
+#include "platform/casekey.h"
 #include "platform/seams.h"
 
 namespace htmlModule {
@@ -107,15 +108,14 @@ QString trimHtml(const QString &value, const QString &attr)
     if (v.contains(u'\'') && v.contains(u'"'))
         v.replace(u'"', QStringLiteral("''"));
 
-    if (attr.compare(QLatin1String("TARGET"), Qt::CaseInsensitive) == 0) {
+    if (casekey::same(attr, QLatin1String("TARGET"))) {
         if (isReservedTarget(v))
             return v;
         return nameToken(v);
     }
-    if (attr.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0
-        || attr.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+    if (casekey::same(attr, QLatin1String("NAME")) || casekey::same(attr, QLatin1String("ID")))
         return nameToken(v);
-    if (attr.compare(QLatin1String("TABINDEX"), Qt::CaseInsensitive) == 0) {
+    if (casekey::same(attr, QLatin1String("TABINDEX"))) {
         QString out;
         for (QChar c : v) {
             if (isDigit(c))
@@ -123,7 +123,7 @@ QString trimHtml(const QString &value, const QString &attr)
         }
         return out;
     }
-    if (attr.compare(QLatin1String("ACCESSKEY"), Qt::CaseInsensitive) == 0) {
+    if (casekey::same(attr, QLatin1String("ACCESSKEY"))) {
         // The first character, whole: a surrogate pair stays a pair.
         if (v.size() > 1)
             v.truncate(v.at(0).isHighSurrogate() && v.at(1).isLowSurrogate() ? 2 : 1);

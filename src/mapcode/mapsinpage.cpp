@@ -2,6 +2,7 @@
 
 #include "growbuffer.h"
 #include "htmltext.h"
+#include "platform/casekey.h"
 
 #include <QFileInfo>
 
@@ -32,26 +33,9 @@ namespace {
     return value.size() == 1 && value.front() == u'\t';
 }
 
-// Whether key is w, an upper-case ASCII word, without regard to letter
-// case: inline for ASCII, as QString::compare would find it for the rest.
-[[gnu::always_inline]] inline bool isWord(const QString &key, QLatin1String w)
-{
-    if (key.size() != w.size())
-        return false;
-    const char16_t *k = reinterpret_cast<const char16_t *>(key.constData());
-    for (qsizetype i = 0; i < w.size(); ++i) {
-        const char16_t c = k[i];
-        if (c >= 0x80)
-            return key.compare(w, Qt::CaseInsensitive) == 0;
-        if ((c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) != char16_t(uchar(w.data()[i])))
-            return false;
-    }
-    return true;
-}
-
 [[gnu::always_inline]] inline bool isNameOrId(const QString &key)
 {
-    return isWord(key, QLatin1String("NAME")) || isWord(key, QLatin1String("ID"));
+    return casekey::same(key, QLatin1String("NAME")) || casekey::same(key, QLatin1String("ID"));
 }
 
 // attributeText, appended to out, between the ASCII texts before and after

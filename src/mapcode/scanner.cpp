@@ -2,6 +2,7 @@
 
 #include "growbuffer.h"
 #include "htmltext.h"
+#include "platform/casekey.h"
 #include "platform/charset.h"
 #include "platform/regularfile.h"
 
@@ -65,25 +66,6 @@ bool nameEquals(const char16_t *name, int len, const char *upperWord)
             return false;
     }
     return upperWord[i] == 0;
-}
-
-// Whether a and b are equal without regard to letter case, as
-// QString::compare with Qt::CaseInsensitive finds; quick for ASCII.
-bool sameText(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const char16_t *x = a.utf16();
-    const char16_t *y = b.utf16();
-    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
-        if (x[i] == y[i])
-            continue;
-        if ((x[i] | y[i]) >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        if (asciiUpper(x[i]) != asciiUpper(y[i]))
-            return false;
-    }
-    return true;
 }
 
 bool blankOnlyTrimmed(const QString &s, QString &out)
@@ -1009,16 +991,16 @@ int Engine::earlierAttribute(size_t n)
     const QString &key = attrs[n].first;
     if (n <= kWalkedAttributes) {
         size_t i = 0;
-        while (i < n && !sameText(attrs[i].first, key))
+        while (i < n && !casekey::same(attrs[i].first, key))
             ++i;
         casekey::countComparisons(i + 1);
         return i < n ? int(i) : -1;
     }
-    // A tag of many attributes: the names so far by their folded form.
+    // A tag of many attributes: the names so far by their hashes (casekey.h).
     while (size_t(m_attrIndex.size()) < n)
         m_attrIndex.append(casekey::hash(QStringView(attrs[size_t(m_attrIndex.size())].first)));
     const uint32_t h = casekey::hash(QStringView(key));
-    const int i = m_attrIndex.find(h, [&](int at) { return sameText(attrs[size_t(at)].first, key); });
+    const int i = m_attrIndex.find(h, [&](int at) { return casekey::same(attrs[size_t(at)].first, key); });
     if (i < 0)
         m_attrIndex.append(h);
     return i;
@@ -1701,7 +1683,7 @@ QList<CaseDict> TokenList::toList() const
 const QString *TagToken::find(QStringView key) const
 {
     for (const auto &a : attrs)
-        if (sameText(a.first, key))
+        if (casekey::same(a.first, key))
             return &a.second;
     return nullptr;
 }
@@ -1711,7 +1693,7 @@ void TagToken::set(const QString &key, const QString &value)
     // Letter-case folding keeps the length of a text, so only names of the
     // same length can match.
     for (auto &a : attrs) {
-        if (sameText(a.first, key)) {
+        if (casekey::same(a.first, key)) {
             a.second = value;
             return;
         }
@@ -1721,19 +1703,7 @@ void TagToken::set(const QString &key, const QString &value)
 
 bool TagToken::nameIs(QLatin1String n) const
 {
-    if (name.size() != n.size())
-        return false;
-    const char16_t *x = reinterpret_cast<const char16_t *>(name.constData());
-    for (qsizetype i = 0; i < n.size(); ++i) {
-        const char16_t y = uchar(n.data()[i]);
-        if (x[i] == y)
-            continue;
-        if ((x[i] | y) >= 0x80)
-            return name.compare(n, Qt::CaseInsensitive) == 0;
-        if (asciiUpper(x[i]) != asciiUpper(y))
-            return false;
-    }
-    return true;
+    return casekey::same(name, n);
 }
 
 CaseDict TagToken::toCaseDict() const
@@ -1885,16 +1855,16 @@ ScanResult renderHtml(const QString &file, const QString &source, const ScanOpti
 
 QString getMyEncoding(const CaseDict &token)
 {
-    if (token.value(kName).compare(QLatin1String("META"), Qt::CaseInsensitive) != 0)
+    if (!casekey::same(token.valueRef(kName), QLatin1String("META")))
         return QString();
     bool hasContent = false;
     bool isContentType = false;
     QString content;
     for (const auto &e : token.entries()) {
-        if (e.first.compare(QLatin1String("CONTENT"), Qt::CaseInsensitive) == 0) {
+        if (casekey::same(e.first, QLatin1String("CONTENT"))) {
             hasContent = true;
             content = e.second;
-        } else if (e.first.compare(QLatin1String("HTTP-EQUIV"), Qt::CaseInsensitive) == 0
+        } else if (casekey::same(e.first, QLatin1String("HTTP-EQUIV"))
                    && e.second.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
             isContentType = true;
         }

@@ -1,5 +1,7 @@
 #include "paletteedit.h"
 
+#include "platform/casekey.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@ MapDocument::Changes recordsChange(const PaletteTargets &targets)
                                 : MapDocument::Changes(Change::AreaAttributes);
 }
 
+// Values match without regard to letter case.
 bool sameText(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -31,7 +34,7 @@ QStringList shownNames(const QList<CaseDict *> &recs, const QStringList &rows)
         return shown;
     const CaseDict &first = *recs.first();
     for (const QString &name : rows) {
-        if (name.isEmpty() || !first.hasKey(name) || shown.contains(name, Qt::CaseInsensitive))
+        if (name.isEmpty() || !first.hasKey(name) || casekey::contains(shown, name))
             continue;
         shown << name;
     }
@@ -124,7 +127,7 @@ QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &
     if (recs.isEmpty() || most == 0)
         return out;
     const auto take = [&](const QString &name, const QString &value) {
-        if (sameText(name, QStringLiteral("SHAPE")) || sameText(name, QStringLiteral("COORDS")))
+        if (casekey::same(name, u"SHAPE") || casekey::same(name, u"COORDS"))
             return true;
         out.append({name, value});
         return out.size() != most;

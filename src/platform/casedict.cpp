@@ -23,34 +23,45 @@ CaseDict &CaseDict::operator=(const CaseDict &o)
     return *this;
 }
 
-Q_ALWAYS_INLINE int CaseDict::walk(QAnyStringView key) const
+namespace {
+
+// Whether a UTF-8 text is ASCII, and so its own Latin-1 text.
+bool isAscii(QUtf8StringView v)
 {
-    // Case-blind comparison folds unit by unit, so keys of another length
-    // cannot match; UTF-8 keys count bytes, so only they need the full compare.
-    const bool sameUnits = key.visit([](auto v) {
-        return !std::is_same_v<decltype(v), QUtf8StringView>;
-    });
-    const qsizetype n = key.size();
-    size_t i = 0;
-    for (; i < m_entries.size(); ++i) {
-        const QString &k = m_entries[i].first;
-        if (sameUnits && k.size() != n)
-            continue;
-        if (casekey::same(k, key))
-            break;
+    for (char c : v)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+template <class Key>
+Q_ALWAYS_INLINE int CaseDict::find(Key key) const
+{
+    if (Q_LIKELY(!m_index)) {
+        size_t i = 0;
+        while (i < m_entries.size() && !casekey::same(m_entries[i].first, key))
+            ++i;
+        casekey::countComparisons(i + 1);
+        return i < m_entries.size() ? int(i) : -1;
     }
-    casekey::countComparisons(i + 1);
-    return i < m_entries.size() ? int(i) : -1;
+    return m_index->find(casekey::hash(key), [&](int i) { return casekey::same(m_entries[size_t(i)].first, key); });
 }
 
 int CaseDict::indexOf(QAnyStringView key) const
 {
-    if (Q_LIKELY(!m_index))
-        return walk(key);
-    const std::optional<uint32_t> h = casekey::hash(key);
-    if (!h)
-        return walk(key);
-    return m_index->find(*h, [&](int i) { return casekey::same(m_entries[size_t(i)].first, key); });
+    return key.visit([this](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QUtf8StringView>) {
+            // A UTF-8 key stands for the text QString::fromUtf8 makes of it.
+            if (isAscii(v))
+                return find(QLatin1StringView(v.data(), v.size()));
+            const QString text = QString::fromUtf8(v.data(), v.size());
+            return find(QStringView(text));
+        } else {
+            return find(v);
+        }
+    });
 }
 
 void CaseDict::indexIfLarge()
@@ -80,7 +91,7 @@ const QString &CaseDict::valueRef(QAnyStringView key) const
 void CaseDict::setValue(const QString &key, const QString &value)
 {
     if (!m_index) {
-        const int i = walk(key);
+        const int i = find(QStringView(key));
         if (i >= 0) {
             m_entries[size_t(i)].second = value;
             return;

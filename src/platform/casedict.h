@@ -3,10 +3,11 @@
 // match without regard to letter case. The first spelling of a key is kept.
 // Area records, default attributes, tag tokens and map records use it.
 //
-// Keys match as QAnyStringView::compare with Qt::CaseInsensitive has them
-// match (casekey.h). Most records hold a few keys, and a lookup walks
-// them; a record of more keys keeps an index of them by their folded
-// form, so that building and reading a record of n keys costs about n
+// Keys match as names in markup do (casekey.h): an ASCII letter in either
+// case, every other character only itself; a UTF-8 key stands for the text
+// QString::fromUtf8 makes of it. Most records hold a few keys, and a lookup
+// walks them; a record of more keys keeps an index of them by their form in
+// lower case, so that building and reading a record of n keys costs about n
 // steps, not n * n.
 
 #include "platform/casekey.h"
@@ -78,7 +79,9 @@ public:
     static constexpr int kLinearMost = 16;
 
 private:
-    int walk(QAnyStringView key) const;
+    // indexOf for a key in UTF-16 or Latin-1.
+    template <class Key>
+    int find(Key key) const;
     void indexIfLarge();
 
     std::vector<Entry> m_entries;

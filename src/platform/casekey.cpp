@@ -1,92 +1,87 @@
 #include "casekey.h"
 
-#include <QByteArray>
-#include <QChar>
 #include <QHashFunctions>
-#include <QString>
-#include <QUtf8StringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace casekey {
 
 namespace {
 
-// Folded code points: what a case-blind comparison compares.
-using Folded = QVarLengthArray<char32_t, 64>;
-
-inline char32_t fold(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-    return QChar::toCaseFolded(c);
-}
-
-// UTF-16 as the comparison reads it: a surrogate pair is one code point, a
-// lone surrogate stands for itself. (The comparison folds a pair's low
-// surrogate and keeps its high one; simple case folding never takes a
-// letter beyond the BMP into another block of 1,024, so the two agree.)
-void foldInto(QStringView s, Folded &out)
-{
-    const char16_t *p = s.utf16();
-    const qsizetype n = s.size();
-    out.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = p[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
-            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
-        out.append(fold(c));
-    }
-}
+// A key's units with the ASCII letters in lower case: what a comparison compares.
+using Folded = QVarLengthArray<char16_t, 64>;
 
 uint32_t hashOf(const Folded &f)
 {
-    const size_t h = qHashBits(f.constData(), size_t(f.size()) * sizeof(char32_t), QHashSeed::globalSeed());
+    const size_t h = qHashBits(f.constData(), size_t(f.size()) * sizeof(char16_t), QHashSeed::globalSeed());
     return uint32_t(h ^ (h >> 32));
+}
+
+template <class Unit>
+uint32_t hashUnits(const Unit *p, qsizetype n)
+{
+    Folded f;
+    f.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        f.append(lower(char16_t(std::make_unsigned_t<Unit>(p[i]))));
+    return hashOf(f);
+}
+
+// The text with change applied to each unit.
+template <char16_t (*change)(char16_t)>
+QString changed(QStringView s)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *p = s.utf16();
+    for (qsizetype i = 0, n = s.size(); i < n; ++i)
+        d[i] = change(p[i]);
+    return out;
 }
 
 } // namespace
 
-uint32_t hash(QStringView key)
+bool contains(const QStringList &names, QStringView name)
 {
-    Folded f;
-    foldInto(key, f);
-    return hashOf(f);
+    return std::any_of(names.begin(), names.end(), [name](const QString &n) { return same(n, name); });
 }
 
-std::optional<uint32_t> hash(QAnyStringView key)
+QString toUpper(QStringView s)
 {
-    return key.visit([](auto v) -> std::optional<uint32_t> {
-        using V = decltype(v);
-        if constexpr (std::is_same_v<V, QStringView>) {
-            return hash(v);
-        } else if constexpr (std::is_same_v<V, QLatin1StringView>) {
-            Folded f;
-            f.reserve(v.size());
-            for (char c : v)
-                f.append(fold(uchar(c)));
-            return hashOf(f);
-        } else {
-            // UTF-8 is compared code point by code point; an invalid
-            // sequence compares by rules of its own.
-            const QByteArrayView bytes(v.data(), v.size());
-            bool ascii = true;
-            for (char c : bytes)
-                ascii = ascii && uchar(c) < 0x80;
-            if (ascii) {
-                Folded f;
-                f.reserve(bytes.size());
-                for (char c : bytes)
-                    f.append(fold(uchar(c)));
-                return hashOf(f);
-            }
-            const QString text = QString::fromUtf8(bytes);
-            if (text.toUtf8() != bytes)
-                return std::nullopt;
-            return hash(QStringView(text));
-        }
-    });
+    return changed<upper>(s);
+}
+
+QString toLower(QStringView s)
+{
+    return changed<lower>(s);
+}
+
+bool hasUpper(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            return true;
+    return false;
+}
+
+bool hasLower(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            return true;
+    return false;
+}
+
+uint32_t hash(QStringView key)
+{
+    return hashUnits(key.utf16(), key.size());
+}
+
+uint32_t hash(QLatin1StringView key)
+{
+    return hashUnits(key.data(), key.size());
 }
 
 void Index::clear()

@@ -1,33 +1,73 @@
 #pragma once
-// Finding text keys without regard to letter case in long lists of them.
-// Keys match as QAnyStringView::compare with Qt::CaseInsensitive has them
-// match: unit by unit (code point by code point for UTF-8), each folded by
-// Unicode's simple case folding, so a match has the same length and
-// "Straße" never matches "STRASSE". A key's hash is taken over its folded
-// code points, so keys that match have the same hash; an index over the
-// hashes of a list's keys finds a key among n of them in about constant
-// time, where a walk through the list takes n comparisons.
+// Names in markup without regard to letter case, as HTML has them: an ASCII
+// letter matches itself in either case, every other character matches only
+// itself, unit by unit, so keys that match have the same length. Changing
+// the letter case of a name changes its ASCII letters only. A key's hash is
+// taken over its units with the ASCII letters in lower case, so keys that
+// match have the same hash; an index over the hashes of a list's keys finds
+// a key among n of them in about constant time, where a walk through the
+// list takes n comparisons.
 
-#include <QAnyStringView>
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace casekey {
 
-// Whether the keys match without regard to letter case. Keys are mostly
-// looked up as they are spelled: the exact match is the quicker test.
-inline bool same(QStringView a, QAnyStringView b)
+constexpr char16_t lower(char16_t c)
 {
-    return QAnyStringView::equal(a, b) || QAnyStringView::compare(a, b, Qt::CaseInsensitive) == 0;
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+constexpr char16_t upper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
 }
 
-// The hash of a key's folded form. nullopt for a UTF-8 key that is not
-// valid UTF-8, which compares by rules of its own: look for it by walking.
+// Whether the keys match without regard to the letter case of ASCII letters.
+inline bool same(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
+        if (x[i] != y[i] && lower(x[i]) != lower(y[i]))
+            return false;
+    }
+    return true;
+}
+inline bool same(QStringView a, QLatin1StringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t *x = a.utf16();
+    const char *y = b.data();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
+        const char16_t c = uchar(y[i]);
+        if (x[i] != c && lower(x[i]) != lower(c))
+            return false;
+    }
+    return true;
+}
+
+// Whether names holds name.
+bool contains(const QStringList &names, QStringView name);
+
+// The text with its ASCII letters in upper or in lower case; every other
+// character stays as it is.
+QString toUpper(QStringView s);
+QString toLower(QStringView s);
+// Whether the text holds an ASCII letter in upper or in lower case.
+bool hasUpper(QStringView s);
+bool hasLower(QStringView s);
+
+// The hash of a key with its ASCII letters in lower case.
 uint32_t hash(QStringView key);
-std::optional<uint32_t> hash(QAnyStringView key);
+uint32_t hash(QLatin1StringView key);
 
 // How many keys the lookups of this thread have looked at so far: a walk
 // counts each key it passes, an index each slot it probes, so that tests

@@ -5,6 +5,7 @@
 #include "app/mapsmenuitem.h"
 #include "app/menubar.h"
 #include "document/mainwin.h"
+#include "platform/casekey.h"
 #include "platform/charset.h"
 #include "platform/seams.h"
 #include "settings/localization.h"
@@ -739,7 +740,7 @@ QString settingsWin::changeCase(const QString &s, bool upper, bool apply)
 {
     if (!apply)
         return s;
-    return upper ? s.toUpper() : s.toLower();
+    return upper ? casekey::toUpper(s) : casekey::toLower(s);
 }
 
 QString settingsWin::sampleCode(int trimCode, int indent, bool tagsUppercase, bool attrsUppercase,

@@ -8,6 +8,7 @@
 #include "files/namechangedwin.h"
 #include "files/pagesaving.h"
 #include "files/styledtextwin.h"
+#include "mapcode/codegen.h"
 #include "model/keyboard.h"
 #include "platform/charset.h"
 #include "saving_helpers.h"
@@ -500,6 +501,114 @@ TEST_F(SavePage, SaveAnnouncesTheModifiedMarkOnce)
     ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
     ASSERT_EQ(log.notices.size(), 1);
     EXPECT_EQ(log.all(), MapDocument::Changes(MapDocument::Change::Modified));
+}
+
+// Names match, and take the preferred letter case, by their ASCII letters
+// only, as HTML reads them: names that differ in any other character are
+// other attributes, and a name changed in any other letter would be
+// another. Each attribute of one tag is kept once, with its value, under
+// its own spelling, in the saved page and in Copy Code; characters the
+// page's charset lacks become numeric references in values, never in a name.
+TEST_F(SavePage, NamesThatDifferBeyondAsciiLettersStayApart)
+{
+    struct Name {
+        const char16_t *page;  // as the page spells it, lower case
+        const char16_t *upper; // with the upper-case preference
+    };
+    struct Case {
+        const char *charset;
+        std::vector<Name> names;
+        const char16_t *typed;   // typed into every value
+        const char16_t *written; // typed as the charset writes it
+    };
+    const Case cases[] = {
+        {"utf-8",
+         {{u"data-\u212A", u"DATA-\u212A"}, // Kelvin sign
+          {u"data-k", u"DATA-K"},
+          {u"data-\u017F", u"DATA-\u017F"}, // long s
+          {u"data-s", u"DATA-S"},
+          {u"data-\u03C2", u"DATA-\u03C2"}, // final sigma
+          {u"data-\u03A3", u"DATA-\u03A3"},
+          {u"data-\uFF21", u"DATA-\uFF21"}, // fullwidth A and a
+          {u"data-\uFF41", u"DATA-\uFF41"},
+          {u"data-\u00DF", u"DATA-\u00DF"}, // sharp s, small and capital
+          {u"data-\u1E9E", u"DATA-\u1E9E"},
+          {u"data-\u0131", u"DATA-\u0131"}, // dotless i
+          {u"data-i", u"DATA-I"},
+          {u"data-\u00B5", u"DATA-\u00B5"}, // micro sign
+          {u"data-\u00E9", u"DATA-\u00E9"}},
+         u"\u212A\u03C2", u"\u212A\u03C2"},
+        {"iso-8859-1",
+         {{u"data-\u00E9", u"DATA-\u00E9"},
+          {u"data-\u00C9", u"DATA-\u00C9"},
+          {u"data-\u00DF", u"DATA-\u00DF"},
+          {u"data-ss", u"DATA-SS"},
+          {u"data-\u00B5", u"DATA-\u00B5"},
+          {u"data-\u00FF", u"DATA-\u00FF"}, // its capital is beyond Latin-1
+          {u"data-k", u"DATA-K"},
+          {u"data-i", u"DATA-I"}},
+         u"\u212A\u03C2\u00E9", u"&#8490;&#962;\u00E9"},
+    };
+    ScopedClipboard clipboard;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const Charset cs = Charset::forName(QLatin1String(c.charset));
+        QString tag = QStringLiteral("<area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"");
+        for (size_t i = 0; i < c.names.size(); ++i)
+            tag += u' ' + QString::fromUtf16(c.names[i].page) + QStringLiteral("=\"%1\"").arg(i);
+        const QString page = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                            "charset=%1\"></head><body>\n<map name=\"m\">%2></map>\n</body></html>\n")
+                                 .arg(QLatin1String(c.charset), tag);
+        const QString path = write(QStringLiteral("names.html"), cs.encode(page));
+        settings->caseAttrsUppercase = true;
+        auto doc = open(path);
+        ASSERT_EQ(doc->page.mapEncoding, QLatin1String(c.charset));
+        ASSERT_EQ(doc->attributes.size(), 1);
+        CaseDict &area = doc->attributes[0];
+        ASSERT_EQ(area.count(), int(c.names.size()) + 3);
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(area.keyAt(int(i) + 3), QString::fromUtf16(c.names[i].page)) << i;
+            EXPECT_EQ(area.valueAt(int(i) + 3), QString::number(i)) << i;
+            area.setValueAt(int(i) + 3, QString::number(i) + QString::fromUtf16(c.typed));
+        }
+        doc->setModified(true);
+
+        // The code as it is written, around the attributes: in HTML with
+        // either letter-case preference for attribute names (tag names stay
+        // in upper case), in XHTML all in lower case.
+        enum Form { Upper, Lower, Xhtml };
+        const QStringList around[] = {
+            {R"(<MAP NAME="m"><AREA SHAPE="rect" COORDS="1,2,3,4" HREF="a.html")",
+             R"(><AREA SHAPE="default" COORDS="0,0,400,300" NOHREF></MAP>)"},
+            {R"(<MAP name="m"><AREA shape="rect" coords="1,2,3,4" href="a.html")",
+             R"(><AREA shape="default" coords="0,0,400,300" nohref></MAP>)"},
+            {R"(<map name="m" id="m"><area shape="rect" coords="1,2,3,4" href="a.html")",
+             R"( /><area shape="default" coords="0,0,400,300" nohref="nohref" /></map>)"},
+        };
+        const auto code = [&](Form form) {
+            QString s = around[form][0];
+            for (size_t i = 0; i < c.names.size(); ++i)
+                s += u' ' + QString::fromUtf16(form == Upper ? c.names[i].upper : c.names[i].page)
+                     + QStringLiteral("=\"%1").arg(i) + QString::fromUtf16(c.written) + u'"';
+            return s + around[form][1];
+        };
+        expectSaved(*doc, path, cs.encode(code(Upper)));
+        settings->caseAttrsUppercase = false;
+        doc->setModified(true);
+        expectSaved(*doc, path, cs.encode(code(Lower)));
+
+        // Read again, the page gives the same names, with the values as written.
+        auto again = open(path);
+        ASSERT_EQ(again->attributes.size(), 1);
+        EXPECT_EQ(again->attributes[0].keys(), area.keys());
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(again->attributes[0].valueAt(int(i) + 3), QString::number(i) + QString::fromUtf16(c.written));
+
+        settings->newXhtml = true;
+        ASSERT_TRUE(mapcode::copyCode(*doc, *settings, false));
+        EXPECT_EQ(clipboard.fake.content, code(Xhtml));
+        settings->newXhtml = false;
+    }
 }
 
 // ---- Refusals

@@ -71,7 +71,9 @@ protected:
 
 TEST_F(AddDialog, AddIsEnabledForAcceptableNamesOnly)
 {
-    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "a.html"}, {"data-x", "1"}})}, {0});
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"HREF", "a.html"}, {"data-x", "1"},
+                      {"data-\u212A", "2"}})},
+             {0});
     struct Case {
         const char *name;
         bool accepted;
@@ -85,6 +87,8 @@ TEST_F(AddDialog, AddIsEnabledForAcceptableNamesOnly)
         {"SHAPES", true}, {"AREA1", true}, {"my-map", true},
         // Names a row shows, in any letter case; row 0 (the coordinates) is no row of an attribute.
         {"href", false}, {"HREF", false}, {"DATA-X", false}, {"COORDS", false}, {"title", true},
+        // A row's name with a Kelvin sign is another name.
+        {"data-k", true},
         // ASCII letters, digits, "-" and "_", in any place.
         {"data-id", true}, {"x_1", true}, {"3d", true}, {"-", true}, {"_", true},
         {"my attr", false}, {"a:b", false}, {"a=b", false}, {"caf\u00e9", false}, {"\u00e9t\u00e9", false},

@@ -100,6 +100,10 @@ TEST_F(Fields, EachAttributeTakesTheKeysItsValueAllows)
         {"ALT", "a", 1, "\x1b", "a", false},
         {"HREF", "a.htm", 5, "l", "a.html", true},
         {"onClick", "go(", 3, ")", "go()", true},
+        // Names that differ from those above beyond ASCII letters (long s) are
+        // any other attribute.
+        {"acce\u017F\u017Fkey", "x", 1, "y", "xy", true},
+        {"coord\u017F", "1,2,3", 5, ".", "1,2,3.", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " \"" + c.text + "\" + \"" + c.key.toStdString() + "\" (" + c.shape + ")");

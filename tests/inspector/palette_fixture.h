@@ -9,6 +9,7 @@
 #include "common/testapp.h"
 #include "document/mainwin.h"
 #include "inspector/attrwin.h"
+#include "platform/casekey.h"
 #include "platform/menumodel.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ protected:
     int rowOf(const QString &tag) const
     {
         for (int r = 0; r < attrWin::kRows; ++r)
-            if (!p->label[size_t(r)]->text().isEmpty() && p->txt[size_t(r)]->tag.compare(tag, Qt::CaseInsensitive) == 0)
+            if (!p->label[size_t(r)]->text().isEmpty() && casekey::same(p->txt[size_t(r)]->tag, tag))
                 return r;
         return -1;
     }

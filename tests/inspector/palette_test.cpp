@@ -142,7 +142,9 @@ TEST(AttributeTable, DisplayNamesAndHelpTags)
     for (const Human c : {Human{"HREF", "Link"}, Human{"href", "Link"}, Human{"Href", "Link"},
                           Human{"ONCLICK", "onClick"}, Human{"coords", "Coordinates"}, Human{"NAME", "NAME"},
                           Human{"REL", "REL"}, Human{"-", "-"}, Human{"", ""},
-                          Human{"HIDEFOCUS", "Hide Focus"}, Human{"onContextMenu", "onContextMenu"}}) {
+                          Human{"HIDEFOCUS", "Hide Focus"}, Human{"onContextMenu", "onContextMenu"},
+                          // Names match by their ASCII letters only (Kelvin sign, long s).
+                          Human{"on\u212AeyUp", "on\u212AeyUp"}, Human{"coord\u017F", "coord\u017F"}}) {
         SCOPED_TRACE(c.tag);
         EXPECT_EQ(attrtable::humanTag(QString::fromUtf8(c.tag)), QString::fromUtf8(c.name));
     }
@@ -169,6 +171,8 @@ TEST(AttributeTable, DisplayNamesAndHelpTags)
          "TITLE" + le + "A short description of the link. Most browsers will display the text as a tooltip, like this one."},
         {"-", false, "", "-" + le + "-"},
         {"REL", false, "", "REL"},
+        {"coord\u017F", false, "rect", "coord\u017F"},
+        {"acce\u017F\u017Fkey", false, "", "acce\u017F\u017Fkey"},
         {"", false, "", ""},
     };
     for (const Help &c : cases) {

@@ -145,6 +145,8 @@ TEST_F(Rows, TheAddMenuOffersWhatNoRowShows)
     const Case cases[] = {
         {"a row named href in lower case keeps Link out", {{"href", "a"}, {"ALT", "b"}},
          allBut(full, {"Link [32]", "Alternate Text [32]"})},
+        {"rows whose names differ beyond ASCII letters keep nothing out",
+         {{"acce\u017F\u017Fkey", "a"}, {"on\u212AeyUp", "b"}}, full},
         {"Hide Focus first when every other HTML attribute is a row",
          {{"HREF", ""}, {"ALT", ""}, {"TARGET", ""}, {"TITLE", ""}, {"ACCESSKEY", ""}, {"TABINDEX", ""}, {"ID", ""}},
          QStringList{"Hide Focus [IE]", "-"} + events + QStringList{"-", "Other…"}},

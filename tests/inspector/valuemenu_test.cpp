@@ -123,6 +123,8 @@ TEST_F(ValueMenu, ItemsTagsAndGroupsOfEachKindOfRow)
          {"Change to percentage values|percentage", "-", "Set bounds…|bounds"}},
         {"Edit… follows Set bounds directly", request("COORDS", "10,20,30,40", true),
          {"Change to percentage values|percentage", "-", "Set bounds…|bounds", "Edit…|\tedit"}},
+        {"a name that differs from COORDS beyond ASCII letters (long s) is any other attribute",
+         request("coord\u017F", "10,20,30,40"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -220,17 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kPaste,
                  R"(<map name="MyMap" Class="Big"><area shape="rect" coords="10%,2,30%,4" href="A.HTML"></map>)"},
-        CodeCase{"names beyond ASCII",
+        CodeCase{"names beyond ASCII: only their ASCII letters count and change case",
                  [](MapDocument &d, settingsClass &s) {
                      s.alwaysCreateDefault = false;
                      d.page.mapEncoding = QStringLiteral("utf-8");
                      d.attributes = {rect("1,2,3,4", {{"HREF", "a"},
                                                       {QString::fromUtf16(u"data-\u00e9"), "x"},
-                                                      {QString::fromUtf16(u"\u00c9t\u00e9"), "y"}})};
+                                                      {QString::fromUtf16(u"\u00c9t\u00e9"), "y"},
+                                                      {QString::fromUtf16(u"\u00e9tE"), "z"}})};
                  },
                  kPaste,
                  QString::fromUtf16(u"<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a\" "
-                                    u"DATA-\u00c9=\"x\" \u00c9t\u00e9=\"y\"></MAP>")}));
+                                    u"DATA-\u00e9=\"x\" \u00c9T\u00e9=\"y\" \u00e9tE=\"z\"></MAP>")}));
 
 INSTANTIATE_TEST_SUITE_P(
     DefaultArea, GetHTML,
@@ -526,9 +527,23 @@ TEST(CodeCase, LayoutAndCase)
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("</MAP>"), TagText), QStringLiteral("</map>"));
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("Href"), AttrName), QStringLiteral("Href"));
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("x-1="), AttrName), QStringLiteral("X-1="));
+    // ASCII letters only: any other letter cased would be another name.
+    s.caseTagsUppercase = true;
+    EXPECT_EQ(codeCase(doc, s, QString::fromUtf16(u"<m\u00B5\u00DF\u0131 "), TagText),
+              QString::fromUtf16(u"<M\u00B5\u00DF\u0131 "));
+    EXPECT_EQ(codeCase(doc, s, QString::fromUtf16(u"data-\u00FF\u00E9\u017F"), AttrName),
+              QString::fromUtf16(u"DATA-\u00FF\u00E9\u017F"));
+    s.caseAttrsUppercase = false;
+    EXPECT_EQ(codeCase(doc, s, QString::fromUtf16(u"DATA-\u212A\u00C9\u0130"), AttrName),
+              QString::fromUtf16(u"data-\u212A\u00C9\u0130"));
+    // Mixed case is a matter of ASCII letters too.
+    EXPECT_EQ(codeCase(doc, s, QString::fromUtf16(u"\u00C9x"), AttrName), QString::fromUtf16(u"\u00C9x"));
+    EXPECT_EQ(codeCase(doc, s, QString::fromUtf16(u"\u00E9X"), AttrName), QString::fromUtf16(u"\u00E9x"));
     doc.page.isXHTML = true;
     EXPECT_EQ(codeCase(doc, s, QStringLiteral("onMouseOver"), AttrName),
               QStringLiteral("onmouseover"));
+    EXPECT_EQ(codeCase(doc, s, QString::fromUtf16(u"Data-\u212A\u03A3"), AttrName),
+              QString::fromUtf16(u"data-\u212A\u03A3"));
 
     EXPECT_EQ(htmlXhtml(doc, QString(), QStringLiteral(" />")), QStringLiteral(" />"));
     doc.page.isXHTML = false;

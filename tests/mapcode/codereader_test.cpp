@@ -39,6 +39,10 @@ TEST(GetAreasFromText, Table)
         {"every AREA counts, default and coordless too; IMG and MAP never",
          u"<IMG SRC=a><AREA SHAPE=default HREF=x><AREA SHAPE=circ>",
          {"SHAPE=\"default\" HREF=\"x\"", "SHAPE=\"circ\""}},
+        {"names match by their ASCII letters only: no other letter makes a known name or repeats one",
+         u"<AREA \u017Fhape=circle coord\u017F=1 on\u212AeyUp=a onKeyUp=b acce\u017F\u017Fkey=\"x  y\" \u00C9=c \u00E9=d>",
+         {"\u017Fhape=\"circle\" coord\u017F=\"1\" on\u212AeyUp=\"a\" onKeyUp=\"b\" acce\u017F\u017Fkey=\"x y\" "
+          "\u00C9=\"c\" \u00E9=\"d\""}},
         {"no AREA", u"", {}},
     };
     for (const Case &c : cases) {
@@ -287,6 +291,29 @@ TEST_F(OpenCode, AnAreaOfManyAttributesIsReadAndWrittenLookingAtAFewNamesForEach
     for (int i = 0; i < area.count(); ++i) {
         ASSERT_EQ(back.keyAt(i).compare(area.keyAt(i), Qt::CaseInsensitive), 0) << i;
         ASSERT_EQ(back.valueAt(i), area.valueAt(i)) << i;
+    }
+}
+
+TEST(GetAreasFromText, TagsOfManyAttributesEachKeepEveryOne)
+{
+    // A tag of more attributes than are walked looks its names up by an
+    // index: two AREAs of the same 20 names each keep all of them.
+    QString code;
+    for (int tag = 0; tag < 2; ++tag) {
+        code += QStringLiteral("<AREA");
+        for (int i = 0; i < 20; ++i)
+            code += QStringLiteral(" a%1=%2").arg(i).arg(tag);
+        code += u'>';
+    }
+    const QList<CaseDict> records = getAreasFromText(code);
+    ASSERT_EQ(records.size(), 2);
+    for (int tag = 0; tag < 2; ++tag) {
+        SCOPED_TRACE(tag);
+        ASSERT_EQ(records[tag].count(), 20);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(records[tag].keyAt(i), QStringLiteral("a%1").arg(i));
+            EXPECT_EQ(records[tag].valueAt(i), QString::number(tag));
+        }
     }
 }
 

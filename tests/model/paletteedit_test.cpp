@@ -187,6 +187,12 @@ TEST_F(PaletteEdit, OrderKeysPutsTheShownNamesIntoTheRowsOrder)
          {list({"SHAPE", "COORDS", "HREF", "ALT", "TITLE"}), list({"SHAPE", "COORDS", "HREF", "ID", "ALT"})}},
         {"a key takes the row's spelling",
          {record({{"href", "h"}, {"ALT", "a"}})}, list({"ALT", "HREF"}), {list({"ALT", "HREF"})}},
+        {"a key takes the row's spelling also where the order stays",
+         {record({{"href", "h"}, {"ALT", "a"}})}, list({"HREF", "ALT"}), {list({"HREF", "ALT"})}},
+        {"names that differ beyond ASCII letters are rows of their own",
+         {record({{"data-k", "1"}, {"data-\u212A", "2"}, {"data-\u017F", "3"}})},
+         list({"data-\u017F", "data-\u212A", "data-k"}),
+         {list({"data-\u017F", "data-\u212A", "data-k"})}},
         {"a row's name the first record lacks takes no part",
          {record({{"ALT", "a"}, {"HREF", "h"}})}, list({"NAME", "HREF", "ALT"}), {list({"HREF", "ALT"})}},
     };

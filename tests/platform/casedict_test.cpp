@@ -1,8 +1,8 @@
 // The case-blind dictionary behaves the same whether a record is small
-// and walked or large and indexed: the same matches (exactly those of
-// QAnyStringView::compare with Qt::CaseInsensitive), insertion order,
-// first spelling, removal, copies and comparison; and a lookup in a large
-// record looks at a few keys, not at all of them.
+// and walked or large and indexed: the same matches (names as HTML matches
+// them: ASCII letters in either case, every other character only itself),
+// insertion order, first spelling, removal, copies and comparison; and a
+// lookup in a large record looks at a few keys, not at all of them.
 
 #include "platform/casedict.h"
 
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <vector>
+#include <set>
 
 namespace {
 
@@ -38,24 +38,28 @@ CaseDict recordOf(const QStringList &keys, int before)
 // Sizes on either side of where a record starts to keep an index.
 const int kSizes[] = {0, CaseDict::kLinearMost - 1, CaseDict::kLinearMost, CaseDict::kLinearMost + 1, 500};
 
-// What the comparison itself says: the first key that matches.
-int referenceIndexOf(const CaseDict &d, QAnyStringView key)
-{
-    for (int i = 0; i < d.count(); ++i)
-        if (QAnyStringView::compare(d.keyAt(i), key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 QString u16(const char16_t *s)
 {
     return QString::fromUtf16(s);
 }
 
-TEST(CaseDict, MatchesAsTheCaseBlindComparisonDoesInRecordsOfEverySize)
+// A key looked up as UTF-16, as UTF-8 and, where it fits, as Latin-1: the
+// same position each time.
+void expectFoundAt(const CaseDict &d, const QString &key, int expected)
 {
-    // What today's comparison answers, letter for letter: simple case
-    // folding, one unit for one unit, so a sharp s never matches "SS".
+    EXPECT_EQ(d.indexOf(key), expected);
+    const QByteArray utf8 = key.toUtf8();
+    EXPECT_EQ(d.indexOf(QUtf8StringView(utf8)), expected);
+    const QByteArray latin1 = key.toLatin1();
+    if (QString::fromLatin1(latin1) == key) {
+        EXPECT_EQ(d.indexOf(QLatin1StringView(latin1)), expected);
+    }
+}
+
+TEST(CaseDict, MatchesAsciiLettersInEitherCaseAndEveryOtherCharacterOnlyItselfInRecordsOfEverySize)
+{
+    // Names as HTML matches them: no character beyond ASCII is folded, so
+    // names that a browser holds apart stay apart.
     struct Case {
         const char16_t *stored;
         const char16_t *looked;
@@ -64,28 +68,32 @@ TEST(CaseDict, MatchesAsTheCaseBlindComparisonDoesInRecordsOfEverySize)
     const Case cases[] = {
         {u"HREF", u"href", true},
         {u"onMouseOver", u"ONMOUSEOVER", true},
-        {u"Straße", u"STRASSE", false},
-        {u"Straße", u"strasse", false},
-        {u"Straße", u"STRAẞE", true},         // capital sharp s folds to ß
-        {u"ẞ", u"ss", false},
-        {u"K", u"\u212A", true},              // Kelvin sign
-        {u"s", u"\u017F", true},              // long s
-        {u"\u03BC", u"\u00B5", true},         // micro sign and mu
-        {u"\u039C", u"\u00B5", true},
+        {u"data-x_1:y.z", u"DATA-X_1:Y.Z", true},
+        {u"[@]^", u"{`}~", false},           // 32 apart, but no letters
+        {u"Stra\u00DFe", u"STRASSE", false},
+        {u"Stra\u00DFe", u"STRA\u1E9EE", false}, // capital sharp s
+        {u"\u1E9E", u"ss", false},
+        {u"k", u"\u212A", false},             // Kelvin sign
+        {u"K", u"\u212A", false},
+        {u"s", u"\u017F", false},             // long s
+        {u"S", u"\u017F", false},
+        {u"\u03BC", u"\u00B5", false},        // mu and micro sign
+        {u"\u039C", u"\u00B5", false},
         {u"I", u"\u0131", false},             // dotless i
         {u"i", u"\u0130", false},             // capital I with dot
-        {u"\u03C3", u"\u03C2", true},         // final sigma
-        {u"\u03A3", u"\u03C2", true},
-        {u"\u01C4", u"\u01C5", true},         // DŽ, Dž
-        {u"\u01C6", u"\u01C5", true},
-        {u"\u0390", u"\u1FD3", false},        // equal only under full folding
-        {u"\uFB00", u"ff", false},            // ligature
-        {u"\U00010400", u"\U00010428", true}, // Deseret, beyond the BMP
-        {u"a\U00010400b", u"A\U00010428B", true},
-        {u"\U00010400", u"\U00010400x", false},
-        {u"\u13A0", u"\uAB70", true},         // Cherokee folds to upper case
-        {u"caf\u00C9", u"CAF\u00E9", true},
+        {u"\u03C3", u"\u03C2", false},        // final sigma
+        {u"\u03A3", u"\u03C2", false},
+        {u"\u03A3", u"\u03C3", false},
+        {u"\u01C4", u"\u01C5", false},        // DŽ, Dž
+        {u"\uFF21", u"\uFF41", false},        // fullwidth A and a
+        {u"A", u"\uFF21", false},
+        {u"caf\u00E9", u"CAF\u00E9", true},
+        {u"caf\u00C9", u"CAF\u00E9", false},
         {u"caf\u00C9", u"cafe\u0301", false}, // no normalisation
+        {u"\U00010400", u"\U00010428", false}, // Deseret, beyond the BMP
+        {u"a\U00010400b", u"A\U00010400B", true},
+        {u"\U00010400", u"\U00010400x", false},
+        {u"\u13A0", u"\uAB70", false},        // Cherokee
         {u"", u"", true},
     };
     for (int before : kSizes) {
@@ -95,83 +103,77 @@ TEST(CaseDict, MatchesAsTheCaseBlindComparisonDoesInRecordsOfEverySize)
             CaseDict d = recordOf({stored}, before);
             const int expected = c.matches ? before : -1;
             SCOPED_TRACE(QStringLiteral("%1 keys before, %2 / %3").arg(before).arg(stored, looked).toStdString());
-            EXPECT_EQ(referenceIndexOf(d, looked), expected);
-            EXPECT_EQ(d.indexOf(looked), expected);
-            const QByteArray utf8 = looked.toUtf8();
-            EXPECT_EQ(d.indexOf(QUtf8StringView(utf8)), expected);
-            const QByteArray latin1 = looked.toLatin1();
-            if (QString::fromLatin1(latin1) == looked) {
-                EXPECT_EQ(d.indexOf(QLatin1StringView(latin1)), expected);
-            }
+            expectFoundAt(d, looked, expected);
             // Setting under the looked-up key keeps the stored spelling or adds a key.
             d.setValue(looked, QStringLiteral("new"));
-            EXPECT_EQ(d.count(), before + (c.matches ? 1 : 2));
+            ASSERT_EQ(d.count(), before + (c.matches ? 1 : 2));
             EXPECT_EQ(d.keyAt(before), stored);
             EXPECT_EQ(d.value(stored), c.matches ? QStringLiteral("new") : stored);
+            if (!c.matches) {
+                EXPECT_EQ(d.keyAt(before + 1), looked);
+                EXPECT_EQ(d.value(looked), QStringLiteral("new"));
+            }
         }
     }
 }
 
-TEST(CaseDict, EveryLetterWithACaseMatchesAsTheComparisonHasIt)
+TEST(CaseDict, EveryLetterWithACaseIsAKeyOfItsOwnButTheAsciiLetters)
 {
-    // Every code point that folds to another, and every one that another
-    // folds to, looked up in a large record that holds each fold target
-    // once: found exactly where the comparison finds it, as UTF-16, UTF-8
-    // and (where it fits) Latin-1.
-    std::map<char32_t, std::vector<char32_t>> classes;
+    // Every code point that has another case, or is another's case, as a
+    // key of a large record, in code point order: only each ASCII letter
+    // falls together with its other case (the upper case, met first, keeps
+    // the place and spelling); every other is a key of its own, found
+    // where it stands as UTF-16, UTF-8 and (where it fits) Latin-1.
+    std::set<char32_t> letters;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         if (QChar::isSurrogate(c))
             continue;
-        const char32_t f = QChar::toCaseFolded(c);
-        if (f != c)
-            classes[f].push_back(c);
-    }
-    ASSERT_GT(classes.size(), 1000u);
-    CaseDict d;
-    for (const auto &[f, members] : classes)
-        d.setValue(QStringLiteral("<") + QString::fromUcs4(&f, 1) + u'>', QString());
-    ASSERT_EQ(d.count(), int(classes.size()));
-    int checked = 0;
-    for (const auto &[f, members] : classes) {
-        std::vector<char32_t> all = members;
-        all.push_back(f);
-        for (char32_t c : all) {
-            const QString key = QStringLiteral("<") + QString::fromUcs4(&c, 1) + u'>';
-            const int expected = referenceIndexOf(d, key);
-            ASSERT_GE(expected, 0) << unsigned(c);
-            EXPECT_EQ(d.indexOf(key), expected) << unsigned(c);
-            const QByteArray utf8 = key.toUtf8();
-            EXPECT_EQ(d.indexOf(QUtf8StringView(utf8)), referenceIndexOf(d, QUtf8StringView(utf8))) << unsigned(c);
-            if (c < 0x100) {
-                const QByteArray latin1 = key.toLatin1();
-                EXPECT_EQ(d.indexOf(QLatin1StringView(latin1)), referenceIndexOf(d, QLatin1StringView(latin1)))
-                    << unsigned(c);
+        for (char32_t other : {QChar::toUpper(c), QChar::toLower(c), QChar::toTitleCase(c), QChar::toCaseFolded(c)}) {
+            if (other != c) {
+                letters.insert(c);
+                letters.insert(other);
             }
-            ++checked;
         }
     }
-    EXPECT_GT(checked, 2000);
+    ASSERT_GT(letters.size(), 2000u);
+    const auto key = [](char32_t c) { return QStringLiteral("<") + QString::fromUcs4(&c, 1) + u'>'; };
+    CaseDict d;
+    for (char32_t c : letters)
+        d.setValue(key(c), QString());
+    ASSERT_EQ(d.count(), int(letters.size()) - 26);
+    std::map<char32_t, int> upperAt;
+    int at = 0;
+    for (char32_t c : letters) {
+        SCOPED_TRACE(unsigned(c));
+        if (c >= U'a' && c <= U'z') {
+            ASSERT_EQ(upperAt.count(c - 32), 1u);
+            expectFoundAt(d, key(c), upperAt[c - 32]);
+            continue;
+        }
+        ASSERT_EQ(d.keyAt(at), key(c));
+        expectFoundAt(d, key(c), at);
+        if (c >= U'A' && c <= U'Z')
+            upperAt[c] = at;
+        ++at;
+    }
 }
 
-TEST(CaseDict, OddKeysMatchAsTheComparisonHasThem)
+TEST(CaseDict, OddKeysStandForThemselves)
 {
     // Lone surrogates stand for themselves; UTF-8 that is not valid UTF-8
-    // compares by the comparison's own rules (each bad byte a replacement
-    // character), so the record finds it where the comparison does.
+    // stands for the text QString::fromUtf8 makes of it.
     const QString loneHigh = QStringLiteral("x") + QChar(0xD801);
     const QString loneLow = QString(QChar(0xDC00)) + QStringLiteral("Y");
-    const QString replaced = QStringLiteral("a\uFFFD\uFFFD");
+    const QString replaced = QString::fromUtf8("A\xE2\x82");
+    ASSERT_NE(replaced, QStringLiteral("A"));
     for (int before : kSizes) {
         SCOPED_TRACE(before);
         const CaseDict d = recordOf({loneHigh, loneLow, replaced}, before);
         EXPECT_EQ(d.indexOf(QStringLiteral("X") + QChar(0xD801)), before);
         EXPECT_EQ(d.indexOf(QString(QChar(0xDC00)) + QStringLiteral("y")), before + 1);
         EXPECT_EQ(d.indexOf(QChar(0xD801)), -1);
-        for (const char *bytes : {"A\xE2\x82", "a\xC3\xC3", "a\xFF\xFE", "a\xE2\x82\xAC"}) {
-            const QUtf8StringView v(bytes);
-            EXPECT_EQ(d.indexOf(v), referenceIndexOf(d, v)) << bytes;
-        }
-        EXPECT_EQ(d.indexOf(QUtf8StringView("A\xE2\x82")), before + 2);
+        EXPECT_EQ(d.indexOf(QUtf8StringView("a\xE2\x82")), before + 2);
+        EXPECT_EQ(d.indexOf(QUtf8StringView("a\xE2\x82\xAC")), -1);
     }
 }
 
@@ -262,6 +264,15 @@ TEST(CaseDict, LargeRecordsCopyCompareAndComeFromDistinctEntries)
     EXPECT_EQ(moved.indexOf("key999"), 998);
     assigned = built;
     EXPECT_EQ(assigned.indexOf("key999"), 999);
+    // A small record copied over a large one: only its own keys are found.
+    const CaseDict small = recordOf({QStringLiteral("a"), QStringLiteral("Key7")}, 0);
+    assigned = small;
+    EXPECT_EQ(assigned.indexOf("A"), 0);
+    EXPECT_EQ(assigned.indexOf("key7"), 1);
+    EXPECT_FALSE(assigned.hasKey("key5"));
+    EXPECT_FALSE(assigned.hasKey("key999"));
+    assigned.setValue(QStringLiteral("KEY5"), QStringLiteral("5"));
+    EXPECT_EQ(assigned.keys(), QStringList({"a", "Key7", "KEY5"}));
 
     // The same keys in another order, or spelled otherwise, are another record.
     CaseDict reordered = built;
