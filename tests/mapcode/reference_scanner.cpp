@@ -72,8 +72,8 @@ bool nameEquals(const char16_t *name, int len, const char *upperWord)
     return upperWord[i] == 0;
 }
 
-// Whether a and b are equal without regard to letter case, as
-// QString::compare with Qt::CaseInsensitive finds; quick for ASCII.
+// Whether the names a and b are equal as HTML compares names: A to Z
+// match a to z, and every other character only itself.
 bool sameText(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
@@ -81,11 +81,7 @@ bool sameText(QStringView a, QStringView b)
     const char16_t *x = a.utf16();
     const char16_t *y = b.utf16();
     for (qsizetype i = 0, n = a.size(); i < n; ++i) {
-        if (x[i] == y[i])
-            continue;
-        if ((x[i] | y[i]) >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        if (asciiUpper(x[i]) != asciiUpper(y[i]))
+        if (x[i] != y[i] && asciiUpper(x[i]) != asciiUpper(y[i]))
             return false;
     }
     return true;
@@ -1321,11 +1317,7 @@ bool TagToken::nameIs(QLatin1String n) const
     const char16_t *x = reinterpret_cast<const char16_t *>(name.constData());
     for (qsizetype i = 0; i < n.size(); ++i) {
         const char16_t y = uchar(n.data()[i]);
-        if (x[i] == y)
-            continue;
-        if ((x[i] | y) >= 0x80)
-            return name.compare(n, Qt::CaseInsensitive) == 0;
-        if (asciiUpper(x[i]) != asciiUpper(y))
+        if (x[i] != y && asciiUpper(x[i]) != asciiUpper(y))
             return false;
     }
     return true;

@@ -264,7 +264,10 @@ private:
         s += pick({"name", "NAME", "id", "ID", "href", "coords", "shape", "usemap", "USEMAP",
                    "src", "SRC", "width", "height", "alt", "title", "target", "tabindex",
                    "accesskey", "nohref", "charset", "content", "http-equiv", "xmlns", "encoding",
-                   "Name", "data-\u00e9", "x y", ""});
+                   "Name", "data-\u00e9", "x y", "",
+                   // Names that Unicode's case folding would take for others
+                   // (usemap, k) while HTML holds them apart.
+                   "u\u017Femap", "data-\u212A", "data-k"});
         switch (m_rng() % 8) {
         case 0: return;  // value-less
         case 1: s += QStringLiteral("=\"") + value().replace(u'"', u'\'') + u'"'; return;
