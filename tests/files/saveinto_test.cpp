@@ -185,20 +185,9 @@ TEST_F(SaveInto, InsertsAfterTheLastBodyStartTag)
 // and from then on the document keeps it.
 TEST_F(SaveInto, XhtmlPageTakesTheCharsetItsMetaNames)
 {
-    const struct {
-        const char *what;
-        QByteArray meta;
-        const char *charset;
-    } cases[] = {
-        {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />",
-         "iso-8859-1"},
-        {"meta charset", "<meta charset=\"windows-1252\" />", "windows-1252"},
-    };
-    for (const auto &c : cases) {
+    for (const MetaCharset &c : kMetaCharsets) {
         SCOPED_TRACE(c.what);
-        const QByteArray head = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
-                                "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + c.meta + "</head>\n<body>";
+        const QByteArray head = kXhtmlHead + c.meta + "</head>\n<body>";
         const QByteArray rest = "\n<p>Gr\xfc\xdf" "e \xbd</p>\n</body></html>\n";
         const QString target = write(QStringLiteral("target.html"), head + rest);
         choose(target);

@@ -169,27 +169,17 @@ TEST_F(SavePage, PagesKeepEveryByteOutsideTheMap)
 // after a nudge Save writes them in that charset and keeps every other byte.
 TEST_F(SavePage, XhtmlPagesKeepTheCharsetTheirMetaNames)
 {
-    const QByteArray doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-                               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-                               "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n";
     const QByteArray map = "<map name=\"m\" id=\"m\">\n<area shape=\"rect\" coords=\"50,50,250,200\" "
                            "href=\"Gr\xfc\xdf" "e.html\" alt=\"Gr\xf6\xdf" "e\" />\n</map>";
-    const struct {
-        const char *what;
-        QByteArray meta;
-        const char *charset;
-    } cases[] = {
-        {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />",
-         "iso-8859-1"},
-        {"meta charset", "<meta charset=\"windows-1252\" />", "windows-1252"},
-        {"a doxygen page converted to windows-1252",
-         "<meta http-equiv=\"Content-Type\" content=\"text/xhtml;charset=windows-1252\"/>\n"
-         "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>\n<meta name=\"generator\" content=\"Doxygen\"/>",
-         "windows-1252"},
-    };
+    std::vector<MetaCharset> cases(std::begin(kMetaCharsets), std::end(kMetaCharsets));
+    cases.push_back({"a doxygen page converted to windows-1252",
+                     "<meta http-equiv=\"Content-Type\" content=\"text/xhtml;charset=windows-1252\"/>\n"
+                     "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>\n"
+                     "<meta name=\"generator\" content=\"Doxygen\"/>",
+                     "windows-1252"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray before = doctype + c.meta + "\n<title>Gr\xf6\xdf" "e</title>\n</head>\n<body>\n<p>\xc4rger "
+        const QByteArray before = kXhtmlHead + c.meta + "\n<title>Gr\xf6\xdf" "e</title>\n</head>\n<body>\n<p>\xc4rger "
                                   "\xbd</p>\n<img src=\"pic.png\" width=\"400\" height=\"300\" usemap=\"#m\" alt=\"\" />\n";
         const QByteArray after = "\n<p>\xa9 \x80</p>\n</body>\n</html>\n";
         const QString path = write(QStringLiteral("p.html"), before + map + after);

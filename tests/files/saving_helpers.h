@@ -25,6 +25,23 @@
 
 #include <memory>
 
+// The head that web editors wrote for years: an XHTML doctype and the
+// XHTML namespace, with no XML declaration, up to the inside of HEAD.
+inline const QByteArray kXhtmlHead = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                     "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+                                     "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n";
+
+// A META tag that names a page's charset, in either of its forms.
+struct MetaCharset {
+    const char *what;
+    QByteArray meta;
+    const char *charset;
+};
+inline const MetaCharset kMetaCharsets[] = {
+    {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />", "iso-8859-1"},
+    {"meta charset", "<meta charset=\"windows-1252\" />", "windows-1252"},
+};
+
 // Makes a file or folder unwritable for as long as the guard lives: its
 // write permissions go, and where that is not enough (root ignores them)
 // it is made immutable. active() says whether it worked.

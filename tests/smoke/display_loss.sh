@@ -27,21 +27,10 @@ trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$wm_pid" ] && kill "$wm
       [ -n "$xserver" ] && kill "$xserver" 2>/dev/null; rm -rf "$tmp" "$xdir"' EXIT
 
 # The browser: records what it was asked to open.
-mkdir -p "$tmp/bin" "$tmp/site"
-cat >"$tmp/bin/xdg-open" <<'SH'
-#!/bin/sh
-printf '%s\n' "$*" >>"$OPENED_LOG"
-SH
-chmod +x "$tmp/bin/xdg-open"
-export PATH="$tmp/bin:$PATH" OPENED_LOG=$tmp/opened.log
+smoke_fake_opener xdg-open </dev/null
+export PATH="$tmp/bin:$PATH"
 
-smoke_png "$tmp/site/pic.png" 200 150 3060c0
-cat >"$tmp/site/page.html" <<'HTML'
-<html><body>
-<img src="pic.png" width="200" height="150" usemap="#lossmap">
-<map name="lossmap"><area shape="rect" coords="1,2,30,20" href="a.html"></map>
-</body></html>
-HTML
+smoke_preview_site lossmap
 cp "$tmp/site/page.html" "$tmp/page.orig"
 
 "$binary" "$tmp/site/page.html" >"$tmp/out.txt" 2>&1 &

@@ -151,6 +151,29 @@ open(path, "wb").write(png)
 PY
 }
 
+# A stand-in for a browser or its opener: $tmp/bin/NAME records the
+# arguments it is started with, a line a start, in $OPENED_LOG
+# ($tmp/opened.log), then runs the shell lines given on its input.
+smoke_fake_opener() {
+  mkdir -p "$tmp/bin"
+  export OPENED_LOG=$tmp/opened.log
+  { printf '#!/bin/sh\nprintf '"'"'%%s\\n'"'"' "$*" >>"$OPENED_LOG"\n'; cat; } >"$tmp/bin/$1"
+  chmod +x "$tmp/bin/$1"
+}
+
+# A page to preview: $tmp/site/page.html, whose one map, named MAPNAME,
+# lies over the picture beside it.
+smoke_preview_site() {
+  mkdir -p "$tmp/site"
+  smoke_png "$tmp/site/pic.png" 200 150 3060c0
+  cat >"$tmp/site/page.html" <<HTML
+<html><body>
+<img src="pic.png" width="200" height="150" usemap="#$1">
+<map name="$1"><area shape="rect" coords="1,2,30,20" href="a.html"></map>
+</body></html>
+HTML
+}
+
 # What a window shows on the screen: "COLOURS RRGGBB", the number of
 # colours in its area and the most frequent one. The pixels are read from
 # the root window, as the screen shows them; xwd reads a window that lies

@@ -11,24 +11,13 @@ smoke_require_display "$@"
 binary=$1
 
 smoke_begin version=1 checkforupdate=false
-mkdir -p "$tmp/bin" "$tmp/site"
 # Records its address and, as a browser reads it, the page at that address
 # (a plain path here: the address escapes nothing in it).
-cat >"$tmp/bin/firefox" <<'SH'
-#!/bin/sh
-printf '%s\n' "$*" >>"$OPENED_LOG"
+smoke_fake_opener firefox <<'SH'
 /bin/cat "${1#file://}" >"$OPENED_LOG.page"
 SH
-chmod +x "$tmp/bin/firefox"
-export OPENED_LOG=$tmp/opened.log
 
-smoke_png "$tmp/site/pic.png" 200 150 3060c0
-cat >"$tmp/site/page.html" <<'HTML'
-<html><body>
-<img src="pic.png" width="200" height="150" usemap="#servicemap">
-<map name="servicemap"><area shape="rect" coords="1,2,30,20" href="a.html"></map>
-</body></html>
-HTML
+smoke_preview_site servicemap
 
 # PATH holds the stand-in and nothing else: no xdg-open, no real browser.
 PATH="$tmp/bin" "$binary" "$tmp/site/page.html" >"$tmp/out.txt" 2>&1 &

@@ -10,23 +10,13 @@ smoke_require_display "$@"
 binary=$1
 
 smoke_begin version=1 checkforupdate=false
-mkdir -p "$tmp/bin" "$tmp/site"
-cat >"$tmp/bin/xdg-open" <<'SH'
-#!/bin/sh
-printf '%s\n' "$*" >>"$OPENED_LOG"
+smoke_fake_opener xdg-open <<'SH'
 echo "xdg-open: no method available for opening '$1'" >&2
 exit 4
 SH
-chmod +x "$tmp/bin/xdg-open"
-export PATH="$tmp/bin:$PATH" OPENED_LOG=$tmp/opened.log
+export PATH="$tmp/bin:$PATH"
 
-smoke_png "$tmp/site/pic.png" 200 150 3060c0
-cat >"$tmp/site/page.html" <<'HTML'
-<html><body>
-<img src="pic.png" width="200" height="150" usemap="#failmap">
-<map name="failmap"><area shape="rect" coords="1,2,30,20" href="a.html"></map>
-</body></html>
-HTML
+smoke_preview_site failmap
 
 "$binary" "$tmp/site/page.html" >"$tmp/out.txt" 2>&1 &
 pid=$!
