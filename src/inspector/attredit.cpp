@@ -10,16 +10,6 @@
 #include "mapcode/htmltext.h"
 #include "platform/casekey.h"
 
-namespace {
-
-// Whether the attribute name a is b, as names match in markup.
-bool is(const QString &a, const char16_t *b)
-{
-    return casekey::same(a, b);
-}
-
-} // namespace
-
 void attrWin::txt_GotFocus(int row)
 {
     MapDocument *d = document();
@@ -38,7 +28,7 @@ void attrWin::txt_LostFocus(int row)
     f->update();
     hasTxtFocus = -1;
     // The records hold the cleaned value already; now the field shows it.
-    if (is(f->tag, u"COORDS"))
+    if (casekey::same(f->tag, u"COORDS"))
         return;
     const QString cleaned = htmlModule::trimHtml(f->text(), f->tag);
     if (cleaned.compare(f->text(), Qt::CaseInsensitive) != 0)
@@ -71,7 +61,7 @@ void attrWin::txt_TextChange(int row)
     }
     if (d->selectedItems.isEmpty() && row == 0)
         paletteedit::setMapName(*d, htmlModule::trimHtml(text, QStringLiteral("NAME")));
-    else if (is(f->tag, u"COORDS"))
+    else if (casekey::same(f->tag, u"COORDS"))
         paletteedit::setCoords(*d, targets, text);
     else
         paletteedit::setValue(*d, targets, f->tag, htmlModule::trimHtml(text, f->tag));

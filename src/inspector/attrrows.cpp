@@ -25,12 +25,6 @@ using localizationModule::lookup;
 
 namespace {
 
-// Whether the attribute name a is b, as names match in markup.
-bool is(const QString &a, const char16_t *b)
-{
-    return casekey::same(a, b);
-}
-
 // Half a second, in ticks, that a label must be held still to pick its row up.
 constexpr qint64 kHoldTicks = 30;
 
@@ -84,9 +78,9 @@ bool attrWin::add_MouseDown(int row, int, int)
         const QString text = lookup(display.at(i));
         QImage badge;
         if (!casekey::hasLower(n)) {
-            if ((is(n, u"HREF") || is(n, u"ALT")) && !d->selectedItems.isEmpty()) {
+            if ((casekey::same(n, u"HREF") || casekey::same(n, u"ALT")) && !d->selectedItems.isEmpty()) {
                 badge = p32();
-            } else if (is(n, u"HIDEFOCUS")) {
+            } else if (casekey::same(n, u"HIDEFOCUS")) {
                 if (menu.count() > 0)
                     menu.append(factory.getSeparator());
                 badge = pIE();
@@ -96,7 +90,7 @@ bool attrWin::add_MouseDown(int row, int, int)
             menu.append(factory.getHMenu(text, n, QPixmap::fromImage(badge), checked));
         } else {
             pendingSeparator = true;
-            badge = is(n, u"onContextMenu") ? pIE() : p40();
+            badge = casekey::same(n, u"onContextMenu") ? pIE() : p40();
             events->append(factory.getHMenu(text, n, QPixmap::fromImage(badge), checked));
         }
     }
@@ -114,7 +108,7 @@ bool attrWin::add_MouseDown(int row, int, int)
     if (!chosen)
         return false;
     const QString tag = chosen->tag().toString();
-    if (is(tag, u"other")) {
+    if (casekey::same(tag, u"other")) {
         // Any other attribute by name: the dialog hands it to addAttr.
         addAttrWin *dialog = addAttrWinInstance();
         dialog->where = row;
@@ -122,7 +116,7 @@ bool attrWin::add_MouseDown(int row, int, int)
         dialog->ShowModal();
         return false;
     }
-    addAttr(row, chosen->text(), tag, !is(tag, u"HIDEFOCUS"));
+    addAttr(row, chosen->text(), tag, !casekey::same(tag, u"HIDEFOCUS"));
     return false;
 }
 

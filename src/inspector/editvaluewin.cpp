@@ -25,12 +25,6 @@ using localizationModule::lookup;
 
 namespace {
 
-// Whether the attribute name a is b, as names match in markup.
-bool is(const QString &a, const char16_t *b)
-{
-    return casekey::same(a, b);
-}
-
 // Distances of the drawn layout, in pixels.
 constexpr int kEdge = 10;          // the field's distance to the left, top and right edges
 constexpr int kButtonGap = 20;     // above and below the Close button
@@ -219,7 +213,7 @@ bool editValueWin::editFld_KeyDown(int code, const QString &key)
     const QTextCursor c = editFld->textCursor();
     f.selStart = c.selectionStart();
     f.selLength = c.selectionEnd() - c.selectionStart();
-    if (is(f.tag, u"COORDS") && w && wRef && w->wRef() == wRef) {
+    if (casekey::same(f.tag, u"COORDS") && w && wRef && w->wRef() == wRef) {
         const QList<const CaseDict *> recs =
             paletteedit::records(static_cast<const MapDocument &>(wRef->doc()), w->targets);
         if (!recs.isEmpty())
@@ -275,7 +269,7 @@ void editValueWin::closeBtn_Action()
         attrTxt *row = w->txt[size_t(txtIndex)];
         const QString text = editFld->toPlainText();
         QString value;
-        if (is(editFld->tag, u"COORDS")) {
+        if (casekey::same(editFld->tag, u"COORDS")) {
             const QList<const CaseDict *> recs =
                 paletteedit::records(static_cast<const MapDocument &>(wRef->doc()), w->targets);
             value = wRef->doc().getHTMLCoords(text, recs.isEmpty() ? QString() : recs.first()->value(u"SHAPE"));

@@ -17,12 +17,6 @@ namespace valuemenu {
 
 namespace {
 
-// Whether the attribute name a is b, as names match in markup.
-bool is(const QString &a, const char16_t *b)
-{
-    return casekey::same(a, b);
-}
-
 // Values met so far, letter case ignored: of values that differ only in
 // case the first one met is the one offered.
 //
@@ -108,7 +102,7 @@ public:
 
         if (m_r.mapNameRow)
             mapNames();
-        else if (is(m_r.attr, u"COORDS"))
+        else if (casekey::same(m_r.attr, u"COORDS"))
             coordinates();
         else
             values();
@@ -126,7 +120,7 @@ private:
     // The coordinates' commands, the frame targets, the link helpers.
     bool alwaysHasItems() const
     {
-        return !m_r.mapNameRow && (is(m_r.attr, u"COORDS") || is(m_r.attr, u"TARGET") || is(m_r.attr, u"HREF"));
+        return !m_r.mapNameRow && (casekey::same(m_r.attr, u"COORDS") || casekey::same(m_r.attr, u"TARGET") || casekey::same(m_r.attr, u"HREF"));
     }
 
     // Offers an item on the root menu; a separator goes before the first
@@ -185,7 +179,7 @@ private:
 
     void values()
     {
-        if (is(m_r.attr, u"TARGET")) {
+        if (casekey::same(m_r.attr, u"TARGET")) {
             const QStringList texts = {QStringLiteral("New window"), QStringLiteral("Current frame"),
                                        QStringLiteral("Parent frame or window"), QStringLiteral("Current window")};
             const QStringList tags = {QStringLiteral("_blank"), QStringLiteral("_self"), QStringLiteral("_parent"),
@@ -198,7 +192,7 @@ private:
         }
         if (thisDocument() || otherDocuments())
             return;
-        if (is(m_r.attr, u"HREF")) {
+        if (casekey::same(m_r.attr, u"HREF")) {
             if (offer(lookup(QStringLiteral("E-mail…")), kMail, true))
                 return;
             offer(lookup(QStringLiteral("Choose…")), kChoose, false);

@@ -24,11 +24,6 @@ const QString &lineEnd()
     return localizationModule::lineEnd();
 }
 
-bool isKey(const QString &key, QLatin1StringView name)
-{
-    return casekey::same(key, name);
-}
-
 bool isTab(const QString &value)
 {
     return value.size() == 1 && value.at(0) == u'\t';
@@ -55,48 +50,36 @@ struct Style {
     // names: any other letter changed would make another name.
     QString codeCase(const QString &text, int kind) const
     {
-        const QString t = (kind == AttrName && !indent.isEmpty()) ? indent + text : text;
-        if (xhtml)
-            return casekey::toLower(t);
-        if (kind == TagText)
-            return tagsUpper ? casekey::toUpper(t) : casekey::toLower(t);
         if (kind == AttrName) {
-            const bool mixed = casekey::hasUpper(t) && casekey::hasLower(t);
-            if (mixed && scriptKeep)
-                return t;
-            return attrsUpper ? casekey::toUpper(t) : casekey::toLower(t);
+            QString out;
+            appendAttrName(out, text);
+            return out;
         }
-        return t;
+        if (xhtml)
+            return casekey::toLower(text);
+        if (kind == TagText)
+            return tagsUpper ? casekey::toUpper(text) : casekey::toLower(text);
+        return text;
     }
 
     QString eol() const { return trimCode > 0 ? lineEnd() : QString(); }
 
-    // Appends codeCase(name, AttrName), casing the name while it is copied.
+    // Appends the indent and the attribute name in its letter case: in
+    // XHTML lower case; a name of both cases kept as it is when the
+    // preferences say so; else the preferred case. The name is cased while
+    // it is copied.
     void appendAttrName(QString &out, const QString &name) const
     {
-        bool hasLower = false, hasUpper = false;
-        for (QChar c : name) {
-            const char16_t u = c.unicode();
-            hasLower |= (u >= u'a' && u <= u'z');
-            hasUpper |= (u >= u'A' && u <= u'Z');
-        }
         out += indent;
+        const bool hasLower = casekey::hasLower(name), hasUpper = casekey::hasUpper(name);
         const bool keep = !xhtml && hasLower && hasUpper && scriptKeep;
         const bool upper = !xhtml && attrsUpper;
-        if (keep || (upper && !hasLower) || (!upper && !hasUpper)) {
-            out += name;
-            return;
-        }
         const qsizetype at = out.size();
         out += name;
-        QChar *p = out.data() + at;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const char16_t u = p[i].unicode();
-            if (upper && u >= u'a' && u <= u'z')
-                p[i] = QChar(char16_t(u - 32));
-            else if (!upper && u >= u'A' && u <= u'Z')
-                p[i] = QChar(char16_t(u + 32));
-        }
+        if (keep || (upper && !hasLower) || (!upper && !hasUpper))
+            return;
+        for (QChar *p = out.data() + at, *end = out.data() + out.size(); p != end; ++p)
+            *p = QChar(upper ? casekey::upper(p->unicode()) : casekey::lower(p->unicode()));
     }
 };
 
@@ -157,14 +140,14 @@ private:
     {
         using L = QLatin1StringView;
         if (inArea
-            && (key.isEmpty() || isKey(key, L("SHAPE")) || isKey(key, L("COORDS"))
-                || isKey(key, L("NOHREF"))))
+            && (key.isEmpty() || casekey::same(key, L("SHAPE")) || casekey::same(key, L("COORDS"))
+                || casekey::same(key, L("NOHREF"))))
             return true;
-        if (value.isEmpty() && isKey(key, L("HREF"))) {
+        if (value.isEmpty() && casekey::same(key, L("HREF"))) {
             writeValueless(QStringLiteral("NOHREF"), out);
             return true;
         }
-        if (value.isEmpty() && (isKey(key, L("TABINDEX")) || isKey(key, L("ACCESSKEY"))))
+        if (value.isEmpty() && (casekey::same(key, L("TABINDEX")) || casekey::same(key, L("ACCESSKEY"))))
             return true;
         if (isTab(value)) {
             writeValueless(key, out);
@@ -243,11 +226,11 @@ private:
             const QString *coords = nullptr;
             bool hasLink = false;
             for (const CaseDict::Entry &e : area.entries()) {
-                if (!shape && isKey(e.first, QLatin1StringView("SHAPE")))
+                if (!shape && casekey::same(e.first, QLatin1StringView("SHAPE")))
                     shape = &e.second;
-                else if (!coords && isKey(e.first, QLatin1StringView("COORDS")))
+                else if (!coords && casekey::same(e.first, QLatin1StringView("COORDS")))
                     coords = &e.second;
-                else if (isKey(e.first, QLatin1StringView("HREF")))
+                else if (casekey::same(e.first, QLatin1StringView("HREF")))
                     hasLink = true;
             }
             if (!shape || !coords || isOutsidePicture(*shape, *coords))
@@ -314,7 +297,7 @@ private:
         if (m_settings.alwaysCreateDefault || d.count() >= 2)
             return true;
         return d.count() == 1
-               && !(isKey(d.keyAt(0), QLatin1StringView("HREF")) && d.valueAt(0).isEmpty());
+               && !(casekey::same(d.keyAt(0), QLatin1StringView("HREF")) && d.valueAt(0).isEmpty());
     }
 
     QString imageSource() const

@@ -52,17 +52,12 @@ inline bool blank(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-inline char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
-
 // Case-blind comparison with an upper-case ASCII word.
 bool nameEquals(const char16_t *name, int len, const char *upperWord)
 {
     int i = 0;
     for (; i < len; ++i) {
-        if (upperWord[i] == 0 || asciiUpper(name[i]) != char16_t(upperWord[i]))
+        if (upperWord[i] == 0 || casekey::upper(name[i]) != char16_t(upperWord[i]))
             return false;
     }
     return upperWord[i] == 0;
@@ -609,7 +604,7 @@ private:
             if (m_nameLen != len)
                 continue;
             int i = 0;
-            while (i < len && asciiUpper(m_name[i]) == char16_t(e.name()[i]))
+            while (i < len && casekey::upper(m_name[i]) == char16_t(e.name()[i]))
                 ++i;
             if (i == len) {
                 m_textElement = uint8_t(&e - kTextElements);
@@ -642,7 +637,7 @@ private:
     {
         uint64_t k = 0;
         for (int i = 0; i < m_nameLen; ++i)
-            k |= uint64_t(asciiUpper(m_name[i])) << (16 * i);
+            k |= uint64_t(casekey::upper(m_name[i])) << (16 * i);
         return k;
     }
     bool keptName() const
@@ -1275,7 +1270,7 @@ qsizetype Engine::skipElementText(const typename In::Unit *u, qsizetype i, qsize
             ++i;
         }
         for (; m_endTagMatched <= len && i < n; ++m_endTagMatched, ++i) {
-            if (asciiUpper(in.unit(u[i])) != char16_t(name[m_endTagMatched - 1]))
+            if (casekey::upper(in.unit(u[i])) != char16_t(name[m_endTagMatched - 1]))
                 break;
         }
         if (i == n)

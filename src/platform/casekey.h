@@ -14,6 +14,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace casekey {
@@ -28,30 +29,23 @@ constexpr char16_t upper(char16_t c)
 }
 
 // Whether the keys match without regard to the letter case of ASCII letters.
-inline bool same(QStringView a, QStringView b)
+template <class Unit>
+inline bool sameUnits(const char16_t *x, const Unit *y, qsizetype n)
 {
-    if (a.size() != b.size())
-        return false;
-    const char16_t *x = a.utf16();
-    const char16_t *y = b.utf16();
-    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
-        if (x[i] != y[i] && lower(x[i]) != lower(y[i]))
-            return false;
-    }
-    return true;
-}
-inline bool same(QStringView a, QLatin1StringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const char16_t *x = a.utf16();
-    const char *y = b.data();
-    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
-        const char16_t c = uchar(y[i]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = char16_t(std::make_unsigned_t<Unit>(y[i]));
         if (x[i] != c && lower(x[i]) != lower(c))
             return false;
     }
     return true;
+}
+inline bool same(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && sameUnits(a.utf16(), b.utf16(), a.size());
+}
+inline bool same(QStringView a, QLatin1StringView b)
+{
+    return a.size() == b.size() && sameUnits(a.utf16(), b.data(), a.size());
 }
 
 // Whether names holds name.

@@ -205,7 +205,7 @@ TEST(ScannerStringModeMore, TagsOfManyAttributesOfTheSameNamesKeepEachOne)
     constexpr int n = 20;
     QString source;
     QStringList expected;
-    for (const QString tag : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
+    for (const QString &tag : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
         QString attrs;
         QString line;
         for (int i = 0; i < n; ++i) {
