@@ -57,8 +57,8 @@ QString coordText(QStringView field)
 // ---- Writing
 
 // Whether a URL keeps an ASCII character as it is: printable, and neither
-// a separator of the reader (comma, parentheses) nor a quote, which the
-// reader's tags are quoted with.
+// a separator of coordinates (comma, parentheses), which readers that split
+// the whole line would cut the URL at, nor a quote.
 bool keptInUrl(char16_t u)
 {
     return u > 0x20 && u < 0x7F && u != u',' && u != u'(' && u != u')' && u != u'\'' && u != u'"';
@@ -120,117 +120,161 @@ QString areaLine(const MapDocument &doc, const CaseDict &area, Format format, co
 
 // ---- Reading
 
-// The blank-separated fields of a line, after TABs and commas have become
-// blanks and parentheses have gone (so "a(b" is one field "ab").
-QList<QStringView> fieldsOf(QStringView line, QString &scratch)
-{
-    scratch.clear();
-    scratch.reserve(line.size());
-    QList<qsizetype> bounds; // start and end of each field in scratch
-    bool inField = false;
-    for (const QChar c : line) {
-        const char16_t u = c.unicode();
-        if (u == u'(' || u == u')')
-            continue;
-        if (u == u' ' || u == u'\t' || u == u',') {
-            if (inField) {
-                bounds << scratch.size();
-                inField = false;
-            }
-            continue;
-        }
-        if (!inField) {
-            bounds << scratch.size();
-            inField = true;
-        }
-        scratch.append(c);
+// A line as a server reads it. The keyword and the coordinates are pieces
+// between blanks (spaces and TABs), commas and parentheses; a URL is one
+// field between blanks, taken whole with any commas and parentheses it
+// holds.
+class LineFields {
+public:
+    explicit LineFields(QStringView line)
+        : m_line(line)
+    {
     }
-    if (inField)
-        bounds << scratch.size();
-    QList<QStringView> fields;
-    fields.reserve(bounds.size() / 2);
-    for (qsizetype i = 0; i + 1 < bounds.size(); i += 2)
-        fields << QStringView(scratch).mid(bounds[i], bounds[i + 1] - bounds[i]);
-    return fields;
-}
+
+    // The next piece; empty at the end of the line.
+    QStringView piece()
+    {
+        while (m_at < m_line.size() && isSeparator(m_line[m_at].unicode()))
+            ++m_at;
+        const qsizetype from = m_at;
+        while (m_at < m_line.size() && !isSeparator(m_line[m_at].unicode()))
+            ++m_at;
+        return m_line.sliced(from, m_at - from);
+    }
+
+    // The next pieces as coordinates, at most max of them (all with -1).
+    QStringList coords(qsizetype max = -1)
+    {
+        QStringList out;
+        while (max < 0 || out.size() < max) {
+            const QStringView p = piece();
+            if (p.isEmpty())
+                break;
+            out << coordText(p);
+        }
+        return out;
+    }
+
+    // The URL after a keyword or the coordinates: past the blanks, commas
+    // and closing parentheses that end them, the field up to the next
+    // blank. Empty at the end of the line.
+    QStringView url()
+    {
+        while (m_at < m_line.size() && (isBlank(m_line[m_at].unicode()) || m_line[m_at] == u','
+                                        || m_line[m_at] == u')'))
+            ++m_at;
+        const qsizetype from = m_at;
+        while (m_at < m_line.size() && !isBlank(m_line[m_at].unicode()))
+            ++m_at;
+        return m_line.sliced(from, m_at - from);
+    }
+
+    // The last field of the line, read whole as the URL; the pieces before
+    // it are left for the coordinates. Empty when nothing but blanks
+    // follows, or when the last field began before here.
+    QStringView lastUrl()
+    {
+        qsizetype end = m_line.size();
+        while (end > m_at && isBlank(m_line[end - 1].unicode()))
+            --end;
+        qsizetype from = end;
+        while (from > 0 && !isBlank(m_line[from - 1].unicode()))
+            --from;
+        if (from < m_at || from == end)
+            return QStringView();
+        const QStringView url = m_line.sliced(from, end - from);
+        m_line = m_line.first(from);
+        return url;
+    }
+
+private:
+    static bool isBlank(char16_t u) { return u == u' ' || u == u'\t'; }
+    static bool isSeparator(char16_t u) { return isBlank(u) || u == u',' || u == u'(' || u == u')'; }
+
+    QStringView m_line;
+    qsizetype m_at = 0;
+};
 
 // The link between quotes it cannot end: apostrophes as a rule, double
-// quotes around a link that holds an apostrophe. A link with both gets its
-// double quotes turned into apostrophes, as the code generator writes such
-// a value.
-QString quotedLink(QStringView url)
+// quotes around a link that holds an apostrophe (a link holds no double
+// quote: it is written "&quot;").
+QString quotedLink(const QString &link)
 {
-    if (!url.contains(u'\''))
-        return u'\'' + url.toString() + u'\'';
-    QString value = url.toString();
-    value.replace(u'"', u'\'');
-    return u'"' + value + u'"';
+    const QChar quote = link.contains(u'\'') ? u'"' : u'\'';
+    return quote + link + quote;
 }
 
 // The URL as it stands, as the link of an AREA tag: HTML text, whose "&"s
-// are written "&amp;" so that nothing of the URL is read as a reference.
+// are written "&amp;" so that nothing of the URL is read as a reference,
+// and whose double quotes "&quot;". A line without a URL gives no tag.
 void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStringView url)
 {
+    if (url.isEmpty())
+        return;
     QString link = url.toString();
     link.replace(u'&', QStringLiteral("&amp;"));
+    link.replace(u'"', QStringLiteral("&quot;"));
     out.code += QLatin1String("<AREA SHAPE=") + shape + QLatin1String(" COORDS='") + coords.join(u',')
                 + QLatin1String("' HREF=") + quotedLink(link) + u'>';
     ++out.areas;
 }
 
-// The coordinates of fields [from, to), as numbers.
-QStringList coordsOf(const QList<QStringView> &f, qsizetype from, qsizetype to)
+// NCSA lines name the URL right after the keyword, then the coordinates.
+// CERN lines name the coordinates first: a rectangle's or circle's URL is
+// the field right after them, and the rest of the line is ignored; a
+// polygon's URL is the last field.
+void readLine(QStringView line, Format format, Imported &out)
 {
-    QStringList out;
-    out.reserve(to - from);
-    for (qsizetype i = from; i < to; ++i)
-        out << coordText(f[i]);
-    return out;
-}
-
-void readLine(QStringView line, Format format, Imported &out, QString &scratch)
-{
-    const QList<QStringView> f = fieldsOf(line, scratch);
-    if (f.isEmpty())
+    LineFields fields(line);
+    const QStringView key = fields.piece();
+    if (key.isEmpty())
         return;
     const bool cern = format == Format::CERN;
-    const QStringView key = f[0];
-    const qsizetype n = f.size();
 
     if (sameWord(key, u"rect") || sameWord(key, u"rectangle")) {
-        if (n < 6)
-            return;
+        QStringView url = cern ? QStringView() : fields.url();
+        const QStringList coords = fields.coords(4);
         if (cern)
-            addTag(out, QLatin1String("rect"), coordsOf(f, 1, 5), f[5]);
-        else
-            addTag(out, QLatin1String("rect"), coordsOf(f, 2, 6), f[1]);
+            url = fields.url();
+        if (coords.size() < 4)
+            return;
+        addTag(out, QLatin1String("rect"), coords, url);
     } else if (sameWord(key, u"circ") || sameWord(key, u"circle")) {
         if (cern) {
-            if (n < 5)
+            const QStringList coords = fields.coords(3);
+            if (coords.size() < 3)
                 return;
-            addTag(out, QLatin1String("circle"), coordsOf(f, 1, 4), f[4]);
+            addTag(out, QLatin1String("circle"), coords, fields.url());
         } else {
-            if (n < 6)
+            const QStringView url = fields.url();
+            const QStringList f = fields.coords(4);
+            if (f.size() < 4)
                 return;
-            const double cx = num::leadingNumber(f[2]), cy = num::leadingNumber(f[3]);
-            const double ex = num::leadingNumber(f[4]), ey = num::leadingNumber(f[5]);
+            const double cx = num::leadingNumber(f[0]), cy = num::leadingNumber(f[1]);
+            const double ex = num::leadingNumber(f[2]), ey = num::leadingNumber(f[3]);
             const double r = num::roundHalfAway(std::hypot(ex - cx, ey - cy));
             addTag(out, QLatin1String("circle"), {num::numberText(cx), num::numberText(cy), num::numberText(r)},
-                   f[1]);
+                   url);
         }
     } else if (sameWord(key, u"point")) {
         // Client-side maps have no points: a small circle stands for one.
-        if (cern || n < 4)
+        if (cern)
             return;
-        addTag(out, QLatin1String("circle"), coordsOf(f, 2, 4) << QStringLiteral("5"), f[1]);
+        const QStringView url = fields.url();
+        const QStringList coords = fields.coords(2);
+        if (coords.size() < 2)
+            return;
+        addTag(out, QLatin1String("circle"), coords + QStringList{QStringLiteral("5")}, url);
         out.points = true;
     } else if (sameWord(key, u"poly") || sameWord(key, u"polygon")) {
-        if (n < 6)
+        const QStringView url = cern ? fields.lastUrl() : fields.url();
+        QStringList coords = fields.coords();
+        if (coords.size() < 4)
             return;
         // Whole vertices only: a coordinate left without its partner goes.
-        const qsizetype from = cern ? 1 : 2;
-        const qsizetype to = cern ? n - 1 : n;
-        addTag(out, QLatin1String("poly"), coordsOf(f, from, to - (to - from) % 2), cern ? f[n - 1] : f[1]);
+        if (coords.size() % 2)
+            coords.removeLast();
+        addTag(out, QLatin1String("poly"), coords, url);
     }
 }
 
@@ -328,7 +372,7 @@ bool MapFileReader::endLine(QByteArrayView rest)
             line = line.sliced(3);
     }
     if (!line.isEmpty()) {
-        readLine(QString::fromUtf8(line), m_format, m_out, m_scratch);
+        readLine(QString::fromUtf8(line), m_format, m_out);
         if (m_out.areas > kMaxAreas)
             return refuse(Limit::Areas);
     }

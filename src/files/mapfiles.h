@@ -35,9 +35,10 @@ QByteArray mapFileText(const MapDocument &doc, Format format);
 // what it means in the page: its character references decoded, the ASCII
 // blanks and control characters before and after it dropped (as browsers
 // drop them), and within it every character but printable ASCII, and the
-// comma, parentheses, apostrophe and double quote that the reader splits
-// or quotes on, written as "%" and two hex digits for each of its UTF-8
-// bytes (a surrogate without its partner as U+FFFD). A "%" stays as it is.
+// comma, parentheses, apostrophe and double quote that readers split
+// coordinates or quote on, written as "%" and two hex digits for each of
+// its UTF-8 bytes (a surrogate without its partner as U+FFFD). A "%" stays
+// as it is.
 // An empty link, a value-less one (a TAB) and one of blanks alone give the
 // empty URL.
 QString linkUrl(const QString &link);
@@ -64,10 +65,14 @@ struct Imported {
 // Reads a map file as UTF-8 text (a byte-order mark is skipped) in pieces of
 // any size, as they come from the disk: only the line being read is held.
 // Lines end at CR, LF or CR LF. Lines that cannot be used (comments,
-// "default", unknown keywords, too few fields) are skipped. A line's URL
+// "default", unknown keywords, too few fields) are skipped. A line is read
+// as a server reads it: its URL is one field between blanks, taken whole
+// with any commas and parentheses it holds; only the keyword and the
+// coordinates are split at commas and parentheses too; after a CERN
+// rectangle's or circle's URL the rest of the line is ignored. A line's URL
 // becomes its tag's link as it stands, written as HTML text: each "&" as
-// "&amp;", so that the link means the URL and nothing in it is read as a
-// reference. Reading stops at the first bound the file goes beyond: more
+// "&amp;" and each double quote as "&quot;", so that the link means the URL
+// and nothing in it is read as a reference. Reading stops at the first bound the file goes beyond: more
 // than kMaxFileBytes bytes, a line longer than kMaxLineBytes bytes, more
 // than kMaxAreas areas.
 class MapFileReader {
@@ -86,7 +91,6 @@ private:
     Format m_format;
     Imported m_out;
     QByteArray m_line;  // the bytes of the line read so far
-    QString m_scratch;
     qint64 m_total = 0;
     bool m_firstLine = true;
 };

@@ -335,18 +335,17 @@ const LineCase kLines[] = {
     {Format::CERN, "POLY (0,0) (10,0) p.html", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
     {Format::CERN, "polygon (0,0) (10,0) (5) p.html", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
     {Format::CERN, "polygon (0,0) (10) p.html", ""},
-    // A polygon without a link: its last coordinate is taken for it.
-    {Format::CERN, "polygon (1,1) (9,1) (5,5) ", "<AREA SHAPE=poly COORDS='1,1,9,1' HREF='5'>"},
+    // A polygon without a link: its last field is taken for it, whole.
+    {Format::CERN, "polygon (1,1) (9,1) (5,5) ", "<AREA SHAPE=poly COORDS='1,1,9,1' HREF='(5,5)'>"},
     {Format::CERN, "point (5,5) pt.html", ""},
     // Numbers: whole ones without a fraction, the leading number of a field.
     {Format::CERN, "rectangle (10.0,20.50) (110.25,80) d.html",
      "<AREA SHAPE=rect COORDS='10,20.5,110.25,80' HREF='d.html'>"},
     {Format::CERN, "rectangle (10%,x) (+30,-4px) e.html", "<AREA SHAPE=rect COORDS='10,0,30,-4' HREF='e.html'>"},
-    // The whole line is cleaned before it is split, the link too.
-    {Format::CERN, "rectangle (1,2) (3,4) page(1),2.html", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='page1'>"},
-    // A link that holds an apostrophe stays whole.
+    // A link that holds an apostrophe stays whole; a double quote is HTML text.
     {Format::CERN, "rectangle (1,2) (3,4) it's.html", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"it's.html\">"},
-    {Format::CERN, "rectangle (1,2) (3,4) a'b\"c", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"a'b'c\">"},
+    {Format::CERN, "rectangle (1,2) (3,4) a'b\"c", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"a'b&quot;c\">"},
+    {Format::CERN, "rectangle (1,2) (3,4) \"b\"", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='&quot;b&quot;'>"},
     // The URL is taken as it stands and written as HTML text: an "&" as "&amp;".
     {Format::CERN, "rectangle (1,2) (3,4) a&b&#38;c&amp;d",
      "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='a&amp;b&amp;#38;c&amp;amp;d'>"},
@@ -367,8 +366,8 @@ const LineCase kLines[] = {
     {Format::NCSA, "poly p.html 0,0 10,0 5,8", "<AREA SHAPE=poly COORDS='0,0,10,0,5,8' HREF='p.html'>"},
     {Format::NCSA, "Polygon p.html 0,0 10,0 5", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
     {Format::NCSA, "poly p.html 0,0 10", ""},
-    // A polygon without a link: its first coordinate is taken for it.
-    {Format::NCSA, "poly  1,1 9,1 5,5", "<AREA SHAPE=poly COORDS='1,9,1,5' HREF='1'>"},
+    // A polygon without a link: its first vertex is taken for it, whole.
+    {Format::NCSA, "poly  1,1 9,1 5,5", "<AREA SHAPE=poly COORDS='9,1,5,5' HREF='1,1'>"},
     {Format::NCSA, "rect d.html 10.0,20.50 110.25,80", "<AREA SHAPE=rect COORDS='10,20.5,110.25,80' HREF='d.html'>"},
     {Format::NCSA, "rect caf\xc3\xa9.html 1,2 3,4", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='caf\xc3\xa9.html'>"},
     {Format::NCSA, "rect a.html?q=&lt;b&gt;&x 1,2 3,4",
@@ -383,6 +382,58 @@ TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)
         EXPECT_EQ(got.code, QString::fromUtf8(c.tag));
         EXPECT_EQ(got.areas, *c.tag ? 1 : 0);
         EXPECT_EQ(got.points, c.point);
+    }
+}
+
+// As a server reads a line: the URL is one field between blanks, whole with
+// its commas and parentheses, whatever other tools leave unescaped in it;
+// only the coordinates are split at commas and parentheses; after a CERN
+// rectangle's or circle's URL the rest of the line is ignored. The link is
+// the URL as HTML text.
+TEST(MapFileReading, AURLIsOneFieldTakenWholeWithItsCommasAndParentheses)
+{
+    struct Case {
+        Format format;
+        const char *line;
+        const char *shape;
+        const char *coords;
+        const char *href;
+    } cases[] = {
+        {Format::NCSA, "circle ../circle,(1).html 250,149 250,189", "circle", "250,149,40", "../circle,(1).html"},
+        {Format::CERN, "circ (250,149) 40 ../circle,(1).html", "circle", "250,149,40", "../circle,(1).html"},
+        {Format::NCSA, "rect q,r(2).html 583,66 618,81", "rect", "583,66,618,81", "q,r(2).html"},
+        {Format::CERN, "rect (583,66) (618,81) q,r(2).html", "rect", "583,66,618,81", "q,r(2).html"},
+        {Format::CERN, "rectangle (964,196) (1065,297) a,b.html Alpha, one", "rect", "964,196,1065,297", "a,b.html"},
+        {Format::NCSA, "rect a,b.html 964,196 1065,297", "rect", "964,196,1065,297", "a,b.html"},
+        {Format::NCSA, "poly p(3).html 10,10 60,10 60,60", "poly", "10,10,60,10,60,60", "p(3).html"},
+        {Format::CERN, "polygon (10,10) (60,10) (60,60) p(3).html", "poly", "10,10,60,10,60,60", "p(3).html"},
+        {Format::NCSA, "poly /find?ids=1,2 0,0 40,0 20,30", "poly", "0,0,40,0,20,30", "/find?ids=1,2"},
+        {Format::CERN, "polygon (0,0) (40,0) (20,30) /find?ids=1,2", "poly", "0,0,40,0,20,30", "/find?ids=1,2"},
+        {Format::NCSA, "point (1),2.html 10,20", "circle", "10,20,5", "(1),2.html"},
+        {Format::CERN, "circle (1,2) 3 (x).html", "circle", "1,2,3", "(x).html"},
+        {Format::CERN, "rectangle (1,2) (3,4) page(1),2.html", "rect", "1,2,3,4", "page(1),2.html"},
+        {Format::CERN, "rectangle ( 1 , 2 ) ( 3 , 4 ) a.html", "rect", "1,2,3,4", "a.html"},
+        // Quotes and ampersands as HTML text.
+        {Format::NCSA, "rect a&b\"c'd 1,2 3,4", "rect", "1,2,3,4", "a&amp;b&quot;c'd"},
+        {Format::CERN, "circle (5,5) 3 a&b\"c'd", "circle", "5,5,3", "a&amp;b&quot;c'd"},
+        {Format::CERN, "polygon (0,0) (9,0) (5,5) \"q\"&amp;", "poly", "0,0,9,0,5,5", "&quot;q&quot;&amp;amp;"},
+        // Plain lines.
+        {Format::NCSA, "rect a.html 10,20 110,80", "rect", "10,20,110,80", "a.html"},
+        {Format::NCSA, "circle c.html 50,40 75,40", "circle", "50,40,25", "c.html"},
+        {Format::NCSA, "poly p.html 0,0 10,0 5,8", "poly", "0,0,10,0,5,8", "p.html"},
+        {Format::CERN, "rectangle (10,20) (110,80) a.html", "rect", "10,20,110,80", "a.html"},
+        {Format::CERN, "circle (50,40) 25 c.html", "circle", "50,40,25", "c.html"},
+        {Format::CERN, "polygon (0,0) (10,0) (5,8) p.html", "poly", "0,0,10,0,5,8", "p.html"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.format == Format::CERN ? "CERN: " : "NCSA: ") << c.line);
+        const mapFiles::Imported got = mapFiles::readMapFile(QByteArray(c.line), c.format);
+        const QList<CaseDict> read = htmlModule::getAreasFromText(got.code);
+        ASSERT_EQ(got.areas, 1);
+        ASSERT_EQ(read.size(), 1) << got.code.toStdString();
+        EXPECT_EQ(read[0].value(u"SHAPE").toStdString(), c.shape);
+        EXPECT_EQ(read[0].value(u"COORDS").toStdString(), c.coords);
+        EXPECT_EQ(read[0].value(u"HREF").toStdString(), c.href) << got.code.toStdString();
     }
 }
 
