@@ -1,6 +1,7 @@
 #include "saveaspage.h"
 
 #include "app/app.h"
+#include "document/mainwin.h"
 #include "files/docdialog.h"
 #include "files/filealerts.h"
 #include "mapcode/codegen.h"
@@ -8,6 +9,7 @@
 #include "platform/atomicfile.h"
 #include "platform/charset.h"
 #include "platform/seams.h"
+#include "platform/windowregister.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
 #include "model/mapdocument.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 using localizationModule::lookup;
@@ -227,18 +230,30 @@ bool sameFile(const QString &path, const QString &own)
     return false;
 }
 
+// The pages and pictures of the document and of every open document
+// window, hidden ones included: the files a preview may not replace.
+QStringList documentFiles(const MapDocument &doc)
+{
+    QStringList files{doc.page.codeSrc, doc.graphicSrc};
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+        if (const auto *d = qobject_cast<const mainWin *>(w))
+            files << d->doc().page.codeSrc << d->doc().graphicSrc;
+    return files;
+}
+
 } // namespace
 
 QString previewPath(const MapDocument &doc)
 {
     const QString folder = QFileInfo(doc.mapFile()).absolutePath();
-    // The page or the picture itself may have the preview's name: the
-    // preview, which replaces whatever has its name, then takes the next
-    // name that neither has.
+    // A page or a picture of this or another open document may have the
+    // preview's name: the preview, which replaces whatever has its name,
+    // then takes the next name that none of them has.
+    const QStringList taken = documentFiles(doc);
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? QStringLiteral(".ztrpreview.html") : QStringLiteral(".ztrpreview%1.html").arg(n);
         const QString path = QFileInfo(folder, name).absoluteFilePath();
-        if (!sameFile(path, doc.page.codeSrc) && !sameFile(path, doc.graphicSrc))
+        if (std::none_of(taken.cbegin(), taken.cend(), [&path](const QString &own) { return sameFile(path, own); }))
             return path;
     }
 }

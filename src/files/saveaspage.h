@@ -47,9 +47,9 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent);
 
 // Where the preview page of the document goes: ".ztrpreview.html" in the
 // folder of its page, or of its picture while it has no page. Never the
-// page or the picture itself: where one of them has that name (or is that
-// file under another), the next of ".ztrpreview2.html", ".ztrpreview3.html"
-// that neither has.
+// page or the picture of the document or of any open document window:
+// where one of them has that name (or is that file under another), the
+// next of ".ztrpreview2.html", ".ztrpreview3.html" that none of them has.
 QString previewPath(const MapDocument &doc);
 
 // Preview: writes the preview page in the document's own form and sends it

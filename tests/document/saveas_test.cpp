@@ -1,5 +1,6 @@
 // File > Save As… and Edit > Preview through the document window's menus:
-// the title, modified mark and menus that follow the page the map gets.
+// the title, modified mark and menus that follow the page the map gets, and
+// the preview page's name beside the pages and pictures of open documents.
 
 #include "app/app.h"
 #include "app/mapsmenuitem.h"
@@ -8,11 +9,15 @@
 #include "document/mainwin.h"
 #include "files/docdialog.h"
 #include "platform/menumodel.h"
+#include "platform/windowregister.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -52,6 +57,29 @@ protected:
     {
         mainWin::menus().enableMenuItems();
         mainWin::menus().dispatch(QString::fromLatin1(name));
+    }
+    // Edit > Preview of the document in window d, brought to the front.
+    void previewOf(mainWin *d)
+    {
+        WindowRegister::instance().bringToFront(d);
+        command("EditPreview");
+    }
+    // A page of one map on the fixture's picture, opened as a document.
+    mainWin *openPage(const QString &path, const QString &opened)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return nullptr;
+        f.write("<html><body><img src=\"pic.png\" usemap=\"#m\">\n"
+                "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n"
+                "</body></html>\n");
+        f.close();
+        return openDocument(*application, opened);
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -115,6 +143,92 @@ TEST_F(SaveAsWindow, PreviewSendsThePageBesideThePictureAndLeavesTheDocument)
     EXPECT_FALSE(enabled("EditMenu"));
     EXPECT_FALSE(enabled("FileMenu"));
     w->doc().isMakingPoly = false;
+}
+
+// Two documents whose pages in one folder are named as the preview and as
+// its second name: previewing the first writes the third name, and neither
+// page is written over, then or when Quit deletes the preview.
+TEST_F(SaveAsWindow, PreviewTakesANameNoOpenDocumentsPageHas)
+{
+    const QString first = dir.filePath(QStringLiteral(".ztrpreview.html"));
+    const QString second = dir.filePath(QStringLiteral(".ztrpreview2.html"));
+    mainWin *one = openPage(first, first);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(openPage(second, second), nullptr);
+    const QByteArray firstBytes = read(first), secondBytes = read(second);
+    ASSERT_FALSE(firstBytes.isEmpty());
+    ASSERT_EQ(secondBytes, firstBytes);
+
+    previewOf(one);
+    const QString preview = dir.filePath(QStringLiteral(".ztrpreview3.html"));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+    ASSERT_EQ(system.fake.openedUrls.size(), 1);
+    EXPECT_EQ(system.fake.openedUrls.first().toLocalFile().toStdString(), preview.toStdString());
+    EXPECT_TRUE(read(preview).contains("<TITLE>Preview</TITLE>"));
+    EXPECT_EQ(read(first), firstBytes);
+    EXPECT_EQ(read(second), secondBytes);
+
+    application->Event_Close();
+    EXPECT_FALSE(QFile::exists(preview));
+    EXPECT_EQ(read(first), firstBytes);
+    EXPECT_EQ(read(second), secondBytes);
+}
+
+// Another open document's page or picture of the preview's name, in the
+// folder where a map's preview goes (directly, or the same file opened
+// through a link to its folder): the preview takes the next name, and the
+// other document's file stays as it was.
+TEST_F(SaveAsWindow, PreviewBesideAnotherOpenDocumentsFileOfItsNameTakesTheNext)
+{
+    const QString taken = dir.filePath(QStringLiteral(".ztrpreview.html"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    const struct {
+        const char *what;
+        std::function<mainWin *()> open;
+    } cases[] = {
+        {"a page", [&] { return openPage(taken, taken); }},
+        {"a page opened through a link to its folder",
+         [&] { return openPage(taken, link + QStringLiteral("/.ztrpreview.html")); }},
+        {"a picture",
+         [&]() -> mainWin * {
+             if (!QFile::copy(picture, taken))
+                 return nullptr;
+             const QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
+             files.fake.answers.push_back(taken);
+             application->FileNewMapfromGraphic_Action();
+             for (QWidget *d : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+                 if (!before.contains(d))
+                     return qobject_cast<mainWin *>(d);
+             return nullptr;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        mainWin *other = c.open();
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(other, w);
+        const QByteArray bytes = read(taken);
+        ASSERT_FALSE(bytes.isEmpty());
+        system.fake.openedUrls.clear();
+
+        previewOf(w);
+        const QString preview = dir.filePath(QStringLiteral(".ztrpreview2.html"));
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        ASSERT_EQ(system.fake.openedUrls.size(), 1);
+        EXPECT_EQ(system.fake.openedUrls.first().toLocalFile().toStdString(), preview.toStdString());
+        EXPECT_EQ(read(taken), bytes);
+        application->Event_Close();
+        EXPECT_FALSE(QFile::exists(preview));
+        EXPECT_EQ(read(taken), bytes);
+
+        application->inWork = true;
+        other->close();
+        application->inWork = false;
+        flushWindows();
+        ASSERT_TRUE(QFile::remove(taken));
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // every file as they were; the preview's file, address and deletion.
 
 #include "app/app.h"
+#include "common/descriptors.h"
 #include "common/fakeopener.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
@@ -629,6 +630,55 @@ TEST_F(Preview, ALinkOfItsNameIsReplacedNotWrittenThrough)
     application->Event_Close();
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(readFile(secret), "private\n");
+}
+
+// Each preview page deleted, when the user comes back from the browser, at
+// quit, or at once when no browser could be started, leaves the program
+// with no more descriptors than before it was written: one lost to each
+// would in the end leave it unable to open any file.
+TEST_F(Preview, DeletingThePageLeavesNoDescriptorOpen)
+{
+    const QString path = saveAsPage::previewPath(*doc);
+    // Whatever the first preview sets up for good is in place.
+    ASSERT_TRUE(preview());
+    application->Event_Close();
+    ASSERT_FALSE(QFile::exists(path));
+
+    NoBrowser noBrowser;
+    const struct {
+        const char *what;
+        std::function<bool()> previewAndDelete;
+    } cases[] = {
+        {"coming back",
+         [&] {
+             const bool sent = preview();
+             application->Event_Deactivate();
+             application->Event_Activate();
+             return sent;
+         }},
+        {"quit",
+         [&] {
+             const bool sent = preview();
+             application->Event_Close();
+             return sent;
+         }},
+        {"no browser",
+         [&] {
+             seams::System *old = seams::setSystem(&noBrowser);
+             const bool sent = preview();
+             seams::setSystem(old);
+             return !sent;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = openDescriptors();
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(c.previewAndDelete());
+            ASSERT_FALSE(QFile::exists(path));
+        }
+        EXPECT_EQ(openDescriptors(), before);
+    }
 }
 
 // Previews in one run, twice of one map (the second page replacing the

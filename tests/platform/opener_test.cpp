@@ -5,12 +5,12 @@
 // program's. Both ways of hearing of its end: the process's descriptor, and
 // looking from time to time.
 
+#include "common/descriptors.h"
 #include "common/fakeopener.h"
 #include "platform/opener.h"
 #include "platform/seams.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,12 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The descriptors the program has open.
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-}
 
 // The program's input is a pipe for the life of the guard, as when it is
 // started from a pipeline, and not /dev/null, as a test's usually is.
