@@ -12,6 +12,8 @@
 #include "mapcode/codegen.h"
 #include "settings/settingsclass.h"
 
+#include <QFile>
+
 namespace {
 
 class Rows : public PaletteTest {
@@ -529,6 +531,50 @@ TEST_F(Rows, TheDefaultAttributesAreRearrangedToo)
     EXPECT_EQ(keys.indexOf(QStringLiteral("data1")), 21);
     EXPECT_EQ(keys.indexOf(QStringLiteral("data21")), 22);
     EXPECT_EQ(keys.indexOf(QStringLiteral("data22")), 23);
+}
+
+// The map's name shows in row 0 while the default attributes are shown; a
+// default area that holds a NAME of its own shows it again in a row below.
+// Ordering the default record by these rows takes each name once, at its
+// first row: the record keeps its link and its name, and Save writes both.
+TEST_F(Rows, ADefaultAreaWithItsOwnNameKeepsItsLinkWhenRearranged)
+{
+    const QString page = dir.filePath(QStringLiteral("named.html"));
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body>\n<img src=\"pic.png\" width=\"200\" height=\"100\" usemap=\"#m\">\n"
+                "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,30,40\" href=\"a.html\">"
+                "<area shape=\"default\" href=\"b.html\" name=\"x\"></map>\n</body></html>\n");
+    }
+    application->settings->compareCode = false;
+    doc = openDocument(*application, page);
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(d().selectedItems.isEmpty());
+    ASSERT_TRUE(casekey::same(p->txt[0]->tag, u"NAME"));
+    ASSERT_EQ(p->txt[0]->text(), QStringLiteral("m"));
+    ASSERT_EQ(rowTags().size(), 2);
+    ASSERT_TRUE(casekey::same(rowTags().at(0), u"HREF"));
+    ASSERT_TRUE(casekey::same(rowTags().at(1), u"NAME"));
+
+    // The link's row picked up and put back: the record takes the rows' order.
+    pickUp(1);
+    drop(1, labelMiddle(1));
+    const CaseDict &defaults = d().defaultAttributes;
+    ASSERT_EQ(defaults.count(), 2);
+    EXPECT_TRUE(casekey::same(defaults.keyAt(0), u"NAME"));
+    EXPECT_TRUE(casekey::same(defaults.keyAt(1), u"HREF"));
+    EXPECT_EQ(defaults.value(u"NAME"), QStringLiteral("x"));
+    EXPECT_EQ(defaults.value(u"HREF"), QStringLiteral("b.html"));
+
+    ASSERT_TRUE(mainWin::menus().dispatch(QStringLiteral("FileSave")));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.contains(R"(<AREA SHAPE="default" COORDS="0,0,200,100" NAME="x" HREF="b.html">)"))
+        << saved.toStdString();
 }
 
 } // namespace

@@ -220,6 +220,25 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kPaste,
                  R"(<map name="MyMap" Class="Big"><area shape="rect" coords="10%,2,30%,4" href="A.HTML"></map>)"},
+        // The ASCII letters end at A and Z, a and z; their neighbours ` { @ [
+        // are no letters and stay.
+        CodeCase{"upper case: a to z become A to Z, their neighbours stay",
+                 [](MapDocument &d, settingsClass &s) {
+                     s.alwaysCreateDefault = false;
+                     d.attributes = {rect("1,2,3,4", {{"HREF", "h"}, {"z", "1"}, {"a", "2"},
+                                                      {"`{", "3"}, {"z`{a", "4"}})};
+                 },
+                 kPaste,
+                 R"(<MAP NAME="m"><AREA SHAPE="rect" COORDS="1,2,3,4" HREF="h" Z="1" A="2" `{="3" Z`{A="4"></MAP>)"},
+        CodeCase{"lower case: A to Z become a to z, their neighbours stay",
+                 [](MapDocument &d, settingsClass &s) {
+                     s.alwaysCreateDefault = false;
+                     s.caseAttrsUppercase = false;
+                     d.attributes = {rect("1,2,3,4", {{"href", "h"}, {"Z", "1"}, {"A", "2"},
+                                                      {"@[", "3"}, {"Z@[A", "4"}})};
+                 },
+                 kPaste,
+                 R"(<MAP name="m"><AREA shape="rect" coords="1,2,3,4" href="h" z="1" a="2" @[="3" z@[a="4"></MAP>)"},
         CodeCase{"names beyond ASCII: only their ASCII letters count and change case",
                  [](MapDocument &d, settingsClass &s) {
                      s.alwaysCreateDefault = false;
@@ -327,6 +346,16 @@ INSTANTIATE_TEST_SUITE_P(
                      d.attributes = {rect("1,2,3,4", {{"HREF", "h"}, {"HideFocus", "\t"}})};
                  },
                  kEditCopy, R"(<area shape="rect" coords="1,2,3,4" href="h" hidefocus="hidefocus" />)"},
+        CodeCase{"value-less attributes, xhtml: the name as written is the value",
+                 [](MapDocument &d, settingsClass &) {
+                     d.page.isXHTML = true;
+                     d.page.mapEncoding = QStringLiteral("utf-8");
+                     d.selectedItems = {0};
+                     d.attributes = {rect("1,2,3,4", {{QString::fromUtf16(u"DATA-\u00c9"), "\t"}})};
+                 },
+                 kEditCopy,
+                 QString::fromUtf16(u"<area shape=\"rect\" coords=\"1,2,3,4\" nohref=\"nohref\" "
+                                    u"data-\u00c9=\"data-\u00c9\" />")},
         CodeCase{"stray keys of a record are not written",
                  [](MapDocument &d, settingsClass &) {
                      CaseDict r = rect("1,2,3,4", {{"HREF", "h"}, {"nohref", "\t"}, {"", "x"}});
