@@ -231,7 +231,7 @@ static_assert([] {
 }());
 
 // What the scanner tells apart in a page; everything else is kOther.
-enum Cls : uint8_t { kOther, kOpen, kClose, kEquals, kApos, kQuot, kBlank };
+enum Cls : uint8_t { kOther, kOpen, kClose, kEquals, kApos, kQuot, kBlank, kSlash };
 
 constexpr uint8_t classOf(char16_t c)
 {
@@ -242,6 +242,7 @@ constexpr uint8_t classOf(char16_t c)
     case u'\'': return kApos;
     case u'"': return kQuot;
     case u' ': case u'\t': case u'\n': case u'\r': case u'\f': return kBlank;
+    case u'/': return kSlash;
     default: return kOther;
     }
 }
@@ -542,10 +543,13 @@ public:
 private:
     // Tag: text between tags; Open: right after a "<"; Name to Space:
     // inside a tag (AfterName: blanks after an attribute name, before the
-    // "=" that may still come); Comment and Text: a comment and the text of
-    // one of kTextElements (m_textElement), which hold no tags, as browsers
-    // read them.
-    enum class State { Tag, Open, Name, Attribute, AfterName, Value, Single, Double, Space, Comment, Text };
+    // "=" that may still come; Slash: right after a "/" where a name may
+    // start); Comment and Text: a comment and the text of one of
+    // kTextElements (m_textElement), which hold no tags, as browsers read
+    // them.
+    enum class State {
+        Tag, Open, Name, Attribute, AfterName, Slash, Value, Single, Double, Space, Comment, Text
+    };
 
     bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
 
@@ -724,6 +728,12 @@ private:
             m_value.resize(0);
         m_rawName.clear();
         m_rawValue.clear();
+    }
+    void clearName()
+    {
+        if (!m_attrName.isEmpty())
+            m_attrName.resize(0);
+        m_rawName.clear();
     }
 
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
@@ -1141,6 +1151,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
         switch (m_state) {
         case State::Attribute:
         case State::AfterName:
+        case State::Slash:
             i += findEither(u + i, n - i, '>', '=');
             if (i == n)
                 return n;
@@ -1398,10 +1409,23 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 if (m_form ? !m_rawName.empty() : !m_attrName.isEmpty())
                     m_state = State::AfterName;
                 ++i;
+            } else if (k == kSlash) {
+                // As in HTML a "/" ends the name before it, which then has
+                // no value, and stands between it and the next attribute as
+                // a blank does. Right before the ">" it stays, as the
+                // value-less attribute "/" that " />" has always given: it
+                // is read as a name, which the Slash state keeps or drops.
+                storeAttribute(true);
+                clearName();
+                if (!append<In>(false, u + i, 1))
+                    return false;
+                m_state = State::Slash;
+                ++i;
             } else {
                 // The rest of the name in one run.
                 qsizetype j = i + 1;
-                while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank))))
+                constexpr unsigned ends = bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash);
+                while (j < n && !(bit(in.cls(u[j])) & ends))
                     ++j;
                 if (!append<In>(false, u + i, j - i))
                     return false;
@@ -1424,15 +1448,21 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     return false;
                 ++i;
             } else {
-                // The next attribute starts here.
+                // The next attribute (or a "/") starts here.
                 storeAttribute(true);
-                if (!m_attrName.isEmpty())
-                    m_attrName.resize(0);
-                m_rawName.clear();
+                clearName();
                 m_state = State::Attribute;
             }
             break;
         }
+        case State::Slash:
+            // After a "/": the ">" closes the tag with the "/" as the name
+            // being read; anything else is read again where the next
+            // attribute may start, the "/" dropped.
+            if (in.cls(u[i]) != kClose)
+                clearName();
+            m_state = State::Attribute;
+            break;
         case State::Value: {
             const uint8_t k = in.cls(u[i]);
             if (k == kClose) {

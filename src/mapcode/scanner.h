@@ -7,9 +7,14 @@
 //
 // Attributes and end tags are read as HTML writes them: blanks (space, TAB,
 // LF, CR and form feed) may stand before and after an equals sign
-// (`name = "m"`), a "/" after a tag's name separates it from the attributes
-// as a blank does (`<area/shape=rect>`), and a /MAP end tag ends at its ">"
-// whatever stands before it (`</map >`); its token holds no attributes.
+// (`name = "m"`), a "/" after a tag's name, between two attributes or right
+// after an attribute's name separates them as a blank does
+// (`<area/shape="rect"/nohref>`; in an unquoted value it is part of the
+// value), and a /MAP end tag ends at its ">" whatever stands before it
+// (`</map >`); its token holds no attributes. A "/" right before the ">"
+// of a start tag is kept as a value-less attribute named "/" (`nohref/>`
+// as `nohref />`, `<area />`), except one right after the tag's name
+// (`<area/>`).
 //
 // Like a browser it finds no tags in comments ("<!--" to "-->") or in the
 // text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME, NOEMBED and NOFRAMES

@@ -94,10 +94,12 @@ protected:
         EXPECT_TRUE(found);
     }
     // A page of before, the map real (named "real", one rectangle at
-    // 50,50,250,200 linking to a.html) and a short end: the map opened is
-    // that one, where its bytes are; nudged right and saved, the page holds
-    // the new code in place of exactly the old.
-    void expectRealMapNudgedAndSaved(const QByteArray &before, const QByteArray &real)
+    // 50,50,250,200 linking to a.html, unless code says what other areas it
+    // has) and a short end: the map opened is that one, where its bytes are;
+    // nudged right and saved, the page holds the new code in place of
+    // exactly the old.
+    void expectRealMapNudgedAndSaved(const QByteArray &before, const QByteArray &real,
+                                     QByteArray code = {})
     {
         const QByteArray after = "\n<p>after</p>\n</body></html>\n";
         const QString path = write(QStringLiteral("p.html"), before + real + after);
@@ -108,10 +110,11 @@ protected:
         doc->selectAll();
         ASSERT_TRUE(doc->nudge(keyboard::Right, false));
         doc->endNudgeRun();
-        const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
-                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+        if (code.isEmpty())
+            code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                   "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
         expectSaved(*doc, path, code);
-        EXPECT_EQ(readBytes(path), before + code + after);
+        EXPECT_EQ(readBytes(path).toStdString(), (before + code + after).toStdString());
     }
 };
 
@@ -197,7 +200,7 @@ TEST_F(SavePage, XhtmlPagesKeepTheCharsetTheirMetaNames)
                                 "href=\"Gr\xfc\xdf" "e.html\" alt=\"Gr\xf6\xdf" "e\" /><area shape=\"default\" "
                                 "coords=\"0,0,400,300\" nohref=\"nohref\" /></map>";
         expectSaved(*doc, path, code);
-        EXPECT_EQ(readBytes(path), before + code + after);
+        EXPECT_EQ(readBytes(path).toStdString(), (before + code + after).toStdString());
     }
 }
 
@@ -478,6 +481,24 @@ TEST_F(SavePage, MapsWithBlanksAroundEqualsSignsAndInEndTagsAreReplacedWhole)
         SCOPED_TRACE(c.what);
         expectRealMapNudgedAndSaved(c.before, c.real);
     }
+}
+
+// Areas whose attributes a "/" separates, as HTML reads them: right after a
+// name (`nohref/>`, which reads as `nohref />`) and between two attributes.
+// Every area opens with its shape, coordinates and link or NOHREF, and Save
+// writes each of them once, without a "/" in any name; the map's own "/"
+// stays in its tag as that of `<map name="real" />` always has.
+TEST_F(SavePage, AreasWithSlashesBetweenTheirAttributesAreSavedWhole)
+{
+    expectRealMapNudgedAndSaved(
+        "<html><body>\n<img src=\"pic.png\"/usemap=\"#real\"/>\n",
+        "<map name=\"real\"/><area href=\"a.html\"/shape=\"rect\"/coords=\"50,50,250,200\">"
+        "<area shape=\"circle\" coords=\"50,50,20\" nohref/>"
+        "<area shape=rect coords=1,2,3,4 href=b/c.html/></map>",
+        "<MAP NAME=\"real\" /><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+        "<AREA SHAPE=\"circle\" COORDS=\"51,50,20\" NOHREF>"
+        "<AREA SHAPE=\"rect\" COORDS=\"2,2,4,4\" HREF=\"b/c.html/\">"
+        "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
 }
 
 // A save announces that the document is no longer modified, once; the

@@ -492,13 +492,14 @@ public:
     bool endOfBytes();
 
 private:
-    // Tag to Space: as ever. Open: right after a "<". AfterAttrName: the
-    // HTML tokenizer's state after an attribute name. The comment states are
-    // those of the HTML tokenizer; RawData to RawEndName read the text of
-    // an element of kTextElements up to its end tag.
+    // Tag to Space: as ever. Open: right after a "<". AfterAttrName and
+    // SelfClosing: the HTML tokenizer's states after an attribute name and
+    // after a "/" in a tag (its self-closing start tag state). The comment
+    // states are those of the HTML tokenizer; RawData to RawEndName read the
+    // text of an element of kTextElements up to its end tag.
     enum class State {
         Tag, Name, Attribute, Value, Single, Double, Space,
-        Open, AfterAttrName,
+        Open, AfterAttrName, SelfClosing,
         CommentStart, CommentStartDash, Comment, CommentEndDash, CommentEnd, CommentEndBang,
         RawData, RawLess, RawEndOpen, RawEndName,
     };
@@ -1182,10 +1183,21 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 if (m_form ? !m_rawName.empty() : !m_attrName.isEmpty())
                     m_state = State::AfterAttrName;
                 ++i;
+            } else if (in.unit(u[i]) == u'/') {
+                // The tokenizer's "/" in a tag: the name being read is over
+                // (without a value), and what follows says whether the "/"
+                // closes the tag.
+                storeAttribute(true);
+                if (!m_attrName.isEmpty())
+                    m_attrName.resize(0);
+                m_rawName.clear();
+                m_state = State::SelfClosing;
+                ++i;
             } else {
-                // The rest of the name in one run.
+                // The rest of the name in one run, to a "/" at most.
                 qsizetype j = i + 1;
-                while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank))))
+                while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank)))
+                       && in.unit(u[j]) != u'/')
                     ++j;
                 if (!append<In>(false, u + i, j - i))
                     return false;
@@ -1217,6 +1229,21 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             }
             break;
         }
+        case State::SelfClosing:
+            // "/>" closes the tag, and its "/" stays in the token as the
+            // value-less attribute "/" (as it always has of " />"). Any
+            // other unit after a "/" is read again where the next attribute
+            // may start: the "/" stood between the attributes as a blank.
+            if (in.cls(u[i]) == kClose) {
+                m_token.set(QStringLiteral("/"), tab());
+                finishTag(in.end(i));
+                if (restartRequested)
+                    return false;
+                ++i;
+            } else {
+                m_state = State::Attribute;
+            }
+            break;
         case State::Value: {
             const uint8_t k = in.cls(u[i]);
             if (k == kClose) {

@@ -276,8 +276,9 @@ private:
         case 4: s += QStringLiteral(" = \"") + value().remove(u'"') + u'"'; return;
         case 5: s += QStringLiteral("=\"a 'b' \"\"c\""); return;
         case 6:
-            // Blanks of every kind around the "=", the value in any form.
-            s += pick({" =", "\t=\t", "\f=\f", "\r\n=\r\n", " \n= ", "  "});
+            // Blanks of every kind around the "=", or a "/" before it that
+            // ends the name; the value in any form.
+            s += pick({" =", "\t=\t", "\f=\f", "\r\n=\r\n", " \n= ", "  ", "/=", " /= ", "/\f="});
             s += pick({"'x y'", "\"1,2,3,4\"", "a.html", "", ">"});
             return;
         default: s += u'='; return;
@@ -296,27 +297,27 @@ private:
         if (imgFirst)
             s += img + newline();
         s += pick({"<map name=\"", "<MAP NAME=\"", "<map id=\"", "<Map class=x name=\"", "<map name = \"",
-                   "<MAP\fNAME\t=\n\"", "<map/name=\"", "<map/ id =\""}) + name
-             + pick({"\">", "\" title='t'>", "\"\r\n>"}) + newline();
+                   "<MAP\fNAME\t=\n\"", "<map/name=\"", "<map/ id =\"", "<map title/name=\""})
+             + name + pick({"\">", "\" title='t'>", "\"\r\n>", "\"/>", "\"/title=t/>"}) + newline();
         const int areas = int(m_rng() % 5);
         for (int a = 0; a < areas; ++a) {
             if (chance(0.1)) {
                 s += oddTag();
             } else {
+                // The attributes apart by blanks or by slashes, as HTML reads both.
+                const auto apart = [this] { return pick({" ", " ", "/", " / ", "/\f"}); };
                 s += pick({"<area", "<AREA", "<Area", "<area/", "<AREA\f"});
-                s += QStringLiteral(" shape=\"rect\" coords=\"%1,%2,%3,%4\" href=\"a%5.html\"")
-                         .arg(a)
-                         .arg(i % 97)
-                         .arg(a + 10)
-                         .arg(i % 97 + 10)
-                         .arg(i);
+                s += apart() + QStringLiteral("shape=\"rect\"");
+                s += apart()
+                     + QStringLiteral("coords=\"%1,%2,%3,%4\"").arg(a).arg(i % 97).arg(a + 10).arg(i % 97 + 10);
+                s += apart() + QStringLiteral("href=\"a%1.html\"").arg(i);
                 if (chance(0.5))
                     s += QStringLiteral(" alt=\"") + word() + u'"';
                 if (chance(0.2))
-                    s += QStringLiteral(" nohref");
+                    s += pick({" nohref", " nohref/", "/nohref", "/NOHREF/\f"});
                 if (chance(0.1))
                     s += QStringLiteral(" target=\"_blank\" tabindex=\"3x\" accesskey=\"kk\"");
-                s += pick({">", " />", "\r\n>"});
+                s += pick({">", " />", "\r\n>", "/>"});
             }
             s += newline();
         }

@@ -78,6 +78,18 @@ const StringCase kStringCases[] = {
      u"</MAP ></map\f></Map/></MAP x='>' y>", {"/MAP@1-7", "/map@8-14", "/Map@15-21", "/MAP@22-35"}},
     {"a slash after the tag name separates it from the attributes",
      u"<AREA/HREF=a ALT=b/><BODY/><IMG/>", {"AREA@1-20 HREF=\"a\" ALT=\"b/\"", "BODY@21-27", "IMG@28-33"}},
+    {"a slash right after a name ends it; right before the > it stays as the / of \" />\"",
+     u"<AREA NOHREF/><AREA NOHREF /><AREA NOHREF//><AREA NOHREF/ >",
+     {"AREA@1-14 NOHREF /", "AREA@15-29 NOHREF /", "AREA@30-44 NOHREF /", "AREA@45-59 NOHREF"}},
+    {"a slash between two attributes separates them as a blank does",
+     u"<AREA HREF=\"b.html\"/SHAPE='rect'/COORDS=\"1,2\"><AREA NOHREF/ALT=x/ / TITLE=t><AREA / /HREF=a>",
+     {"AREA@1-46 HREF=\"b.html\" SHAPE=\"rect\" COORDS=\"1,2\"", "AREA@47-76 NOHREF ALT=\"x/\" TITLE=\"t\"",
+      "AREA@77-92 HREF=\"a\""}},
+    {"an unquoted value keeps its slashes, and a slash right after = starts one",
+     u"<AREA HREF=a/b.html/><AREA HREF=/ ALT=/x/ >",
+     {"AREA@1-21 HREF=\"a/b.html/\"", "AREA@22-43 HREF=\"/\" ALT=\"/x/\""}},
+    {"a slash before = ends the name, which stays value-less: the = stores nothing, as a lone = does",
+     u"<MAP NAME/=\"m\"><MAP NAME /= m ID/ =x>", {"MAP@1-15 NAME", "MAP@16-37 NAME ID"}},
     {"BODY with attributes, > inside a quoted value", u"<body onload=\"a>b\">",
      {"body@1-19 onload=\"a>b\""}},
     {"a < before a blank, a digit or another < opens no tag",
@@ -682,8 +694,14 @@ QStringList expectedMapTags(qint64 start, qint64 stop)
             QStringLiteral("/MAP %1").arg(stop)};
 }
 
-// The map record of such a page, the map's bytes from start to stop.
-void expectMapRecord(const QString &path, qint64 start, qint64 stop)
+// The code of those areas as a map record gives it when each is written
+// with just its shape, coordinates and link.
+const char *const kFormCode = "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+                              "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\">";
+
+// The map record of such a page, the map's bytes from start to stop, with
+// the code of its areas.
+void expectMapRecord(const QString &path, qint64 start, qint64 stop, const char *code = kFormCode)
 {
     const MapsResult maps = getMapsFromFile(path);
     ASSERT_TRUE(maps.status.ok());
@@ -691,8 +709,7 @@ void expectMapRecord(const QString &path, qint64 start, qint64 stop)
     const CaseDict m = maps.maps[0];
     EXPECT_EQ(m.value(u"name"), QStringLiteral("m"));
     EXPECT_EQ(m.value(u"src"), QStringLiteral("p.png"));
-    EXPECT_EQ(m.value(u"code"), QStringLiteral("<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
-                                               "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\">"));
+    EXPECT_EQ(m.value(u"code").toStdString(), std::string(code));
     EXPECT_EQ(m.value(u"start").toLongLong(), start);
     EXPECT_EQ(m.value(u"stop").toLongLong(), stop);
 }
@@ -700,13 +717,15 @@ void expectMapRecord(const QString &path, qint64 start, qint64 stop)
 // A page whose picture and map are written in one of the ways HTML allows:
 // blanks (space, TAB, LF, CR, form feed) around equals signs and before an
 // end tag's ">", a form feed or a "/" between a tag's name and its
-// attributes. head: what comes before the map; map: the map from its "<" to
-// its end tag's ">"; encoding: the charset a file-mode scan finds.
+// attributes, a "/" between two attributes. head: what comes before the
+// map; map: the map from its "<" to its end tag's ">"; encoding: the charset
+// a file-mode scan finds; code: the code of the map's areas.
 struct HtmlForm {
     const char *what;
     QByteArray head;
     QByteArray map;
     const char *encoding;
+    const char *code = kFormCode;
 };
 
 const QByteArray kFormImg = "<img src=\"p.png\" usemap=\"#m\">\n";
@@ -732,6 +751,20 @@ const HtmlForm kHtmlForms[] = {
      "<map/name=\"m\"><area/shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
      "<area/shape=circle coords=5,6,7 href=b.html></map/>",
      "utf-8"},
+    {"slashes between attributes and right after their names",
+     "<img src=\"p.png\"/usemap=\"#m\"/>\n",
+     "<map name=\"m\"/><area shape=\"rect\"/coords=\"1,2,3,4\"/href=\"a.html\">"
+     "<area href=\"b.html\"/shape='circle'/coords=\"5,6,7\" nohref/></map/>",
+     "",
+     "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+     "<AREA href=\"b.html\" shape=\"circle\" coords=\"5,6,7\" nohref />"},
+    {"a slash before an equals sign ends the name, whose value is dropped as a lone = drops it",
+     "<img src=\"p.png\" usemap=\"#m\" alt/=\"x\">\n",
+     "<map title/=\"x\" name=\"m\"><area nohref/=\"x\" shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+     "<area shape=circle coords=5,6,7 href=b.html alt / = y></map>",
+     "",
+     "<AREA nohref shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
+     "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\" alt>"},
     {"a TEXTAREA opened with a form feed holds a map of the same name as text",
      "<textarea\fname=t><map name=\"m\"><area shape=\"rect\" coords=\"9,9,9,9\" href=\"x.html\"></map>"
      "</textarea\f>" + kFormImg,
@@ -759,7 +792,7 @@ TEST_P(ScannerHtmlForms, MapPictureAndAreasInStringAndFileMode)
     ASSERT_TRUE(r.status.ok());
     EXPECT_EQ(lines(mapTags(r.tokens)), lines(want));
     EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(f.encoding));
-    expectMapRecord(p.path(), start, stop);
+    expectMapRecord(p.path(), start, stop, f.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScannerHtmlForms, ::testing::ValuesIn(kHtmlForms));
@@ -768,12 +801,15 @@ TEST(ScannerFileMode, HtmlFormsSplitByAReadBlock)
 {
     // The read block ends at each unit in turn of a picture and a map
     // written with blanks around their equals signs, form feeds and slashes
-    // after their tag names and a line end before the end tag's ">", in a
-    // page scanned as bytes and in one decoded.
-    const QString head = QStringLiteral("<img src\t=\t\"p.png\" usemap \f= '#m'>");
-    const QString map = QStringLiteral("<map\fname\r\n=\r\n\"m\"><area/shape = \"rect\" coords\n= '1,2,3,4' "
-                                       "href =a.html><area\fshape\f=\fcircle coords = 5,6,7 href= \"b.html\">"
+    // after their tag names, slashes between and after their attributes and
+    // a line end before the end tag's ">", in a page scanned as bytes and in
+    // one decoded.
+    const QString head = QStringLiteral("<img src\t=\t\"p.png\"/ usemap \f= '#m'>");
+    const QString map = QStringLiteral("<map\fname\r\n=\r\n\"m\"/><area/shape = \"rect\"/coords\n= '1,2,3,4' "
+                                       "href =a.html nohref/><area\fshape\f=\fcircle coords = 5,6,7 href= \"b.html\">"
                                        "</map\r\n>");
+    const char *code = "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" nohref />"
+                       "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\">";
     const qsizetype block = 1024 * 1024;
     for (const SplitCharset &c : kSplitCharsets) {
         const Charset cs = Charset::forName(QString::fromLatin1(c.name));
@@ -788,7 +824,7 @@ TEST(ScannerFileMode, HtmlFormsSplitByAReadBlock)
             const ScanResult r = renderHtml(p.path(), QString());
             ASSERT_TRUE(r.status.ok());
             EXPECT_EQ(lines(mapTags(r.tokens)), lines(expectedMapTags(start, stop)));
-            expectMapRecord(p.path(), start, stop);
+            expectMapRecord(p.path(), start, stop, code);
         }
     }
 }
