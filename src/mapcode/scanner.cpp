@@ -160,15 +160,30 @@ QString usableCharset(const QString &value)
     return t;
 }
 
-// The charset a page is read in for the one it declares. A declaration of
-// UTF-16 or UTF-32 that the scan could read at all stands in ASCII bytes, so
-// the page is not in that charset (a byte-order mark would be needed to say
-// it is): such a page is read as UTF-8, as browsers read it.
-QString readableCharset(const QString &declared)
+// What the charset value of a META tag or an XML declaration says.
+struct Declaration {
+    // The label of a charset the page is read in: one browsers know, whose
+    // bytes are ASCII's.
+    QString label;
+    // A declaration all the same, of UTF-16 or UTF-32: one that the scan
+    // could read at all stands in ASCII bytes, so the page is not in that
+    // charset and is read as one that declares none. Later declarations are
+    // not consulted, as after any other.
+    bool unreadable = false;
+    bool decides() const { return unreadable || !label.isEmpty(); }
+};
+
+Declaration declarationOf(const QString &value)
 {
-    if (!declared.isEmpty() && Charset::forName(declared).isUtf16Or32())
-        return kUtf8;
-    return declared;
+    Declaration d;
+    const QString label = usableCharset(value);
+    if (label.isEmpty())
+        return d;
+    if (Charset::declaresPageCharset(label))
+        d.label = label;
+    else
+        d.unreadable = Charset::forName(label).isUtf16Or32();
+    return d;
 }
 
 // The elements whose text holds no tags, as browsers read it: each runs from
@@ -485,9 +500,17 @@ public:
     QString declaredCharset;
     QString lang = kHtml;
     bool charsetFromBom = false;
-    // The page is read as UTF-8 for its XHTML namespace alone, until a META
-    // tag names its charset.
+    // A page that declares no charset is read as UTF-8 while its bytes are
+    // UTF-8 (utf8Check follows them), and read again as ISO-8859-1 from the
+    // first that is not.
+    bool guessingUtf8 = false;
+    Charset::Utf8Check utf8Check;
+    // The page has the XHTML namespace and declares no charset: UTF-8 as
+    // long as its bytes are, even when they are all ASCII.
     bool charsetFromNamespace = false;
+    // A declaration of UTF-16 or UTF-32 has been met: the page declares no
+    // charset, and no later declaration counts.
+    bool declaredUnreadable = false;
     bool mayRestart = true;
 
     bool restartRequested = false;
@@ -515,7 +538,7 @@ public:
     CaseDict header() const
     {
         CaseDict h;
-        h.setValue(kEncoding, m_fileMode ? declaredCharset : QString());
+        h.setValue(kEncoding, m_fileMode ? pageCharset() : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
         return h;
     }
@@ -786,9 +809,46 @@ private:
             return false;
         readingCharset = charset;
         declaredCharset = charset;
+        guessingUtf8 = false;
         restartRequested = true;
         return true;
     }
+    // The page declares its charset by label: read on when it is the one
+    // being read, else read the page again in it.
+    void adopt(const QString &label)
+    {
+        if (Charset::sameCharset(label, readingCharset)) {
+            declaredCharset = label;
+            guessingUtf8 = false;
+            return;
+        }
+        restart(label);
+    }
+
+public:
+    // The charset the page is in, as far as the scan has read it.
+    QString pageCharset() const
+    {
+        if (!declaredCharset.isEmpty())
+            return declaredCharset;
+        if (guessingUtf8 && utf8Check.valid() && (utf8Check.sawNonAscii() || charsetFromNamespace))
+            return kUtf8;
+        return QString();
+    }
+    // The bytes of an undeclared page are not UTF-8 after all: it is read
+    // again as ISO-8859-1, in which every byte stands for itself.
+    bool giveUpUtf8()
+    {
+        if (!guessingUtf8 || !mayRestart)
+            return false;
+        guessingUtf8 = false;
+        charsetFromNamespace = false;
+        readingCharset = kLatin1;
+        restartRequested = true;
+        return true;
+    }
+
+private:
 
     TokenSink &m_sink;
     const bool m_fileMode;
@@ -1100,11 +1160,18 @@ void Engine::finishTag(qint64 p)
         if (isXml && lang == kHtml) {
             lang = kXhtml;
             const QString *encAttr = m_token.find(u"encoding");
-            const QString enc = encAttr ? readableCharset(usableCharset(*encAttr)) : QString();
-            // A byte-order mark outranks the declaration.
-            if (!enc.isEmpty() && !charsetFromBom
-                && enc.compare(readingCharset, Qt::CaseInsensitive) != 0)
-                restart(enc);
+            const Declaration d = encAttr ? declarationOf(*encAttr) : Declaration();
+            // A byte-order mark outranks the declaration. One of
+            // ISO-8859-1, in which a page that declares no charset is read
+            // when its bytes are not UTF-8, has the page read so and leaves
+            // it declaring none, so that a later META still may.
+            if (!charsetFromBom && !d.label.isEmpty()) {
+                if (Charset::sameCharset(d.label, kLatin1))
+                    giveUpUtf8();
+                else
+                    adopt(d.label);
+            }
+            declaredUnreadable |= d.unreadable;
             return;
         }
         if (isHtml && lang == kHtml
@@ -1113,25 +1180,23 @@ void Engine::finishTag(qint64 p)
             lang = kXhtml;
             // Browsers read a page opened from disk as HTML: the namespace
             // says nothing of the charset, a later META tag still does.
-            if (declaredCharset.isEmpty() && restart(kUtf8))
+            if (declaredCharset.isEmpty())
                 charsetFromNamespace = true;
             return;
         }
-        if ((declaredCharset.isEmpty() || charsetFromNamespace) && nameIs("META")) {
-            QString enc = getMyEncoding(m_token.toCaseDict());
+        if (declaredCharset.isEmpty() && !declaredUnreadable && nameIs("META")) {
+            // The first META that declares a charset decides. A label
+            // browsers do not know declares nothing.
+            Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
             const QString *cs = m_token.find(u"charset");
-            if (enc.isEmpty() && cs)
-                enc = usableCharset(*cs);
-            enc = readableCharset(enc);
-            if (!enc.isEmpty() && charsetFromNamespace) {
-                // The first META charset is the page's; one naming the
-                // charset being read needs no new pass.
-                charsetFromNamespace = false;
-                if (enc.compare(readingCharset, Qt::CaseInsensitive) == 0)
+            if (!d.decides() && cs)
+                d = declarationOf(*cs);
+            declaredUnreadable = d.unreadable;
+            if (!d.label.isEmpty()) {
+                adopt(d.label);
+                if (restartRequested)
                     return;
             }
-            if (!enc.isEmpty() && restart(enc))
-                return;
         }
     }
     if (isXml || isHtml || nameIs("META"))
@@ -1806,6 +1871,11 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 engine.charsetFromBom = true;
                 engine.readingCharset = bom;
                 engine.declaredCharset = bom;
+            } else {
+                // Until the page declares a charset, it is taken for UTF-8,
+                // as browsers and the editors that write such pages take it.
+                engine.guessingUtf8 = true;
+                engine.readingCharset = kUtf8;
             }
         }
         if (block.isEmpty())
@@ -1836,6 +1906,28 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 engine.status.message = QStringLiteral("Could not read \"%1\": %2")
                                             .arg(file, f.errorString());
                 stop = true;
+                break;
+            }
+            // A page taken for UTF-8 is read up to the first bytes that are
+            // not UTF-8; unless it has declared its charset by then, it is
+            // read again.
+            if (engine.guessingUtf8 && got > 0) {
+                const qsizetype good = engine.utf8Check.feed(block.constData(), qsizetype(got));
+                if (good < got) {
+                    if (good > 0 && !engine.feedBytes(block.constData(), good, base)) {
+                        stop = !engine.restartRequested;
+                        break;
+                    }
+                    if (engine.giveUpUtf8())
+                        break;
+                    if (!engine.feedBytes(block.constData() + good, qsizetype(got) - good, base + good)) {
+                        stop = !engine.restartRequested;
+                        break;
+                    }
+                    base += got;
+                    continue;
+                }
+            } else if (engine.guessingUtf8 && !engine.utf8Check.finish() && engine.giveUpUtf8()) {
                 break;
             }
             bool more;

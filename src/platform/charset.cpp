@@ -1,10 +1,131 @@
 #include "charset.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
+#include <QHash>
+
 namespace {
+
+// What a charset label stands for: the converter that reads and writes it,
+// or nullptr for a label that declares no charset a page can be read in.
+struct LabelTarget {
+    const char *icuName;
+    uint8_t quirk;  // a Charset::Quirk
+};
+
+constexpr uint8_t kNoQuirk = 0, kGb18030 = 1, kGbk = 2;
+
+// The labels browsers know (the Encoding Standard's table), by the charset
+// each stands for.
+const struct {
+    const char *icuName;
+    uint8_t quirk;
+    const char *labels;  // blank-separated
+} kLabelTable[] = {
+    {"UTF-8", kNoQuirk, "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    {"IBM866", kNoQuirk, "866 cp866 csibm866 ibm866"},
+    {"ISO-8859-2", kNoQuirk,
+     "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
+    {"ISO-8859-3", kNoQuirk,
+     "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
+    {"ISO-8859-4", kNoQuirk,
+     "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
+    {"ISO-8859-5", kNoQuirk,
+     "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988"},
+    {"ISO-8859-6", kNoQuirk,
+     "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e "
+     "iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987"},
+    {"ISO-8859-7", kNoQuirk,
+     "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 "
+     "iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    // ISO-8859-8-I differs from ISO-8859-8 only in the direction of its text.
+    {"ISO-8859-8", kNoQuirk,
+     "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 "
+     "iso_8859-8 iso_8859-8:1988 visual csiso88598i iso-8859-8-i logical"},
+    {"ISO-8859-10", kNoQuirk, "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {"ISO-8859-13", kNoQuirk, "iso-8859-13 iso8859-13 iso885913"},
+    {"ISO-8859-14", kNoQuirk, "iso-8859-14 iso8859-14 iso885914"},
+    {"ISO-8859-15", kNoQuirk, "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {"ISO-8859-16", kNoQuirk, "iso-8859-16"},
+    {"KOI8-R", kNoQuirk, "cskoi8r koi koi8 koi8-r koi8_r"},
+    {"KOI8-U", kNoQuirk, "koi8-ru koi8-u"},
+    {"macintosh", kNoQuirk, "csmacintosh mac macintosh x-mac-roman"},
+    {"windows-874", kNoQuirk, "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {"windows-1250", kNoQuirk, "cp1250 windows-1250 x-cp1250"},
+    {"windows-1251", kNoQuirk, "cp1251 windows-1251 x-cp1251"},
+    // Browsers read the iso-8859-1 labels as windows-1252 too; we keep
+    // ISO-8859-1 for them, in which every byte reads and writes as itself.
+    // x-user-defined declares windows-1252 in a page.
+    {"windows-1252", kNoQuirk, "ansi_x3.4-1968 ascii cp1252 us-ascii windows-1252 x-cp1252 x-user-defined"},
+    {"ISO-8859-1", kNoQuirk,
+     "cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 "
+     "latin1"},
+    {"windows-1253", kNoQuirk, "cp1253 windows-1253 x-cp1253"},
+    {"windows-1254", kNoQuirk,
+     "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 "
+     "windows-1254 x-cp1254"},
+    {"windows-1255", kNoQuirk, "cp1255 windows-1255 x-cp1255"},
+    {"windows-1256", kNoQuirk, "cp1256 windows-1256 x-cp1256"},
+    {"windows-1257", kNoQuirk, "cp1257 windows-1257 x-cp1257"},
+    {"windows-1258", kNoQuirk, "cp1258 windows-1258 x-cp1258"},
+    {"x-mac-cyrillic", kNoQuirk, "x-mac-cyrillic x-mac-ukrainian"},
+    // GBK is read as gb18030 reads it.
+    {"gb18030", kGbk, "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {"gb18030", kGb18030, "gb18030"},
+    {"Big5-HKSCS", kNoQuirk, "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {"EUC-JP", kNoQuirk, "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {"ISO-2022-JP", kNoQuirk, "csiso2022jp iso-2022-jp"},
+    {"Shift_JIS", kNoQuirk, "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {"windows-949", kNoQuirk,
+     "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 "
+     "windows-949"},
+    // Labels that declare nothing a page can be read in: the replacement
+    // encoding (browsers show such a page as one U+FFFD) and UTF-16.
+    {nullptr, kNoQuirk,
+     "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr reversed unicodefffe utf-16be "
+     "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+};
+
+const QHash<QString, LabelTarget> &labels()
+{
+    static const QHash<QString, LabelTarget> table = [] {
+        QHash<QString, LabelTarget> t;
+        for (const auto &e : kLabelTable) {
+            for (const QString &l : QString::fromLatin1(e.labels).split(u' ', Qt::SkipEmptyParts))
+                t.insert(l, LabelTarget{e.icuName, e.quirk});
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The entry of a label, as browsers look it up: without the ASCII blanks
+// around it, ASCII letters in any case. nullptr for a name not in the table.
+const LabelTarget *findLabel(QStringView label)
+{
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    };
+    while (!label.isEmpty() && blank(label.front()))
+        label = label.sliced(1);
+    while (!label.isEmpty() && blank(label.back()))
+        label.chop(1);
+    if (label.isEmpty() || label.size() > 32)
+        return nullptr;
+    QString key(label.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        const char16_t c = label[i].unicode();
+        key[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    const auto &t = labels();
+    const auto it = t.constFind(key);
+    return it == t.constEnd() ? nullptr : &it.value();
+}
 
 UConverter *openConverter(const QString &icuName)
 {
@@ -42,6 +163,17 @@ Charset Charset::forName(const QString &name)
 {
     Charset cs;
     cs.m_name = name;
+    if (const LabelTarget *t = findLabel(name); t && t->icuName) {
+        const QString icu = QString::fromLatin1(t->icuName);
+        if (ConverterPtr c(openConverter(icu)); c) {
+            cs.m_known = true;
+            cs.m_icuName = icu;
+            cs.m_quirk = Quirk(t->quirk);
+        } else {
+            cs.m_icuName = QStringLiteral("ISO-8859-1");
+        }
+        return cs;
+    }
     const QString trimmed = name.trimmed();
     if (!trimmed.isEmpty() && trimmed.size() < 64) {
         ConverterPtr c(openConverter(trimmed));
@@ -53,6 +185,21 @@ Charset Charset::forName(const QString &name)
     if (!cs.m_known)
         cs.m_icuName = QStringLiteral("ISO-8859-1");
     return cs;
+}
+
+bool Charset::declaresPageCharset(QStringView label)
+{
+    const LabelTarget *t = findLabel(label);
+    return t && t->icuName;
+}
+
+bool Charset::sameCharset(const QString &a, const QString &b)
+{
+    const Charset x = forName(a);
+    const Charset y = forName(b);
+    return x.m_known == y.m_known && x.m_quirk == y.m_quirk
+           && (x.m_known ? x.canonicalName() == y.canonicalName()
+                         : x.m_name.trimmed().compare(y.m_name.trimmed(), Qt::CaseInsensitive) == 0);
 }
 
 QString Charset::fromByteOrderMark(QByteArrayView head)
@@ -144,6 +291,19 @@ QString Charset::decode(const QByteArray &bytes, std::vector<qint64> *offsets) c
 
 QByteArray Charset::encode(const QString &text) const
 {
+    if (m_quirk == Quirk::Gbk && text.contains(QChar(0x20AC))) {
+        // GBK writes the euro sign as the one byte 0x80 (gb18030 takes four).
+        Charset whole = *this;
+        whole.m_quirk = Quirk::Gb18030;
+        QByteArray out;
+        const QList<QStringView> parts = QStringView(text).split(QChar(0x20AC));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                out += '\x80';
+            out += whole.encode(parts[i].toString());
+        }
+        return out;
+    }
     ConverterPtr c(openConverter(m_icuName));
     if (!c)
         return text.toLatin1();
@@ -217,6 +377,24 @@ bool Charset::canEncode(const QString &text) const
            || U_SUCCESS(err);
 }
 
+namespace {
+// gb18030 as browsers read it: a lone byte 0x80 is the euro sign, where ICU
+// finds a malformed byte. Anything else malformed becomes U+FFFD as usual.
+void U_CALLCONV euroFor0x80(const void *context, UConverterToUnicodeArgs *args,
+                            const char *codeUnits, int32_t length, UConverterCallbackReason reason,
+                            UErrorCode *err)
+{
+    if ((reason == UCNV_ILLEGAL || reason == UCNV_UNASSIGNED) && length == 1
+        && static_cast<unsigned char>(codeUnits[0]) == 0x80) {
+        *err = U_ZERO_ERROR;
+        const UChar euro = 0x20AC;
+        ucnv_cbToUWriteUChars(args, &euro, 1, 0, err);
+        return;
+    }
+    UCNV_TO_U_CALLBACK_SUBSTITUTE(context, args, codeUnits, length, reason, err);
+}
+} // namespace
+
 Charset::Decoder::Decoder(const Charset &cs)
     : m_conv(openConverter(cs.m_icuName))
     , m_utf8(cs.isUtf8())
@@ -224,6 +402,9 @@ Charset::Decoder::Decoder(const Charset &cs)
     if (!m_conv) {
         m_conv = openConverter(QStringLiteral("ISO-8859-1"));
         m_utf8 = false;
+    } else if (cs.m_quirk != Quirk::None) {
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setToUCallBack(m_conv, euroFor0x80, nullptr, nullptr, nullptr, &err);
     }
 }
 
@@ -341,4 +522,77 @@ void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset
     const int32_t pending = ucnv_toUCountPending(m_conv, &err);
     m_pendingCount = U_SUCCESS(err) && pending > 0 ? pending : 0;
     m_pendingStart = baseOffset + len - m_pendingCount;
+}
+
+qsizetype Charset::Utf8Check::feed(const char *data, qsizetype len)
+{
+    if (!m_valid)
+        return 0;
+    const auto *begin = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = begin + len;
+    const auto *p = begin;
+    const auto fault = [&](const unsigned char *at) {
+        m_valid = false;
+        return qsizetype(std::max<qsizetype>(0, at - begin - m_have));
+    };
+    while (p < end) {
+        if (m_need == 0) {
+            // ASCII runs, eight bytes at a time.
+            while (end - p >= 8) {
+                quint64 word;
+                memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                p += 8;
+            }
+            if (p == end)
+                break;
+            const unsigned b = *p;
+            if (b < 0x80) {
+                ++p;
+                continue;
+            }
+            m_nonAscii = true;
+            m_lo = 0x80;
+            m_hi = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                m_need = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                m_need = 2;
+                if (b == 0xE0)
+                    m_lo = 0xA0;  // no overlong form
+                else if (b == 0xED)
+                    m_hi = 0x9F;  // no surrogate
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                m_need = 3;
+                if (b == 0xF0)
+                    m_lo = 0x90;
+                else if (b == 0xF4)
+                    m_hi = 0x8F;  // nothing beyond U+10FFFF
+            } else {
+                return fault(p);
+            }
+            m_have = 1;
+            ++p;
+        } else {
+            const unsigned b = *p;
+            if (b < m_lo || b > m_hi)
+                return fault(p);
+            m_lo = 0x80;
+            m_hi = 0xBF;
+            ++p;
+            if (--m_need == 0)
+                m_have = 0;
+            else
+                ++m_have;
+        }
+    }
+    return len;
+}
+
+bool Charset::Utf8Check::finish()
+{
+    if (m_need != 0)
+        m_valid = false;
+    return m_valid;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // Text encodings by Internet charset name, through ICU.
 //
-// An unknown name reads and writes as ISO-8859-1 but keeps its name, so a page
-// that names an odd charset keeps that name in what we write back.
+// A name is first taken as browsers take a page's charset label (the
+// Encoding Standard's table of labels): "euc-kr" is Windows' wider Korean
+// charset, "gb2312" is GBK, "us-ascii" is windows-1252, and so on. The
+// iso-8859-1 labels stay ISO-8859-1, so that every byte is kept. Any other
+// name is ICU's. An unknown name reads and writes as ISO-8859-1 but keeps its
+// name, so a page that names an odd charset keeps that name in what we write
+// back.
 // Encoding never loses text: characters the charset lacks become numeric
 // character references ("&#8364;").
 
@@ -27,6 +32,37 @@ public:
     // 00 00 is taken for UTF-32LE: as UTF-16LE it would be a mark followed by
     // a NUL, which no page starts with.
     static QString fromByteOrderMark(QByteArrayView head);
+    // Whether label, found in a page's META tag or XML declaration, declares
+    // a charset the page can be read in: a label browsers know, of a charset
+    // whose bytes are ASCII's. Labels of UTF-16 (a page that declares it
+    // could be read as ASCII, so it is not in it), of the replacement
+    // encoding, and names browsers do not know (UTF-7, UTF-32, EBCDIC,
+    // misspellings) declare nothing.
+    static bool declaresPageCharset(QStringView label);
+    // Whether a and b name the same charset.
+    static bool sameCharset(const QString &a, const QString &b);
+
+    // Checks that a byte stream, given in blocks, is UTF-8: no malformed,
+    // overlong or cut-short sequence, no surrogate, nothing beyond U+10FFFF.
+    class Utf8Check {
+    public:
+        // Checks the next block: returns len when it holds no fault, else
+        // how many of its bytes come before the sequence at fault (0 when
+        // that began in an earlier block). Once at fault, always 0.
+        qsizetype feed(const char *data, qsizetype len);
+        // Ends the stream: false when it is not UTF-8 (a sequence left unfinished).
+        bool finish();
+        bool valid() const { return m_valid; }
+        // Whether any byte so far was beyond ASCII.
+        bool sawNonAscii() const { return m_nonAscii; }
+    private:
+        bool m_valid = true;
+        bool m_nonAscii = false;
+        int m_need = 0;         // continuation bytes the open sequence still needs
+        int m_have = 0;         // bytes of the open sequence so far
+        unsigned m_lo = 0x80;   // the range the next continuation byte must lie in
+        unsigned m_hi = 0xBF;
+    };
 
     // The name as given.
     const QString &name() const { return m_name; }
@@ -94,7 +130,14 @@ public:
     };
 
 private:
+    friend class Decoder;
+    // Where ICU's converter differs from what browsers read and write:
+    // gb18030 reads a lone 0x80 as the euro sign, and GBK also writes the
+    // euro sign as 0x80.
+    enum class Quirk : uint8_t { None, Gb18030, Gbk };
+
     QString m_name;
     QString m_icuName;
     bool m_known = false;
+    Quirk m_quirk = Quirk::None;
 };

@@ -204,6 +204,96 @@ TEST_F(SavePage, XhtmlPagesKeepTheCharsetTheirMetaNames)
     }
 }
 
+// A page is read in the charset browsers read it in: one that declares none
+// as UTF-8 when its bytes are UTF-8 (as other editors write them), and a
+// charset label as the Encoding Standard resolves it ("euc-kr" is Windows'
+// wider Korean charset, "gb2312" is GBK, "us-ascii" is windows-1252). A
+// label browsers do not know, or one of a charset whose bytes are not
+// ASCII's, declares nothing. The map's letters open right, and after a
+// nudge Save writes them as the same bytes (or, in a page that declares no
+// charset and is not UTF-8, as entities) and keeps every other byte.
+TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
+{
+    const QByteArray utf8 = "gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac";
+    const QString utf8Text = QString::fromUtf8("gr\u00fc\u00dfe\u20ac");
+    const QByteArray latin1 = "gr\xfc\xdf" "e";
+    const QString latin1Text = QString::fromUtf8("gr\u00fc\u00dfe");
+    const QByteArray entities = "gr&uuml;&szlig;e";
+    const struct {
+        const char *what;
+        QByteArray meta;      // in the page's head
+        bool xhtml;           // an XHTML page without an XML declaration
+        QByteArray letters;   // in the page's bytes, in the link, the ALT, and around the map
+        QString text;         // what they read as
+        QByteArray written;   // what Save writes for them
+        const char *encoding; // the charset the document takes the page to be in
+    } cases[] = {
+        {"UTF-8, no declaration", "", false, utf8, utf8Text, utf8, "UTF-8"},
+        {"UTF-8 XHTML, no declaration", "", true, utf8, utf8Text, utf8, "UTF-8"},
+        {"Latin-1, no declaration", "", false, latin1, latin1Text, entities, ""},
+        {"Latin-1 XHTML, no declaration", "", true, latin1, latin1Text, entities, ""},
+        {"ASCII only", "", false, "plain", QStringLiteral("plain"), "plain", ""},
+        {"euc-kr is windows-949", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-kr\">",
+         false, "\x8c" "c\xb9\xe6\x97\xcd", QString::fromUtf8("\ub620\ubc29\uc00d"), "\x8c" "c\xb9\xe6\x97\xcd",
+         "euc-kr"},
+        {"EUC-KR", "<meta charset=\"EUC-KR\">", false, "\xb0\xa1\x8c" "c", QString::fromUtf8("\uac00\ub620"),
+         "\xb0\xa1\x8c" "c", "EUC-KR"},
+        {"gb2312 is GBK", "<meta charset=\"gb2312\">", false, "\xe9" "F\x88\xd2",
+         QString::fromUtf8("\u9555\u5803"), "\xe9" "F\x88\xd2", "gb2312"},
+        {"gb_2312-80 is GBK", "<meta charset=\"gb_2312-80\">", false, "\xe9" "F\x88\xd2",
+         QString::fromUtf8("\u9555\u5803"), "\xe9" "F\x88\xd2", "gb_2312-80"},
+        {"GBK writes the euro sign as one byte", "<meta charset=\"GBK\">", false, "\x80\xe9" "F",
+         QString::fromUtf8("\u20ac\u9555"), "\x80\xe9" "F", "GBK"},
+        {"us-ascii is windows-1252", "<meta charset=\"us-ascii\">", false, "caf\xe9\x80",
+         QString::fromUtf8("caf\u00e9\u20ac"), "caf\xe9\x80", "us-ascii"},
+        {"ascii is windows-1252", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ascii\">", false,
+         "caf\xe9\x80", QString::fromUtf8("caf\u00e9\u20ac"), "caf\xe9\x80", "ascii"},
+        {"big5 is Big5-HKSCS", "<meta charset=\"big5\">", false, "\x87\x40\xa4\x40",
+         QString::fromUtf8("\u43f0\u4e00"), "\x87\x40\xa4\x40", "big5"},
+        {"shift_jis with NEC and IBM characters", "<meta charset=\"shift_jis\">", false,
+         "\x87\x40\xfa\x40\xfa\x5c", QString::fromUtf8("\u2460\u2170\u7e8a"), "\x87\x40\xfa\x40\xfa\x5c",
+         "shift_jis"},
+        // Labels that declare nothing: the page is read as one without a
+        // declaration.
+        {"EBCDIC (cp037)", "<meta charset=\"cp037\">", false, utf8, utf8Text, utf8, "UTF-8"},
+        {"EBCDIC (ibm037)", "<meta charset=\"ibm037\">", false, latin1, latin1Text, entities, ""},
+        {"UTF-7", "<meta charset=\"utf-7\">", false, "a+b-c", QStringLiteral("a+b-c"), "a+b-c", ""},
+        {"an unknown label in XHTML", "<meta charset=\"bogus-42\" />", true, utf8, utf8Text, utf8, "UTF-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A row that fails stops only itself.
+        [&] {
+            const char *end = c.xhtml ? " />" : ">";
+            const QByteArray before = (c.xhtml ? kXhtmlHead : QByteArray("<html><head>\n")) + c.meta + "\n<title>"
+                                      + c.letters + "</title>\n</head>\n<body>\n<p>" + c.letters
+                                      + "</p>\n<img src=\"pic.png\" usemap=\"#m\"" + end + "\n";
+            const QByteArray map = "<map name=\"m\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"" + c.letters
+                                   + ".html\" alt=\"" + c.letters + "\"" + end + "</map>";
+            const QByteArray after = "\n<p>" + c.letters + "</p>\n</body></html>\n";
+            const QString path = write(QStringLiteral("p.html"), before + map + after);
+            auto doc = open(path);
+            EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
+            ASSERT_EQ(doc->attributes.size(), 1);
+            EXPECT_EQ(doc->attributes[0].value(u"HREF"), c.text + ".html");
+            EXPECT_EQ(doc->attributes[0].value(u"ALT"), c.text);
+
+            doc->selectAll();
+            ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+            doc->endNudgeRun();
+            const QByteArray code =
+                c.xhtml ? "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"51,50,251,200\" href=\"" + c.written
+                              + ".html\" alt=\"" + c.written + "\" /><area shape=\"default\" coords=\"0,0,400,300\" "
+                                "nohref=\"nohref\" /></map>"
+                        : "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"" + c.written
+                              + ".html\" ALT=\"" + c.written + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" "
+                                "NOHREF></MAP>";
+            expectSaved(*doc, path, code);
+            EXPECT_EQ(readBytes(path), before + code + after);
+        }();
+    }
+}
+
 // UTF-16 and UTF-32 pages take the new code in the byte order of their
 // byte-order mark, with no mark of its own in the middle of the page.
 TEST_F(SavePage, Utf16And32PagesTakeCodeInTheirByteOrder)

@@ -180,16 +180,91 @@ QString usableCharset(const QString &value)
     return t;
 }
 
-// The charset a page is read in for the one it declares. A declaration of
-// UTF-16 or UTF-32 that the scan could read at all stands in ASCII bytes, so
-// the page is not in that charset (a byte-order mark would be needed to say
-// it is): such a page is read as UTF-8, as browsers read it.
-QString readableCharset(const QString &declared)
+// What a declared charset value comes to: the label of a charset the page
+// is read in, "unreadable" for UTF-16 or UTF-32 (the page then declares no
+// charset, and no later declaration counts), nothing for anything else.
+struct Declared {
+    QString label;
+    bool unreadable = false;
+};
+
+Declared declared(const QString &value)
 {
-    if (!declared.isEmpty() && Charset::forName(declared).isUtf16Or32())
-        return kUtf8;
-    return declared;
+    const QString v = usableCharset(value);
+    if (v.isEmpty())
+        return {};
+    if (Charset::declaresPageCharset(v))
+        return {v, false};
+    return {QString(), Charset::forName(v).isUtf16Or32()};
 }
+
+// Follows the bytes of a page as they are read: where they stop being
+// UTF-8 (the offset of the first sequence that is malformed, overlong, a
+// surrogate, beyond U+10FFFF or cut short by the end of the page), and
+// whether any byte is beyond ASCII.
+struct Utf8Follower {
+    qint64 fault = -1;
+    bool nonAscii = false;
+    QByteArray open;  // a sequence the bytes so far leave unfinished
+    qint64 openAt = 0;
+
+    void add(const char *data, qsizetype len, qint64 base)
+    {
+        if (fault >= 0)
+            return;
+        const QByteArray bytes = open + QByteArray(data, len);
+        const qint64 start = open.isEmpty() ? base : openAt;
+        open.clear();
+        const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const qint64 n = bytes.size();
+        for (qint64 i = 0; i < n;) {
+            const unsigned lead = b[i];
+            if (lead < 0x80) {
+                ++i;
+                continue;
+            }
+            nonAscii = true;
+            const int size = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+            if (size == 0) {
+                fault = start + i;
+                return;
+            }
+            char32_t cp = lead & (size == 2 ? 0x1F : size == 3 ? 0x0F : 0x07);
+            int k = 1;
+            for (; k < size && i + k < n; ++k) {
+                if ((b[i + k] & 0xC0) != 0x80) {
+                    fault = start + i;
+                    return;
+                }
+                cp = (cp << 6) | (b[i + k] & 0x3F);
+            }
+            if (k < size) {
+                // Unfinished so far; but what it has must be able to go on.
+                const char32_t rest = 6 * (size - k);
+                const char32_t least = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
+                const char32_t low = cp << rest, high = (cp << rest) | ((1u << rest) - 1);
+                if (high < least || low > 0x10FFFF || (low >= 0xD800 && high <= 0xDFFF)) {
+                    fault = start + i;
+                    return;
+                }
+                open = bytes.mid(i);
+                openAt = start + i;
+                return;
+            }
+            const char32_t least = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
+            if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                fault = start + i;
+                return;
+            }
+            i += size;
+        }
+    }
+    void end()
+    {
+        if (fault < 0 && !open.isEmpty())
+            fault = openAt;
+    }
+};
 
 // What the scanner tells apart in a page; everything else is kOther.
 enum Cls : uint8_t { kOther, kOpen, kClose, kEquals, kApos, kQuot, kBlank };
@@ -438,7 +513,12 @@ public:
     QString lang = kHtml;
     bool charsetFromBom = false;
     bool xmlDeclaration = false;  // an XML declaration made the page XHTML
-    bool metaCharset = false;     // a META tag has named the charset
+    bool declarationMet = false;  // a META tag or XML declaration has named the charset
+    bool xhtmlNamespace = false;  // the page has the XHTML namespace
+    // The page names no charset: read as UTF-8 up to the first byte that
+    // is not UTF-8, and again as ISO-8859-1 from there.
+    bool takenForUtf8 = false;
+    Utf8Follower utf8;
     bool mayRestart = true;
 
     bool restartRequested = false;
@@ -466,7 +546,10 @@ public:
     CaseDict header() const
     {
         CaseDict h;
-        h.setValue(kEncoding, m_fileMode ? declaredCharset : QString());
+        QString enc = declaredCharset;
+        if (enc.isEmpty() && takenForUtf8 && utf8.fault < 0 && (utf8.nonAscii || xhtmlNamespace))
+            enc = kUtf8;
+        h.setValue(kEncoding, m_fileMode ? enc : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
         return h;
     }
@@ -667,8 +750,20 @@ private:
             return false;
         readingCharset = charset;
         declaredCharset = charset;
+        takenForUtf8 = false;
         restartRequested = true;
         return true;
+    }
+    // Takes a declared charset: a new pass unless it is the one being read.
+    void take(const QString &label)
+    {
+        declarationMet = true;
+        if (Charset::sameCharset(label, readingCharset)) {
+            declaredCharset = label;
+            takenForUtf8 = false;
+            return;
+        }
+        restart(label);
     }
 
     TokenSink &m_sink;
@@ -892,38 +987,48 @@ void Engine::finishTag(qint64 p)
             lang = kXhtml;
             xmlDeclaration = true;
             const QString *encAttr = m_token.find(u"encoding");
-            const QString enc = encAttr ? readableCharset(usableCharset(*encAttr)) : QString();
+            const Declared d = encAttr ? declared(*encAttr) : Declared();
             // A byte-order mark outranks the declaration.
-            if (!enc.isEmpty() && !charsetFromBom
-                && enc.compare(readingCharset, Qt::CaseInsensitive) != 0)
-                restart(enc);
+            if (charsetFromBom)
+                return;
+            if (!d.label.isEmpty() && Charset::forName(d.label).canonicalName()
+                                          == Charset::latin1().canonicalName()) {
+                // Read as ISO-8859-1, as a page that names no charset and is
+                // not UTF-8; a later META may still name one.
+                if (takenForUtf8 && mayRestart) {
+                    takenForUtf8 = false;
+                    xhtmlNamespace = false;
+                    readingCharset = kLatin1;
+                    restartRequested = true;
+                }
+            } else if (!d.label.isEmpty()) {
+                take(d.label);
+            } else if (d.unreadable) {
+                declarationMet = true;
+            }
             return;
         }
         if (isHtml && lang == kHtml
             && m_token.find(u"xmlns")
             && m_token.find(u"xmlns")->contains(kXhtml, Qt::CaseInsensitive)) {
             lang = kXhtml;
-            if (declaredCharset.isEmpty())
-                restart(kUtf8);
+            xhtmlNamespace = true;
             return;
         }
-        // The charset of an XHTML page that only its namespace gave (no
-        // XML declaration, no byte-order mark, no META yet) is still open:
-        // browsers take the META's.
-        const bool namespaceOnly = lang == kXhtml && !xmlDeclaration && !charsetFromBom && !metaCharset;
-        if ((declaredCharset.isEmpty() || namespaceOnly) && nameIs("META")) {
-            QString enc = getMyEncoding(m_token.toCaseDict());
+        // The first META that names a charset, unless the page's bytes or
+        // an XML declaration already did.
+        if (!charsetFromBom && !declarationMet && nameIs("META")) {
+            Declared d = declared(getMyEncoding(m_token.toCaseDict()));
             const QString *cs = m_token.find(u"charset");
-            if (enc.isEmpty() && cs)
-                enc = usableCharset(*cs);
-            enc = readableCharset(enc);
-            if (!enc.isEmpty()) {
-                metaCharset = true;
-                if (!declaredCharset.isEmpty() && enc.compare(readingCharset, Qt::CaseInsensitive) == 0)
+            if (d.label.isEmpty() && !d.unreadable && cs)
+                d = declared(*cs);
+            if (d.unreadable)
+                declarationMet = true;
+            if (!d.label.isEmpty()) {
+                take(d.label);
+                if (restartRequested)
                     return;
             }
-            if (!enc.isEmpty() && restart(enc))
-                return;
         }
     }
     if (isXml || isHtml || nameIs("META"))
@@ -1416,6 +1521,9 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 engine.charsetFromBom = true;
                 engine.readingCharset = bom;
                 engine.declaredCharset = bom;
+            } else {
+                engine.takenForUtf8 = true;
+                engine.readingCharset = kUtf8;
             }
         }
         if (block.isEmpty())
@@ -1447,6 +1555,34 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                                             .arg(file, f.errorString());
                 stop = true;
                 break;
+            }
+            // Read as UTF-8 up to the first byte that is not; without a
+            // declaration by then, the page is read again as ISO-8859-1.
+            if (engine.takenForUtf8) {
+                if (got > 0)
+                    engine.utf8.add(block.constData(), qsizetype(got), base);
+                else
+                    engine.utf8.end();
+            }
+            if (engine.takenForUtf8 && engine.utf8.fault >= 0) {
+                const qsizetype good = qsizetype(qMax<qint64>(0, engine.utf8.fault - base));
+                if (!engine.feedBytes(block.constData(), good, base)) {
+                    stop = !engine.restartRequested;
+                    break;
+                }
+                if (engine.takenForUtf8 && engine.mayRestart) {
+                    engine.takenForUtf8 = false;
+                    engine.xhtmlNamespace = false;
+                    engine.readingCharset = kLatin1;
+                    engine.restartRequested = true;
+                    break;
+                }
+                if (!engine.feedBytes(block.constData() + good, qsizetype(got) - good, base + good)) {
+                    stop = !engine.restartRequested;
+                    break;
+                }
+                base += got;
+                continue;
             }
             bool more;
             if (bytes) {

@@ -430,7 +430,7 @@ struct Form {
 };
 
 const Form kForms[] = {
-    {"UTF-8, undeclared (read as Latin-1)", "<html><head>", "utf-8", {}, false},
+    {"UTF-8, undeclared", "<html><head>", "utf-8", {}, false},
     {"UTF-8 META charset", "<html><head><meta charset=\"utf-8\">", "utf-8", {}, false},
     {"UTF-8 with BOM", "<html><head>", "utf-8", QByteArray("\xEF\xBB\xBF"), false},
     {"UTF-16LE with BOM", "<html><head><meta charset=\"latin1\">", "UTF-16LE",
@@ -441,18 +441,26 @@ const Form kForms[] = {
     {"windows-1252 by META http-equiv",
      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">",
      "windows-1252", {}, true},
-    {"ISO-8859-1, no declaration", "<html><head>", "iso-8859-1", {}, true},
+    {"ISO-8859-1, no declaration (read again when not UTF-8)", "<html><head>", "iso-8859-1", {}, true},
+    {"ISO-8859-1 under a label browsers do not know", "<html><head><meta charset=\"bogus-42\">", "iso-8859-1",
+     {}, true},
+    {"windows-949 labelled euc-kr", "<html><head><meta charset=\"euc-kr\">", "euc-kr", {}, false},
+    {"GBK labelled gb2312",
+     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "gb2312", {},
+     false},
     {"Shift_JIS by META", "<html><head><meta http-equiv=Content-Type content=text/html;charset=shift_jis>",
      "shift_jis", {}, false},
     {"XHTML, XML declaration in Latin-1",
      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">",
      "iso-8859-1", {}, true},
-    {"XHTML namespace, read again as UTF-8",
+    {"XHTML namespace, read as UTF-8",
      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>", "utf-8", {}, false},
-    {"declared UTF-16, read as UTF-8", "<html><head><meta charset=\"utf-16\">", "utf-8", {}, false},
-    {"XML declaration, then META (three passes)",
+    {"XHTML namespace, Latin-1 bytes", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>", "iso-8859-1", {},
+     true},
+    {"declared UTF-16, taken for UTF-8", "<html><head><meta charset=\"utf-16\">", "utf-8", {}, false},
+    {"XML declaration, then META",
      "<?xml version=\"1.0\" encoding=\"utf-8\"?><html><meta charset=\"koi8-r\">", "utf-8", {}, true},
-    {"XHTML namespace, then META (three passes)",
+    {"XHTML namespace, then META",
      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
      "content=\"text/html; charset=windows-1252\" />",
      "windows-1252", {}, true},
@@ -560,13 +568,13 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
 // then is finds.
 TEST(ScanDifferential, PagesThatChangeWhileRead)
 {
-    // Two blocks, the charset declared at the start: the first pass reads
-    // the first block only, then asks once more for every block it reads
-    // again.
+    // Two blocks, a charset other than UTF-8 declared at the start: the
+    // first pass reads the first block only, then asks once more for every
+    // block it reads again.
     const qsizetype block = 1024 * 1024;
     PageMaker maker(9000);
     const QByteArray page =
-        "<meta charset=\"utf-8\">" + maker.page(qsizetype(1.1 * block), 0.3).toUtf8();
+        "<meta charset=\"iso-8859-1\">" + maker.page(qsizetype(1.1 * block), 0.3).toUtf8();
     const QByteArray more = PageMaker(9001).page(16 * 1024, 0.7).toUtf8();
     const auto cutTo = [](qint64 size) {
         return [size](const QString &path) { QFile(path).resize(size); };

@@ -119,6 +119,9 @@ const StringCase kStringCases[] = {
      u"<script/><AREA X=1></script/><scripts><AREA X=2><scrip><AREA X=3>"
      u"<Style\ttitle='a>b'><AREA X=4></style\t><AREA ALT=\"<script>\">",
      {"AREA@39-48 X=\"2\"", "AREA@56-65 X=\"3\"", "AREA@104-124 ALT=\"<script>\""}},
+    {"names with letters beyond ASCII open no text: a dotless i or a long s is no ASCII letter",
+     u"<scr\u0131pt><AREA X=1></scr\u0131pt><t\u0131tle><AREA X=2><\u017ftyle><AREA X=3>",
+     {"AREA@9-18 X=\"1\"", "AREA@35-44 X=\"2\"", "AREA@52-61 X=\"3\""}},
     {"an unended script, style or comment runs to the end",
      u"<style><AREA X=1></script><AREA X=2>", {}},
     {"TITLE, TEXTAREA, XMP, IFRAME, NOEMBED and NOFRAMES hold text up to their end tag in any letter case",
@@ -286,6 +289,7 @@ TEST(GetMyEncoding, Table)
     } cases[] = {
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=iso-8859-1"}}), "iso-8859-1"},
         {meta({{"http-equiv", "content-type"}, {"content", "text/html;CHARSET = UTF-8"}}), "UTF-8"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html;\fcharset\f=\fkoi8-r\f"}}), "koi8-r"},
         {meta({{"HTTP-EQUIV", "Content-Language"}, {"CONTENT", "text/html; charset=x"}}), ""},
         {meta({{"CONTENT", "text/html; charset=x"}}), ""},
         {meta({{"HTTP-EQUIV", ct}}), ""},
@@ -327,16 +331,19 @@ TEST_P(ScannerPages, HeaderAndPasses)
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ScannerPages,
     ::testing::Values(
+        // A page is first taken for UTF-8, until it declares its charset.
         PageExpect{"latin1-meta.html", "iso-8859-1", "html", 2},
         PageExpect{"win1252-meta.html", "windows-1252", "html", 2},
-        PageExpect{"utf8-meta-charset.html", "utf-8", "html", 2},
-        // The declaration restarts in UTF-8; the later META is not consulted.
-        PageExpect{"xhtml-decl.html", "UTF-8", "xhtml", 2},
+        // A declaration of the charset being read restarts nothing.
+        PageExpect{"utf8-meta-charset.html", "utf-8", "html", 1},
+        // The later META is not consulted.
+        PageExpect{"xhtml-decl.html", "UTF-8", "xhtml", 1},
         // The namespace reads the page as UTF-8 until its META names
         // another charset.
-        PageExpect{"xhtml-ns.html", "iso-8859-1", "xhtml", 3},
-        // A declaration of the charset already read restarts nothing.
-        PageExpect{"xml-decl-latin1.html", "", "xhtml", 1},
+        PageExpect{"xhtml-ns.html", "iso-8859-1", "xhtml", 2},
+        // A declaration of ISO-8859-1 has the page read so, as one that
+        // declares no charset.
+        PageExpect{"xml-decl-latin1.html", "", "xhtml", 2},
         PageExpect{"crlf.html", "", "html", 1},
         // The byte-order mark outranks the declaration.
         PageExpect{"bom-utf8.html", "UTF-8", "xhtml", 1},
@@ -423,12 +430,14 @@ TEST(ScannerFileMode, SmallPages)
          "<META HTTP-EQUIV=Content-Type CONTENT=text/html;charset=utf-8><AREA ALT=\xc3\xa9>",
          {"AREA@63-75 ALT=\"\xc3\xa9\""}, "utf-8", "html"},
         {"unquoted meta charset", "<meta charset=UTF-8 ><BODY>", {"BODY@22-27"}, "UTF-8", "html"},
+        {"a form feed before charset= in CONTENT is a blank",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html;\fcharset=koi8-r\"><AREA ALT=\xe9>",
+         {"AREA@69-80 ALT=\"\xd0\x98\""}, "koi8-r", "html"},
         {"a second META changes nothing",
          "<meta charset=\"utf-8\"><meta charset=\"koi8-r\"><AREA ALT=\xc3\xa9>",
          {"AREA@46-58 ALT=\"\xc3\xa9\""}, "utf-8", "html"},
-        {"unknown charset reads as Latin-1 and keeps its name",
-         "<meta charset=\"x-no-such\"><AREA ALT=\xe9>", {"AREA@27-38 ALT=\"\xc3\xa9\""}, "x-no-such",
-         "html"},
+        {"a charset browsers do not know declares nothing",
+         "<meta charset=\"x-no-such\"><AREA ALT=\xe9>", {"AREA@27-38 ALT=\"\xc3\xa9\""}, "", "html"},
         {"value-less encoding in a declaration restarts nothing",
          "<?xml encoding ?><AREA X=1>", {"AREA@18-27 X=\"1\""}, "", "xhtml"},
         {"binary bytes and NULs", QByteArray("\x00\xff<\x00" "AREA X=1>\xfe<BODY>", 20),
@@ -442,8 +451,8 @@ TEST(ScannerFileMode, SmallPages)
          "<meta charset=\"utf-8\">\xe2\x82\xac\xe2\x82\xac<BODY>", {"BODY@29-34"}, "utf-8", "html"},
         {"declarations in comments, scripts and styles declare nothing",
          "<!--<?xml version=\"1.0\" encoding=\"utf-8\"?>--><script>document.write('<meta charset=koi8-r>')"
-         "</script><style><html xmlns=\"http://www.w3.org/1999/xhtml\"></style><AREA ALT=\xc3\xa9>",
-         {"AREA@160-172 ALT=\"\xc3\x83\xc2\xa9\""}, "", "html"},
+         "</script><style><html xmlns=\"http://www.w3.org/1999/xhtml\"></style><AREA ALT=\xe9>",
+         {"AREA@160-171 ALT=\"\xc3\xa9\""}, "", "html"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -475,21 +484,27 @@ TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
         int passes;
     } cases[] = {
         {"http-equiv", ns + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />",
-         latin1, "iso-8859-1", 3},
-        {"meta charset", ns + "<meta charset=\"windows-1252\" />", latin1, "windows-1252", 3},
+         latin1, "iso-8859-1", 2},
+        {"meta charset", ns + "<meta charset=\"windows-1252\" />", latin1, "windows-1252", 2},
         {"a doxygen page converted to windows-1252",
          ns + "<meta http-equiv=\"Content-Type\" content=\"text/xhtml;charset=windows-1252\"/>\n"
               "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>",
-         latin1, "windows-1252", 3},
-        {"no META charset", ns + "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>", utf8, "UTF-8", 2},
-        {"a META charset only in a comment", ns + "<!-- <meta charset=\"iso-8859-1\" /> -->", utf8, "UTF-8", 2},
-        {"a META naming UTF-8 reads on", ns + "<meta charset=\"utf-8\" />", utf8, "UTF-8", 2},
-        {"a META naming UTF-16 reads on in UTF-8", ns + "<meta charset=\"utf-16\" />", utf8, "UTF-8", 2},
+         latin1, "windows-1252", 2},
+        {"no META charset", ns + "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>", utf8, "UTF-8", 1},
+        {"a META charset only in a comment", ns + "<!-- <meta charset=\"iso-8859-1\" /> -->", utf8, "UTF-8", 1},
+        {"a META naming UTF-8 reads on", ns + "<meta charset=\"utf-8\" />", utf8, "utf-8", 1},
+        {"a META naming UTF-16 reads on in UTF-8", ns + "<meta charset=\"utf-16\" />", utf8, "UTF-8", 1},
         {"a second META changes nothing",
-         ns + "<meta charset=\"iso-8859-1\" /><meta charset=\"koi8-r\" />", latin1, "iso-8859-1", 3},
+         ns + "<meta charset=\"iso-8859-1\" /><meta charset=\"koi8-r\" />", latin1, "iso-8859-1", 2},
+        {"a second META changes nothing after UTF-8 either",
+         ns + "<meta charset=\"utf-8\" /><meta charset=\"iso-8859-1\" />", utf8, "utf-8", 1},
+        // HTML matches attribute names by their ASCII letters: "charſet"
+        // (a long s) is another attribute.
+        {"a charset attribute spelt with a long s is not one",
+         ns + "<meta char\xc5\xbf" "et=\"iso-8859-1\" />", utf8, "UTF-8", 1},
         {"the XML declaration comes first",
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + ns + "<meta charset=\"iso-8859-1\" />", utf8,
-         "utf-8", 2},
+         "utf-8", 1},
         {"a META before the namespace",
          "<meta charset=\"iso-8859-1\" />\n<html xmlns=\"http://www.w3.org/1999/xhtml\">", latin1,
          "iso-8859-1", 2},

@@ -104,6 +104,137 @@ TEST(Charset, UnknownNameReadsAsLatin1AndKeepsName)
     EXPECT_EQ(cs.decode(QByteArray("caf\xe9")), QString::fromUtf8("café"));
 }
 
+// A charset label means what it means to browsers: the page is read, and
+// written, in the charset the label stands for; a label they do not know,
+// or one of a charset whose bytes are not ASCII's, declares nothing.
+TEST(Charset, LabelsAreTheCharsetsBrowsersReadThemAs)
+{
+    const struct {
+        const char *label;
+        bool declares;
+        QByteArray bytes;  // "" when the label declares nothing
+        const char *text;  // what the bytes read as, in UTF-8
+    } cases[] = {
+        // Windows' wider Korean charset: 똠 and 쀍 are not in strict EUC-KR.
+        {"euc-kr", true, "\x8c" "c\xb9\xe6\x97\xcd", "\xeb\x98\xa0\xeb\xb0\xa9\xec\x80\x8d"},
+        {" KS_C_5601-1987\t", true, "\xb0\xa1\x8c" "c", "\xea\xb0\x80\xeb\x98\xa0"},
+        // GBK as gb18030 reads it, 0x80 being the euro sign.
+        {"gb2312", true, "\xe9" "F\x88\xd2\x80", "\xe9\x95\x95\xe5\xa0\x83\xe2\x82\xac"},
+        {"GB_2312-80", true, "\xe9" "F", "\xe9\x95\x95"},
+        {"x-gbk", true, "\x81\x30\x81\x30", "\xc2\x80"},
+        {"gb18030", true, "\x81\x30\x81\x30\xa2\xe3", "\xc2\x80\xe2\x82\xac"},
+        {"big5", true, "\x87\x40\xa4\x40", "\xe4\x8f\xb0\xe4\xb8\x80"},
+        // windows-1252, where the Latin-1 labels stay Latin-1.
+        {"us-ascii", true, "caf\xe9\x80", "caf\xc3\xa9\xe2\x82\xac"},
+        {"ANSI_X3.4-1968", true, "\x80", "\xe2\x82\xac"},
+        {"x-user-defined", true, "\x80", "\xe2\x82\xac"},
+        {"iso-8859-1", true, "\x80\xe9", "\xc2\x80\xc3\xa9"},
+        {"latin1", true, "\x80", "\xc2\x80"},
+        {"iso-8859-9", true, "\x80\xfd", "\xe2\x82\xac\xc4\xb1"},
+        {"tis-620", true, "\x80\xa1", "\xe2\x82\xac\xe0\xb8\x81"},
+        {"shift_jis", true, "\x87\x40\xfa\x40\xfa\x5c", "\xe2\x91\xa0\xe2\x85\xb0\xe7\xba\x8a"},
+        {"logical", true, "\xe0", "\xd7\x90"},
+        {"unicode-1-1-utf-8", true, "\xc3\xa9", "\xc3\xa9"},
+        {"koi8-u", true, "\xa4", "\xd1\x94"},
+        {"x-mac-cyrillic", true, "\x80", "\xd0\x90"},
+        // Declaring nothing: names browsers do not know, charsets whose
+        // bytes are not ASCII's, and the replacement encoding.
+        {"utf-7", false, "", ""},
+        {"cp037", false, "", ""},
+        {"ibm037", false, "", ""},
+        {"utf-32", false, "", ""},
+        {"utf-16", false, "", ""},
+        {"UTF-16LE", false, "", ""},
+        {"iso-2022-kr", false, "", ""},
+        {"hz-gb-2312", false, "", ""},
+        {"bogus-42", false, "", ""},
+        {"", false, "", ""},
+        {"utf\xc4\xb1-8", false, "", ""},  // a dotless i is not an i
+    };
+    for (const auto &c : cases) {
+        const QString label = QString::fromUtf8(c.label);
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Charset::declaresPageCharset(label), c.declares);
+        if (c.bytes.isEmpty())
+            continue;
+        const Charset cs = Charset::forName(label);
+        ASSERT_TRUE(cs.isKnown());
+        EXPECT_EQ(cs.name(), label);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(cs.decode(c.bytes), text);
+        EXPECT_EQ(cs.encode(text), c.bytes);
+    }
+    // A label browsers know of a charset we have no converter for: known
+    // to the scan, refused by Save.
+    EXPECT_TRUE(Charset::declaresPageCharset(u"iso-8859-16"));
+    EXPECT_FALSE(Charset::forName("iso-8859-16").isKnown());
+    // GBK writes the euro sign in one byte, gb18030 in two.
+    EXPECT_EQ(Charset::forName("gbk").encode(QString::fromUtf8("\xe2\x82\xac\xe9\x95\x95")),
+              QByteArray("\x80\xe9" "F"));
+    EXPECT_EQ(Charset::forName("gb18030").decode("\x80"), QString::fromUtf8("\xe2\x82\xac"));
+    EXPECT_EQ(Charset::forName("gb18030").encode(QString::fromUtf8("\xe2\x82\xac")), QByteArray("\xa2\xe3"));
+    // Names of charsets outside the table are still ICU's.
+    EXPECT_TRUE(Charset::forName("UTF-32BE").isKnown());
+    EXPECT_TRUE(Charset::forName("utf-16").isUtf16Or32());
+}
+
+TEST(Charset, SameCharsetComparesWhatNamesStandFor)
+{
+    EXPECT_TRUE(Charset::sameCharset("utf8", "UTF-8"));
+    EXPECT_TRUE(Charset::sameCharset("euc-kr", "windows-949"));
+    EXPECT_TRUE(Charset::sameCharset("us-ascii", "cp1252"));
+    EXPECT_FALSE(Charset::sameCharset("us-ascii", "iso-8859-1"));
+    EXPECT_FALSE(Charset::sameCharset("gbk", "gb18030"));
+    EXPECT_TRUE(Charset::sameCharset("x-no-such", "X-NO-SUCH"));
+    EXPECT_FALSE(Charset::sameCharset("x-no-such", "iso-8859-1"));
+}
+
+// The check of an undeclared page: which bytes are UTF-8, block by block.
+TEST(Charset, Utf8CheckFindsTheFirstSequenceThatIsNotUtf8)
+{
+    const struct {
+        const char *what;
+        std::vector<QByteArray> blocks;
+        int faultBlock;      // -1: no fault, blocks.size(): at the end
+        qsizetype goodBytes; // of the block at fault, before the sequence at fault
+        bool nonAscii;
+    } cases[] = {
+        {"ASCII", {"plain text, longer than eight bytes"}, -1, 0, false},
+        {"nothing", {}, -1, 0, false},
+        {"every length", {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"}, -1, 0, true},
+        {"split across blocks", {"ab\xf0\x9f", "\x98", "\x80" "cd"}, -1, 0, true},
+        {"Latin-1", {"0123456789caf\xe9 au lait"}, 0, 13, true},
+        {"a lone continuation byte", {"ab\x80"}, 0, 2, true},
+        {"overlong two bytes", {"\xc0\xaf"}, 0, 0, true},
+        {"overlong three bytes", {"x\xe0\x9f\xbf"}, 0, 1, true},
+        {"overlong four bytes", {"\xf0\x8f\xbf\xbf"}, 0, 0, true},
+        {"a surrogate", {"\xed\xa0\x80"}, 0, 0, true},
+        {"beyond U+10FFFF", {"\xf4\x90\x80\x80"}, 0, 0, true},
+        {"no such lead byte", {"\xf5\x80\x80\x80"}, 0, 0, true},
+        {"cut by ASCII", {"\xe2\x82" "a"}, 0, 0, true},
+        {"at fault in the next block, begun in this one", {"abc\xe2\x82", "a"}, 1, 0, true},
+        {"unfinished at the end", {"abc\xe2\x82"}, 1, 0, true},
+        {"a fault past an ASCII run", {QByteArray(100, 'a') + "\xff"}, 0, 100, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Charset::Utf8Check check;
+        int fault = -1;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            const qsizetype good = check.feed(c.blocks[i].constData(), c.blocks[i].size());
+            if (good < c.blocks[i].size() && fault < 0) {
+                fault = int(i);
+                EXPECT_EQ(good, c.goodBytes);
+            }
+        }
+        if (!check.finish() && fault < 0)
+            fault = int(c.blocks.size());
+        EXPECT_EQ(fault, c.faultBlock);
+        EXPECT_EQ(check.valid(), c.faultBlock < 0);
+        EXPECT_EQ(check.sawNonAscii(), c.nonAscii);
+    }
+}
+
 TEST(Charset, Utf16And32AreToldApartByWhatTheyAreNotByName)
 {
     for (const char *n : {"utf-16", "UTF-16LE", "utf-16be", "UTF-32", "utf-32le", "UTF-32BE",
@@ -178,7 +309,9 @@ TEST(Charset, AFileInUtf16Or32StartsWithOneMarkInTheOrderOfItsText)
         // No mark in any other charset.
         {"utf-8", QByteArray("<\xc3\xa9")},
         {"iso-8859-1", QByteArray("<\xe9")},
-        {"us-ascii", QByteArray("<&#233;")},
+        // us-ascii is windows-1252, as browsers read it.
+        {"us-ascii", QByteArray("<\xe9")},
+        {"koi8-r", QByteArray("<&#233;")},
         {"x-no-such-charset", QByteArray("<\xe9")},
     };
     for (const auto &c : cases)
