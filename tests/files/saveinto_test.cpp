@@ -218,6 +218,23 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
                                  "NOHREF></MAP>\n</body></html>");
 }
 
+// A page that declares no charset but whose bytes are UTF-8, as other
+// image-map editors write them: the map goes in in UTF-8, and from then on
+// the document takes the page to be in UTF-8.
+TEST_F(SaveInto, UndeclaredUtf8PageTakesUtf8)
+{
+    const QByteArray head = "<html><body>";
+    const QByteArray rest = "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>";
+    const QString target = write(QStringLiteral("target.html"), head + rest);
+    choose(target);
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("UTF-8"));
+    EXPECT_EQ(readBytes(target), head + "\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
+                                        "HREF=\"new.html\" ALT=\"\xc3\xa9\xe2\x9c\x93\"><AREA SHAPE=\"rect\" "
+                                        "COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xc3\xa4\"><AREA SHAPE=\"default\" "
+                                        "COORDS=\"0,0,400,300\" NOHREF></MAP>" + rest);
+}
+
 // The ways the command ends early: each leaves the document and the pages
 // as they were, with the alert it calls for (or none).
 TEST_F(SaveInto, RefusalsAndCancelsChangeNothing)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# File > Save in the real program on a page that other image-map editors
+# write: UTF-8 without any charset declaration. The map opened from the
+# command line, Ctrl+A, Right, Left (a nudge there and back), Ctrl+S and
+# Return in the compare-code sheet: the map is written back in UTF-8, its
+# link and ALT the same bytes, and every other byte as before.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+smoke_require_display "$@"
+binary=$1
+
+smoke_begin checkforupdate=false
+mkdir -p "$tmp/site"
+
+smoke_png "$tmp/site/pic.png" 200 150 808080
+
+# "grüße.html" and "€" in UTF-8 bytes, and no charset named anywhere.
+printf '<html><body><img src="pic.png" usemap="#m"><map name="m"><area shape="rect" coords="10,10,100,100" href="gr\xc3\xbc\xc3\x9fe.html" alt="\xe2\x82\xac"></map>\n<p>Gr\xc3\xbc\xc3\x9fe</p></body></html>\n' >"$tmp/site/page.html"
+cp "$tmp/site/page.html" "$tmp/before.html"
+
+"$binary" "$tmp/site/page.html" >"$tmp/out.txt" 2>&1 &
+pid=$!
+win=$(smoke_wait_window "m .page\.html." 300) || {
+  echo "FAIL: no document window for the page"; cat "$tmp/out.txt"; exit 1
+}
+sleep 0.3
+
+smoke_keys "$win" ctrl+a Right Left
+sleep 0.3
+smoke_keys "$win" ctrl+s
+sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
+smoke_keys "$sheet" Return
+
+saved=""
+for _ in $(seq 50); do
+  if ! cmp -s "$tmp/site/page.html" "$tmp/before.html"; then saved=1; break; fi
+  sleep 0.1
+done
+[ -n "$saved" ] || { echo "FAIL: the page was not written"; cat "$tmp/out.txt"; exit 1; }
+
+python3 - "$tmp/before.html" "$tmp/site/page.html" <<'PY' || exit 1
+import re, sys
+before, after = (open(p, "rb").read() for p in sys.argv[1:3])
+start = before.index(b"<map")
+stop = before.index(b"</map>") + len(b"</map>")
+code = after[start:len(after) - (len(before) - stop)]
+if after[:start] != before[:start] or after[len(after) - (len(before) - stop):] != before[stop:]:
+    print("FAIL: bytes outside the map changed:", after); sys.exit(1)
+if not re.fullmatch(rb'<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" '
+                    rb'HREF="gr\xc3\xbc\xc3\x9fe\.html" ALT="\xe2\x82\xac">.*</MAP>', code):
+    print("FAIL: unexpected code:", code); sys.exit(1)
+PY
+
+smoke_quit "$win"
+echo "1 passed, 0 failed"
