@@ -25,10 +25,12 @@
 //    default).
 // The jobs, by the names the table gives them: libxml2; maps (finding the
 // maps, getMapsFromFile, as opening a page does) on the 32 and the 128 MiB
-// page; string (string mode: renderHtml over the page as decoded text, the
-// text made before the clock starts); string-all and maps-all (the same with
-// every token or record built as a dictionary, which no caller does);
-// file-tokens (renderHtml in file mode); core (the scan keeping nothing).
+// page; maps-undeclared (the same on the 32 MiB page without its charset
+// declaration, every byte of which is then checked as UTF-8); string
+// (string mode: renderHtml over the page as decoded text, the text made
+// before the clock starts); string-all and maps-all (the same with every
+// token or record built as a dictionary, which no caller does); file-tokens
+// (renderHtml in file mode); core (the scan keeping nothing).
 // The memory column is the growth of the resident size while the job ran
 // (its peak), as a multiple of the page's size.
 //
@@ -107,15 +109,18 @@ QByteArray item(int i)
 
 // Writes a page of about bytes bytes of ordinary markup to path, in pieces
 // (the largest page is never held in memory whole). Returns its size.
-qint64 writePage(const QString &path, qint64 bytes)
+// declared: the page names its charset (UTF-8) at the top; without, the
+// scan takes it for UTF-8 while it checks that its bytes are.
+qint64 writePage(const QString &path, qint64 bytes, bool declared)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return 0;
     qint64 size = 0;
-    QByteArray piece = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
-                       "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n"
-                       "<body class=\"page\">\n";
+    QByteArray piece = QByteArray("<!DOCTYPE html>\n<html lang=\"de\"><head>")
+                       + (declared ? "<meta charset=\"utf-8\">" : "")
+                       + "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n"
+                         "<body class=\"page\">\n";
     for (int i = 0; size + piece.size() < bytes; ++i) {
         piece += item(i);
         if (piece.size() >= kChunk) {
@@ -129,7 +134,8 @@ qint64 writePage(const QString &path, qint64 bytes)
 }
 
 // The pages, in one temporary folder, written when first asked for. Size 0
-// is the small page the children warm up on.
+// is the small page the children warm up on; a negative size is the page
+// of that many MiB without its charset declaration.
 class Pages {
 public:
     const QString &path(int mib)
@@ -137,7 +143,7 @@ public:
         auto it = m_paths.find(mib);
         if (it == m_paths.end()) {
             const QString p = m_dir.filePath(QStringLiteral("page%1.html").arg(mib));
-            m_sizes[mib] = writePage(p, mib ? mib * kMiB : 16 * 1024);
+            m_sizes[mib] = writePage(p, mib ? std::abs(mib) * kMiB : 16 * 1024, mib >= 0);
             it = m_paths.emplace(mib, p).first;
         }
         return it->second;
@@ -192,6 +198,7 @@ const Job kJobs[] = {
     {"libxml2", Kind::Libxml2, kMainPage},
     {"maps", Kind::Maps, kMainPage},
     {"maps", Kind::Maps, kLargePage},
+    {"maps-undeclared", Kind::Maps, -kMainPage},
     {"string", Kind::String, kMainPage},
     {"string-all", Kind::EveryToken, kMainPage},
     {"file-tokens", Kind::FileTokens, kMainPage},
@@ -201,7 +208,7 @@ const Job kJobs[] = {
 
 std::string jobName(const Job &j)
 {
-    return std::string(j.name) + '/' + std::to_string(j.mib);
+    return std::string(j.name) + '/' + std::to_string(std::abs(j.mib));
 }
 
 // The page as text for string mode, decoded in small blocks: a large block
@@ -483,7 +490,8 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
         return jobs;
     };
     const size_t peer = at(Kind::Libxml2, kMainPage), maps = at(Kind::Maps, kMainPage),
-                 large = at(Kind::Maps, kLargePage), string = at(Kind::String, kMainPage);
+                 large = at(Kind::Maps, kLargePage), string = at(Kind::String, kMainPage),
+                 undeclared = at(Kind::Maps, -kMainPage);
     std::printf("\n");
     const auto ratio = [&](const char *what, size_t j, double aim) {
         if (med[peer] <= 0 || med[j] <= 0)
@@ -493,6 +501,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
                     r >= aim ? "" : ", NOT MET");
     };
     ratio("finding the maps, 32 MiB page", maps, 3.0);
+    ratio("finding the maps, 32 MiB page declaring no charset (its bytes checked as UTF-8)", undeclared, 3.0);
     ratio("string mode (renderHtml over the decoded page), 32 MiB page", string, 1.0);
     if (med[maps] > 0 && med[large] > 0) {
         const double perMib = med[maps] / double(pages.size(kMainPage));
