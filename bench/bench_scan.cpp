@@ -467,7 +467,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     if (failed)
         std::printf("%d repetitions failed\n", failed);
 
-    std::printf("%-16s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
+    std::printf("%-20s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
                 "MB/s", "memory/page");
     std::vector<double> med(jobs, 0);
     for (size_t j = 0; j < jobs; ++j) {
@@ -475,7 +475,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
             continue;
         med[j] = median(secs[j]);
         const double bytes = double(pages.size(kJobs[j].mib));
-        std::printf("%-16s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
+        std::printf("%-20s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
                     *std::min_element(secs[j].begin(), secs[j].end()) * 1e3,
                     *std::max_element(secs[j].begin(), secs[j].end()) * 1e3, bytes / 1e6 / med[j]);
         if (!kib[j].empty())

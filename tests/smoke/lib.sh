@@ -249,6 +249,32 @@ smoke_copy_code() {
   done
 }
 
+# After a save of page (whose bytes before it are in the file before):
+# waits until the page has been written, then checks that it holds every
+# byte of before outside its map (from its first "<map" to the end of its
+# first "</map>") and, in the map's place, code that the Python bytes
+# regular expression pattern matches whole. Fails the test otherwise.
+smoke_expect_saved_map() {
+  local page=$1 before=$2 pattern=$3 saved=""
+  for _ in $(seq 50); do
+    if ! cmp -s "$page" "$before"; then saved=1; break; fi
+    sleep 0.1
+  done
+  [ -n "$saved" ] || { echo "FAIL: the page was not written"; cat "$tmp/out.txt"; exit 1; }
+  python3 - "$before" "$page" "$pattern" <<'PY' || exit 1
+import re, sys
+before, after = (open(p, "rb").read() for p in sys.argv[1:3])
+start = before.index(b"<map")
+stop = before.index(b"</map>") + len(b"</map>")
+code = after[start:len(after) - (len(before) - stop)]
+if after[:start] != before[:start] or after[len(after) - (len(before) - stop):] != before[stop:]:
+    print("FAIL: bytes outside the map changed:", after); sys.exit(1)
+if not re.fullmatch(sys.argv[3].encode("ascii"), code):
+    print("FAIL: unexpected code:", code); sys.exit(1)
+PY
+}
+
+
 # Quits with Ctrl+Q typed into a window; with "dont-save", the program must
 # ask about unsaved changes first and is answered Don't Save. Fails the test
 # unless the program then ends with status 0.

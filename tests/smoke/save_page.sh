@@ -33,25 +33,8 @@ smoke_keys "$win" ctrl+s
 sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
 smoke_keys "$sheet" Return
 
-saved=""
-for _ in $(seq 50); do
-  if ! cmp -s "$tmp/site/savepage.html" "$tmp/before.html"; then saved=1; break; fi
-  sleep 0.1
-done
-[ -n "$saved" ] || { echo "FAIL: the page was not written"; cat "$tmp/out.txt"; exit 1; }
-
-python3 - "$tmp/before.html" "$tmp/site/savepage.html" <<'PY' || exit 1
-import re, sys
-before, after = (open(p, "rb").read() for p in sys.argv[1:3])
-start = before.index(b"<map")
-stop = before.index(b"</map>") + len(b"</map>")
-code = after[start:len(after) - (len(before) - stop)]
-if after[:start] != before[:start] or after[len(after) - (len(before) - stop):] != before[stop:]:
-    print("FAIL: bytes outside the map changed:", after); sys.exit(1)
-if not re.fullmatch(rb'<MAP NAME="savemap"><AREA SHAPE="rect" COORDS="\d+,\d+,\d+,\d+"[^>]*>'
-                    rb'<AREA SHAPE="circle" COORDS="20,20,10" HREF="c.html">.*</MAP>', code):
-    print("FAIL: unexpected code:", code); sys.exit(1)
-PY
+smoke_expect_saved_map "$tmp/site/savepage.html" "$tmp/before.html" \
+  '<MAP NAME="savemap"><AREA SHAPE="rect" COORDS="\d+,\d+,\d+,\d+"[^>]*><AREA SHAPE="circle" COORDS="20,20,10" HREF="c.html">.*</MAP>'
 
 smoke_quit "$win"
 echo "1 passed, 0 failed"

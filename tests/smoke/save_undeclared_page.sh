@@ -32,25 +32,8 @@ smoke_keys "$win" ctrl+s
 sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
 smoke_keys "$sheet" Return
 
-saved=""
-for _ in $(seq 50); do
-  if ! cmp -s "$tmp/site/page.html" "$tmp/before.html"; then saved=1; break; fi
-  sleep 0.1
-done
-[ -n "$saved" ] || { echo "FAIL: the page was not written"; cat "$tmp/out.txt"; exit 1; }
-
-python3 - "$tmp/before.html" "$tmp/site/page.html" <<'PY' || exit 1
-import re, sys
-before, after = (open(p, "rb").read() for p in sys.argv[1:3])
-start = before.index(b"<map")
-stop = before.index(b"</map>") + len(b"</map>")
-code = after[start:len(after) - (len(before) - stop)]
-if after[:start] != before[:start] or after[len(after) - (len(before) - stop):] != before[stop:]:
-    print("FAIL: bytes outside the map changed:", after); sys.exit(1)
-if not re.fullmatch(rb'<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" '
-                    rb'HREF="gr\xc3\xbc\xc3\x9fe\.html" ALT="\xe2\x82\xac">.*</MAP>', code):
-    print("FAIL: unexpected code:", code); sys.exit(1)
-PY
+smoke_expect_saved_map "$tmp/site/page.html" "$tmp/before.html" \
+  '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="gr\xc3\xbc\xc3\x9fe\.html" ALT="\xe2\x82\xac">.*</MAP>'
 
 smoke_quit "$win"
 echo "1 passed, 0 failed"
