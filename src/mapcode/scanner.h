@@ -30,14 +30,18 @@
 //    names and values of wanted tags are decoded; any other charset is
 //    decoded block by block. A page that starts with a byte-order mark (UTF-8,
 //    UTF-16 or UTF-32 of either byte order) is read in that charset from the
-//    start, whatever it declares. Otherwise, when the scan learns the page's
-//    charset (XML declaration, an XHTML namespace, a META charset) it reads
-//    the page again from its first byte in that charset; at most three
-//    passes. An XHTML namespace without an XML declaration means UTF-8
-//    until a META tag names the page's charset, as browsers read a page
-//    opened from disk. A declared UTF-16 or UTF-32 is read, and reported,
-//    as UTF-8: the declaration itself was readable as ASCII, so the page is
-//    not in it.
+//    start, whatever it declares. Otherwise the page is taken for UTF-8
+//    until it declares its charset (XML declaration, the first META that
+//    names one), and read again from its first byte in that charset when it
+//    is another. A page that declares none is read again as ISO-8859-1 from
+//    the first byte that is not UTF-8; while its bytes are UTF-8 and hold
+//    any beyond ASCII (or it has the XHTML namespace), it is reported as
+//    UTF-8. At most three passes. Labels mean what they mean to browsers
+//    (Charset); one browsers do not know declares nothing. A declared
+//    UTF-16 or UTF-32 declares nothing either, and no later META counts:
+//    the declaration itself was readable as ASCII, so the page is not in it.
+//    An XML declaration of ISO-8859-1 has the page read so, still declaring
+//    nothing.
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
