@@ -1,5 +1,7 @@
 #include "charset.h"
 
+#include "casekey.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -117,13 +119,8 @@ const LabelTarget *findLabel(QStringView label)
         label.chop(1);
     if (label.isEmpty() || label.size() > 32)
         return nullptr;
-    QString key(label.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < label.size(); ++i) {
-        const char16_t c = label[i].unicode();
-        key[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-    }
     const auto &t = labels();
-    const auto it = t.constFind(key);
+    const auto it = t.constFind(casekey::toLower(label));
     return it == t.constEnd() ? nullptr : &it.value();
 }
 
