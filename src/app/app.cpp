@@ -181,13 +181,13 @@ void App::Event_Deactivate()
         m_leftSincePreview = true;
 }
 
-void App::previewSent(const QString &file, const atomicfile::Stamp &written)
+void App::previewSent(const QString &file, std::shared_ptr<const atomicfile::HeldFile> written)
 {
     previewFile = file;
     // A new preview of the same name replaced the last one.
     const auto same = [&file](const Preview &p) { return p.file == file; };
     m_previews.removeIf(same);
-    m_previews.append(Preview{file, written});
+    m_previews.append(Preview{file, std::move(written)});
     m_leftSincePreview = false;
 }
 
@@ -197,7 +197,7 @@ void App::deletePreviews()
     // Only the pages written: a link or another file that has taken a
     // page's name since stays, and so does the file a link names.
     for (const Preview &p : std::as_const(m_previews))
-        atomicfile::removeIfSame(p.file, p.written);
+        p.written->removeIfSame();
     m_previews.clear();
     m_leftSincePreview = false;
 }

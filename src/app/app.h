@@ -92,9 +92,10 @@ public:
     // program becomes active again after it has lost activation since then
     // (the user comes back from the browser), or at quit; deleting it at the
     // first activation could take it away before the browser has read it.
-    // written: the page's file as written; only that file is deleted, not
-    // whatever has its name by then.
-    void previewSent(const QString &file, const atomicfile::Stamp &written);
+    // written: the page's file as written, held by its folder; only that
+    // file is deleted, not whatever has its name by then, and it is found
+    // in that folder wherever the folder has been moved or renamed since.
+    void previewSent(const QString &file, std::shared_ptr<const atomicfile::HeldFile> written);
 
     // Whether the start-up stopped at the old-system notice.
     bool stoppedAtOldSystem() const { return m_oldSystem; }
@@ -142,7 +143,7 @@ private:
     bool m_oldSystem = false;
     struct Preview {
         QString file;
-        atomicfile::Stamp written;
+        std::shared_ptr<const atomicfile::HeldFile> written;
     };
     QList<Preview> m_previews;           // preview pages sent and not deleted yet
     bool m_leftSincePreview = false;     // activation was lost after the last one was sent

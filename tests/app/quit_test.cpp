@@ -338,8 +338,7 @@ TEST_F(EndOfProgram, TheSessionsEndAndTheStopSignalsQuitWithoutAQuestion)
         const QString picture = docs[1]->doc().graphicSrc;
         recordDownloadedPicture(docs[1]->doc(), picture);
         const QString preview = dir.filePath(QStringLiteral(".ztrpreview.html"));
-        ASSERT_TRUE(savePicture(preview, 1, 1));
-        application->previewSent(preview, atomicfile::stampOf(preview));
+        ASSERT_TRUE(sendPreview(*application, preview));
         application->settings->caseTagsUppercase = false;
 
         // The loop would end by itself only after a long while.

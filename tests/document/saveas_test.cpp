@@ -231,4 +231,61 @@ TEST_F(SaveAsWindow, PreviewBesideAnotherOpenDocumentsFileOfItsNameTakesTheNext)
     }
 }
 
+// The folder of a preview page renamed before the page goes: the page
+// still goes from it, when the user comes back, at quit and when the
+// browser's opener fails, as it was written. A file of the page's name at
+// the folder's old path is someone else's and stays.
+TEST_F(SaveAsWindow, APreviewPageGoesFromItsRenamedFolder)
+{
+    const struct {
+        const char *what;
+        std::function<void()> end;
+        bool alert = false; // the no-browser alert
+    } cases[] = {
+        {"coming back",
+         [this] {
+             application->Event_Deactivate();
+             application->Event_Activate();
+         }},
+        {"quit", [this] { application->Event_Close(); }},
+        {"the opener failing", [this] { system.fake.openerFailures.last()(); }, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QStringLiteral("site%1").arg(++n));
+        const QString moved = folder + QStringLiteral(" moved");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(picture, folder + QStringLiteral("/pic.png")));
+        mainWin *d = openPage(folder + QStringLiteral("/index.html"), folder + QStringLiteral("/index.html"));
+        ASSERT_NE(d, nullptr);
+        previewOf(d);
+        ASSERT_EQ(application->previewFile, folder + QStringLiteral("/.ztrpreview.html"));
+        alerts.fake.shown.clear();
+
+        ASSERT_TRUE(QDir().rename(folder, moved));
+        ASSERT_TRUE(QFile::exists(moved + QStringLiteral("/.ztrpreview.html")));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile other(folder + QStringLiteral("/.ztrpreview.html"));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("someone's\n");
+        }
+        c.end();
+        EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/.ztrpreview.html")));
+        EXPECT_TRUE(QFile::exists(moved + QStringLiteral("/index.html")));
+        EXPECT_EQ(read(folder + QStringLiteral("/.ztrpreview.html")), "someone's\n");
+        if (c.alert)
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+        else
+            EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+
+        application->inWork = true;
+        d->close();
+        application->inWork = false;
+        flushWindows();
+    }
+}
+
 } // namespace
