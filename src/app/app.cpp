@@ -14,6 +14,7 @@
 #include "info/updatecheck.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
+#include "model/mapdocument.h"
 #include "platform/filetypes.h"
 #include "platform/guardedapplication.h"
 #include "platform/menumodel.h"
@@ -28,6 +29,7 @@
 #include <QPalette>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -189,6 +191,30 @@ void App::previewSent(const QString &file, std::shared_ptr<const atomicfile::Hel
     m_previews.removeIf(same);
     m_previews.append(Preview{file, std::move(written)});
     m_leftSincePreview = false;
+}
+
+void App::previewNotShown(const atomicfile::HeldFile &written)
+{
+    const auto it = std::find_if(m_previews.cbegin(), m_previews.cend(),
+                                 [&written](const Preview &p) { return p.written.get() == &written; });
+    if (it == m_previews.cend())
+        return;
+    const Preview page = *it;
+    m_previews.erase(it);
+    page.written->removeIfSame();
+}
+
+void App::documentOpened(const MapDocument &doc)
+{
+    // The document's page as it was when the document read it, and its
+    // picture: the same file as a preview page only while that is still
+    // the very file written, whatever path led the document to it.
+    const atomicfile::Stamp page = doc.page.pageStamp;
+    const atomicfile::Stamp picture = atomicfile::stampOf(doc.graphicSrc);
+    m_previews.removeIf([&](const Preview &p) {
+        const atomicfile::Stamp &written = p.written->stamp();
+        return (page.exists && page == written) || (picture.exists && picture == written);
+    });
 }
 
 void App::deletePreviews()

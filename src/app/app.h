@@ -16,6 +16,7 @@
 class attrWin;
 class mainWin;
 class HMenu;
+class MapDocument;
 class MenuModel;
 class ApplicationMenuWindow;
 class QuitSignals;
@@ -96,6 +97,13 @@ public:
     // file is deleted, not whatever has its name by then, and it is found
     // in that folder wherever the folder has been moved or renamed since.
     void previewSent(const QString &file, std::shared_ptr<const atomicfile::HeldFile> written);
+    // The browser's opener failed after all: the page of that preview goes
+    // now, unless a document has opened it meanwhile or it has gone already.
+    void previewNotShown(const atomicfile::HeldFile &written);
+    // A document window has opened doc: a preview page that is now its page
+    // or its picture is the user's file from then on. It is not deleted,
+    // neither while the document is open nor after it has been closed.
+    void documentOpened(const MapDocument &doc);
 
     // Whether the start-up stopped at the old-system notice.
     bool stoppedAtOldSystem() const { return m_oldSystem; }

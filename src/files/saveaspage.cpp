@@ -282,13 +282,13 @@ bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *par
     };
     // The opener may also find no browser, or one that will not start, and
     // say so only as it ends, whenever that is. Nobody will read the page
-    // then: it goes, unless it has gone already or something else has taken
-    // its name meanwhile.
+    // then: it goes, unless it has gone already, a document has opened it
+    // meanwhile, or something else has taken its name.
     const QPointer<QWidget> owner = parent;
     const std::weak_ptr<const atomicfile::HeldFile> sent = written;
     const auto failed = [noBrowser, owner, sent] {
         if (const std::shared_ptr<const atomicfile::HeldFile> page = sent.lock())
-            page->removeIfSame();
+            app().previewNotShown(*page);
         noBrowser(owner);
     };
     if (!seams::system().openUrl(QUrl::fromLocalFile(target), failed)) {
