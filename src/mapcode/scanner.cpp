@@ -170,7 +170,6 @@ struct Declaration {
     // charset and is read as one that declares none. Later declarations are
     // not consulted, as after any other.
     bool unreadable = false;
-    bool decides() const { return unreadable || !label.isEmpty(); }
 };
 
 Declaration declarationOf(const QString &value)
@@ -1187,10 +1186,7 @@ void Engine::finishTag(qint64 p)
         if (declaredCharset.isEmpty() && !declaredUnreadable && nameIs("META")) {
             // The first META that declares a charset decides. A label
             // browsers do not know declares nothing.
-            Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
-            const QString *cs = m_token.find(u"charset");
-            if (!d.decides() && cs)
-                d = declarationOf(*cs);
+            const Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
             declaredUnreadable = d.unreadable;
             if (!d.label.isEmpty()) {
                 adopt(d.label);
@@ -1970,39 +1966,71 @@ ScanResult renderHtml(const QString &file, const QString &source, const ScanOpti
     return r;
 }
 
+namespace {
+
+// The charset label in a META tag's CONTENT, found as browsers find it: the
+// first "charset" (ASCII letters in any case) that blanks and "=" follow;
+// after more blanks, a value in quotes up to the same quote (none when it
+// is never closed), or else the text up to a blank or ";".
+QString charsetInContent(QStringView s)
+{
+    static constexpr QLatin1StringView kWord("charset");
+    const qsizetype n = s.size();
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype i = from;
+        while (i + kWord.size() <= n && !casekey::same(s.sliced(i, kWord.size()), kWord))
+            ++i;
+        if (i + kWord.size() > n)
+            return QString();
+        i += kWord.size();
+        while (i < n && blank(s[i].unicode()))
+            ++i;
+        if (i == n || s[i] != u'=') {
+            from = i;
+            continue;
+        }
+        ++i;
+        while (i < n && blank(s[i].unicode()))
+            ++i;
+        if (i == n)
+            return QString();
+        const QChar quote = s[i];
+        if (quote == u'"' || quote == u'\'') {
+            const qsizetype close = s.indexOf(quote, i + 1);
+            return close < 0 ? QString() : trimBlanks(s.sliced(i + 1, close - i - 1));
+        }
+        qsizetype e = i;
+        while (e < n && !blank(s[e].unicode()) && s[e] != u';')
+            ++e;
+        return s.sliced(i, e - i).toString();
+    }
+}
+
+} // namespace
+
 QString getMyEncoding(const CaseDict &token)
 {
     if (!casekey::same(token.valueRef(kName), QLatin1String("META")))
         return QString();
-    bool hasContent = false;
+    const QString *charset = nullptr;
+    const QString *content = nullptr;
     bool isContentType = false;
-    QString content;
     for (const auto &e : token.entries()) {
-        if (casekey::same(e.first, QLatin1String("CONTENT"))) {
-            hasContent = true;
-            content = e.second;
-        } else if (casekey::same(e.first, QLatin1String("HTTP-EQUIV"))
-                   && e.second.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
-            isContentType = true;
-        }
+        if (casekey::same(e.first, QLatin1String("CHARSET")))
+            charset = &e.second;
+        else if (casekey::same(e.first, QLatin1String("CONTENT")))
+            content = &e.second;
+        else if (casekey::same(e.first, QLatin1String("HTTP-EQUIV")))
+            isContentType = casekey::same(e.second, QLatin1String("Content-Type"));
     }
-    if (!hasContent || !isContentType)
+    // The CHARSET attribute speaks for the tag, before or after CONTENT,
+    // even when it names nothing usable.
+    if (charset)
+        return *charset == tab() ? QString() : trimBlanks(*charset);
+    if (!content || !isContentType)
         return QString();
-    const QStringView text(content);
-    for (QStringView field : text.split(u';')) {
-        const qsizetype eq = field.indexOf(u'=');
-        const QStringView before = eq < 0 ? field : field.left(eq);
-        if (trimBlanks(before).compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
-            continue;
-        if (eq < 0)
-            return QString();
-        QStringView rest = field.mid(eq + 1);
-        const qsizetype eq2 = rest.indexOf(u'=');
-        if (eq2 >= 0)
-            rest = rest.left(eq2);
-        return trimBlanks(rest);
-    }
-    return QString();
+    return charsetInContent(*content);
 }
 
 } // namespace htmlModule

@@ -203,8 +203,11 @@ ScanResult renderHtml(const QString &file, const QString &source,
 ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options = {});
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
 
-// The charset a META tag token declares through HTTP-EQUIV "Content-Type"
-// and the charset part of its CONTENT; empty for any other token.
+// The charset label a META tag token declares, as browsers find it: its
+// CHARSET attribute, wherever it stands, else with HTTP-EQUIV "Content-Type"
+// the "charset=" in its CONTENT (blanks around the "=", the value in quotes
+// without them, a quote left open naming none, an unquoted value ending at
+// a blank or ";"). Empty for any other token.
 QString getMyEncoding(const CaseDict &token);
 
 } // namespace htmlModule

@@ -1018,10 +1018,10 @@ void Engine::finishTag(qint64 p)
         // The first META that names a charset, unless the page's bytes or
         // an XML declaration already did.
         if (!charsetFromBom && !declarationMet && nameIs("META")) {
-            Declared d = declared(getMyEncoding(m_token.toCaseDict()));
+            // A CHARSET attribute is the tag's word, wherever it stands;
+            // only a tag without one is read for CONTENT.
             const QString *cs = m_token.find(u"charset");
-            if (d.label.isEmpty() && !d.unreadable && cs)
-                d = declared(*cs);
+            const Declared d = cs ? declared(*cs) : declared(getMyEncoding(m_token.toCaseDict()));
             if (d.unreadable)
                 declarationMet = true;
             if (!d.label.isEmpty()) {
@@ -1643,21 +1643,42 @@ QString getMyEncoding(const CaseDict &token)
     }
     if (!hasContent || !isContentType)
         return QString();
-    const QStringView text(content);
-    for (QStringView field : text.split(u';')) {
-        const qsizetype eq = field.indexOf(u'=');
-        const QStringView before = eq < 0 ? field : field.left(eq);
-        if (trimBlanks(before).compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
-            continue;
-        if (eq < 0)
+    // The steps browsers take to find the charset in a META tag's content,
+    // one by one: look for "charset", skip blanks, want "=", skip blanks,
+    // then a quoted value or one up to a blank or ";".
+    QString lower;
+    for (const QChar c : content)
+        lower += (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+    qsizetype position = 0;
+    for (;;) {
+        const qsizetype found = lower.indexOf(QLatin1String("charset"), position, Qt::CaseSensitive);
+        if (found < 0)
             return QString();
-        QStringView rest = field.mid(eq + 1);
-        const qsizetype eq2 = rest.indexOf(u'=');
-        if (eq2 >= 0)
-            rest = rest.left(eq2);
-        return trimBlanks(rest);
+        position = found + 7;
+        while (position < content.size() && blank(content[position].unicode()))
+            ++position;
+        if (position < content.size() && content[position] == u'=')
+            break;
     }
-    return QString();
+    ++position;
+    while (position < content.size() && blank(content[position].unicode()))
+        ++position;
+    if (position == content.size())
+        return QString();
+    const QChar first = content[position];
+    if (first == u'"' || first == u'\'') {
+        const qsizetype end = content.indexOf(first, position + 1);
+        if (end < 0)
+            return QString();
+        return trimBlanks(QStringView(content).mid(position + 1, end - position - 1));
+    }
+    QString value;
+    for (qsizetype i = position; i < content.size(); ++i) {
+        if (blank(content[i].unicode()) || content[i] == u';')
+            break;
+        value += content[i];
+    }
+    return value;
 }
 
 } // namespace refscan

@@ -141,7 +141,8 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
 
 // The charset a META tag token declares through HTTP-EQUIV "Content-Type"
-// and the charset part of its CONTENT; empty for any other token.
+// and the charset part of its CONTENT, found as browsers find it; empty for
+// any other token.
 QString getMyEncoding(const CaseDict &token);
 
 } // namespace refscan

@@ -293,14 +293,35 @@ TEST(GetMyEncoding, Table)
         {meta({{"HTTP-EQUIV", "Content-Language"}, {"CONTENT", "text/html; charset=x"}}), ""},
         {meta({{"CONTENT", "text/html; charset=x"}}), ""},
         {meta({{"HTTP-EQUIV", ct}}), ""},
-        {meta({{"CHARSET", "utf-8"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset="}}), ""},
-        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=a=b"}}), "a"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=;koi8-r"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=a=b"}}), "a=b"},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=first; charset=second"}}), "first"},
-        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r'"}}), "'koi8-r'"},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=x"}}, "BODY"), ""},
+        // The CHARSET attribute, before or after CONTENT, alone or in an
+        // HTTP-EQUIV tag, value-less or empty, speaks for the tag.
+        {meta({{"CHARSET", " utf-8\f"}}), "utf-8"},
+        {meta({{"charset", "koi8-r"}, {"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}, {"Charset", "koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}, {"charset", "\t"}}), ""},
+        {meta({{"charset", ""}, {"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}}), ""},
+        // "charset" anywhere in CONTENT, in any letter case, where "=" follows.
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html charset=koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "xcharset=koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset-x=utf-8; CharSet=koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charsetcharset=koi8-r"}}), "koi8-r"},
+        // An unquoted value ends at a blank or ";"; one in quotes is taken
+        // whole without them, and a quote left open gives none.
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r more"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r;q=1"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r'"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=\" koi8-r \"; x"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset='koi8;r' x"}}), "koi8;r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=\"koi8-r; charset=utf-8"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r'"}}), "koi8-r'"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(getMyEncoding(c.token), QString::fromLatin1(c.expected))
