@@ -418,6 +418,24 @@ inline qsizetype findEither(const uchar *p, qsizetype n, uchar a, uchar b)
     return n;
 }
 
+// The index of the first byte in p[0..n) beyond ASCII; n when there is none.
+inline qsizetype firstHighByte(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        if (high)
+            return i + __builtin_ctz(unsigned(high));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (uchar(p[i]) >= 0x80)
+            return i;
+    }
+    return n;
+}
+
 // ---------------------------------------------------------------------------
 
 // The bytes of a name or value of a wanted tag in byte mode and, once there
@@ -511,6 +529,10 @@ public:
     // charset, and no later declaration counts.
     bool declaredUnreadable = false;
     bool mayRestart = true;
+    // While the page declares no charset: the file offset of the first byte
+    // beyond ASCII that this pass has read, -1 while there is none. (The
+    // caller looks at every block before the scan reads it.)
+    qint64 firstNonAscii = -1;
 
     bool restartRequested = false;
     ScanStatus status;
@@ -531,6 +553,7 @@ public:
         newToken();
         m_token.name = QString();
         restartRequested = false;
+        firstNonAscii = -1;
         m_sink.beginPass();
     }
 
@@ -830,9 +853,14 @@ public:
     {
         if (!declaredCharset.isEmpty())
             return declaredCharset;
-        if (guessingUtf8 && utf8Check.valid() && (utf8Check.sawNonAscii() || charsetFromNamespace))
-            return kUtf8;
-        return QString();
+        if (guessingUtf8)
+            return utf8Check.valid() && (utf8Check.sawNonAscii() || charsetFromNamespace) ? kUtf8 : QString();
+        // Read as ISO-8859-1, declaring nothing. Bytes beyond ASCII are
+        // then in a charset nobody knows: reported as ISO-8859-1, in which
+        // each byte stands for itself, the page has its map written back in
+        // the same bytes, not as entities of Latin-1 letters that they may
+        // not be. A page of ASCII alone reports none.
+        return firstNonAscii >= 0 ? kLatin1 : QString();
     }
     // The bytes of an undeclared page are not UTF-8 after all: it is read
     // again as ISO-8859-1, in which every byte stands for itself.
@@ -848,10 +876,32 @@ public:
     }
 
 private:
+    // An XML declaration of ISO-8859-1 (at p, its ">") has the page read as
+    // one that declares no charset and is not UTF-8. When every byte so far
+    // is ASCII, which reads the same either way, the scan reads on in
+    // ISO-8859-1 from here; else the page is read again.
+    void readOnAsLatin1(qint64 p)
+    {
+        if (!guessingUtf8 || (firstNonAscii >= 0 && firstNonAscii < p)) {
+            giveUpUtf8();
+            return;
+        }
+        guessingUtf8 = false;
+        charsetFromNamespace = false;
+        readingCharset = kLatin1;
+        if (!m_latin1Form) {
+            m_latin1Form = std::make_unique<ByteForm>();
+            makeByteForm(Charset::latin1(), *m_latin1Form);
+        }
+        // The classes of the bytes are the same in both forms: only the
+        // names and values of wanted tags, decoded through m_form, change.
+        m_form = m_latin1Form.get();
+    }
 
     TokenSink &m_sink;
     const bool m_fileMode;
     const ByteForm *m_form = nullptr;
+    std::unique_ptr<ByteForm> m_latin1Form;
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
@@ -1166,7 +1216,7 @@ void Engine::finishTag(qint64 p)
             // it declaring none, so that a later META still may.
             if (!charsetFromBom && !d.label.isEmpty()) {
                 if (Charset::sameCharset(d.label, kLatin1))
-                    giveUpUtf8();
+                    readOnAsLatin1(p);
                 else
                     adopt(d.label);
             }
@@ -1903,6 +1953,11 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                                             .arg(file, f.errorString());
                 stop = true;
                 break;
+            }
+            if (got > 0 && engine.firstNonAscii < 0 && engine.declaredCharset.isEmpty()) {
+                const qsizetype high = firstHighByte(block.constData(), qsizetype(got));
+                if (high < got)
+                    engine.firstNonAscii = base + high;
             }
             // A page taken for UTF-8 is read up to the first bytes that are
             // not UTF-8; unless it has declared its charset by then, it is

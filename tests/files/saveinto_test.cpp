@@ -218,6 +218,23 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
                                  "NOHREF></MAP>\n</body></html>");
 }
 
+// A page that declares no charset and whose bytes are not UTF-8 is read as
+// ISO-8859-1: the map goes in in its bytes, a character it lacks as a
+// numeric reference, with no entities, as Save writes into such a page.
+TEST_F(SaveInto, UndeclaredPageThatIsNotUtf8TakesIso88591)
+{
+    const QByteArray head = "<html><body>";
+    const QByteArray rest = "\n<p>\xcf\xf0\xe8\xe2\xe5\xf2</p></body></html>";
+    const QString target = write(QStringLiteral("target.html"), head + rest);
+    choose(target);
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("iso-8859-1"));
+    EXPECT_EQ(readBytes(target), head + "\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
+                                        "HREF=\"new.html\" ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" "
+                                        "COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\"><AREA SHAPE=\"default\" "
+                                        "COORDS=\"0,0,400,300\" NOHREF></MAP>" + rest);
+}
+
 // A page that declares no charset but whose bytes are UTF-8, as other
 // image-map editors write them: the map goes in in UTF-8, and from then on
 // the document takes the page to be in UTF-8.

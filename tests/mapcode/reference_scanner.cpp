@@ -205,6 +205,7 @@ Declared declared(const QString &value)
 struct Utf8Follower {
     qint64 fault = -1;
     bool nonAscii = false;
+    qint64 firstNonAscii = -1;  // the offset of the first byte beyond ASCII
     QByteArray open;  // a sequence the bytes so far leave unfinished
     qint64 openAt = 0;
 
@@ -223,6 +224,8 @@ struct Utf8Follower {
                 ++i;
                 continue;
             }
+            if (!nonAscii)
+                firstNonAscii = start + i;
             nonAscii = true;
             const int size = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
             if (size == 0) {
@@ -520,6 +523,8 @@ public:
     bool takenForUtf8 = false;
     Utf8Follower utf8;
     bool mayRestart = true;
+    // This pass has read a byte beyond ASCII while the page named no charset.
+    bool highBytes = false;
 
     bool restartRequested = false;
     ScanStatus status;
@@ -540,6 +545,7 @@ public:
         newToken();
         m_token.name = QString();
         restartRequested = false;
+        highBytes = false;
         m_sink.beginPass();
     }
 
@@ -549,6 +555,10 @@ public:
         QString enc = declaredCharset;
         if (enc.isEmpty() && takenForUtf8 && utf8.fault < 0 && (utf8.nonAscii || xhtmlNamespace))
             enc = kUtf8;
+        // Read as ISO-8859-1 without a declaration: named so when its bytes
+        // are not all ASCII, so that they are written back as they are.
+        if (enc.isEmpty() && !takenForUtf8 && highBytes)
+            enc = kLatin1;
         h.setValue(kEncoding, m_fileMode ? enc : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
         return h;
@@ -769,6 +779,7 @@ private:
     TokenSink &m_sink;
     const bool m_fileMode;
     const ByteForm *m_form = nullptr;
+    std::unique_ptr<ByteForm> m_latin1;  // the form after an XML declaration of ISO-8859-1
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
@@ -994,8 +1005,18 @@ void Engine::finishTag(qint64 p)
             if (!d.label.isEmpty() && Charset::forName(d.label).canonicalName()
                                           == Charset::latin1().canonicalName()) {
                 // Read as ISO-8859-1, as a page that names no charset and is
-                // not UTF-8; a later META may still name one.
-                if (takenForUtf8 && mayRestart) {
+                // not UTF-8; a later META may still name one. Bytes up to
+                // here that are all ASCII read the same in both: the pass
+                // goes on in ISO-8859-1. Else it starts again.
+                const bool asciiSoFar = utf8.firstNonAscii < 0 || utf8.firstNonAscii >= p;
+                if (takenForUtf8 && asciiSoFar) {
+                    takenForUtf8 = false;
+                    xhtmlNamespace = false;
+                    readingCharset = kLatin1;
+                    m_latin1 = std::make_unique<ByteForm>();
+                    makeByteForm(Charset::latin1(), *m_latin1);
+                    m_form = m_latin1.get();
+                } else if (takenForUtf8 && mayRestart) {
                     takenForUtf8 = false;
                     xhtmlNamespace = false;
                     readingCharset = kLatin1;
@@ -1555,6 +1576,10 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                                             .arg(file, f.errorString());
                 stop = true;
                 break;
+            }
+            if (engine.declaredCharset.isEmpty()) {
+                for (qint64 i = 0; i < got && !engine.highBytes; ++i)
+                    engine.highBytes = uchar(block[i]) >= 0x80;
             }
             // Read as UTF-8 up to the first byte that is not; without a
             // declaration by then, the page is read again as ISO-8859-1.
