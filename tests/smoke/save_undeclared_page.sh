@@ -17,48 +17,38 @@ mkdir -p "$tmp/site"
 
 smoke_png "$tmp/site/pic.png" 200 150 808080
 
+# Opens the map of page (its name without ".html"), nudges it there and
+# back, saves, answers the compare-code sheet and quits; the map written
+# must match code (a regular expression over its bytes).
+save_nudged() {
+  local name=$1 code=$2 win sheet
+  cp "$tmp/site/$name.html" "$tmp/before.html"
+  "$binary" "$tmp/site/$name.html" >"$tmp/out.txt" 2>&1 &
+  pid=$!
+  win=$(smoke_wait_window "m .$name\.html." 300) || {
+    echo "FAIL: no document window for $name.html"; cat "$tmp/out.txt"; exit 1
+  }
+  sleep 0.3
+
+  smoke_keys "$win" ctrl+a Right Left
+  sleep 0.3
+  smoke_keys "$win" ctrl+s
+  sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
+  smoke_keys "$sheet" Return
+
+  smoke_expect_saved_map "$tmp/site/$name.html" "$tmp/before.html" "$code"
+  smoke_quit "$win"
+}
+
 # "grüße.html" and "€" in UTF-8 bytes, and no charset named anywhere.
 printf '<html><body><img src="pic.png" usemap="#m"><map name="m"><area shape="rect" coords="10,10,100,100" href="gr\xc3\xbc\xc3\x9fe.html" alt="\xe2\x82\xac"></map>\n<p>Gr\xc3\xbc\xc3\x9fe</p></body></html>\n' >"$tmp/site/page.html"
-cp "$tmp/site/page.html" "$tmp/before.html"
-
-"$binary" "$tmp/site/page.html" >"$tmp/out.txt" 2>&1 &
-pid=$!
-win=$(smoke_wait_window "m .page\.html." 300) || {
-  echo "FAIL: no document window for the page"; cat "$tmp/out.txt"; exit 1
-}
-sleep 0.3
-
-smoke_keys "$win" ctrl+a Right Left
-sleep 0.3
-smoke_keys "$win" ctrl+s
-sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-smoke_keys "$sheet" Return
-
-smoke_expect_saved_map "$tmp/site/page.html" "$tmp/before.html" \
+save_nudged page \
   '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="gr\xc3\xbc\xc3\x9fe\.html" ALT="\xe2\x82\xac">.*</MAP>'
-
-smoke_quit "$win"
 
 # "страница.html" and "Карта" in windows-1251 bytes, and no charset named
 # anywhere: not entities of the Latin-1 letters the bytes stand for.
 printf '<html><body><p>\xcf\xf0\xe8\xe2\xe5\xf2</p><img src="pic.png" usemap="#m"><map name="m"><area shape="rect" coords="10,10,100,100" href="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0.html" alt="\xca\xe0\xf0\xf2\xe0"></map>\n</body></html>\n' >"$tmp/site/cyrillic.html"
-cp "$tmp/site/cyrillic.html" "$tmp/before.html"
-
-"$binary" "$tmp/site/cyrillic.html" >"$tmp/out.txt" 2>&1 &
-pid=$!
-win=$(smoke_wait_window "m .cyrillic\.html." 300) || {
-  echo "FAIL: no document window for the windows-1251 page"; cat "$tmp/out.txt"; exit 1
-}
-sleep 0.3
-
-smoke_keys "$win" ctrl+a Right Left
-sleep 0.3
-smoke_keys "$win" ctrl+s
-sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-smoke_keys "$sheet" Return
-
-smoke_expect_saved_map "$tmp/site/cyrillic.html" "$tmp/before.html" \
+save_nudged cyrillic \
   '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0\.html" ALT="\xca\xe0\xf0\xf2\xe0">.*</MAP>'
 
-smoke_quit "$win"
 echo "2 passed, 0 failed"
