@@ -34,19 +34,19 @@
 //    until it declares its charset (XML declaration, the first META that
 //    names one, see getMyEncoding), and read again from its first byte in
 //    that charset when it is another. A page that declares none is read
-//    again as ISO-8859-1 from the first byte that is not UTF-8; while its
-//    bytes are UTF-8 and hold any beyond ASCII (or it has the XHTML
-//    namespace), it is reported as UTF-8. Read as ISO-8859-1, it is
-//    reported as "iso-8859-1" when it holds a byte beyond ASCII, so that
-//    its map is written back in the bytes it was read from, and as
-//    declaring nothing when it is plain ASCII. At most three passes. Labels
-//    mean what they mean to browsers (Charset); one browsers do not know
-//    declares nothing. A declared UTF-16 or UTF-32 declares nothing either,
-//    and no later META counts: the declaration itself was readable as
-//    ASCII, so the page is not in it. An XML declaration of ISO-8859-1 has
-//    the page read so from its first byte, still declaring nothing; when
-//    every byte before its end is ASCII, the pass reads on without starting
-//    again.
+//    again as ISO-8859-1, from its first byte, once a byte turns out not
+//    to be UTF-8; while its bytes are UTF-8 and hold any beyond ASCII (or
+//    it has the XHTML namespace), it is reported as UTF-8. Read as
+//    ISO-8859-1, it is reported as "iso-8859-1" when it holds a byte beyond
+//    ASCII, so that its map is written back in the bytes it was read from,
+//    and as declaring nothing when it is plain ASCII. At most three
+//    passes. Labels mean what they mean to browsers (Charset); one browsers
+//    do not know declares nothing. A declared UTF-16 or UTF-32 declares
+//    nothing either, and no later META counts: the declaration itself was
+//    readable as ASCII, so the page is not in it. An XML declaration of
+//    ISO-8859-1 has the page read so from its first byte, still declaring
+//    nothing; when every byte before its end is ASCII, the pass reads on
+//    without starting again.
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
