@@ -24,14 +24,6 @@
 
 namespace {
 
-// The outcome of a download comes as an event; these tests wait for it and
-// never let the clock decide it. The stall time of the tests that are not
-// about stalls cannot run out while they run, however loaded the machine;
-// the waits' limit only ends a test that hangs.
-constexpr int kNeverStalls = 24 * 60 * 60 * 1000;
-constexpr int kStallMs = 300;
-constexpr int kHangMs = 120000;
-
 QByteArray pngBytes(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);
@@ -59,13 +51,6 @@ protected:
     void TearDown() override { PictureDownload::setConfig(old); }
 
     QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::System); }
-
-    static void setStallMs(int ms)
-    {
-        PictureDownload::Config c = PictureDownload::config();
-        c.stallMs = ms;
-        PictureDownload::setConfig(c);
-    }
 
     // Opens the download dialog for url, presses "Connect" and waits until
     // the dialog closes or shows a failure; then after(dialog) runs.
@@ -156,7 +141,7 @@ TEST_F(Download, RefusedAndBrokenDownloadsStoreNothingAndKeepTheDialogOpen)
         SCOPED_TRACE(c.path);
         doc.getResult = true;
         doc.graphicSrc.clear();
-        setStallMs(c.stallMs);
+        setDownloadStallMs(c.stallMs);
         connectTo(server.url(QString::fromLatin1(c.path)), [&](getNetWin &g) {
             EXPECT_TRUE(g.isVisible());
             EXPECT_EQ(g.infoTxt[1]->text(), QStringLiteral("Could not download the image"));
