@@ -121,9 +121,9 @@ QString areaLine(const MapDocument &doc, const CaseDict &area, Format format, co
 // ---- Reading
 
 // A line as a server reads it. The keyword and the coordinates are pieces
-// between blanks (spaces and TABs), commas and parentheses; a URL is one
-// field between blanks, taken whole with any commas and parentheses it
-// holds.
+// between blanks (spaces, TABs, form feeds and vertical tabs), commas and
+// parentheses; a URL is one field between blanks, taken whole with any
+// commas and parentheses it holds.
 class LineFields {
 public:
     explicit LineFields(QStringView line)
@@ -134,8 +134,7 @@ public:
     // The next piece; empty at the end of the line.
     QStringView piece()
     {
-        while (m_at < m_line.size() && isSeparator(m_line[m_at].unicode()))
-            ++m_at;
+        skipSeparators();
         const qsizetype from = m_at;
         while (m_at < m_line.size() && !isSeparator(m_line[m_at].unicode()))
             ++m_at;
@@ -143,10 +142,15 @@ public:
     }
 
     // The next pieces as coordinates, at most max of them (all with -1).
-    QStringList coords(qsizetype max = -1)
+    // With untilQuote they end where a double quote begins a piece: what
+    // follows is an NCSA menu text.
+    QStringList coords(qsizetype max = -1, bool untilQuote = false)
     {
         QStringList out;
         while (max < 0 || out.size() < max) {
+            skipSeparators();
+            if (untilQuote && m_at < m_line.size() && m_line[m_at] == u'"')
+                break;
             const QStringView p = piece();
             if (p.isEmpty())
                 break;
@@ -169,6 +173,20 @@ public:
         return m_line.sliced(from, m_at - from);
     }
 
+    // An NCSA menu text: past the blanks, a text in double quotes is
+    // skipped up to its closing quote, or to the end of the line when the
+    // quote is never closed.
+    void skipMenuText()
+    {
+        qsizetype at = m_at;
+        while (at < m_line.size() && isBlank(m_line[at].unicode()))
+            ++at;
+        if (at == m_line.size() || m_line[at] != u'"')
+            return;
+        const qsizetype close = m_line.indexOf(u'"', at + 1);
+        m_at = close < 0 ? m_line.size() : close + 1;
+    }
+
     // The last field of the line, read whole as the URL; the pieces before
     // it are left for the coordinates. Empty when nothing but blanks
     // follows, or when the last field began before here.
@@ -188,8 +206,14 @@ public:
     }
 
 private:
-    static bool isBlank(char16_t u) { return u == u' ' || u == u'\t'; }
+    static bool isBlank(char16_t u) { return u == u' ' || u == u'\t' || u == u'\f' || u == u'\v'; }
     static bool isSeparator(char16_t u) { return isBlank(u) || u == u',' || u == u'(' || u == u')'; }
+
+    void skipSeparators()
+    {
+        while (m_at < m_line.size() && isSeparator(m_line[m_at].unicode()))
+            ++m_at;
+    }
 
     QStringView m_line;
     qsizetype m_at = 0;
@@ -219,10 +243,12 @@ void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStri
     ++out.areas;
 }
 
-// NCSA lines name the URL right after the keyword, then the coordinates.
-// CERN lines name the coordinates first: a rectangle's or circle's URL is
-// the field right after them, and the rest of the line is ignored; a
-// polygon's URL is the last field.
+// NCSA lines name the URL right after the keyword, then the coordinates;
+// a menu text in double quotes may stand after the URL, where the server
+// skips it, or after the coordinates, which end where it begins. CERN
+// lines name the coordinates first: a rectangle's or circle's URL is the
+// field right after them, and the rest of the line is ignored; a polygon's
+// URL is the last field.
 void readLine(QStringView line, Format format, Imported &out)
 {
     LineFields fields(line);
@@ -230,24 +256,28 @@ void readLine(QStringView line, Format format, Imported &out)
     if (key.isEmpty())
         return;
     const bool cern = format == Format::CERN;
+    QStringView url;
+    if (!cern) {
+        url = fields.url();
+        fields.skipMenuText();
+    }
+    const auto coords = [&](qsizetype max) { return fields.coords(max, !cern); };
 
     if (sameWord(key, u"rect") || sameWord(key, u"rectangle")) {
-        QStringView url = cern ? QStringView() : fields.url();
-        const QStringList coords = fields.coords(4);
+        const QStringList c = coords(4);
         if (cern)
             url = fields.url();
-        if (coords.size() < 4)
+        if (c.size() < 4)
             return;
-        addTag(out, QLatin1String("rect"), coords, url);
+        addTag(out, QLatin1String("rect"), c, url);
     } else if (sameWord(key, u"circ") || sameWord(key, u"circle")) {
         if (cern) {
-            const QStringList coords = fields.coords(3);
-            if (coords.size() < 3)
+            const QStringList c = coords(3);
+            if (c.size() < 3)
                 return;
-            addTag(out, QLatin1String("circle"), coords, fields.url());
+            addTag(out, QLatin1String("circle"), c, fields.url());
         } else {
-            const QStringView url = fields.url();
-            const QStringList f = fields.coords(4);
+            const QStringList f = coords(4);
             if (f.size() < 4)
                 return;
             const double cx = num::leadingNumber(f[0]), cy = num::leadingNumber(f[1]);
@@ -260,21 +290,21 @@ void readLine(QStringView line, Format format, Imported &out)
         // Client-side maps have no points: a small circle stands for one.
         if (cern)
             return;
-        const QStringView url = fields.url();
-        const QStringList coords = fields.coords(2);
-        if (coords.size() < 2)
+        const QStringList c = coords(2);
+        if (c.size() < 2)
             return;
-        addTag(out, QLatin1String("circle"), coords + QStringList{QStringLiteral("5")}, url);
+        addTag(out, QLatin1String("circle"), c + QStringList{QStringLiteral("5")}, url);
         out.points = true;
     } else if (sameWord(key, u"poly") || sameWord(key, u"polygon")) {
-        const QStringView url = cern ? fields.lastUrl() : fields.url();
-        QStringList coords = fields.coords();
-        if (coords.size() < 4)
+        if (cern)
+            url = fields.lastUrl();
+        QStringList c = coords(-1);
+        if (c.size() < 4)
             return;
         // Whole vertices only: a coordinate left without its partner goes.
-        if (coords.size() % 2)
-            coords.removeLast();
-        addTag(out, QLatin1String("poly"), coords, url);
+        if (c.size() % 2)
+            c.removeLast();
+        addTag(out, QLatin1String("poly"), c, url);
     }
 }
 

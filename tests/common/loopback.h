@@ -18,13 +18,17 @@
 #include <functional>
 
 // Lets the event loop run until pred holds or ms have passed; answers pred.
+// Between checks it sleeps until an event comes (a tick at least every
+// 20 ms), so the wait takes no processor time from the work it waits for.
 inline bool waitUntil(const std::function<bool()> &pred, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(20);
     while (!pred()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -45,7 +45,7 @@ protected:
         c.folder = temp.path();
         c.network = &network;
         c.maxBytes = 1000;
-        c.stallMs = 300;
+        c.stallMs = kNeverStalls;
         old = PictureDownload::setConfig(c);
     }
     void TearDown() override { PictureDownload::setConfig(old); }
@@ -59,7 +59,7 @@ protected:
         ScopedDialogRunner runner([&](QDialog &d) {
             auto &g = dynamic_cast<getNetWin &>(d);
             g.connectBtn->click();
-            EXPECT_TRUE(waitUntil([&] { return !g.isVisible() || g.infoTxt[2]->isVisible(); }));
+            EXPECT_TRUE(waitUntil([&] { return !g.isVisible() || g.infoTxt[2]->isVisible(); }, kHangMs));
             if (after)
                 after(g);
         });
@@ -95,7 +95,7 @@ TEST_F(Download, StoresThePictureInANewFileKeepingTheExtension)
         ScopedDialogRunner runner([](QDialog &d) {
             auto &g = dynamic_cast<getNetWin &>(d);
             g.connectBtn->click();
-            waitUntil([&] { return !g.isVisible(); });
+            EXPECT_TRUE(waitUntil([&] { return !g.isVisible(); }, kHangMs));
         });
         getNetWin g;
         g.init(server.url(QStringLiteral("/pics/map.png")), other);
@@ -129,10 +129,11 @@ TEST_F(Download, RefusedAndBrokenDownloadsStoreNothingAndKeepTheDialogOpen)
     struct Case {
         const char *path;
         const char *explanation;
+        int stallMs = kNeverStalls;
     } cases[] = {
         {"/missing.gif", "The requested file does not exist (404)."},
         {"/busy.gif", "The server returned an error id 503."},
-        {"/stall.gif", "An error id 4 occured."},
+        {"/stall.gif", "An error id 4 occured.", kStallMs},
         {"/long.gif", "An error id 1002 occured."},     // a declared length over the limit
         {"/longer.gif", "An error id 1002 occured."},   // no length given: counted as it arrives
     };
@@ -140,6 +141,7 @@ TEST_F(Download, RefusedAndBrokenDownloadsStoreNothingAndKeepTheDialogOpen)
         SCOPED_TRACE(c.path);
         doc.getResult = true;
         doc.graphicSrc.clear();
+        setDownloadStallMs(c.stallMs);
         connectTo(server.url(QString::fromLatin1(c.path)), [&](getNetWin &g) {
             EXPECT_TRUE(g.isVisible());
             EXPECT_EQ(g.infoTxt[1]->text(), QStringLiteral("Could not download the image"));
@@ -172,9 +174,6 @@ TEST_F(Download, ConnectionRefusedShowsTheClientsError)
 TEST_F(Download, ChoosingALocalCopyDuringADownloadEndsItAndRemovesThePartialFile)
 {
     server.answers["/slow.png"] = {LoopbackServer::Answer{"HTTP/1.0 200 OK\r\nContent-Length: 900\r\n\r\n\x89PNG", true}};
-    PictureDownload::Config c = PictureDownload::config();
-    c.stallMs = 60000;
-    PictureDownload::setConfig(c);
     bool progressShown = false;
     {
         ScopedDialogRunner runner([&](QDialog &d) {
@@ -183,7 +182,8 @@ TEST_F(Download, ChoosingALocalCopyDuringADownloadEndsItAndRemovesThePartialFile
             EXPECT_EQ(g.infoTxt[1]->text(), QStringLiteral("Connecting…"));
             EXPECT_FALSE(g.infoTxt[2]->isVisible());
             EXPECT_TRUE(g.progress->isVisible());
-            progressShown = waitUntil([&] { return g.infoTxt[1]->text() == QStringLiteral("Receiving 4 bytes of 900 bytes"); });
+            progressShown = waitUntil(
+                [&] { return g.infoTxt[1]->text() == QStringLiteral("Receiving 4 bytes of 900 bytes"); }, kHangMs);
             EXPECT_EQ(tempFiles(), QStringList{QStringLiteral("ztrTempImage.png")});
             g.localBtn->click();
         });

@@ -4,6 +4,7 @@
 
 #include "common/loopback.h"
 #include "files/docdialog.h"
+#include "files/picturedownload.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,6 +39,22 @@ public:
 private:
     documentDialog::Runner m_old;
 };
+
+// Downloads in tests end on events, never on the clock: a test that is not
+// about stalls gives them a stall time that cannot run out while it runs,
+// however loaded the machine; a test about stalls sets the short one for
+// its stalling answer alone; waits for a download's outcome take a limit
+// that only ends a test that hangs.
+constexpr int kNeverStalls = 24 * 60 * 60 * 1000;
+constexpr int kStallMs = 300;
+constexpr int kHangMs = 120000;
+
+inline void setDownloadStallMs(int ms)
+{
+    PictureDownload::Config c = PictureDownload::config();
+    c.stallMs = ms;
+    PictureDownload::setConfig(c);
+}
 
 // A picture of w by h pixels in one colour, saved as a PNG under path
 // (whatever its extension says).

@@ -372,6 +372,11 @@ const LineCase kLines[] = {
     {Format::NCSA, "rect caf\xc3\xa9.html 1,2 3,4", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='caf\xc3\xa9.html'>"},
     {Format::NCSA, "rect a.html?q=&lt;b&gt;&x 1,2 3,4",
      "<AREA SHAPE=rect COORDS='1,2,3,4' HREF='a.html?q=&amp;lt;b&amp;gt;&amp;x'>"},
+    // A menu text whose quote is never closed runs to the end of the line:
+    // no coordinates are left.
+    {Format::NCSA, "rect a.html \"menu 10,20 110,80", ""},
+    // A quoted first field is the URL, as the server reads it.
+    {Format::NCSA, "rect \"a.html\" 10,20 110,80", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='&quot;a.html&quot;'>"},
 };
 
 TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)
@@ -388,8 +393,10 @@ TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)
 // As a server reads a line: the URL is one field between blanks, whole with
 // its commas and parentheses, whatever other tools leave unescaped in it;
 // only the coordinates are split at commas and parentheses; after a CERN
-// rectangle's or circle's URL the rest of the line is ignored. The link is
-// the URL as HTML text.
+// rectangle's or circle's URL the rest of the line is ignored; an NCSA
+// line's menu text in double quotes, after the URL or after the
+// coordinates, gives no coordinates; form feeds and vertical tabs are
+// blanks. The link is the URL as HTML text.
 TEST(MapFileReading, AURLIsOneFieldTakenWholeWithItsCommasAndParentheses)
 {
     struct Case {
@@ -417,6 +424,19 @@ TEST(MapFileReading, AURLIsOneFieldTakenWholeWithItsCommasAndParentheses)
         {Format::NCSA, "rect a&b\"c'd 1,2 3,4", "rect", "1,2,3,4", "a&amp;b&quot;c'd"},
         {Format::CERN, "circle (5,5) 3 a&b\"c'd", "circle", "5,5,3", "a&amp;b&quot;c'd"},
         {Format::CERN, "polygon (0,0) (9,0) (5,5) \"q\"&amp;", "poly", "0,0,9,0,5,5", "&quot;q&quot;&amp;amp;"},
+        // NCSA menu texts, skipped up to their closing quote.
+        {Format::NCSA, "rect http://h/a \"in same directory\" 10,10 50,50", "rect", "10,10,50,50", "http://h/a"},
+        {Format::NCSA, "poly /p \"Room 12, floor 3\" 10,10 60,10 60,60", "poly", "10,10,60,10,60,60", "/p"},
+        {Format::NCSA, "poly /p 10,10 60,10 60,60 \"Room 12, floor 3\"", "poly", "10,10,60,10,60,60", "/p"},
+        {Format::NCSA, "circle /c \"\"50,40\t75,40 \"x\"", "circle", "50,40,25", "/c"},
+        {Format::NCSA, "point /t \"(1,2)\" 7,8", "circle", "7,8,5", "/t"},
+        // Form feeds and vertical tabs separate fields as blanks do.
+        {Format::NCSA, "rect\fhttp://h/a 10,10 50,50", "rect", "10,10,50,50", "http://h/a"},
+        {Format::NCSA, "rect http://h/a\v10,10 50,50", "rect", "10,10,50,50", "http://h/a"},
+        {Format::NCSA, "poly\v/p\f\"menu\"\f0,0\v9,0\f5,5\v", "poly", "0,0,9,0,5,5", "/p"},
+        {Format::CERN, "rectangle\f(10,10)\v(50,50)\fhttp://h/a\vrest", "rect", "10,10,50,50", "http://h/a"},
+        {Format::CERN, "circle\v(5,5)\f3\vc.html\f", "circle", "5,5,3", "c.html"},
+        {Format::CERN, "polygon\f(0,0)\v(9,0)\f(5,5)\vp.html\f\v", "poly", "0,0,9,0,5,5", "p.html"},
         // Plain lines.
         {Format::NCSA, "rect a.html 10,20 110,80", "rect", "10,20,110,80", "a.html"},
         {Format::NCSA, "circle c.html 50,40 75,40", "circle", "50,40,25", "c.html"},

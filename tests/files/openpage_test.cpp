@@ -62,7 +62,7 @@ protected:
         c.folder = temp.path();
         c.network = &network;
         c.maxBytes = 4000;
-        c.stallMs = 300;
+        c.stallMs = kNeverStalls;
         oldConfig = PictureDownload::setConfig(c);
     }
     void TearDown() override
@@ -292,7 +292,7 @@ TEST_F(OpenPage, PictureFromAnHttpAddressIsDownloadedAndGoesWithTheDocument)
         EXPECT_EQ(g.windowTitle(), QStringLiteral("Connect"));
         g.connectBtn->click();
         EXPECT_FALSE(g.connectBtn->isEnabled());
-        waitUntil([&] { return !g.isVisible(); });
+        EXPECT_TRUE(waitUntil([&] { return !g.isVisible(); }, kHangMs));
         progress << g.infoTxt[1]->text();
     });
     mainWin *w = open(path);
@@ -319,10 +319,11 @@ TEST_F(OpenPage, FailedDownloadsShowTheirTextAndCancelLeavesNoWindow)
     struct Case {
         const char *path;
         const char *text;
+        int stallMs = kNeverStalls;
     } cases[] = {
         {"/err.png", "The server returned an error id 500."},
         {"/big.png", "An error id 1002 occured."},
-        {"/slow.png", "An error id 4 occured."},
+        {"/slow.png", "An error id 4 occured.", kStallMs},
         {"/none.png", "The requested file does not exist (404)."},
     };
     for (const Case &c : cases) {
@@ -330,10 +331,11 @@ TEST_F(OpenPage, FailedDownloadsShowTheirTextAndCancelLeavesNoWindow)
         const QString url = server.url(QString::fromLatin1(c.path));
         const QString path = write(QStringLiteral("page.html"), onePage("<area coords=\"1,2,3,4\">", url.toLatin1()));
         QString shown;
+        setDownloadStallMs(c.stallMs);
         ScopedDialogRunner runner([&](QDialog &d) {
             auto &g = dynamic_cast<getNetWin &>(d);
             g.connectBtn->click();
-            EXPECT_TRUE(waitUntil([&] { return g.infoTxt[2]->isVisible(); }));
+            EXPECT_TRUE(waitUntil([&] { return g.infoTxt[2]->isVisible(); }, kHangMs));
             EXPECT_EQ(g.infoTxt[1]->text(), QStringLiteral("Could not download the image"));
             shown = g.infoTxt[2]->text();
             EXPECT_TRUE(g.isVisible());

@@ -195,11 +195,12 @@ TEST_F(PageFolder, DownloadedPictureIsOpened)
     PictureDownload::Config c;
     c.folder = temp.path();
     c.network = &network;
+    c.stallMs = kNeverStalls;
     const PictureDownload::Config old = PictureDownload::setConfig(c);
     ScopedDialogRunner runner([](QDialog &d) {
         auto &g = dynamic_cast<getNetWin &>(d);
         g.connectBtn->click();
-        waitUntil([&] { return !g.isVisible(); });
+        EXPECT_TRUE(waitUntil([&] { return !g.isVisible(); }, kHangMs));
     });
     const QString url = server.url(QStringLiteral("/pics/b.png"));
     const QImage img = pictureOpening::openPagePicture(doc, record(url, "30", "20"), settings, nullptr);
