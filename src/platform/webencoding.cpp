@@ -505,6 +505,99 @@ void Decoder::reset()
     m_againAt = 0;
 }
 
+namespace {
+
+// Big5's pointer of a leading and a trailing byte; -1 when the trailing
+// byte can end no character.
+int big5Pointer(int lead, int trail)
+{
+    if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0xA1, 0xFE))
+        return (lead - 0x81) * 157 + (trail - (trail < 0x7F ? 0x40 : 0x62));
+    return -1;
+}
+
+// The code point of a leading and a trailing byte that make a character of
+// the index; 0 for any other two bytes.
+template <Kind K>
+int32_t pair(int lead, int trail)
+{
+    if constexpr (K == Kind::ShiftJis) {
+        if ((inRange(lead, 0x81, 0x9F) || inRange(lead, 0xE0, 0xFC))
+            && (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFC))) {
+            const int pointer = (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + trail - (trail < 0x7F ? 0x40 : 0x41);
+            // Windows' end-user-defined characters.
+            if (inRange(pointer, 8836, 10715))
+                return 0xE000 - 8836 + pointer;
+            return at(idx::kJis0208, idx::kJis0208Size, pointer);
+        }
+    } else if constexpr (K == Kind::EucKr) {
+        if (inRange(lead, 0x81, 0xFE) && inRange(trail, 0x41, 0xFE))
+            return at(idx::kEucKr, idx::kEucKrSize, (lead - 0x81) * 190 + (trail - 0x41));
+    } else if constexpr (K == Kind::Big5) {
+        // Not the four pointers of two code points each, which the decoder
+        // reads on its own.
+        const int pointer = big5Pointer(lead, trail);
+        if (inRange(lead, 0x81, 0xFE) && pointer != 1133 && pointer != 1135 && pointer != 1164 && pointer != 1166)
+            return at(idx::kBig5, idx::kBig5Size, pointer);
+    } else if constexpr (K == Kind::Gb18030 || K == Kind::Gbk) {
+        if (inRange(lead, 0x81, 0xFE) && (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFE)))
+            return at(idx::kGb18030, idx::kGb18030Size, (lead - 0x81) * 190 + (trail - (trail < 0x7F ? 0x40 : 0x41)));
+    } else if constexpr (K == Kind::EucJp) {
+        if (inRange(lead, 0xA1, 0xFE) && inRange(trail, 0xA1, 0xFE))
+            return at(idx::kJis0208, idx::kJis0208Size, (lead - 0xA1) * 94 + trail - 0xA1);
+        if (lead == 0x8E && inRange(trail, 0xA1, 0xDF))
+            return 0xFF61 - 0xA1 + trail;
+    }
+    return 0;
+}
+
+} // namespace
+
+template <Kind K>
+Decoder::Step Decoder::stepTwoBytes(int byte)
+{
+    if (byte == kEnd) {
+        if (m_lead) {
+            m_lead = 0;
+            return Step::error();
+        }
+        return Step{};
+    }
+    if (m_lead) {
+        const int leading = m_lead;
+        m_lead = 0;
+        if constexpr (K == Kind::Big5) {
+            // Four pointers stand for a letter and a combining mark.
+            switch (big5Pointer(leading, byte)) {
+            case 1133: return Step{0x00CA, 0x0304};
+            case 1135: return Step{0x00CA, 0x030C};
+            case 1164: return Step{0x00EA, 0x0304};
+            case 1166: return Step{0x00EA, 0x030C};
+            default: break;
+            }
+        }
+        if (const int32_t c = pair<K>(leading, byte))
+            return Step{c};
+        return Step::errorAgainIfAscii(byte);
+    }
+    if (isAscii(byte))
+        return Step{byte};
+    if constexpr (K == Kind::ShiftJis) {
+        if (byte == 0x80)
+            return Step{byte};
+        if (inRange(byte, 0xA1, 0xDF))
+            return Step{0xFF61 - 0xA1 + byte};
+        if (inRange(byte, 0x81, 0x9F) || inRange(byte, 0xE0, 0xFC)) {
+            m_lead = uint8_t(byte);
+            return Step{};
+        }
+    } else if (inRange(byte, 0x81, 0xFE)) {
+        m_lead = uint8_t(byte);
+        return Step{};
+    }
+    return Step::error();
+}
+
 Decoder::Step Decoder::stepGb18030(int byte)
 {
     if (byte == kEnd) {
@@ -541,53 +634,14 @@ Decoder::Step Decoder::stepGb18030(int byte)
         }
         const int leading = m_lead;
         m_lead = 0;
-        if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFE)) {
-            const int pointer = (leading - 0x81) * 190 + (byte - (byte < 0x7F ? 0x40 : 0x41));
-            if (const int32_t c = at(idx::kGb18030, idx::kGb18030Size, pointer))
-                return Step{c};
-        }
+        if (const int32_t c = pair<Kind::Gb18030>(leading, byte))
+            return Step{c};
         return Step::errorAgainIfAscii(byte);
     }
     if (isAscii(byte))
         return Step{byte};
     if (byte == 0x80)
         return Step{0x20AC};
-    if (inRange(byte, 0x81, 0xFE)) {
-        m_lead = uint8_t(byte);
-        return Step{};
-    }
-    return Step::error();
-}
-
-Decoder::Step Decoder::stepBig5(int byte)
-{
-    if (byte == kEnd) {
-        if (m_lead) {
-            m_lead = 0;
-            return Step::error();
-        }
-        return Step{};
-    }
-    if (m_lead) {
-        const int leading = m_lead;
-        m_lead = 0;
-        if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0xA1, 0xFE)) {
-            const int pointer = (leading - 0x81) * 157 + (byte - (byte < 0x7F ? 0x40 : 0x62));
-            // Four pointers stand for a letter and a combining mark.
-            switch (pointer) {
-            case 1133: return Step{0x00CA, 0x0304};
-            case 1135: return Step{0x00CA, 0x030C};
-            case 1164: return Step{0x00EA, 0x0304};
-            case 1166: return Step{0x00EA, 0x030C};
-            default: break;
-            }
-            if (const int32_t c = at(idx::kBig5, idx::kBig5Size, pointer))
-                return Step{c};
-        }
-        return Step::errorAgainIfAscii(byte);
-    }
-    if (isAscii(byte))
-        return Step{byte};
     if (inRange(byte, 0x81, 0xFE)) {
         m_lead = uint8_t(byte);
         return Step{};
@@ -618,11 +672,10 @@ Decoder::Step Decoder::stepEucJp(int byte)
         const int leading = m_lead;
         m_lead = 0;
         int32_t c = 0;
-        if (inRange(leading, 0xA1, 0xFE) && inRange(byte, 0xA1, 0xFE)) {
-            const int pointer = (leading - 0xA1) * 94 + byte - 0xA1;
-            c = m_jis0212 ? at(idx::kJis0212, idx::kJis0212Size, pointer)
-                          : at(idx::kJis0208, idx::kJis0208Size, pointer);
-        }
+        if (!m_jis0212)
+            c = pair<Kind::EucJp>(leading, byte);
+        else if (inRange(leading, 0xA1, 0xFE) && inRange(byte, 0xA1, 0xFE))
+            c = at(idx::kJis0212, idx::kJis0212Size, (leading - 0xA1) * 94 + byte - 0xA1);
         m_jis0212 = false;
         if (c)
             return Step{c};
@@ -714,66 +767,6 @@ Decoder::Step Decoder::stepIso2022Jp(int byte)
     return Step::error();
 }
 
-Decoder::Step Decoder::stepShiftJis(int byte)
-{
-    if (byte == kEnd) {
-        if (m_lead) {
-            m_lead = 0;
-            return Step::error();
-        }
-        return Step{};
-    }
-    if (m_lead) {
-        const int leading = m_lead;
-        m_lead = 0;
-        if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFC)) {
-            const int pointer = (leading - (leading < 0xA0 ? 0x81 : 0xC1)) * 188 + byte - (byte < 0x7F ? 0x40 : 0x41);
-            // Windows' end-user-defined characters.
-            if (inRange(pointer, 8836, 10715))
-                return Step{0xE000 - 8836 + pointer};
-            if (const int32_t c = at(idx::kJis0208, idx::kJis0208Size, pointer))
-                return Step{c};
-        }
-        return Step::errorAgainIfAscii(byte);
-    }
-    if (isAscii(byte) || byte == 0x80)
-        return Step{byte};
-    if (inRange(byte, 0xA1, 0xDF))
-        return Step{0xFF61 - 0xA1 + byte};
-    if (inRange(byte, 0x81, 0x9F) || inRange(byte, 0xE0, 0xFC)) {
-        m_lead = uint8_t(byte);
-        return Step{};
-    }
-    return Step::error();
-}
-
-Decoder::Step Decoder::stepEucKr(int byte)
-{
-    if (byte == kEnd) {
-        if (m_lead) {
-            m_lead = 0;
-            return Step::error();
-        }
-        return Step{};
-    }
-    if (m_lead) {
-        const int leading = m_lead;
-        m_lead = 0;
-        if (inRange(byte, 0x41, 0xFE)) {
-            if (const int32_t c = at(idx::kEucKr, idx::kEucKrSize, (leading - 0x81) * 190 + (byte - 0x41)))
-                return Step{c};
-        }
-        return Step::errorAgainIfAscii(byte);
-    }
-    if (isAscii(byte))
-        return Step{byte};
-    if (inRange(byte, 0x81, 0xFE)) {
-        m_lead = uint8_t(byte);
-        return Step{};
-    }
-    return Step::error();
-}
-
 Decoder::Step Decoder::stepUtf16(int byte, bool bigEndian)
 {
     if (byte == kEnd) {
@@ -823,53 +816,14 @@ Decoder::Step Decoder::step(int byte)
 {
     if constexpr (K == Kind::Gb18030 || K == Kind::Gbk)
         return stepGb18030(byte);
-    else if constexpr (K == Kind::Big5)
-        return stepBig5(byte);
     else if constexpr (K == Kind::EucJp)
         return stepEucJp(byte);
     else if constexpr (K == Kind::Iso2022Jp)
         return stepIso2022Jp(byte);
-    else if constexpr (K == Kind::ShiftJis)
-        return stepShiftJis(byte);
-    else if constexpr (K == Kind::EucKr)
-        return stepEucKr(byte);
-    else
+    else if constexpr (K == Kind::Utf16Be || K == Kind::Utf16Le)
         return stepUtf16(byte, K == Kind::Utf16Be);
-}
-
-// The code point of a leading and a trailing byte that make a character of
-// the index, as the decoder would read them; 0 for any other two bytes,
-// which the decoder then reads one at a time.
-template <Kind K>
-int32_t pair(int lead, int trail)
-{
-    if constexpr (K == Kind::ShiftJis) {
-        if ((inRange(lead, 0x81, 0x9F) || inRange(lead, 0xE0, 0xFC))
-            && (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFC))) {
-            const int pointer = (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + trail - (trail < 0x7F ? 0x40 : 0x41);
-            if (inRange(pointer, 8836, 10715))
-                return 0xE000 - 8836 + pointer;
-            return at(idx::kJis0208, idx::kJis0208Size, pointer);
-        }
-    } else if constexpr (K == Kind::EucKr) {
-        if (inRange(lead, 0x81, 0xFE) && inRange(trail, 0x41, 0xFE))
-            return at(idx::kEucKr, idx::kEucKrSize, (lead - 0x81) * 190 + (trail - 0x41));
-    } else if constexpr (K == Kind::Big5) {
-        if (inRange(lead, 0x81, 0xFE) && (inRange(trail, 0x40, 0x7E) || inRange(trail, 0xA1, 0xFE))) {
-            const int pointer = (lead - 0x81) * 157 + (trail - (trail < 0x7F ? 0x40 : 0x62));
-            if (pointer != 1133 && pointer != 1135 && pointer != 1164 && pointer != 1166)
-                return at(idx::kBig5, idx::kBig5Size, pointer);
-        }
-    } else if constexpr (K == Kind::Gb18030 || K == Kind::Gbk) {
-        if (inRange(lead, 0x81, 0xFE) && (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFE)))
-            return at(idx::kGb18030, idx::kGb18030Size, (lead - 0x81) * 190 + (trail - (trail < 0x7F ? 0x40 : 0x41)));
-    } else if constexpr (K == Kind::EucJp) {
-        if (inRange(lead, 0xA1, 0xFE) && inRange(trail, 0xA1, 0xFE))
-            return at(idx::kJis0208, idx::kJis0208Size, (lead - 0xA1) * 94 + trail - 0xA1);
-        if (lead == 0x8E && inRange(trail, 0xA1, 0xDF))
-            return 0xFF61 - 0xA1 + trail;
-    }
-    return 0;
+    else
+        return stepTwoBytes<K>(byte);
 }
 
 template <Kind K>

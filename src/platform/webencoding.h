@@ -64,12 +64,10 @@ private:
     template <Kind K> void run(const uint8_t *p, const uint8_t *end, qint64 pos, bool flush, Sink &s);
     template <Kind K> bool idle() const;
     template <Kind K> Step step(int byte);
+    template <Kind K> Step stepTwoBytes(int byte);  // Big5, Shift_JIS, EUC-KR
     Step stepGb18030(int byte);
-    Step stepBig5(int byte);
     Step stepEucJp(int byte);
     Step stepIso2022Jp(int byte);
-    Step stepShiftJis(int byte);
-    Step stepEucKr(int byte);
     Step stepUtf16(int byte, bool bigEndian);
 
     const Encoding &m_enc;
