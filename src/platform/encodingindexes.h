@@ -11,7 +11,7 @@ namespace encodingindexes {
 // The index of a single-byte encoding: the code points of bytes 0x80 to
 // 0xFF, U+FFFD where the index has none (no index gives a byte U+FFFD).
 struct SingleByte {
-    const char *name;  // the index file's name: "windows-1252", "koi8-u", ...
+    const char *name;  // the Standard's name: "windows-1252", "KOI8-U", ...
     char16_t units[128];
 };
 extern const SingleByte kSingleByte[];

@@ -12,45 +12,20 @@ namespace idx = encodingindexes;
 
 namespace {
 
-// The Standard's names of the encodings done here, but for the single-byte
-// ones, which take their names from their indexes.
+// The multi-byte encodings done here, by the Standard's names.
 const Encoding kMultiByte[] = {
     {Kind::Gb18030, "gb18030"},   {Kind::Gbk, "GBK"},          {Kind::Big5, "Big5"},
     {Kind::EucJp, "EUC-JP"},      {Kind::Iso2022Jp, "ISO-2022-JP"}, {Kind::ShiftJis, "Shift_JIS"},
     {Kind::EucKr, "EUC-KR"},      {Kind::Utf16Be, "UTF-16BE"}, {Kind::Utf16Le, "UTF-16LE"},
 };
 
-// The Standard's single-byte names, by their indexes' (which are the names
-// in lower case), and their encodings, made once.
+// The single-byte encodings, made once from their indexes.
 const std::vector<Encoding> &singleByteEncodings()
 {
     static const std::vector<Encoding> all = [] {
-        static const struct {
-            const char *index;
-            const char *name;
-        } kNames[] = {
-            {"ibm866", "IBM866"},           {"iso-8859-2", "ISO-8859-2"},
-            {"iso-8859-3", "ISO-8859-3"},   {"iso-8859-4", "ISO-8859-4"},
-            {"iso-8859-5", "ISO-8859-5"},   {"iso-8859-6", "ISO-8859-6"},
-            {"iso-8859-7", "ISO-8859-7"},   {"iso-8859-8", "ISO-8859-8"},
-            {"iso-8859-10", "ISO-8859-10"}, {"iso-8859-13", "ISO-8859-13"},
-            {"iso-8859-14", "ISO-8859-14"}, {"iso-8859-15", "ISO-8859-15"},
-            {"iso-8859-16", "ISO-8859-16"}, {"koi8-r", "KOI8-R"},
-            {"koi8-u", "KOI8-U"},           {"macintosh", "macintosh"},
-            {"windows-874", "windows-874"}, {"windows-1250", "windows-1250"},
-            {"windows-1251", "windows-1251"}, {"windows-1252", "windows-1252"},
-            {"windows-1253", "windows-1253"}, {"windows-1254", "windows-1254"},
-            {"windows-1255", "windows-1255"}, {"windows-1256", "windows-1256"},
-            {"windows-1257", "windows-1257"}, {"windows-1258", "windows-1258"},
-            {"x-mac-cyrillic", "x-mac-cyrillic"},
-        };
         std::vector<Encoding> v;
-        for (int i = 0; i < idx::kSingleByteCount; ++i) {
-            for (const auto &n : kNames) {
-                if (std::strcmp(n.index, idx::kSingleByte[i].name) == 0)
-                    v.push_back(Encoding{Kind::SingleByte, n.name, idx::kSingleByte[i].units});
-            }
-        }
+        for (int i = 0; i < idx::kSingleByteCount; ++i)
+            v.push_back(Encoding{Kind::SingleByte, idx::kSingleByte[i].name, idx::kSingleByte[i].units});
         return v;
     }();
     return all;

@@ -4,6 +4,7 @@
 // It fails (and writes nothing) when a file is missing or a line is not
 // "pointer<TAB>code point...", so a damaged copy never builds.
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,23 +101,28 @@ int main(int argc, char **argv)
            "#include \"platform/encodingindexes.h\"\n\n"
            "namespace encodingindexes {\n\n";
 
+    // The single-byte encodings by the Standard's names; the index files
+    // have the names in lower case.
     const char *const singleByte[] = {
-        "ibm866",       "iso-8859-2",   "iso-8859-3",   "iso-8859-4",   "iso-8859-5",   "iso-8859-6",
-        "iso-8859-7",   "iso-8859-8",   "iso-8859-10",  "iso-8859-13",  "iso-8859-14",  "iso-8859-15",
-        "iso-8859-16",  "koi8-r",       "koi8-u",       "macintosh",    "windows-874",  "windows-1250",
-        "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255", "windows-1256",
+        "IBM866",       "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",     "ISO-8859-5",   "ISO-8859-6",
+        "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-10",  "ISO-8859-13",    "ISO-8859-14",  "ISO-8859-15",
+        "ISO-8859-16",  "KOI8-R",       "KOI8-U",       "macintosh",      "windows-874",  "windows-1250",
+        "windows-1251", "windows-1252", "windows-1253", "windows-1254",   "windows-1255", "windows-1256",
         "windows-1257", "windows-1258", "x-mac-cyrillic",
     };
     out << "const SingleByte kSingleByte[] = {\n";
     for (const char *name : singleByte) {
-        const auto index = readIndex(folder, name);
+        std::string file = name;
+        for (char &c : file)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        const auto index = readIndex(folder, file);
         if (index.rbegin()->first > 127)
-            fail(std::string("index-") + name + ".txt: a pointer beyond 127");
+            fail("index-" + file + ".txt: a pointer beyond 127");
         out << "    {\"" << name << "\", {";
         for (uint32_t p = 0; p < 128; ++p) {
             const auto it = index.find(p);
             if (it != index.end() && (it->second > 0xFFFF || it->second == 0xFFFD))
-                fail(std::string("index-") + name + ".txt: a code point beyond U+FFFF or U+FFFD");
+                fail("index-" + file + ".txt: a code point beyond U+FFFF or U+FFFD");
             out << (p % 8 ? " " : "\n        ") << hex(it == index.end() ? 0xFFFD : it->second) << ',';
         }
         out << "\n    }},\n";
