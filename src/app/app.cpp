@@ -14,6 +14,7 @@
 #include "info/updatecheck.h"
 #include "info/welcomewin.h"
 #include "mapcode/relpath.h"
+#include "model/mapdocument.h"
 #include "platform/filetypes.h"
 #include "platform/guardedapplication.h"
 #include "platform/menumodel.h"
@@ -28,6 +29,7 @@
 #include <QPalette>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -181,14 +183,38 @@ void App::Event_Deactivate()
         m_leftSincePreview = true;
 }
 
-void App::previewSent(const QString &file, const atomicfile::Stamp &written)
+void App::previewSent(const QString &file, std::shared_ptr<const atomicfile::HeldFile> written)
 {
     previewFile = file;
     // A new preview of the same name replaced the last one.
     const auto same = [&file](const Preview &p) { return p.file == file; };
     m_previews.removeIf(same);
-    m_previews.append(Preview{file, written});
+    m_previews.append(Preview{file, std::move(written)});
     m_leftSincePreview = false;
+}
+
+void App::previewNotShown(const atomicfile::HeldFile &written)
+{
+    const auto it = std::find_if(m_previews.cbegin(), m_previews.cend(),
+                                 [&written](const Preview &p) { return p.written.get() == &written; });
+    if (it == m_previews.cend())
+        return;
+    const Preview page = *it;
+    m_previews.erase(it);
+    page.written->removeIfSame();
+}
+
+void App::documentOpened(const MapDocument &doc)
+{
+    // The document's page as it was when the document read it, and its
+    // picture: the same file as a preview page only while that is still
+    // the very file written, whatever path led the document to it.
+    const atomicfile::Stamp page = doc.page.pageStamp;
+    const atomicfile::Stamp picture = atomicfile::stampOf(doc.graphicSrc);
+    m_previews.removeIf([&](const Preview &p) {
+        const atomicfile::Stamp &written = p.written->stamp();
+        return (page.exists && page == written) || (picture.exists && picture == written);
+    });
 }
 
 void App::deletePreviews()
@@ -197,7 +223,7 @@ void App::deletePreviews()
     // Only the pages written: a link or another file that has taken a
     // page's name since stays, and so does the file a link names.
     for (const Preview &p : std::as_const(m_previews))
-        atomicfile::removeIfSame(p.file, p.written);
+        p.written->removeIfSame();
     m_previews.clear();
     m_leftSincePreview = false;
 }

@@ -16,6 +16,7 @@
 class attrWin;
 class mainWin;
 class HMenu;
+class MapDocument;
 class MenuModel;
 class ApplicationMenuWindow;
 class QuitSignals;
@@ -92,9 +93,17 @@ public:
     // program becomes active again after it has lost activation since then
     // (the user comes back from the browser), or at quit; deleting it at the
     // first activation could take it away before the browser has read it.
-    // written: the page's file as written; only that file is deleted, not
-    // whatever has its name by then.
-    void previewSent(const QString &file, const atomicfile::Stamp &written);
+    // written: the page's file as written, held by its folder; only that
+    // file is deleted, not whatever has its name by then, and it is found
+    // in that folder wherever the folder has been moved or renamed since.
+    void previewSent(const QString &file, std::shared_ptr<const atomicfile::HeldFile> written);
+    // The browser's opener failed after all: the page of that preview goes
+    // now, unless a document has opened it meanwhile or it has gone already.
+    void previewNotShown(const atomicfile::HeldFile &written);
+    // A document window has opened doc: a preview page that is now its page
+    // or its picture is the user's file from then on. It is not deleted,
+    // neither while the document is open nor after it has been closed.
+    void documentOpened(const MapDocument &doc);
 
     // Whether the start-up stopped at the old-system notice.
     bool stoppedAtOldSystem() const { return m_oldSystem; }
@@ -142,7 +151,7 @@ private:
     bool m_oldSystem = false;
     struct Preview {
         QString file;
-        atomicfile::Stamp written;
+        std::shared_ptr<const atomicfile::HeldFile> written;
     };
     QList<Preview> m_previews;           // preview pages sent and not deleted yet
     bool m_leftSincePreview = false;     // activation was lost after the last one was sent

@@ -421,6 +421,8 @@ void mainWin::finalOpen()
     setWinTitle();
     if (wasVisible)
         return;
+    // A preview page opened as this document's page or picture stays.
+    app().documentOpened(m);
     addMeToMenu();
     // The document in front, whose frame a new one cascades from.
     QPointer<QWidget> front;

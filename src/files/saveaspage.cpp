@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using localizationModule::lookup;
@@ -268,28 +269,34 @@ bool preview(const MapDocument &doc, const settingsClass &settings, QWidget *par
     const QString target = previewPath(doc);
     if (!targetWritable(target, parent, true))
         return false;
-    atomicfile::Stamp written;
+    auto written = std::make_shared<atomicfile::HeldFile>();
     atomicfile::Options options;
     options.replaceName = true;
-    options.written = &written;
+    options.held = written.get();
     if (!write(target, buildPage(doc, settings, true).bytes, parent, options))
         return false;
-    // Nobody will read the page: it goes, unless something else has taken
-    // its name meanwhile.
-    const auto noBrowser = [target, written](QWidget *owner) {
-        atomicfile::removeIfSame(target, written);
+    const auto noBrowser = [](QWidget *owner) {
         seams::alert(lookup(QStringLiteral("Could not show the preview")) + le() + le()
                          + lookup(QStringLiteral("No web browser could be started for the page")) + u'.',
                      seams::AlertIcon::Note, owner);
     };
     // The opener may also find no browser, or one that will not start, and
-    // say so only as it ends, whenever that is.
+    // say so only as it ends, whenever that is. Nobody will read the page
+    // then: it goes, unless it has gone already, a document has opened it
+    // meanwhile, or something else has taken its name.
     const QPointer<QWidget> owner = parent;
-    if (!seams::system().openUrl(QUrl::fromLocalFile(target), [noBrowser, owner] { noBrowser(owner); })) {
+    const std::weak_ptr<const atomicfile::HeldFile> sent = written;
+    const auto failed = [noBrowser, owner, sent] {
+        if (const std::shared_ptr<const atomicfile::HeldFile> page = sent.lock())
+            app().previewNotShown(*page);
+        noBrowser(owner);
+    };
+    if (!seams::system().openUrl(QUrl::fromLocalFile(target), failed)) {
+        written->removeIfSame();
         noBrowser(parent);
         return false;
     }
-    app().previewSent(target, written);
+    app().previewSent(target, std::move(written));
     return true;
 }
 

@@ -170,7 +170,6 @@ struct Declaration {
     // charset and is read as one that declares none. Later declarations are
     // not consulted, as after any other.
     bool unreadable = false;
-    bool decides() const { return unreadable || !label.isEmpty(); }
 };
 
 Declaration declarationOf(const QString &value)
@@ -419,6 +418,24 @@ inline qsizetype findEither(const uchar *p, qsizetype n, uchar a, uchar b)
     return n;
 }
 
+// The index of the first byte in p[0..n) beyond ASCII; n when there is none.
+inline qsizetype firstHighByte(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        if (high)
+            return i + __builtin_ctz(unsigned(high));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (uchar(p[i]) >= 0x80)
+            return i;
+    }
+    return n;
+}
+
 // ---------------------------------------------------------------------------
 
 // The bytes of a name or value of a wanted tag in byte mode and, once there
@@ -512,6 +529,10 @@ public:
     // charset, and no later declaration counts.
     bool declaredUnreadable = false;
     bool mayRestart = true;
+    // While the page declares no charset: the file offset of the first byte
+    // beyond ASCII that this pass has read, -1 while there is none. (The
+    // caller looks at every block before the scan reads it.)
+    qint64 firstNonAscii = -1;
 
     bool restartRequested = false;
     ScanStatus status;
@@ -532,6 +553,7 @@ public:
         newToken();
         m_token.name = QString();
         restartRequested = false;
+        firstNonAscii = -1;
         m_sink.beginPass();
     }
 
@@ -831,9 +853,14 @@ public:
     {
         if (!declaredCharset.isEmpty())
             return declaredCharset;
-        if (guessingUtf8 && utf8Check.valid() && (utf8Check.sawNonAscii() || charsetFromNamespace))
-            return kUtf8;
-        return QString();
+        if (guessingUtf8)
+            return utf8Check.valid() && (utf8Check.sawNonAscii() || charsetFromNamespace) ? kUtf8 : QString();
+        // Read as ISO-8859-1, declaring nothing. Bytes beyond ASCII are
+        // then in a charset nobody knows: reported as ISO-8859-1, in which
+        // each byte stands for itself, the page has its map written back in
+        // the same bytes, not as entities of Latin-1 letters that they may
+        // not be. A page of ASCII alone reports none.
+        return firstNonAscii >= 0 ? kLatin1 : QString();
     }
     // The bytes of an undeclared page are not UTF-8 after all: it is read
     // again as ISO-8859-1, in which every byte stands for itself.
@@ -849,10 +876,32 @@ public:
     }
 
 private:
+    // An XML declaration of ISO-8859-1 (at p, its ">") has the page read as
+    // one that declares no charset and is not UTF-8. When every byte so far
+    // is ASCII, which reads the same either way, the scan reads on in
+    // ISO-8859-1 from here; else the page is read again.
+    void readOnAsLatin1(qint64 p)
+    {
+        if (!guessingUtf8 || (firstNonAscii >= 0 && firstNonAscii < p)) {
+            giveUpUtf8();
+            return;
+        }
+        guessingUtf8 = false;
+        charsetFromNamespace = false;
+        readingCharset = kLatin1;
+        if (!m_latin1Form) {
+            m_latin1Form = std::make_unique<ByteForm>();
+            makeByteForm(Charset::latin1(), *m_latin1Form);
+        }
+        // The classes of the bytes are the same in both forms: only the
+        // names and values of wanted tags, decoded through m_form, change.
+        m_form = m_latin1Form.get();
+    }
 
     TokenSink &m_sink;
     const bool m_fileMode;
     const ByteForm *m_form = nullptr;
+    std::unique_ptr<ByteForm> m_latin1Form;
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
@@ -1167,7 +1216,7 @@ void Engine::finishTag(qint64 p)
             // it declaring none, so that a later META still may.
             if (!charsetFromBom && !d.label.isEmpty()) {
                 if (Charset::sameCharset(d.label, kLatin1))
-                    giveUpUtf8();
+                    readOnAsLatin1(p);
                 else
                     adopt(d.label);
             }
@@ -1187,10 +1236,7 @@ void Engine::finishTag(qint64 p)
         if (declaredCharset.isEmpty() && !declaredUnreadable && nameIs("META")) {
             // The first META that declares a charset decides. A label
             // browsers do not know declares nothing.
-            Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
-            const QString *cs = m_token.find(u"charset");
-            if (!d.decides() && cs)
-                d = declarationOf(*cs);
+            const Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
             declaredUnreadable = d.unreadable;
             if (!d.label.isEmpty()) {
                 adopt(d.label);
@@ -1908,6 +1954,11 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = true;
                 break;
             }
+            if (got > 0 && engine.firstNonAscii < 0 && engine.declaredCharset.isEmpty()) {
+                const qsizetype high = firstHighByte(block.constData(), qsizetype(got));
+                if (high < got)
+                    engine.firstNonAscii = base + high;
+            }
             // A page taken for UTF-8 is read up to the first bytes that are
             // not UTF-8; unless it has declared its charset by then, it is
             // read again.
@@ -1970,39 +2021,71 @@ ScanResult renderHtml(const QString &file, const QString &source, const ScanOpti
     return r;
 }
 
+namespace {
+
+// The charset label in a META tag's CONTENT, found as browsers find it: the
+// first "charset" (ASCII letters in any case) that blanks and "=" follow;
+// after more blanks, a value in quotes up to the same quote (none when it
+// is never closed), or else the text up to a blank or ";".
+QString charsetInContent(QStringView s)
+{
+    static constexpr QLatin1StringView kWord("charset");
+    const qsizetype n = s.size();
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype i = from;
+        while (i + kWord.size() <= n && !casekey::same(s.sliced(i, kWord.size()), kWord))
+            ++i;
+        if (i + kWord.size() > n)
+            return QString();
+        i += kWord.size();
+        while (i < n && blank(s[i].unicode()))
+            ++i;
+        if (i == n || s[i] != u'=') {
+            from = i;
+            continue;
+        }
+        ++i;
+        while (i < n && blank(s[i].unicode()))
+            ++i;
+        if (i == n)
+            return QString();
+        const QChar quote = s[i];
+        if (quote == u'"' || quote == u'\'') {
+            const qsizetype close = s.indexOf(quote, i + 1);
+            return close < 0 ? QString() : trimBlanks(s.sliced(i + 1, close - i - 1));
+        }
+        qsizetype e = i;
+        while (e < n && !blank(s[e].unicode()) && s[e] != u';')
+            ++e;
+        return s.sliced(i, e - i).toString();
+    }
+}
+
+} // namespace
+
 QString getMyEncoding(const CaseDict &token)
 {
     if (!casekey::same(token.valueRef(kName), QLatin1String("META")))
         return QString();
-    bool hasContent = false;
+    const QString *charset = nullptr;
+    const QString *content = nullptr;
     bool isContentType = false;
-    QString content;
     for (const auto &e : token.entries()) {
-        if (casekey::same(e.first, QLatin1String("CONTENT"))) {
-            hasContent = true;
-            content = e.second;
-        } else if (casekey::same(e.first, QLatin1String("HTTP-EQUIV"))
-                   && e.second.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
-            isContentType = true;
-        }
+        if (casekey::same(e.first, QLatin1String("CHARSET")))
+            charset = &e.second;
+        else if (casekey::same(e.first, QLatin1String("CONTENT")))
+            content = &e.second;
+        else if (casekey::same(e.first, QLatin1String("HTTP-EQUIV")))
+            isContentType = casekey::same(e.second, QLatin1String("Content-Type"));
     }
-    if (!hasContent || !isContentType)
+    // The CHARSET attribute speaks for the tag, before or after CONTENT,
+    // even when it names nothing usable.
+    if (charset)
+        return *charset == tab() ? QString() : trimBlanks(*charset);
+    if (!content || !isContentType)
         return QString();
-    const QStringView text(content);
-    for (QStringView field : text.split(u';')) {
-        const qsizetype eq = field.indexOf(u'=');
-        const QStringView before = eq < 0 ? field : field.left(eq);
-        if (trimBlanks(before).compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
-            continue;
-        if (eq < 0)
-            return QString();
-        QStringView rest = field.mid(eq + 1);
-        const qsizetype eq2 = rest.indexOf(u'=');
-        if (eq2 >= 0)
-            rest = rest.left(eq2);
-        return trimBlanks(rest);
-    }
-    return QString();
+    return charsetInContent(*content);
 }
 
 } // namespace htmlModule

@@ -32,16 +32,21 @@
 //    UTF-16 or UTF-32 of either byte order) is read in that charset from the
 //    start, whatever it declares. Otherwise the page is taken for UTF-8
 //    until it declares its charset (XML declaration, the first META that
-//    names one), and read again from its first byte in that charset when it
-//    is another. A page that declares none is read again as ISO-8859-1 from
-//    the first byte that is not UTF-8; while its bytes are UTF-8 and hold
-//    any beyond ASCII (or it has the XHTML namespace), it is reported as
-//    UTF-8. At most three passes. Labels mean what they mean to browsers
-//    (Charset); one browsers do not know declares nothing. A declared
-//    UTF-16 or UTF-32 declares nothing either, and no later META counts:
-//    the declaration itself was readable as ASCII, so the page is not in it.
-//    An XML declaration of ISO-8859-1 has the page read so, still declaring
-//    nothing.
+//    names one, see getMyEncoding), and read again from its first byte in
+//    that charset when it is another. A page that declares none is read
+//    again as ISO-8859-1, from its first byte, once a byte turns out not
+//    to be UTF-8; while its bytes are UTF-8 and hold any beyond ASCII (or
+//    it has the XHTML namespace), it is reported as UTF-8. Read as
+//    ISO-8859-1, it is reported as "iso-8859-1" when it holds a byte beyond
+//    ASCII, so that its map is written back in the bytes it was read from,
+//    and as declaring nothing when it is plain ASCII. At most three
+//    passes. Labels mean what they mean to browsers (Charset); one browsers
+//    do not know declares nothing. A declared UTF-16 or UTF-32 declares
+//    nothing either, and no later META counts: the declaration itself was
+//    readable as ASCII, so the page is not in it. An XML declaration of
+//    ISO-8859-1 has the page read so from its first byte, still declaring
+//    nothing; when every byte before its end is ASCII, the pass reads on
+//    without starting again.
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
@@ -203,8 +208,11 @@ ScanResult renderHtml(const QString &file, const QString &source,
 ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options = {});
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
 
-// The charset a META tag token declares through HTTP-EQUIV "Content-Type"
-// and the charset part of its CONTENT; empty for any other token.
+// The charset label a META tag token declares, as browsers find it: its
+// CHARSET attribute, wherever it stands, else with HTTP-EQUIV "Content-Type"
+// the "charset=" in its CONTENT (blanks around the "=", the value in quotes
+// without them, a quote left open naming none, an unquoted value ending at
+// a blank or ";"). Empty for any other token.
 QString getMyEncoding(const CaseDict &token);
 
 } // namespace htmlModule

@@ -137,10 +137,11 @@ int takeOwnerAndMode(int fd, const struct stat &old)
     return errno;
 }
 
-// The folder a write goes into, open for as long as the write lasts. The
-// new file is made, renamed and, on failure, deleted by its name within
-// this folder, so that only the name's length counts, never the folder's
-// path: a page at a path as long as the system takes is written as any.
+// The folder a write goes into, open for as long as the write lasts (and
+// then for as long as a HeldFile of the file written lives). The new file
+// is made, renamed and, on failure, deleted by its name within this
+// folder, so that only the name's length counts, never the folder's path:
+// a page at a path as long as the system takes is written as any.
 struct Folder {
     int fd = -1;
     ~Folder()
@@ -331,7 +332,7 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     if (synced != 0 && synced != EINVAL)
         return fail(reasonFor(synced));
     struct stat ours;
-    if (options.written && ::fstat(temp.fd, &ours) != 0)
+    if ((options.written || options.held) && ::fstat(temp.fd, &ours) != 0)
         return fail(reasonFor(errno));
     if (const int e = outcome(Step::Close, written, temp.close()))
         return fail(reasonFor(e));
@@ -346,8 +347,19 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *er
     if (::renameat(folder.fd, temp.name.constData(), folder.fd, name.constData()) != 0)
         return fail(reasonFor(errno));
     temp.replaced = true;
-    if (options.written)
-        *options.written = writtenStamp(folder.fd, name, ours);
+    if (options.written || options.held) {
+        const Stamp stamp = writtenStamp(folder.fd, name, ours);
+        if (options.written)
+            *options.written = stamp;
+        if (options.held) {
+            // The very folder written into, whatever becomes of its path.
+            HeldFile held;
+            held.m_folder = std::exchange(folder.fd, -1);
+            held.m_name = name;
+            held.m_stamp = stamp;
+            *options.held = std::move(held);
+        }
+    }
     return true;
 }
 
@@ -360,22 +372,40 @@ Stamp stampOf(const QString &path, bool followLink)
     return stampFrom(st);
 }
 
-bool removeIfSame(const QString &path, const Stamp &stamp)
+HeldFile::~HeldFile()
 {
-    // Looked at and deleted by its name within its folder, as it was
-    // written: a path longer than the system takes whole is no obstacle.
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    Folder folder;
-    if (folder.open(target) != 0)
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+HeldFile::HeldFile(HeldFile &&other) noexcept
+    : m_folder(std::exchange(other.m_folder, -1)), m_name(std::move(other.m_name)), m_stamp(other.m_stamp)
+{
+}
+
+HeldFile &HeldFile::operator=(HeldFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_folder >= 0)
+            ::close(m_folder);
+        m_folder = std::exchange(other.m_folder, -1);
+        m_name = std::move(other.m_name);
+        m_stamp = other.m_stamp;
+    }
+    return *this;
+}
+
+bool HeldFile::removeIfSame() const
+{
+    if (m_folder < 0)
         return false;
-    const QByteArray name = nameOf(target);
     // The device and inode alone do not tell: a file deleted frees its
     // inode for the next one made, a link put in its place among them. Its
     // status-change time, which no program can set back, does.
     struct stat st;
-    if (::fstatat(folder.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || stampFrom(st) != stamp)
+    if (::fstatat(m_folder, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || stampFrom(st) != m_stamp)
         return false;
-    return ::unlinkat(folder.fd, name.constData(), 0) == 0;
+    return ::unlinkat(m_folder, m_name.constData(), 0) == 0;
 }
 
 } // namespace atomicfile

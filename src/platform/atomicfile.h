@@ -33,26 +33,6 @@ bool canWrite(const QString &path);
 // a file, whatever it names).
 bool canReplace(const QString &path);
 
-struct Stamp;
-
-struct Options {
-    // Asked after the new content is written and just before it replaces
-    // the target, so that a caller can make sure the target is still the
-    // file it read; false stops the write with *error as the reason.
-    std::function<bool(QString *error)> beforeReplace;
-    // Replaces whatever has the name, as a file of one's own: a symbolic
-    // link there is replaced itself, never followed, and the new file is
-    // made as a new file is, taking no mode or owner from what it replaces.
-    bool replaceName = false;
-    // Set on success to the stamp of the file written, under its name.
-    Stamp *written = nullptr;
-};
-
-// The same for content in pieces, written one after the other, so that a
-// caller splicing a large file need not join them first.
-bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *error = nullptr,
-           const Options &options = {});
-
 // What tells one version of a file from another: the file itself (device
 // and inode), its size, and its modification and status-change times to
 // the nanosecond. A file replaced by a rename, or rewritten, has another
@@ -66,13 +46,62 @@ struct Stamp {
     qint64 changedNs = 0;
     bool operator==(const Stamp &) const = default;
 };
+
+struct Options;
+
+// A file as write left it, held by the folder it was written in: the
+// folder stays open (one descriptor, closed on exec) for as long as this
+// lives, so that the file is found again by its name within that folder,
+// wherever the folder has been moved or renamed since and however long its
+// path has become.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(HeldFile &&other) noexcept;
+    HeldFile &operator=(HeldFile &&other) noexcept;
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+    // Whether a write has set it.
+    bool isHeld() const { return m_folder >= 0; }
+    // The file as it was written, under its name.
+    const Stamp &stamp() const { return m_stamp; }
+    // Deletes what has the file's name in its folder only when it is still
+    // the file of the stamp (the same device and inode, size and times); a
+    // link is never followed. True when it was deleted.
+    bool removeIfSame() const;
+
+private:
+    friend bool write(const QString &, const QList<QByteArrayView> &, QString *, const Options &);
+    int m_folder = -1;
+    QByteArray m_name; // within the folder
+    Stamp m_stamp;
+};
+
+struct Options {
+    // Asked after the new content is written and just before it replaces
+    // the target, so that a caller can make sure the target is still the
+    // file it read; false stops the write with *error as the reason.
+    std::function<bool(QString *error)> beforeReplace;
+    // Replaces whatever has the name, as a file of one's own: a symbolic
+    // link there is replaced itself, never followed, and the new file is
+    // made as a new file is, taking no mode or owner from what it replaces.
+    bool replaceName = false;
+    // Set on success to the stamp of the file written, under its name.
+    Stamp *written = nullptr;
+    // Set on success to the file written, held by its folder.
+    HeldFile *held = nullptr;
+};
+
+// The same for content in pieces, written one after the other, so that a
+// caller splicing a large file need not join them first.
+bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *error = nullptr,
+           const Options &options = {});
+
 // The stamp of the file at path; followLink false: of a symbolic link
 // itself, not of the file it names.
 Stamp stampOf(const QString &path, bool followLink = true);
-// Deletes what has the name only when it is still the file of the stamp
-// (the same device and inode, size and times); a link is never followed.
-// True when it was deleted.
-bool removeIfSame(const QString &path, const Stamp &stamp);
 
 // For tests: every write asks the hook at each step, with the bytes written
 // so far; a non-zero answer is a system error (errno) that makes that step

@@ -6,6 +6,7 @@
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
 #include "common/smalldisk.h"
+#include "common/testapp.h"
 #include "info/oldoswin.h"
 #include "info/welcomewin.h"
 
@@ -262,8 +263,7 @@ TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
     // The program's activation as the system reports it.
     auto setState = [](Qt::ApplicationState s) { Q_EMIT qApp->applicationStateChanged(s); };
 
-    ASSERT_TRUE(write(first));
-    application->previewSent(first, atomicfile::stampOf(first));
+    ASSERT_TRUE(sendPreview(*application, first));
     EXPECT_EQ(application->previewFile, first);
     // Becoming active again without having been left: the browser may not
     // have read the page yet.
@@ -282,9 +282,8 @@ TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
     EXPECT_TRUE(QFile::exists(first));
 
     // Two previews in different folders before the user left: both go.
-    application->previewSent(first, atomicfile::stampOf(first));
-    ASSERT_TRUE(write(second));
-    application->previewSent(second, atomicfile::stampOf(second));
+    ASSERT_TRUE(sendPreview(*application, first));
+    ASSERT_TRUE(sendPreview(*application, second));
     EXPECT_EQ(application->previewFile, second);
     setState(Qt::ApplicationHidden);
     setState(Qt::ApplicationActive);
@@ -293,8 +292,7 @@ TEST_F(AppTest, PreviewPagesGoOnceTheUserCameBackOrAtQuit)
 
     // Leaving before the preview was sent does not count.
     setState(Qt::ApplicationInactive);
-    ASSERT_TRUE(write(first));
-    application->previewSent(first, atomicfile::stampOf(first));
+    ASSERT_TRUE(sendPreview(*application, first));
     setState(Qt::ApplicationActive);
     EXPECT_TRUE(QFile::exists(first));
 
@@ -311,10 +309,7 @@ TEST_F(AppTest, QuitTellsWhenTheSettingsFileCannotBeWritten)
     application->Event_Open();
     EXPECT_TRUE(welcomeWindows().isEmpty());
     const QString preview = dir.filePath(".ztrpreview.html");
-    QFile f(preview);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    application->previewSent(preview, atomicfile::stampOf(preview));
+    ASSERT_TRUE(sendPreview(*application, preview));
 
     application->Event_Close();
     ASSERT_EQ(alerts.fake.shown.size(), 1);

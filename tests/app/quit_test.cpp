@@ -20,7 +20,9 @@
 #include "settings/settingsclass.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -338,8 +340,7 @@ TEST_F(EndOfProgram, TheSessionsEndAndTheStopSignalsQuitWithoutAQuestion)
         const QString picture = docs[1]->doc().graphicSrc;
         recordDownloadedPicture(docs[1]->doc(), picture);
         const QString preview = dir.filePath(QStringLiteral(".ztrpreview.html"));
-        ASSERT_TRUE(savePicture(preview, 1, 1));
-        application->previewSent(preview, atomicfile::stampOf(preview));
+        ASSERT_TRUE(sendPreview(*application, preview));
         application->settings->caseTagsUppercase = false;
 
         // The loop would end by itself only after a long while.
@@ -412,6 +413,42 @@ TEST_F(EndOfProgram, TheQuitCommandStillAsks)
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(docs[0]);
     EXPECT_TRUE(QFile::exists(settingsClass::filePath()));
+}
+
+// Quit with two preview pages: one the user has opened as a map with File >
+// Open Map, which is the user's page now and stays; one whose folder was
+// renamed after the preview, which goes from that folder all the same.
+TEST_F(EndOfProgram, QuitKeepsAPreviewPageOpenedAsAMapAndFindsOneInARenamedFolder)
+{
+    const auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QList<QPointer<mainWin>> docs = open({false});
+    ASSERT_TRUE(saveAsPage::preview(docs[0]->doc(), *application->settings, docs[0]));
+    const QString opened = application->previewFile;
+    const QByteArray bytes = read(opened);
+    ASSERT_TRUE(bytes.contains("<TITLE>Preview</TITLE>"));
+    files.fake.answers.push_back(opened);
+    application->FileOpenMap_Action();
+    ASSERT_EQ(documentWindows(), 2);
+
+    const QString folder = dir.filePath(QStringLiteral("site"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(savePicture(folder + QStringLiteral("/pic.png"), 40, 30));
+    mainWin *other = openDocument(*application, folder + QStringLiteral("/pic.png"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(saveAsPage::preview(other->doc(), *application->settings, other));
+    ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/.ztrpreview.html")));
+    ASSERT_TRUE(QDir().rename(folder, moved));
+
+    EXPECT_TRUE(quitCommand({}));
+    EXPECT_EQ(documentWindows(), 0);
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+    EXPECT_EQ(read(opened), bytes);
+    EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/.ztrpreview.html")));
+    EXPECT_TRUE(QFile::exists(moved + QStringLiteral("/pic.png")));
 }
 
 } // namespace

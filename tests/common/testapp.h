@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/menubar.h"
 #include "document/mainwin.h"
+#include "platform/atomicfile.h"
 #include "platform/menumodel.h"
 #include "platform/windowregister.h"
 #include "settings/settingsclass.h"
@@ -58,4 +59,19 @@ inline void closeDocuments(App &application)
         w->close();
     flushWindows();
     application.inWork = false;
+}
+
+// A page written at path as Preview writes one (bytes, replacing whatever
+// has the name) and handed to the application as a preview page sent to
+// the browser. False when it could not be written.
+inline bool sendPreview(App &application, const QString &path, const QByteArray &bytes = "<HTML></HTML>")
+{
+    auto written = std::make_shared<atomicfile::HeldFile>();
+    atomicfile::Options options;
+    options.replaceName = true;
+    options.held = written.get();
+    if (!atomicfile::write(path, {QByteArrayView(bytes)}, nullptr, options))
+        return false;
+    application.previewSent(path, std::move(written));
+    return true;
 }

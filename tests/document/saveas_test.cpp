@@ -231,4 +231,140 @@ TEST_F(SaveAsWindow, PreviewBesideAnotherOpenDocumentsFileOfItsNameTakesTheNext)
     }
 }
 
+// A preview page that the user opens as a map with File > Open Map, by its
+// own path or another (a link to the page, a link to its folder), is the
+// user's file from then on: it stays when the user comes back from another
+// program and at quit, while its document is open and after it has closed.
+// So does one opened as a picture (as any file is whose bytes are one). A
+// later preview, which takes the next name, still goes.
+TEST_F(SaveAsWindow, APreviewPageOpenedAsAMapStays)
+{
+    const QString page = dir.filePath(QStringLiteral(".ztrpreview.html"));
+    const QString next = dir.filePath(QStringLiteral(".ztrpreview2.html"));
+    ASSERT_TRUE(QFile::link(page, dir.filePath(QStringLiteral("linked.html"))));
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder"))));
+    const struct {
+        const char *what;
+        QString opened;
+        bool asPicture = false;
+    } cases[] = {
+        {"its own path", page},
+        {"a link to the page", dir.filePath(QStringLiteral("linked.html"))},
+        {"a link to its folder", dir.filePath(QStringLiteral("folder/.ztrpreview.html"))},
+        {"as a picture", page, true},
+    };
+    const auto comeBack = [this] {
+        application->Event_Deactivate();
+        application->Event_Activate();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asPicture)
+            ASSERT_TRUE(sendPreview(*application, page, read(picture)));
+        else
+            previewOf(w);
+        ASSERT_EQ(application->previewFile, page);
+        const QByteArray bytes = read(page);
+        ASSERT_FALSE(bytes.isEmpty());
+
+        const QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
+        files.fake.answers.push_back(c.opened);
+        if (c.asPicture)
+            application->FileNewMapfromGraphic_Action();
+        else
+            application->FileOpenMap_Action();
+        mainWin *opened = nullptr;
+        for (QWidget *d : WindowRegister::instance().windows(WindowRegister::Kind::Document))
+            if (!before.contains(d))
+                opened = qobject_cast<mainWin *>(d);
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(opened->isVisible());
+        EXPECT_EQ(c.asPicture ? opened->doc().graphicSrc : opened->doc().page.codeSrc, c.opened);
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        // Nor does its opener failing now take it away.
+        if (!c.asPicture) {
+            system.fake.openerFailures.last()();
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+            EXPECT_EQ(read(page), bytes);
+            alerts.fake.shown.clear();
+        }
+
+        // Its name is taken now: the next preview takes another, and goes.
+        previewOf(w);
+        ASSERT_EQ(application->previewFile, next);
+        comeBack();
+        EXPECT_FALSE(QFile::exists(next));
+        EXPECT_EQ(read(page), bytes);
+        application->Event_Close();
+        EXPECT_EQ(read(page), bytes);
+
+        application->inWork = true;
+        opened->close();
+        application->inWork = false;
+        flushWindows();
+        comeBack();
+        application->Event_Close();
+        EXPECT_EQ(read(page), bytes);
+        ASSERT_TRUE(QFile::remove(page));
+    }
+}
+
+// The folder of a preview page renamed before the page goes: the page
+// still goes from it, when the user comes back, at quit and when the
+// browser's opener fails, as it was written. A file of the page's name at
+// the folder's old path is someone else's and stays.
+TEST_F(SaveAsWindow, APreviewPageGoesFromItsRenamedFolder)
+{
+    const struct {
+        const char *what;
+        std::function<void()> end;
+        bool alert = false; // the no-browser alert
+    } cases[] = {
+        {"coming back",
+         [this] {
+             application->Event_Deactivate();
+             application->Event_Activate();
+         }},
+        {"quit", [this] { application->Event_Close(); }},
+        {"the opener failing", [this] { system.fake.openerFailures.last()(); }, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QStringLiteral("site%1").arg(++n));
+        const QString moved = folder + QStringLiteral(" moved");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(picture, folder + QStringLiteral("/pic.png")));
+        mainWin *d = openPage(folder + QStringLiteral("/index.html"), folder + QStringLiteral("/index.html"));
+        ASSERT_NE(d, nullptr);
+        previewOf(d);
+        ASSERT_EQ(application->previewFile, folder + QStringLiteral("/.ztrpreview.html"));
+        alerts.fake.shown.clear();
+
+        ASSERT_TRUE(QDir().rename(folder, moved));
+        ASSERT_TRUE(QFile::exists(moved + QStringLiteral("/.ztrpreview.html")));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile other(folder + QStringLiteral("/.ztrpreview.html"));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("someone's\n");
+        }
+        c.end();
+        EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/.ztrpreview.html")));
+        EXPECT_TRUE(QFile::exists(moved + QStringLiteral("/index.html")));
+        EXPECT_EQ(read(folder + QStringLiteral("/.ztrpreview.html")), "someone's\n");
+        if (c.alert)
+            EXPECT_EQ(alerts.fake.lastText(),
+                      QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
+        else
+            EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+
+        application->inWork = true;
+        d->close();
+        application->inWork = false;
+        flushWindows();
+    }
+}
+
 } // namespace

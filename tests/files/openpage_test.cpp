@@ -216,14 +216,14 @@ TEST_F(OpenPage, CharsetsAndXhtml)
         const char *encoding; // the document's charset
         bool xhtml;
     } cases[] = {
-        {"latin1-undeclared", "<html>", "Caf\xe9", "", false},
+        {"latin1-undeclared", "<html>", "Caf\xe9", "iso-8859-1", false},
         {"latin1-meta", "<html><meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">",
          "Caf\xe9", "iso-8859-1", false},
         {"utf8-meta", "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", "Caf\xc3\xa9",
          "utf-8", false},
         {"xhtml-namespace", "<html xmlns=\"http://www.w3.org/1999/xhtml\">", "Caf\xc3\xa9", "utf-8", true},
         {"xml-declaration", "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?><html xmlns=\"http://www.w3.org/1999/xhtml\">",
-         "Caf\xe9", "", true},
+         "Caf\xe9", "iso-8859-1", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <functional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -644,6 +645,28 @@ TEST_F(Preview, DeletingThePageLeavesNoDescriptorOpen)
     application->Event_Close();
     ASSERT_FALSE(QFile::exists(path));
 
+    // While the page waits to go, the program holds its folder open: one
+    // descriptor, however often the map is previewed meanwhile, and one
+    // that no program started (the browser's opener) inherits.
+    {
+        const int before = openDescriptors();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(preview());
+        EXPECT_EQ(openDescriptors(), before + 1);
+        const QString folder = QFileInfo(path).absolutePath();
+        int held = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget() != folder)
+                continue;
+            ++held;
+            EXPECT_TRUE(::fcntl(fd.fileName().toInt(), F_GETFD) & FD_CLOEXEC);
+        }
+        EXPECT_EQ(held, 1);
+        application->Event_Close();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(openDescriptors(), before);
+    }
+
     NoBrowser noBrowser;
     const struct {
         const char *what;
@@ -808,7 +831,8 @@ TEST_F(Preview, NeverWritesOverTheMapsOwnPageOrPicture)
 
 // A page at a path as long as the system takes: its preview page, whose
 // path is longer still, goes again as it came, by its name in its folder,
-// at quit and when no browser could be started.
+// at quit and when no browser could be started, also after that folder has
+// been renamed.
 TEST_F(Preview, BesideAPageAtTheLongestPathsLeavesNothingBehind)
 {
     for (const qsizetype pathBytes : {qsizetype(4090), qsizetype(4095)}) {
@@ -845,6 +869,41 @@ TEST_F(Preview, BesideAPageAtTheLongestPathsLeavesNothingBehind)
         EXPECT_EQ(alerts.fake.lastText(),
                   QStringLiteral("Could not show the preview\n\nNo web browser could be started for the page."));
         EXPECT_EQ(left(), entries);
+        alerts.fake.shown.clear();
+
+        // The folder renamed after the preview, to a name that takes even
+        // its own path beyond what the system takes whole: the page goes
+        // from it all the same, at quit and when its opener fails.
+        const QByteArray name = QFile::encodeName(QFileInfo(folder).fileName());
+        const QByteArray longer = name + QByteArray(15, 'r');
+        const int parent = ::open(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(),
+                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(parent, 0);
+        const auto leftRenamed = [parent, &longer] {
+            QStringList names;
+            const int fd = ::openat(parent, longer.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (DIR *d = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+                while (const dirent *e = ::readdir(d))
+                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                        names << QString::fromUtf8(e->d_name);
+                ::closedir(d);
+            }
+            names.sort();
+            return names.join(u' ').toStdString();
+        };
+        for (const bool quit : {true, false}) {
+            SCOPED_TRACE(quit ? "quit" : "the opener failing");
+            ASSERT_TRUE(preview());
+            ASSERT_EQ(::renameat(parent, name.constData(), parent, longer.constData()), 0);
+            EXPECT_EQ(leftRenamed(), ".ztrpreview.html index.html");
+            if (quit)
+                application->Event_Close();
+            else
+                system.fake.openerFailures.last()();
+            EXPECT_EQ(leftRenamed(), entries);
+            ASSERT_EQ(::renameat(parent, longer.constData(), parent, name.constData()), 0);
+        }
+        ::close(parent);
         alerts.fake.shown.clear();
     }
 }
@@ -950,7 +1009,8 @@ TEST_F(Preview, AnOpenerThatFailsAfterTheWindowClosedAlertsWithoutIt)
 TEST_F(Preview, RefusalsWriteNoFileAndKeepTheLastPreview)
 {
     const QString earlier = site + QStringLiteral("/earlier/.ztrpreview.html");
-    application->previewSent(earlier, atomicfile::stampOf(earlier));
+    ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("earlier")));
+    ASSERT_TRUE(sendPreview(*application, earlier));
 
     // A folder in the preview's place.
     ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("img/.ztrpreview.html")));

@@ -218,21 +218,35 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
                                  "NOHREF></MAP>\n</body></html>");
 }
 
-// A page that declares no charset but whose bytes are UTF-8, as other
-// image-map editors write them: the map goes in in UTF-8, and from then on
-// the document takes the page to be in UTF-8.
-TEST_F(SaveInto, UndeclaredUtf8PageTakesUtf8)
+// A page that declares no charset is in the charset its bytes are read in:
+// UTF-8 when they are UTF-8, as other image-map editors write them, else
+// ISO-8859-1, every byte as it is. The map goes in in that charset, a
+// character it lacks as a numeric reference, with no entities, and from
+// then on the document takes the page to be in it.
+TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
 {
     const QByteArray head = "<html><body>";
-    const QByteArray rest = "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>";
-    const QString target = write(QStringLiteral("target.html"), head + rest);
-    choose(target);
-    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
-    EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("UTF-8"));
-    EXPECT_EQ(readBytes(target), head + "\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
-                                        "HREF=\"new.html\" ALT=\"\xc3\xa9\xe2\x9c\x93\"><AREA SHAPE=\"rect\" "
-                                        "COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xc3\xa4\"><AREA SHAPE=\"default\" "
-                                        "COORDS=\"0,0,400,300\" NOHREF></MAP>" + rest);
+    const struct {
+        const char *what;
+        QByteArray rest;  // the page after its BODY tag
+        const char *encoding;
+        QByteArray checked, umlaut;  // "é✓" and "ä" as written
+    } cases[] = {
+        {"UTF-8", "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>", "UTF-8", "\xc3\xa9\xe2\x9c\x93", "\xc3\xa4"},
+        {"windows-1251, not UTF-8", "\n<p>\xcf\xf0\xe8\xe2\xe5\xf2</p></body></html>", "iso-8859-1", "\xe9&#10003;",
+         "\xe4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = write(QStringLiteral("target.html"), head + c.rest);
+        choose(target);
+        EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+        EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
+        EXPECT_EQ(readBytes(target), head + "\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
+                                            "HREF=\"new.html\" ALT=\"" + c.checked + "\"><AREA SHAPE=\"rect\" "
+                                            "COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + c.umlaut + "\"><AREA "
+                                            "SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + c.rest);
+    }
 }
 
 // The ways the command ends early: each leaves the document and the pages

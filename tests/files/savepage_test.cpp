@@ -120,14 +120,15 @@ protected:
 
 // Each page keeps its charset, line ends, byte-order mark and every byte
 // outside the map; the new code is in the page's charset, with numeric
-// references for what it lacks, or entities where the page names no charset.
+// references for what it lacks, or entities where the page names no charset
+// and is plain ASCII.
 TEST_F(SavePage, PagesKeepEveryByteOutsideTheMap)
 {
     struct Case {
         const char *page;
         QByteArray code;
     } cases[] = {
-        {"latin1-meta.html", // the charset of the scan's start: entities
+        {"latin1-meta.html",
          "<MAP NAME=\"m1\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
          "ALT=\"Gr\xf6\xdf" "e &#8364;&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
          "ALT=\"caf\xe9\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"},
@@ -153,10 +154,10 @@ TEST_F(SavePage, PagesKeepEveryByteOutsideTheMap)
          "alt=\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac\xe2\x9c\x93\" /><area shape=\"rect\" coords=\"1,1,2,2\" "
          "nohref=\"nohref\" alt=\"\xc3\xbc\" /><area shape=\"default\" coords=\"0,0,400,300\" nohref=\"nohref\" "
          "/></map>"},
-        {"xml-decl-latin1.html",
+        {"xml-decl-latin1.html", // read as ISO-8859-1, bytes beyond ASCII: they are kept
          "<map name=\"l\" id=\"l\"><area shape=\"rect\" coords=\"5,6,7,8\" href=\"new.html\" "
-         "alt=\"Gr&ouml;&szlig;e &euro;&#10003;\" /><area shape=\"rect\" coords=\"1,1,2,2\" nohref=\"nohref\" "
-         "alt=\"&eacute;\" /><area shape=\"default\" coords=\"0,0,400,300\" nohref=\"nohref\" /></map>"},
+         "alt=\"Gr\xf6\xdf" "e &#8364;&#10003;\" /><area shape=\"rect\" coords=\"1,1,2,2\" nohref=\"nohref\" "
+         "alt=\"\xe9\" /><area shape=\"default\" coords=\"0,0,400,300\" nohref=\"nohref\" /></map>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page);
@@ -209,18 +210,17 @@ TEST_F(SavePage, XhtmlPagesKeepTheCharsetTheirMetaNames)
 // charset label as the Encoding Standard resolves it ("euc-kr" is Windows'
 // wider Korean charset, "gb2312" is GBK, "us-ascii" is windows-1252). A
 // label browsers do not know, or one of a charset whose bytes are not
-// ASCII's, declares nothing. The map's letters open as browsers read them,
-// and after a nudge Save writes them as the browsers' encoder does: the
-// same bytes, or "&#N;" for a letter it has no bytes for (or, in a page
-// that declares no charset and is not UTF-8, entities); every other byte
-// stays.
+// ASCII's, declares nothing; a META's CHARSET attribute speaks before its
+// CONTENT. The map's letters open as browsers read them (a page that
+// declares no charset and is not UTF-8 as ISO-8859-1), and after a nudge
+// Save writes them as the browsers' encoder does: the same bytes, or "&#N;"
+// for a letter it has no bytes for; every other byte stays.
 TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
 {
     const QByteArray utf8 = "gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac";
     const QString utf8Text = QString::fromUtf8("gr\u00fc\u00dfe\u20ac");
     const QByteArray latin1 = "gr\xfc\xdf" "e";
     const QString latin1Text = QString::fromUtf8("gr\u00fc\u00dfe");
-    const QByteArray entities = "gr&uuml;&szlig;e";
     const struct {
         const char *what;
         QByteArray meta;      // in the page's head
@@ -232,8 +232,8 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
     } cases[] = {
         {"UTF-8, no declaration", "", false, utf8, utf8Text, utf8, "UTF-8"},
         {"UTF-8 XHTML, no declaration", "", true, utf8, utf8Text, utf8, "UTF-8"},
-        {"Latin-1, no declaration", "", false, latin1, latin1Text, entities, ""},
-        {"Latin-1 XHTML, no declaration", "", true, latin1, latin1Text, entities, ""},
+        {"Latin-1, no declaration", "", false, latin1, latin1Text, latin1, "iso-8859-1"},
+        {"Latin-1 XHTML, no declaration", "", true, latin1, latin1Text, latin1, "iso-8859-1"},
         {"ASCII only", "", false, "plain", QStringLiteral("plain"), "plain", ""},
         {"euc-kr is windows-949", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-kr\">",
          false, "\x8c" "c\xb9\xe6\x97\xcd", QString::fromUtf8("\ub620\ubc29\uc00d"), "\x8c" "c\xb9\xe6\x97\xcd",
@@ -253,6 +253,10 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
         {"big5 reads the Hong Kong extensions, and writes those below 0xA1 as references",
          "<meta charset=\"big5\">", false, "\x87\x40\xa4\x40\x87\xa4\x8f\xfe",
          QString::fromUtf8("\u43f0\u4e00\u9f97\u8d77"), "&#17392;\xa4\x40&#40855;\xb0\x5f", "big5"},
+        {"a META's CHARSET before its CONTENT",
+         "<meta charset=\"koi8-r\" http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", false,
+         "\xf0\xd2\xc9\xd7\xc5\xd4", QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442"),
+         "\xf0\xd2\xc9\xd7\xc5\xd4", "koi8-r"},
         {"shift_jis with NEC and IBM characters", "<meta charset=\"shift_jis\">", false,
          "\x87\x40\xfa\x40\xfa\x5c", QString::fromUtf8("\u2460\u2170\u7e8a"), "\x87\x40\xfa\x40\xfa\x5c",
          "shift_jis"},
@@ -287,7 +291,7 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
         // Labels that declare nothing: the page is read as one without a
         // declaration.
         {"EBCDIC (cp037)", "<meta charset=\"cp037\">", false, utf8, utf8Text, utf8, "UTF-8"},
-        {"EBCDIC (ibm037)", "<meta charset=\"ibm037\">", false, latin1, latin1Text, entities, ""},
+        {"EBCDIC (ibm037)", "<meta charset=\"ibm037\">", false, latin1, latin1Text, latin1, "iso-8859-1"},
         {"UTF-7", "<meta charset=\"utf-7\">", false, "a+b-c", QStringLiteral("a+b-c"), "a+b-c", ""},
         {"an unknown label in XHTML", "<meta charset=\"bogus-42\" />", true, utf8, utf8Text, utf8, "UTF-8"},
     };
@@ -344,6 +348,57 @@ TEST_F(SavePage, Iso2022JpEscapesAcrossTheReadBlocksEndKeepThePositions)
                                   + "</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
         ASSERT_EQ(before.indexOf('\x1b'), at);
         expectRealMapNudgedAndSaved(before, real, code);
+    }
+}
+
+// A page that declares no charset and whose bytes are not UTF-8 is read as
+// ISO-8859-1 and keeps the bytes of its map on Save, whatever charset a
+// browser detects for it: a windows-1251 page, and a UTF-8 page with one
+// Latin-1 byte in its footer. Every value not edited, and the entities
+// written in the map, stay as they were: after a nudge only the COORDS
+// change. A typed character that ISO-8859-1 has is written as its byte, one
+// it lacks as a numeric reference.
+TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
+{
+    const struct {
+        const char *what;
+        QByteArray link;    // the link's name, before ".html"
+        QByteArray alt;
+        QByteArray text;    // the page's own text, around the map
+        QByteArray footer;
+    } cases[] = {
+        {"windows-1251", "\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0", "\xca\xe0\xf0\xf2\xe0 \x97 &copy; 2024",
+         "\xcf\xf0\xe8\xe2\xe5\xf2", "<p>\xe0\xe1\xe2</p>"},
+        {"UTF-8 with one Latin-1 byte", "gr\xc3\xbc\xc3\x9f" "e", "\xc3\xa9t\xc3\xa9 &copy; 2024",
+         "Gr\xc3\xbc\xc3\x9f" "e", "<p>\xa9 2024</p>"},
+    };
+    const auto map = [](const QByteArray &coords, const QByteArray &link, const QByteArray &alt) {
+        return "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"" + coords + "\" HREF=\"" + link + ".html\" ALT=\"" + alt
+               + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = "<html><head>\n<title>" + c.text + "</title>\n</head>\n<body>\n<p>" + c.text
+                                  + "</p>\n<img src=\"pic.png\" usemap=\"#m\">\n";
+        const QByteArray after = "\n" + c.footer + "\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + map("50,50,250,200", c.link, c.alt) + after);
+        auto doc = open(path);
+        EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("iso-8859-1"));
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"HREF"), QString::fromLatin1(c.link + ".html"));
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromLatin1(c.alt));
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray nudged = map("51,50,251,200", c.link, c.alt);
+        expectSaved(*doc, path, nudged);
+        EXPECT_EQ(readBytes(path), before + nudged + after);
+
+        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9 \u2713"));
+        expectSaved(*doc, path,
+                    "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"\xe9 &#10003;\">"
+                        + nudged.sliced(qsizetype(strlen("<MAP NAME=\"m\">"))));
     }
 }
 

@@ -205,6 +205,7 @@ Declared declared(const QString &value)
 struct Utf8Follower {
     qint64 fault = -1;
     bool nonAscii = false;
+    qint64 firstNonAscii = -1;  // the offset of the first byte beyond ASCII
     QByteArray open;  // a sequence the bytes so far leave unfinished
     qint64 openAt = 0;
 
@@ -223,6 +224,8 @@ struct Utf8Follower {
                 ++i;
                 continue;
             }
+            if (!nonAscii)
+                firstNonAscii = start + i;
             nonAscii = true;
             const int size = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
             if (size == 0) {
@@ -520,6 +523,8 @@ public:
     bool takenForUtf8 = false;
     Utf8Follower utf8;
     bool mayRestart = true;
+    // This pass has read a byte beyond ASCII while the page named no charset.
+    bool highBytes = false;
 
     bool restartRequested = false;
     ScanStatus status;
@@ -540,6 +545,7 @@ public:
         newToken();
         m_token.name = QString();
         restartRequested = false;
+        highBytes = false;
         m_sink.beginPass();
     }
 
@@ -549,6 +555,10 @@ public:
         QString enc = declaredCharset;
         if (enc.isEmpty() && takenForUtf8 && utf8.fault < 0 && (utf8.nonAscii || xhtmlNamespace))
             enc = kUtf8;
+        // Read as ISO-8859-1 without a declaration: named so when its bytes
+        // are not all ASCII, so that they are written back as they are.
+        if (enc.isEmpty() && !takenForUtf8 && highBytes)
+            enc = kLatin1;
         h.setValue(kEncoding, m_fileMode ? enc : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
         return h;
@@ -769,6 +779,7 @@ private:
     TokenSink &m_sink;
     const bool m_fileMode;
     const ByteForm *m_form = nullptr;
+    std::unique_ptr<ByteForm> m_latin1;  // the form after an XML declaration of ISO-8859-1
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
@@ -994,8 +1005,18 @@ void Engine::finishTag(qint64 p)
             if (!d.label.isEmpty() && Charset::forName(d.label).canonicalName()
                                           == Charset::latin1().canonicalName()) {
                 // Read as ISO-8859-1, as a page that names no charset and is
-                // not UTF-8; a later META may still name one.
-                if (takenForUtf8 && mayRestart) {
+                // not UTF-8; a later META may still name one. Bytes up to
+                // here that are all ASCII read the same in both: the pass
+                // goes on in ISO-8859-1. Else it starts again.
+                const bool asciiSoFar = utf8.firstNonAscii < 0 || utf8.firstNonAscii >= p;
+                if (takenForUtf8 && asciiSoFar) {
+                    takenForUtf8 = false;
+                    xhtmlNamespace = false;
+                    readingCharset = kLatin1;
+                    m_latin1 = std::make_unique<ByteForm>();
+                    makeByteForm(Charset::latin1(), *m_latin1);
+                    m_form = m_latin1.get();
+                } else if (takenForUtf8 && mayRestart) {
                     takenForUtf8 = false;
                     xhtmlNamespace = false;
                     readingCharset = kLatin1;
@@ -1018,10 +1039,10 @@ void Engine::finishTag(qint64 p)
         // The first META that names a charset, unless the page's bytes or
         // an XML declaration already did.
         if (!charsetFromBom && !declarationMet && nameIs("META")) {
-            Declared d = declared(getMyEncoding(m_token.toCaseDict()));
+            // A CHARSET attribute is the tag's word, wherever it stands;
+            // only a tag without one is read for CONTENT.
             const QString *cs = m_token.find(u"charset");
-            if (d.label.isEmpty() && !d.unreadable && cs)
-                d = declared(*cs);
+            const Declared d = cs ? declared(*cs) : declared(getMyEncoding(m_token.toCaseDict()));
             if (d.unreadable)
                 declarationMet = true;
             if (!d.label.isEmpty()) {
@@ -1556,6 +1577,10 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = true;
                 break;
             }
+            if (engine.declaredCharset.isEmpty()) {
+                for (qint64 i = 0; i < got && !engine.highBytes; ++i)
+                    engine.highBytes = uchar(block[i]) >= 0x80;
+            }
             // Read as UTF-8 up to the first byte that is not; without a
             // declaration by then, the page is read again as ISO-8859-1.
             if (engine.takenForUtf8) {
@@ -1643,21 +1668,42 @@ QString getMyEncoding(const CaseDict &token)
     }
     if (!hasContent || !isContentType)
         return QString();
-    const QStringView text(content);
-    for (QStringView field : text.split(u';')) {
-        const qsizetype eq = field.indexOf(u'=');
-        const QStringView before = eq < 0 ? field : field.left(eq);
-        if (trimBlanks(before).compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
-            continue;
-        if (eq < 0)
+    // The steps browsers take to find the charset in a META tag's content,
+    // one by one: look for "charset", skip blanks, want "=", skip blanks,
+    // then a quoted value or one up to a blank or ";".
+    QString lower;
+    for (const QChar c : content)
+        lower += (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+    qsizetype position = 0;
+    for (;;) {
+        const qsizetype found = lower.indexOf(QLatin1String("charset"), position, Qt::CaseSensitive);
+        if (found < 0)
             return QString();
-        QStringView rest = field.mid(eq + 1);
-        const qsizetype eq2 = rest.indexOf(u'=');
-        if (eq2 >= 0)
-            rest = rest.left(eq2);
-        return trimBlanks(rest);
+        position = found + 7;
+        while (position < content.size() && blank(content[position].unicode()))
+            ++position;
+        if (position < content.size() && content[position] == u'=')
+            break;
     }
-    return QString();
+    ++position;
+    while (position < content.size() && blank(content[position].unicode()))
+        ++position;
+    if (position == content.size())
+        return QString();
+    const QChar first = content[position];
+    if (first == u'"' || first == u'\'') {
+        const qsizetype end = content.indexOf(first, position + 1);
+        if (end < 0)
+            return QString();
+        return trimBlanks(QStringView(content).mid(position + 1, end - position - 1));
+    }
+    QString value;
+    for (qsizetype i = position; i < content.size(); ++i) {
+        if (blank(content[i].unicode()) || content[i] == u';')
+            break;
+        value += content[i];
+    }
+    return value;
 }
 
 } // namespace refscan

@@ -13,7 +13,12 @@
 //
 // Later as well: an XHTML page without an XML declaration is read in the
 // charset its META tag names, told here by flags of its own (see finishTag)
-// rather than the way the scanner tells it.
+// rather than the way the scanner tells it. A META tag's CHARSET attribute
+// speaks for it before CONTENT, whose charset is found by the steps
+// browsers take (getMyEncoding). A page read as ISO-8859-1 without a
+// declaration is reported as "iso-8859-1" when its pass read a byte beyond
+// ASCII. An XML declaration of ISO-8859-1 after ASCII alone switches the
+// pass to ISO-8859-1 where it stands instead of starting it again.
 //
 // The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
 // names, the equals sign, quoted and unquoted values and blanks, and returns
@@ -141,7 +146,8 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
 
 // The charset a META tag token declares through HTTP-EQUIV "Content-Type"
-// and the charset part of its CONTENT; empty for any other token.
+// and the charset part of its CONTENT, found as browsers find it; empty for
+// any other token.
 QString getMyEncoding(const CaseDict &token);
 
 } // namespace refscan

@@ -464,6 +464,17 @@ const Form kForms[] = {
      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
      "content=\"text/html; charset=windows-1252\" />",
      "windows-1252", {}, true},
+    {"META CHARSET after CONTENT",
+     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" charset=\"windows-1252\">",
+     "windows-1252", {}, true},
+    {"charset in CONTENT quoted, after a blank",
+     "<html><head><meta http-equiv=\"content-type\" content=\"text/html charset = 'windows-1252'\">",
+     "windows-1252", {}, true},
+    {"XML declaration of Latin-1, then META",
+     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><html><meta charset=\"windows-1252\">", "windows-1252", {},
+     true},
+    {"XML declaration of Latin-1 after UTF-8 text",
+     "<p>\xc3\xa9</p><?xml version=\"1.0\" encoding=\"iso-8859-1\"?><html>", "utf-8", {}, false},
 };
 
 QByteArray encoded(const Form &form, const QString &text)

@@ -293,14 +293,35 @@ TEST(GetMyEncoding, Table)
         {meta({{"HTTP-EQUIV", "Content-Language"}, {"CONTENT", "text/html; charset=x"}}), ""},
         {meta({{"CONTENT", "text/html; charset=x"}}), ""},
         {meta({{"HTTP-EQUIV", ct}}), ""},
-        {meta({{"CHARSET", "utf-8"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset="}}), ""},
-        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=a=b"}}), "a"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=;koi8-r"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=a=b"}}), "a=b"},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=first; charset=second"}}), "first"},
-        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r'"}}), "'koi8-r'"},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=x"}}, "BODY"), ""},
+        // The CHARSET attribute, before or after CONTENT, alone or in an
+        // HTTP-EQUIV tag, value-less or empty, speaks for the tag.
+        {meta({{"CHARSET", " utf-8\f"}}), "utf-8"},
+        {meta({{"charset", "koi8-r"}, {"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}, {"Charset", "koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}, {"charset", "\t"}}), ""},
+        {meta({{"charset", ""}, {"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=utf-8"}}), ""},
+        // "charset" anywhere in CONTENT, in any letter case, where "=" follows.
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html charset=koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "xcharset=koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset-x=utf-8; CharSet=koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charsetcharset=koi8-r"}}), "koi8-r"},
+        // An unquoted value ends at a blank or ";"; one in quotes is taken
+        // whole without them, and a quote left open gives none.
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r more"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r;q=1"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r'"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=\" koi8-r \"; x"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset='koi8;r' x"}}), "koi8;r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=\"koi8-r; charset=utf-8"}}), ""},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r'"}}), "koi8-r'"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(getMyEncoding(c.token), QString::fromLatin1(c.expected))
@@ -341,9 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The namespace reads the page as UTF-8 until its META names
         // another charset.
         PageExpect{"xhtml-ns.html", "iso-8859-1", "xhtml", 2},
-        // A declaration of ISO-8859-1 has the page read so, as one that
-        // declares no charset.
-        PageExpect{"xml-decl-latin1.html", "", "xhtml", 2},
+        // A declaration of ISO-8859-1 has the page read so from its first
+        // byte, as one that declares no charset and is not UTF-8, in one
+        // pass.
+        PageExpect{"xml-decl-latin1.html", "iso-8859-1", "xhtml", 1},
         PageExpect{"crlf.html", "", "html", 1},
         // The byte-order mark outranks the declaration.
         PageExpect{"bom-utf8.html", "UTF-8", "xhtml", 1},
@@ -440,11 +462,11 @@ TEST(ScannerFileMode, SmallPages)
          "<meta charset=\"utf-7\"><meta charset=\"koi8-r\"><AREA ALT=\xe9>", {"AREA@46-57 ALT=\"\xd0\x98\""},
          "koi8-r", "html"},
         {"a charset browsers do not know declares nothing",
-         "<meta charset=\"x-no-such\"><AREA ALT=\xe9>", {"AREA@27-38 ALT=\"\xc3\xa9\""}, "", "html"},
+         "<meta charset=\"x-no-such\"><AREA ALT=\xe9>", {"AREA@27-38 ALT=\"\xc3\xa9\""}, "iso-8859-1", "html"},
         {"value-less encoding in a declaration restarts nothing",
          "<?xml encoding ?><AREA X=1>", {"AREA@18-27 X=\"1\""}, "", "xhtml"},
         {"binary bytes and NULs", QByteArray("\x00\xff<\x00" "AREA X=1>\xfe<BODY>", 20),
-         {"BODY@15-20"}, "", "html"},
+         {"BODY@15-20"}, "iso-8859-1", "html"},
         {"a page declaring UTF-16 without a byte-order mark is read as UTF-8",
          "<meta charset=utf-16><AREA ALT=\xc3\xa9>", {"AREA@22-34 ALT=\"\xc3\xa9\""}, "UTF-8", "html"},
         {"a UTF-8 byte-order mark outranks a UTF-16 declaration",
@@ -455,7 +477,14 @@ TEST(ScannerFileMode, SmallPages)
         {"declarations in comments, scripts and styles declare nothing",
          "<!--<?xml version=\"1.0\" encoding=\"utf-8\"?>--><script>document.write('<meta charset=koi8-r>')"
          "</script><style><html xmlns=\"http://www.w3.org/1999/xhtml\"></style><AREA ALT=\xe9>",
-         {"AREA@160-171 ALT=\"\xc3\xa9\""}, "", "html"},
+         {"AREA@160-171 ALT=\"\xc3\xa9\""}, "iso-8859-1", "html"},
+        // Without a declaration, a page whose last byte starts a UTF-8
+        // character it never finishes is not UTF-8; the same page with the
+        // character whole is.
+        {"a lone UTF-8 lead byte at the end", "<map name=m><AREA ALT=\"\xc3\xa9\"></map>\xc3",
+         {"map@1-12 name=\"m\"", "AREA@13-27 ALT=\"\xc3\x83\xc2\xa9\"", "/map@28-33"}, "iso-8859-1", "html"},
+        {"a whole UTF-8 character at the end", "<map name=m><AREA ALT=\"\xc3\xa9\"></map>\xc3\xa9",
+         {"map@1-12 name=\"m\"", "AREA@13-27 ALT=\"\xc3\xa9\"", "/map@28-33"}, "UTF-8", "html"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -534,6 +563,84 @@ TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
                                         "alt=\"Gr\u00fc\u00dfe\" /").arg(area).arg(end - 1),
                       QStringLiteral("/map@%1-%2").arg(end).arg(end + 5),
                   }));
+    }
+}
+
+// A META tag declares the charset browsers find in it: its CHARSET
+// attribute first, wherever it stands, else "charset" anywhere in CONTENT,
+// blanks around its "=", its value in quotes or up to a blank or ";". A
+// quote left open, or a CHARSET naming nothing browsers know, declares
+// nothing: the page's KOI8-R bytes are then not UTF-8, and it is read as
+// ISO-8859-1.
+TEST(ScannerFileMode, MetaCharsetsAsBrowsersFindThem)
+{
+    const QByteArray letters = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
+    const QString koi8 = QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442");
+    const QString latin1 = QString::fromLatin1(letters);
+    const struct {
+        const char *meta;
+        const char *encoding;
+    } cases[] = {
+        {"<meta charset=\"koi8-r\" http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", "koi8-r"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" charset=\"koi8-r\">", "koi8-r"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset='koi8-r'\">", "koi8-r"},
+        {"<meta content='text/html; charset=\"koi8-r\"' http-equiv=\"Content-Type\">", "koi8-r"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html charset=koi8-r\">", "koi8-r"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset = koi8-r\">", "koi8-r"},
+        {"<meta http-equiv=Content-Type content=text/html;charset=KOI8-R>", "KOI8-R"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r other\">", "koi8-r"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset='koi8-r\">", "iso-8859-1"},
+        {"<meta http-equiv=\"Content-Type\" content='text/html; charset=\"koi8-r'>", "iso-8859-1"},
+        {"<meta charset=\"bogus\" http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">",
+         "iso-8859-1"},
+        {"<meta http-equiv=\"Refresh\" content=\"text/html; charset=koi8-r\">", "iso-8859-1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.meta);
+        const TempPage p(QByteArray(c.meta) + "<img src=\"p.png\" usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" "
+                         "coords=\"0,0,9,9\" alt=\"" + letters + "\"></map>");
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_EQ(r.tokens.size(), 5);
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(r.tokens[3].value(u"ALT"), qstrcmp(c.encoding, "iso-8859-1") == 0 ? latin1 : koi8);
+    }
+}
+
+// An XML declaration of ISO-8859-1 has the page read as ISO-8859-1 from its
+// first byte, as a page that declares no charset: in the one pass when the
+// bytes before it are ASCII, again when they are not. A later META may
+// still name the charset (a pass of its own); a page of ASCII alone is
+// reported as declaring nothing.
+TEST(ScannerFileMode, XmlDeclarationOfLatin1ReadsThePageOnce)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
+    const QByteArray ns = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>\n";
+    const struct {
+        const char *what;
+        QByteArray head;
+        QByteArray alt;
+        const char *encoding;
+        int passes;
+        const char *text;  // the ALT as read
+    } cases[] = {
+        {"Latin-1 letters", decl + ns, "\xe9t\xe9", "iso-8859-1", 1, "\u00e9t\u00e9"},
+        {"UTF-8 bytes are Latin-1 letters", decl + ns, "\xc3\xa9", "iso-8859-1", 1, "\u00c3\u00a9"},
+        {"ASCII alone", decl + ns, "ete", "", 1, "ete"},
+        {"a later META", decl + ns + "<meta charset=\"windows-1252\" />", "\x80", "windows-1252", 2, "\u20ac"},
+        {"UTF-8 before the declaration", "<!-- \xc3\xa9 -->" + decl + ns, "\xe9", "iso-8859-1", 2, "\u00e9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempPage p(c.head + "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" alt=\"" + c.alt
+                         + "\" /></map>\n</body></html>\n");
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(r.tokens[0].value(u"ztr lang"), QStringLiteral("xhtml"));
+        EXPECT_EQ(r.passes, c.passes);
+        ASSERT_EQ(r.tokens.size(), 5);  // BODY, MAP, AREA, /MAP
+        EXPECT_EQ(r.tokens[3].value(u"ALT"), QString::fromUtf8(c.text));
     }
 }
 

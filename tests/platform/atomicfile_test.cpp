@@ -2,6 +2,7 @@
 // the old file's mode, owner and group kept; a full disk reported as such.
 #include "platform/atomicfile.h"
 
+#include "common/descriptors.h"
 #include "common/fileaccess.h"
 #include "common/smalldisk.h"
 
@@ -391,31 +392,64 @@ TEST(AtomicFile, SymbolicLinkStaysALink)
     EXPECT_EQ(contentOf(path), "new");
 }
 
-// Only the file written is deleted by its stamp. What takes its name
-// afterwards stays: a link, or a new file that took the inode the deleted
-// one freed (which the system may hand out again at once), told apart by
-// its status-change time.
-TEST(AtomicFile, RemoveIfSameDeletesOnlyTheFileOfTheStamp)
+// A file written and held by its folder is deleted only while it is still
+// the file written: not once its status has changed (as that of a new file
+// given the inode the deleted one freed, which the system may hand out
+// again at once, would differ), nor a link that took its name. It is found
+// in its folder after the folder has been renamed, not at the folder's old
+// path; the one descriptor it holds goes with it.
+TEST(AtomicFile, AHeldFileIsDeletedOnlyWhileItIsTheFileWritten)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("preview.html");
-    atomicfile::Stamp written;
-    atomicfile::Options options;
-    options.written = &written;
-    ASSERT_TRUE(atomicfile::write(path, {QByteArrayView("page")}, nullptr, options));
-    EXPECT_EQ(written, atomicfile::stampOf(path));
+    const QString folder = dir.filePath("site");
+    const QString path = folder + "/preview.html";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto writeHeld = [&path](atomicfile::HeldFile &held) {
+        atomicfile::Options options;
+        options.replaceName = true;
+        options.held = &held;
+        return atomicfile::write(path, {QByteArrayView("page")}, nullptr, options);
+    };
+    const int before = openDescriptors();
+    {
+        atomicfile::HeldFile held;
+        EXPECT_FALSE(held.isHeld());
+        EXPECT_FALSE(held.removeIfSame());
+        ASSERT_TRUE(writeHeld(held));
+        ASSERT_TRUE(held.isHeld());
+        EXPECT_EQ(held.stamp(), atomicfile::stampOf(path));
+        EXPECT_EQ(openDescriptors(), before + 1);
 
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), path));
-    EXPECT_FALSE(atomicfile::removeIfSame(path, written));
-    // The link standing at the very inode the page had.
-    atomicfile::Stamp sameInode = atomicfile::stampOf(path, false);
-    sameInode.changedNs -= 1000;
-    EXPECT_FALSE(atomicfile::removeIfSame(path, sameInode));
-    EXPECT_TRUE(QFileInfo(path).isSymLink());
+        // The same inode, size and times but for the status-change time.
+        const QByteArray name = QFile::encodeName(path);
+        for (mode_t mode = 0600; atomicfile::stampOf(path).changedNs == held.stamp().changedNs; mode ^= 0040)
+            ASSERT_EQ(::chmod(name.constData(), mode), 0);
+        EXPECT_EQ(atomicfile::stampOf(path).inode, held.stamp().inode);
+        EXPECT_FALSE(held.removeIfSame());
+        EXPECT_TRUE(QFile::exists(path));
 
-    ASSERT_TRUE(atomicfile::removeIfSame(path, atomicfile::stampOf(path, false)));
-    EXPECT_FALSE(QFileInfo(path).isSymLink());
+        // Moved: the descriptor goes with the file, and only once.
+        ASSERT_TRUE(writeHeld(held));
+        atomicfile::HeldFile moved = std::move(held);
+        EXPECT_FALSE(held.isHeld());
+        EXPECT_EQ(openDescriptors(), before + 1);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), path));
+        EXPECT_FALSE(moved.removeIfSame());
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        ASSERT_TRUE(QFile::remove(path));
+
+        // The folder renamed, and a file of the name at its old path.
+        ASSERT_TRUE(writeHeld(moved));
+        EXPECT_EQ(openDescriptors(), before + 1);
+        ASSERT_TRUE(QDir().rename(folder, dir.filePath("renamed")));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(atomicfile::write(path, "someone's"));
+        EXPECT_TRUE(moved.removeIfSame());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("renamed/preview.html")));
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 namespace {

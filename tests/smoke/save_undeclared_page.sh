@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# File > Save in the real program on a page that other image-map editors
-# write: UTF-8 without any charset declaration. The map opened from the
-# command line, Ctrl+A, Right, Left (a nudge there and back), Ctrl+S and
-# Return in the compare-code sheet: the map is written back in UTF-8, its
-# link and ALT the same bytes, and every other byte as before.
+# File > Save in the real program on pages without any charset
+# declaration: one in UTF-8, as other image-map editors write them, and one
+# in windows-1251, which is not UTF-8 and is read as ISO-8859-1. Each map
+# opened from the command line, Ctrl+A, Right, Left (a nudge there and
+# back), Ctrl+S and Return in the compare-code sheet: the map is written
+# back with its link and ALT in the same bytes, and every other byte as
+# before.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -15,25 +17,38 @@ mkdir -p "$tmp/site"
 
 smoke_png "$tmp/site/pic.png" 200 150 808080
 
+# Opens the map of page (its name without ".html"), nudges it there and
+# back, saves, answers the compare-code sheet and quits; the map written
+# must match code (a regular expression over its bytes).
+save_nudged() {
+  local name=$1 code=$2 win sheet
+  cp "$tmp/site/$name.html" "$tmp/before.html"
+  "$binary" "$tmp/site/$name.html" >"$tmp/out.txt" 2>&1 &
+  pid=$!
+  win=$(smoke_wait_window "m .$name\.html." 300) || {
+    echo "FAIL: no document window for $name.html"; cat "$tmp/out.txt"; exit 1
+  }
+  sleep 0.3
+
+  smoke_keys "$win" ctrl+a Right Left
+  sleep 0.3
+  smoke_keys "$win" ctrl+s
+  sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
+  smoke_keys "$sheet" Return
+
+  smoke_expect_saved_map "$tmp/site/$name.html" "$tmp/before.html" "$code"
+  smoke_quit "$win"
+}
+
 # "grüße.html" and "€" in UTF-8 bytes, and no charset named anywhere.
 printf '<html><body><img src="pic.png" usemap="#m"><map name="m"><area shape="rect" coords="10,10,100,100" href="gr\xc3\xbc\xc3\x9fe.html" alt="\xe2\x82\xac"></map>\n<p>Gr\xc3\xbc\xc3\x9fe</p></body></html>\n' >"$tmp/site/page.html"
-cp "$tmp/site/page.html" "$tmp/before.html"
-
-"$binary" "$tmp/site/page.html" >"$tmp/out.txt" 2>&1 &
-pid=$!
-win=$(smoke_wait_window "m .page\.html." 300) || {
-  echo "FAIL: no document window for the page"; cat "$tmp/out.txt"; exit 1
-}
-sleep 0.3
-
-smoke_keys "$win" ctrl+a Right Left
-sleep 0.3
-smoke_keys "$win" ctrl+s
-sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-smoke_keys "$sheet" Return
-
-smoke_expect_saved_map "$tmp/site/page.html" "$tmp/before.html" \
+save_nudged page \
   '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="gr\xc3\xbc\xc3\x9fe\.html" ALT="\xe2\x82\xac">.*</MAP>'
 
-smoke_quit "$win"
-echo "1 passed, 0 failed"
+# "страница.html" and "Карта" in windows-1251 bytes, and no charset named
+# anywhere: not entities of the Latin-1 letters the bytes stand for.
+printf '<html><body><p>\xcf\xf0\xe8\xe2\xe5\xf2</p><img src="pic.png" usemap="#m"><map name="m"><area shape="rect" coords="10,10,100,100" href="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0.html" alt="\xca\xe0\xf0\xf2\xe0"></map>\n</body></html>\n' >"$tmp/site/cyrillic.html"
+save_nudged cyrillic \
+  '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0\.html" ALT="\xca\xe0\xf0\xf2\xe0">.*</MAP>'
+
+echo "2 passed, 0 failed"
