@@ -155,7 +155,8 @@ qint64 writePage(const QString &path, qint64 bytes, PageKind kind)
                        + (kind == PageKind::Utf8       ? "<meta charset=\"utf-8\">"
                           : kind == PageKind::ShiftJis ? "<meta charset=\"shift_jis\">"
                                                        : "")
-                       + (japanese ? "<title>\x91\xe5\x82\xab\x82\xc8\x92n\x90}\x82\xcc\x88\xea\x97\x97</title></head>\n"
+                       + (japanese ? "<title>\x91\xe5\x82\xab\x82\xc8\x92n\x90}\x82\xcc\x88\xea\x97\x97"
+                                     "</title></head>\n"
                                    : "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n")
                        + "<body class=\"page\">\n";
     for (int i = 0; size + piece.size() < bytes; ++i) {

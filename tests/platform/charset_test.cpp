@@ -334,8 +334,11 @@ TEST(Encodings, TheLabelTableIsTheStandards)
                     declares = false;
                 for (const QString &spelled : {label, "\f\t " + label.toUpper() + "\n\r"}) {
                     EXPECT_EQ(Charset::declaresPageCharset(spelled), declares);
-                    if (name == u"replacement" || (name == u"UTF-16LE" && label != u"utf-16le" && label != u"unicodefeff"))
-                        continue;  // ICU's, by the label itself
+                    // ICU's, by the label itself.
+                    const bool icus = name == u"replacement"
+                                      || (name == u"UTF-16LE" && label != u"utf-16le" && label != u"unicodefeff");
+                    if (icus)
+                        continue;
                     const Charset cs = Charset::forName(spelled);
                     EXPECT_TRUE(cs.isKnown());
                     EXPECT_EQ(cs.canonicalName(), want);
@@ -472,7 +475,8 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
         // pointer of the box-drawing duplicates.
         {"big5", QString::fromUtf16(u"\u43F0\u9F97\u8D77\u4E00"), "&#17392;&#40855;\xB0\x5F\xA4\x40"},
         {"big5", QString::fromUtf16(u"\u2550\u5341\u00CA\u0304"), "\xF9\xF9\xA4\x51&#202;&#772;"},
-        {"euc-jp", QString::fromUtf16(u"\u00A5\u203E\u2212\uFF61\u4E02\u65E5"), "\\~\xA1\xDD\x8E\xA1&#19970;\xC6\xFC"},
+        {"euc-jp", QString::fromUtf16(u"\u00A5\u203E\u2212\uFF61\u4E02\u65E5"),
+         "\\~\xA1\xDD\x8E\xA1&#19970;\xC6\xFC"},
         {"shift_jis", QString::fromUtf16(u"\u0080\u00A5\u203E\u2212\uFF61\u7E8A\uE000"),
          "\x80\\~\x81\x7C\xA1\xFA\x5C&#57344;"},
         {"iso-2022-jp", QString::fromUtf16(u"\u65E5a"), "\x1B$BF|\x1B(Ba"},
@@ -487,7 +491,8 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
         {"windows-1255", QString::fromUtf16(u"\u05BA"), "\xCA"},
         // A lone surrogate is U+FFFD.
         {"euc-kr", QString(QChar(0xD800)) + "a", "&#65533;a"},
-        {"utf-16be", QString(QChar(0xDC00)) + QString::fromUcs4(U"\U0001F600"), QByteArray("\xFF\xFD\xD8\x3D\xDE\x00", 6)},
+        {"utf-16be", QString(QChar(0xDC00)) + QString::fromUcs4(U"\U0001F600"),
+         QByteArray("\xFF\xFD\xD8\x3D\xDE\x00", 6)},
         {"utf-16le", QStringLiteral("<"), QByteArray("<\0", 2)},
     };
     for (const auto &c : cases) {

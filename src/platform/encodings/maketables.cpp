@@ -45,7 +45,8 @@ std::map<uint32_t, uint32_t> readIndex(const std::string &folder, const std::str
             fail(where + ": no tab");
         const size_t tab2 = line.find('\t', tab + 1);
         const std::string pointerText = line.substr(0, tab);
-        const std::string codeText = line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
+        const std::string codeText =
+            line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
         char *end = nullptr;
         const unsigned long pointer = std::strtoul(pointerText.c_str(), &end, 10);
         if (end == pointerText.c_str() || *end != '\0')
