@@ -26,7 +26,9 @@
 // The jobs, by the names the table gives them: libxml2; maps (finding the
 // maps, getMapsFromFile, as opening a page does) on the 32 and the 128 MiB
 // page; maps-undeclared (the same on the 32 MiB page without its charset
-// declaration, every byte of which is then checked as UTF-8); string
+// declaration, every byte of which is then checked as UTF-8);
+// maps-shift_jis (the same on a 32 MiB page of Japanese text in Shift_JIS,
+// which the scan decodes block by block with the offset of every unit); string
 // (string mode: renderHtml over the page as decoded text, the text made
 // before the clock starts); string-all and maps-all (the same with every
 // token or record built as a dictionary, which no caller does); file-tokens
@@ -107,22 +109,58 @@ QByteArray item(int i)
            "</div>\n";
 }
 
+// The same item in Japanese, in Shift_JIS: its text is mostly characters of
+// two bytes, some of whose second bytes are those of ASCII letters and of
+// "\\", so the page is decoded block by block rather than scanned as bytes.
+QByteArray itemShiftJis(int i)
+{
+    const QByteArray n = QByteArray::number(i);
+    return "<div class=\"item\" id=\"i" + n + "\"><h2>\x91\xe6" + n
+           + "\x90\xdf \x92n\x90}\x82\xcc\x90\xe0\x96\xbe</h2>\n<p>"
+             "\x82\xb1\x82\xea\x82\xcd\x95\\\x8e\xa6\x94\\\x97\xcd\x82\xf0\x8am\x82\xa9\x82\xdf\x82\xe9\x82\xbd"
+             "\x82\xdf\x82\xcc\x92\xb7\x82\xdf\x82\xcc\x92i\x97\x8e\x82\xc5\x81" "A\x83\\\x83t\x83g\x82\xcc"
+             "\x95\x81\x92\xca\x82\xcc\x95\xb6\x8f\xcd\x82\xf0\x8a\xdc\x82\xdd\x82\xdc\x82\xb7\x81" "B"
+             "<a href=\"seite" + n + ".html\" title=\"\x83y\x81[\x83W" + n + "\">"
+           "\x8eQ\x8f\xc6\x90\xe6\x82\xd6\x82\xcc\x83\x8a\x83\x93\x83N</a>, <em>\x8b\xad\x92\xb2</em> &amp; "
+           "\x8e\xc0\x91\xcc\x8eQ\x8f\xc6\x81" "A\x83J\x83t\x83" "F\x81" "A\x83i\x83" "C\x81[\x83u\x81" "A"
+           "\x97\\\x92\xe8\x95\\\x81" "B</p>\n"
+           "<!-- \x92\x8d\x8e\xdf " + n + " -->\n"
+           "<img src=\"bilder/karte" + n + ".png\" width=\"400\" height=\"300\" usemap=\"#karte"
+           + n + "\" alt=\"\x92n\x90} " + n + "\">\n"
+           "<map name=\"karte" + n + "\">\n"
+           "<area shape=\"rect\" coords=\"10,20,110,120\" href=\"a" + n + ".html\" alt=\"\x8d\xb6\x91\xa4\">\n"
+           "<area shape=\"circle\" coords=\"200,150,40\" href=\"b" + n + ".html\" alt=\"\x92\x86\x89\x9b\">\n"
+           "<area shape=\"poly\" coords=\"300,10,390,10,345,90\" nohref>\n"
+           "</map>\n"
+           "<ul><li>\x88\xea</li><li>\x93\xf1</li><li>\x8eO</li></ul>\n"
+           "<script>var x" + n + " = 1 < 2 && 3 > 2;</script>\n"
+           "</div>\n";
+}
+
+// The kinds of page: in UTF-8 and declaring it at the top; in UTF-8
+// declaring no charset, which the scan takes for UTF-8 while it checks that
+// its bytes are; in Shift_JIS and declaring it.
+enum class PageKind { Utf8, Undeclared, ShiftJis };
+
 // Writes a page of about bytes bytes of ordinary markup to path, in pieces
 // (the largest page is never held in memory whole). Returns its size.
-// declared: the page names its charset (UTF-8) at the top; without, the
-// scan takes it for UTF-8 while it checks that its bytes are.
-qint64 writePage(const QString &path, qint64 bytes, bool declared)
+qint64 writePage(const QString &path, qint64 bytes, PageKind kind)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return 0;
     qint64 size = 0;
-    QByteArray piece = QByteArray("<!DOCTYPE html>\n<html lang=\"de\"><head>")
-                       + (declared ? "<meta charset=\"utf-8\">" : "")
-                       + "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n"
-                         "<body class=\"page\">\n";
+    const bool japanese = kind == PageKind::ShiftJis;
+    QByteArray piece = QByteArray("<!DOCTYPE html>\n<html lang=\"") + (japanese ? "ja" : "de") + "\"><head>"
+                       + (kind == PageKind::Utf8       ? "<meta charset=\"utf-8\">"
+                          : kind == PageKind::ShiftJis ? "<meta charset=\"shift_jis\">"
+                                                       : "")
+                       + (japanese ? "<title>\x91\xe5\x82\xab\x82\xc8\x92n\x90}\x82\xcc\x88\xea\x97\x97"
+                                     "</title></head>\n"
+                                   : "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n")
+                       + "<body class=\"page\">\n";
     for (int i = 0; size + piece.size() < bytes; ++i) {
-        piece += item(i);
+        piece += japanese ? itemShiftJis(i) : item(i);
         if (piece.size() >= kChunk) {
             size += f.write(piece);
             piece.clear();
@@ -134,30 +172,30 @@ qint64 writePage(const QString &path, qint64 bytes, bool declared)
 }
 
 // The pages, in one temporary folder, written when first asked for. Size 0
-// is the small page the children warm up on; a negative size is the page
-// of that many MiB without its charset declaration.
+// is the small page of the kind that the children warm up on.
 class Pages {
 public:
-    const QString &path(int mib)
+    const QString &path(int mib, PageKind kind)
     {
-        auto it = m_paths.find(mib);
+        const std::pair key(mib, kind);
+        auto it = m_paths.find(key);
         if (it == m_paths.end()) {
-            const QString p = m_dir.filePath(QStringLiteral("page%1.html").arg(mib));
-            m_sizes[mib] = writePage(p, mib ? std::abs(mib) * kMiB : 16 * 1024, mib >= 0);
-            it = m_paths.emplace(mib, p).first;
+            const QString p = m_dir.filePath(QStringLiteral("page%1-%2.html").arg(mib).arg(int(kind)));
+            m_sizes[key] = writePage(p, mib ? mib * kMiB : 16 * 1024, kind);
+            it = m_paths.emplace(key, p).first;
         }
         return it->second;
     }
-    qint64 size(int mib)
+    qint64 size(int mib, PageKind kind)
     {
-        path(mib);
-        return m_sizes[mib];
+        path(mib, kind);
+        return m_sizes[std::pair(mib, kind)];
     }
 
 private:
     QTemporaryDir m_dir;
-    std::map<int, QString> m_paths;
-    std::map<int, qint64> m_sizes;
+    std::map<std::pair<int, PageKind>, QString> m_paths;
+    std::map<std::pair<int, PageKind>, qint64> m_sizes;
 };
 
 // ---------------------------------------------------------------------------
@@ -192,13 +230,15 @@ struct Job {
     const char *name;
     Kind kind;
     int mib;
+    PageKind page = PageKind::Utf8;
 };
 
 const Job kJobs[] = {
     {"libxml2", Kind::Libxml2, kMainPage},
     {"maps", Kind::Maps, kMainPage},
     {"maps", Kind::Maps, kLargePage},
-    {"maps-undeclared", Kind::Maps, -kMainPage},
+    {"maps-undeclared", Kind::Maps, kMainPage, PageKind::Undeclared},
+    {"maps-shift_jis", Kind::Maps, kMainPage, PageKind::ShiftJis},
     {"string", Kind::String, kMainPage},
     {"string-all", Kind::EveryToken, kMainPage},
     {"file-tokens", Kind::FileTokens, kMainPage},
@@ -208,7 +248,7 @@ const Job kJobs[] = {
 
 std::string jobName(const Job &j)
 {
-    return std::string(j.name) + '/' + std::to_string(std::abs(j.mib));
+    return std::string(j.name) + '/' + std::to_string(j.mib);
 }
 
 // The page as text for string mode, decoded in small blocks: a large block
@@ -415,8 +455,8 @@ const Job *jobNamed(const std::string &name)
 int runWarm(int argc, char **argv, Pages &pages)
 {
     for (const Job &j : kJobs) {
-        const QString path = pages.path(j.mib);
-        const qint64 size = pages.size(j.mib);
+        const QString path = pages.path(j.mib, j.page);
+        const qint64 size = pages.size(j.mib, j.page);
         benchmark::RegisterBenchmark(("BM_" + jobName(j)).c_str(), [&j, path, size](benchmark::State &state) {
             const bool fromText = j.kind == Kind::String || j.kind == Kind::EveryToken;
             const QString text = fromText ? decodedPage(path) : QString();
@@ -441,7 +481,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     const int reps = std::max(1, std::stoi(option(args, "repetitions", std::to_string(kDefaultRepetitions))));
     const size_t jobs = std::size(kJobs);
     for (const Job &j : kJobs)
-        pages.path(j.mib);
+        pages.path(j.mib, j.page);
     std::vector<size_t> order;
     for (int r = 0; r < reps; ++r)
         for (size_t j = 0; j < jobs; ++j)
@@ -455,7 +495,8 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     std::vector<std::vector<double>> secs(jobs), kib(jobs);
     int failed = 0;
     for (const size_t j : order) {
-        const Figures f = runChild(kJobs[j], pages.path(kJobs[j].mib), pages.path(0));
+        const Job &job = kJobs[j];
+        const Figures f = runChild(job, pages.path(job.mib, job.page), pages.path(0, job.page));
         if (f.seconds < 0) {
             ++failed;
             continue;
@@ -474,7 +515,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
         if (secs[j].empty())
             continue;
         med[j] = median(secs[j]);
-        const double bytes = double(pages.size(kJobs[j].mib));
+        const double bytes = double(pages.size(kJobs[j].mib, kJobs[j].page));
         std::printf("%-20s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
                     *std::min_element(secs[j].begin(), secs[j].end()) * 1e3,
                     *std::max_element(secs[j].begin(), secs[j].end()) * 1e3, bytes / 1e6 / med[j]);
@@ -483,15 +524,16 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
         std::printf("\n");
     }
 
-    const auto at = [&](Kind kind, int mib) -> size_t {
+    const auto at = [&](Kind kind, int mib, PageKind page = PageKind::Utf8) -> size_t {
         for (size_t j = 0; j < jobs; ++j)
-            if (kJobs[j].kind == kind && kJobs[j].mib == mib)
+            if (kJobs[j].kind == kind && kJobs[j].mib == mib && kJobs[j].page == page)
                 return j;
         return jobs;
     };
     const size_t peer = at(Kind::Libxml2, kMainPage), maps = at(Kind::Maps, kMainPage),
                  large = at(Kind::Maps, kLargePage), string = at(Kind::String, kMainPage),
-                 undeclared = at(Kind::Maps, -kMainPage);
+                 undeclared = at(Kind::Maps, kMainPage, PageKind::Undeclared),
+                 shiftJis = at(Kind::Maps, kMainPage, PageKind::ShiftJis);
     std::printf("\n");
     const auto ratio = [&](const char *what, size_t j, double aim) {
         if (med[peer] <= 0 || med[j] <= 0)
@@ -503,16 +545,20 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     ratio("finding the maps, 32 MiB page", maps, 3.0);
     ratio("finding the maps, 32 MiB page declaring no charset (its bytes checked as UTF-8)", undeclared, 3.0);
     ratio("string mode (renderHtml over the decoded page), 32 MiB page", string, 1.0);
+    if (med[peer] > 0 && med[shiftJis] > 0)
+        std::printf("finding the maps, 32 MiB Shift_JIS page (decoded block by block): %.2fx libxml2 on "
+                    "the UTF-8 page (no budget)\n",
+                    med[peer] / med[shiftJis]);
     if (med[maps] > 0 && med[large] > 0) {
-        const double perMib = med[maps] / double(pages.size(kMainPage));
-        const double perMibLarge = med[large] / double(pages.size(kLargePage));
+        const double perMib = med[maps] / double(pages.size(kMainPage, PageKind::Utf8));
+        const double perMibLarge = med[large] / double(pages.size(kLargePage, PageKind::Utf8));
         const double r = perMibLarge / perMib;
         std::printf("time per MiB of finding the maps, 128 MiB page / 32 MiB page: %.2f (budget: at "
                     "most 1.15)%s\n",
                     r, r <= 1.15 ? "" : ", NOT MET");
     }
     if (!kib[maps].empty()) {
-        const double r = median(kib[maps]) * 1024 / double(pages.size(kMainPage));
+        const double r = median(kib[maps]) * 1024 / double(pages.size(kMainPage, PageKind::Utf8));
         std::printf("memory for finding the maps of the 32 MiB page: %.2fx the page (budget: below "
                     "4x)%s\n",
                     r, r < 4 ? "" : ", NOT MET");
@@ -547,12 +593,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "\n");
             return 2;
         }
-        const Figures f = runFresh(j->kind, pages.path(j->mib), pages.path(0));
+        const Figures f = runFresh(j->kind, pages.path(j->mib, j->page), pages.path(0, j->page));
         if (f.seconds < 0)
             return 1;
         std::printf("%s: %.1f ms, %.0f MB/s, memory %.2fx the page\n", run.c_str(), f.seconds * 1e3,
-                    double(pages.size(j->mib)) / 1e6 / f.seconds,
-                    double(f.grownKiB) * 1024 / double(pages.size(j->mib)));
+                    double(pages.size(j->mib, j->page)) / 1e6 / f.seconds,
+                    double(f.grownKiB) * 1024 / double(pages.size(j->mib, j->page)));
         return 0;
     }
     if (flag(args, "warm")) {

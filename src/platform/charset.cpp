@@ -1,96 +1,97 @@
 #include "charset.h"
 
 #include "casekey.h"
+#include "webencoding.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
 #include <QHash>
 
 namespace {
 
-// What a charset label stands for: the converter that reads and writes it,
-// or nullptr for a label that declares no charset a page can be read in.
+// What a charset label stands for: the encoding of the Encoding Standard
+// that reads and writes it, by the Standard's name (or ISO-8859-1, which the
+// Standard has not), nullptr for one left to ICU by the label itself; and
+// whether a page can declare it.
 struct LabelTarget {
-    const char *icuName;
-    uint8_t quirk;  // a Charset::Quirk
+    const char *encoding;
+    bool declares;
 };
 
-constexpr uint8_t kNoQuirk = 0, kGb18030 = 1, kGbk = 2;
-
-// The labels browsers know (the Encoding Standard's table), by the charset
+// The labels browsers know (the Encoding Standard's table), by the encoding
 // each stands for.
 const struct {
-    const char *icuName;
-    uint8_t quirk;
+    const char *encoding;
+    bool declares;
     const char *labels;  // blank-separated
 } kLabelTable[] = {
-    {"UTF-8", kNoQuirk, "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
-    {"IBM866", kNoQuirk, "866 cp866 csibm866 ibm866"},
-    {"ISO-8859-2", kNoQuirk,
-     "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
-    {"ISO-8859-3", kNoQuirk,
-     "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
-    {"ISO-8859-4", kNoQuirk,
-     "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
-    {"ISO-8859-5", kNoQuirk,
+    {"UTF-8", true, "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    {"IBM866", true, "866 cp866 csibm866 ibm866"},
+    {"ISO-8859-2", true, "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
+    {"ISO-8859-3", true, "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
+    {"ISO-8859-4", true, "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
+    {"ISO-8859-5", true,
      "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988"},
-    {"ISO-8859-6", kNoQuirk,
+    {"ISO-8859-6", true,
      "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e "
      "iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987"},
-    {"ISO-8859-7", kNoQuirk,
+    {"ISO-8859-7", true,
      "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 "
      "iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
     // ISO-8859-8-I differs from ISO-8859-8 only in the direction of its text.
-    {"ISO-8859-8", kNoQuirk,
+    {"ISO-8859-8", true,
      "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 "
      "iso_8859-8 iso_8859-8:1988 visual csiso88598i iso-8859-8-i logical"},
-    {"ISO-8859-10", kNoQuirk, "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
-    {"ISO-8859-13", kNoQuirk, "iso-8859-13 iso8859-13 iso885913"},
-    {"ISO-8859-14", kNoQuirk, "iso-8859-14 iso8859-14 iso885914"},
-    {"ISO-8859-15", kNoQuirk, "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
-    {"ISO-8859-16", kNoQuirk, "iso-8859-16"},
-    {"KOI8-R", kNoQuirk, "cskoi8r koi koi8 koi8-r koi8_r"},
-    {"KOI8-U", kNoQuirk, "koi8-ru koi8-u"},
-    {"macintosh", kNoQuirk, "csmacintosh mac macintosh x-mac-roman"},
-    {"windows-874", kNoQuirk, "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
-    {"windows-1250", kNoQuirk, "cp1250 windows-1250 x-cp1250"},
-    {"windows-1251", kNoQuirk, "cp1251 windows-1251 x-cp1251"},
+    {"ISO-8859-10", true, "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {"ISO-8859-13", true, "iso-8859-13 iso8859-13 iso885913"},
+    {"ISO-8859-14", true, "iso-8859-14 iso8859-14 iso885914"},
+    {"ISO-8859-15", true, "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {"ISO-8859-16", true, "iso-8859-16"},
+    {"KOI8-R", true, "cskoi8r koi koi8 koi8-r koi8_r"},
+    {"KOI8-U", true, "koi8-ru koi8-u"},
+    {"macintosh", true, "csmacintosh mac macintosh x-mac-roman"},
+    {"windows-874", true, "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {"windows-1250", true, "cp1250 windows-1250 x-cp1250"},
+    {"windows-1251", true, "cp1251 windows-1251 x-cp1251"},
     // Browsers read the iso-8859-1 labels as windows-1252 too; we keep
     // ISO-8859-1 for them, in which every byte reads and writes as itself.
     // x-user-defined declares windows-1252 in a page.
-    {"windows-1252", kNoQuirk, "ansi_x3.4-1968 ascii cp1252 us-ascii windows-1252 x-cp1252 x-user-defined"},
-    {"ISO-8859-1", kNoQuirk,
+    {"windows-1252", true, "ansi_x3.4-1968 ascii cp1252 us-ascii windows-1252 x-cp1252 x-user-defined"},
+    {"ISO-8859-1", true,
      "cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 "
      "latin1"},
-    {"windows-1253", kNoQuirk, "cp1253 windows-1253 x-cp1253"},
-    {"windows-1254", kNoQuirk,
+    {"windows-1253", true, "cp1253 windows-1253 x-cp1253"},
+    {"windows-1254", true,
      "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 "
      "windows-1254 x-cp1254"},
-    {"windows-1255", kNoQuirk, "cp1255 windows-1255 x-cp1255"},
-    {"windows-1256", kNoQuirk, "cp1256 windows-1256 x-cp1256"},
-    {"windows-1257", kNoQuirk, "cp1257 windows-1257 x-cp1257"},
-    {"windows-1258", kNoQuirk, "cp1258 windows-1258 x-cp1258"},
-    {"x-mac-cyrillic", kNoQuirk, "x-mac-cyrillic x-mac-ukrainian"},
-    // GBK is read as gb18030 reads it.
-    {"gb18030", kGbk, "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
-    {"gb18030", kGb18030, "gb18030"},
-    {"Big5-HKSCS", kNoQuirk, "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
-    {"EUC-JP", kNoQuirk, "cseucpkdfmtjapanese euc-jp x-euc-jp"},
-    {"ISO-2022-JP", kNoQuirk, "csiso2022jp iso-2022-jp"},
-    {"Shift_JIS", kNoQuirk, "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
-    {"windows-949", kNoQuirk,
+    {"windows-1255", true, "cp1255 windows-1255 x-cp1255"},
+    {"windows-1256", true, "cp1256 windows-1256 x-cp1256"},
+    {"windows-1257", true, "cp1257 windows-1257 x-cp1257"},
+    {"windows-1258", true, "cp1258 windows-1258 x-cp1258"},
+    {"x-mac-cyrillic", true, "x-mac-cyrillic x-mac-ukrainian"},
+    {"GBK", true, "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {"gb18030", true, "gb18030"},
+    {"Big5", true, "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {"EUC-JP", true, "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {"ISO-2022-JP", true, "csiso2022jp iso-2022-jp"},
+    {"Shift_JIS", true, "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {"EUC-KR", true,
      "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 "
      "windows-949"},
-    // Labels that declare nothing a page can be read in: the replacement
-    // encoding (browsers show such a page as one U+FFFD) and UTF-16.
-    {nullptr, kNoQuirk,
-     "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr reversed unicodefffe utf-16be "
-     "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+    // Labels that declare nothing a page can be read in: UTF-16 (a page
+    // that declares it could be read as ASCII, so it is not in it) and the
+    // replacement encoding (browsers show such a page as one U+FFFD). The
+    // names of a byte order read and write as UTF-16 does in that order;
+    // those that leave the order to a byte-order mark read and write the
+    // mark through ICU, as do the replacement labels, by their own names.
+    {"UTF-16BE", false, "unicodefffe utf-16be"},
+    {"UTF-16LE", false, "unicodefeff utf-16le"},
+    {nullptr, false, "csunicode iso-10646-ucs-2 ucs-2 unicode utf-16"},
+    {nullptr, false, "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement"},
 };
 
 const QHash<QString, LabelTarget> &labels()
@@ -99,7 +100,7 @@ const QHash<QString, LabelTarget> &labels()
         QHash<QString, LabelTarget> t;
         for (const auto &e : kLabelTable) {
             for (const QString &l : QString::fromLatin1(e.labels).split(u' ', Qt::SkipEmptyParts))
-                t.insert(l, LabelTarget{e.icuName, e.quirk});
+                t.insert(l, LabelTarget{e.encoding, e.declares});
         }
         return t;
     }();
@@ -160,12 +161,18 @@ Charset Charset::forName(const QString &name)
 {
     Charset cs;
     cs.m_name = name;
-    if (const LabelTarget *t = findLabel(name); t && t->icuName) {
-        const QString icu = QString::fromLatin1(t->icuName);
+    const LabelTarget *t = findLabel(name);
+    if (t && t->encoding) {
+        cs.m_web = webencoding::byName(QString::fromLatin1(t->encoding));
+        if (cs.m_web) {
+            cs.m_known = true;
+            return cs;
+        }
+        // UTF-8 and ISO-8859-1.
+        const QString icu = QString::fromLatin1(t->encoding);
         if (ConverterPtr c(openConverter(icu)); c) {
             cs.m_known = true;
             cs.m_icuName = icu;
-            cs.m_quirk = Quirk(t->quirk);
         } else {
             cs.m_icuName = QStringLiteral("ISO-8859-1");
         }
@@ -187,14 +194,14 @@ Charset Charset::forName(const QString &name)
 bool Charset::declaresPageCharset(QStringView label)
 {
     const LabelTarget *t = findLabel(label);
-    return t && t->icuName;
+    return t && t->declares;
 }
 
 bool Charset::sameCharset(const QString &a, const QString &b)
 {
     const Charset x = forName(a);
     const Charset y = forName(b);
-    return x.m_known == y.m_known && x.m_quirk == y.m_quirk
+    return x.m_known == y.m_known
            && (x.m_known ? x.canonicalName() == y.canonicalName()
                          : x.m_name.trimmed().compare(y.m_name.trimmed(), Qt::CaseInsensitive) == 0);
 }
@@ -210,6 +217,8 @@ QString Charset::fromByteOrderMark(QByteArrayView head)
 
 QString Charset::canonicalName() const
 {
+    if (m_web)
+        return QString::fromLatin1(m_web->name);
     ConverterPtr c(openConverter(m_icuName));
     if (!c)
         return m_icuName;
@@ -220,12 +229,16 @@ QString Charset::canonicalName() const
 
 bool Charset::isUtf8() const
 {
+    if (m_web)
+        return false;
     ConverterPtr c(openConverter(m_icuName));
     return c && ucnv_getType(c.get()) == UCNV_UTF8;
 }
 
 bool Charset::isUtf16Or32() const
 {
+    if (m_web)
+        return m_web->kind == webencoding::Kind::Utf16Be || m_web->kind == webencoding::Kind::Utf16Le;
     ConverterPtr c(openConverter(m_icuName));
     if (!c)
         return false;
@@ -244,12 +257,20 @@ bool Charset::isUtf16Or32() const
 
 int Charset::minCharBytes() const
 {
+    if (m_web)
+        return isUtf16Or32() ? 2 : 1;
     ConverterPtr c(openConverter(m_icuName));
     return c ? qMax(1, int(ucnv_getMinCharSize(c.get()))) : 1;
 }
 
 bool Charset::singleByteTable(char16_t (&table)[256]) const
 {
+    if (m_web) {
+        if (m_web->kind != webencoding::Kind::SingleByte)
+            return false;
+        webencoding::singleByteTable(*m_web, table);
+        return true;
+    }
     ConverterPtr c(openConverter(m_icuName));
     if (!c || ucnv_getMaxCharSize(c.get()) != 1)
         return false;
@@ -288,17 +309,10 @@ QString Charset::decode(const QByteArray &bytes, std::vector<qint64> *offsets) c
 
 QByteArray Charset::encode(const QString &text) const
 {
-    if (m_quirk == Quirk::Gbk && text.contains(QChar(0x20AC))) {
-        // GBK writes the euro sign as the one byte 0x80 (gb18030 takes four).
-        Charset whole = *this;
-        whole.m_quirk = Quirk::Gb18030;
+    if (m_web) {
         QByteArray out;
-        const QList<QStringView> parts = QStringView(text).split(QChar(0x20AC));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (i > 0)
-                out += '\x80';
-            out += whole.encode(parts[i].toString());
-        }
+        out.reserve(text.size() + 16);
+        webencoding::encode(*m_web, text, &out);
         return out;
     }
     ConverterPtr c(openConverter(m_icuName));
@@ -335,17 +349,23 @@ QByteArray Charset::encodeFile(const QString &text) const
 {
     if (!isUtf16Or32())
         return encode(text);
-    // The byte order the converter writes in. "UTF-16" and "UTF-32" write a
-    // mark of their own, which tells it; the others say it in their type.
-    QString order = fromByteOrderMark(encode(QStringLiteral("<")));
-    if (order.isEmpty()) {
-        ConverterPtr c(openConverter(m_icuName));
-        switch (c ? ucnv_getType(c.get()) : UCNV_UNSUPPORTED_CONVERTER) {
-        case UCNV_UTF16_BigEndian: order = QStringLiteral("UTF-16BE"); break;
-        case UCNV_UTF16_LittleEndian: order = QStringLiteral("UTF-16LE"); break;
-        case UCNV_UTF32_BigEndian: order = QStringLiteral("UTF-32BE"); break;
-        case UCNV_UTF32_LittleEndian: order = QStringLiteral("UTF-32LE"); break;
-        default: return encode(text);
+    // The byte order the text is written in. "UTF-16" and "UTF-32" write a
+    // mark of their own, which tells it; the others say it in their name
+    // or their type.
+    QString order;
+    if (m_web) {
+        order = QString::fromLatin1(m_web->name);
+    } else {
+        order = fromByteOrderMark(encode(QStringLiteral("<")));
+        if (order.isEmpty()) {
+            ConverterPtr c(openConverter(m_icuName));
+            switch (c ? ucnv_getType(c.get()) : UCNV_UNSUPPORTED_CONVERTER) {
+            case UCNV_UTF16_BigEndian: order = QStringLiteral("UTF-16BE"); break;
+            case UCNV_UTF16_LittleEndian: order = QStringLiteral("UTF-16LE"); break;
+            case UCNV_UTF32_BigEndian: order = QStringLiteral("UTF-32BE"); break;
+            case UCNV_UTF32_LittleEndian: order = QStringLiteral("UTF-32LE"); break;
+            default: return encode(text);
+            }
         }
     }
     // The text in that order without a mark, and the one mark in front.
@@ -360,6 +380,8 @@ QByteArray Charset::encodeFile(const QString &text) const
 
 bool Charset::canEncode(const QString &text) const
 {
+    if (m_web)
+        return webencoding::encode(*m_web, text, nullptr);
     ConverterPtr c(openConverter(m_icuName));
     if (!c)
         return false;
@@ -374,34 +396,17 @@ bool Charset::canEncode(const QString &text) const
            || U_SUCCESS(err);
 }
 
-namespace {
-// gb18030 as browsers read it: a lone byte 0x80 is the euro sign, where ICU
-// finds a malformed byte. Anything else malformed becomes U+FFFD as usual.
-void U_CALLCONV euroFor0x80(const void *context, UConverterToUnicodeArgs *args,
-                            const char *codeUnits, int32_t length, UConverterCallbackReason reason,
-                            UErrorCode *err)
+Charset::Decoder::Decoder(const Charset &cs)
 {
-    if ((reason == UCNV_ILLEGAL || reason == UCNV_UNASSIGNED) && length == 1
-        && static_cast<unsigned char>(codeUnits[0]) == 0x80) {
-        *err = U_ZERO_ERROR;
-        const UChar euro = 0x20AC;
-        ucnv_cbToUWriteUChars(args, &euro, 1, 0, err);
+    if (cs.m_web) {
+        m_web = std::make_unique<webencoding::Decoder>(*cs.m_web);
         return;
     }
-    UCNV_TO_U_CALLBACK_SUBSTITUTE(context, args, codeUnits, length, reason, err);
-}
-} // namespace
-
-Charset::Decoder::Decoder(const Charset &cs)
-    : m_conv(openConverter(cs.m_icuName))
-    , m_utf8(cs.isUtf8())
-{
+    m_conv = openConverter(cs.m_icuName);
+    m_utf8 = cs.isUtf8();
     if (!m_conv) {
         m_conv = openConverter(QStringLiteral("ISO-8859-1"));
         m_utf8 = false;
-    } else if (cs.m_quirk != Quirk::None) {
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_setToUCallBack(m_conv, euroFor0x80, nullptr, nullptr, nullptr, &err);
     }
 }
 
@@ -429,6 +434,8 @@ Charset::Decoder::~Decoder()
 
 void Charset::Decoder::reset()
 {
+    if (m_web)
+        m_web->reset();
     if (m_conv)
         ucnv_resetToUnicode(m_conv);
     m_pendingStart = 0;
@@ -439,6 +446,10 @@ void Charset::Decoder::reset()
 void Charset::Decoder::decode(const char *data, qsizetype len, qint64 baseOffset, bool flush,
                               QString &out, std::vector<qint64> *offsets)
 {
+    if (m_web) {
+        m_web->decode(data, len, baseOffset, flush, out, offsets);
+        return;
+    }
     if (!m_conv)
         return;
     if (m_utf8) {

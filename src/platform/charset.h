@@ -1,15 +1,25 @@
 #pragma once
-// Text encodings by Internet charset name, through ICU.
+// Text encodings by Internet charset name.
 //
 // A name is first taken as browsers take a page's charset label (the
 // Encoding Standard's table of labels): "euc-kr" is Windows' wider Korean
-// charset, "gb2312" is GBK, "us-ascii" is windows-1252, and so on. The
-// iso-8859-1 labels stay ISO-8859-1, so that every byte is kept. Any other
-// name is ICU's. An unknown name reads and writes as ISO-8859-1 but keeps its
-// name, so a page that names an odd charset keeps that name in what we write
-// back.
+// charset, "gb2312" is GBK, "big5" is Big5 with the Hong Kong extensions,
+// "us-ascii" is windows-1252, and so on. The iso-8859-1 labels stay
+// ISO-8859-1, so that every byte is kept. Every other encoding of the
+// Standard (its single-byte ones, gb18030 and GBK, Big5, EUC-JP,
+// ISO-2022-JP, Shift_JIS, EUC-KR, UTF-16BE and UTF-16LE) is read and
+// written by the Standard's own decoder and encoder over its index tables
+// (webencoding.h), exactly as browsers read and write it: a sequence that
+// is no character reads as one U+FFFD, and an ASCII byte after a bad
+// leading byte as itself; the encoders write only what browsers write (GBK
+// no four-byte sequence, Big5 no Hong Kong extension below leading byte
+// 0xA1, EUC-JP and ISO-2022-JP no JIS X 0212). UTF-8 and ISO-8859-1, and
+// any name outside the table (UTF-32, the names that leave UTF-16's byte
+// order to a mark, ICU's names typed in the preferences), are ICU's. An
+// unknown name reads and writes as ISO-8859-1 but keeps its name, so a
+// page that names an odd charset keeps that name in what we write back.
 // Encoding never loses text: characters the charset lacks become numeric
-// character references ("&#8364;").
+// character references ("&#8364;"), as browsers write them.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,6 +28,10 @@
 #include <vector>
 
 struct UConverter;
+namespace webencoding {
+struct Encoding;
+class Decoder;
+}
 
 class Charset {
 public:
@@ -66,14 +80,18 @@ public:
 
     // The name as given.
     const QString &name() const { return m_name; }
-    // Whether ICU knows the name; false means the ISO-8859-1 stand-in is used.
+    // Whether the name has a converter (the Standard's or ICU's); false
+    // means the ISO-8859-1 stand-in is used.
     bool isKnown() const { return m_known; }
-    // The canonical converter name that does the work.
+    // The canonical name of what does the work: the Standard's name of its
+    // encoding ("Shift_JIS", "windows-1252", "UTF-16LE"), or ICU's name of
+    // its converter.
     QString canonicalName() const;
 
     // Decodes bytes in one piece. When offsets is given it receives, for each
     // UTF-16 unit of the result, the byte offset in bytes where its character
-    // starts. Malformed bytes decode to U+FFFD.
+    // starts. Malformed bytes decode to U+FFFD, one for each bad sequence, at
+    // the offset where it starts.
     QString decode(const QByteArray &bytes, std::vector<qint64> *offsets = nullptr) const;
 
     // Whether this is UTF-8: every byte below 0x80 then stands for that ASCII
@@ -105,7 +123,9 @@ public:
     bool canEncode(const QString &text) const;
 
     // Incremental decoding of a byte stream read in blocks: multi-byte
-    // characters split between blocks come out whole.
+    // characters split between blocks come out whole, and the decoder's
+    // state (ISO-2022-JP's escapes, a byte to be read again after a bad
+    // sequence) carries from block to block.
     class Decoder {
     public:
         explicit Decoder(const Charset &cs);
@@ -119,6 +139,7 @@ public:
                     QString &out, std::vector<qint64> *offsets);
         void reset();
     private:
+        std::unique_ptr<webencoding::Decoder> m_web;
         UConverter *m_conv = nullptr;
         qint64 m_pendingStart = 0; // where bytes held over from the last block began
         qint64 m_pendingCount = 0; // how many bytes were held over
@@ -131,13 +152,11 @@ public:
 
 private:
     friend class Decoder;
-    // Where ICU's converter differs from what browsers read and write:
-    // gb18030 reads a lone 0x80 as the euro sign, and GBK also writes the
-    // euro sign as 0x80.
-    enum class Quirk : uint8_t { None, Gb18030, Gbk };
 
     QString m_name;
+    // The encoding of the Encoding Standard that reads and writes the text;
+    // nullptr when ICU's converter of m_icuName does.
+    const webencoding::Encoding *m_web = nullptr;
     QString m_icuName;
     bool m_known = false;
-    Quirk m_quirk = Quirk::None;
 };

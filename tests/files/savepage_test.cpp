@@ -211,9 +211,10 @@ TEST_F(SavePage, XhtmlPagesKeepTheCharsetTheirMetaNames)
 // wider Korean charset, "gb2312" is GBK, "us-ascii" is windows-1252). A
 // label browsers do not know, or one of a charset whose bytes are not
 // ASCII's, declares nothing; a META's CHARSET attribute speaks before its
-// CONTENT. The map's letters open right (a page that declares no charset
-// and is not UTF-8 as ISO-8859-1), and after a nudge Save writes them as
-// the same bytes and keeps every other byte.
+// CONTENT. The map's letters open as browsers read them (a page that
+// declares no charset and is not UTF-8 as ISO-8859-1), and after a nudge
+// Save writes them as the browsers' encoder does: the same bytes, or "&#N;"
+// for a letter it has no bytes for; every other byte stays.
 TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
 {
     const QByteArray utf8 = "gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac";
@@ -249,8 +250,9 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
          QString::fromUtf8("caf\u00e9\u20ac"), "caf\xe9\x80", "us-ascii"},
         {"ascii is windows-1252", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ascii\">", false,
          "caf\xe9\x80", QString::fromUtf8("caf\u00e9\u20ac"), "caf\xe9\x80", "ascii"},
-        {"big5 is Big5-HKSCS", "<meta charset=\"big5\">", false, "\x87\x40\xa4\x40",
-         QString::fromUtf8("\u43f0\u4e00"), "\x87\x40\xa4\x40", "big5"},
+        {"big5 reads the Hong Kong extensions, and writes those below 0xA1 as references",
+         "<meta charset=\"big5\">", false, "\x87\x40\xa4\x40\x87\xa4\x8f\xfe",
+         QString::fromUtf8("\u43f0\u4e00\u9f97\u8d77"), "&#17392;\xa4\x40&#40855;\xb0\x5f", "big5"},
         {"a META's CHARSET before its CONTENT",
          "<meta charset=\"koi8-r\" http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", false,
          "\xf0\xd2\xc9\xd7\xc5\xd4", QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442"),
@@ -258,6 +260,34 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
         {"shift_jis with NEC and IBM characters", "<meta charset=\"shift_jis\">", false,
          "\x87\x40\xfa\x40\xfa\x5c", QString::fromUtf8("\u2460\u2170\u7e8a"), "\x87\x40\xfa\x40\xfa\x5c",
          "shift_jis"},
+        // An ASCII letter after a bad leading byte is a letter of its own.
+        {"euc-kr, a bad leading byte before an ASCII letter", "<meta charset=\"euc-kr\">", false, "a\xc7" "b",
+         QString::fromUtf8("a\ufffd" "b"), "a&#65533;b", "euc-kr"},
+        {"euc-kr, a bad leading byte before a punctuation mark", "<meta charset=\"euc-kr\">", false, "\x81_t",
+         QString::fromUtf8("\ufffd_t"), "&#65533;_t", "euc-kr"},
+        {"shift_jis, a bad leading byte before an ASCII letter", "<meta charset=\"shift_jis\">", false,
+         "\x82" "A", QString::fromUtf8("\ufffd" "A"), "&#65533;A", "shift_jis"},
+        {"big5, a bad leading byte before an at sign", "<meta charset=\"big5\">", false, "\x85@",
+         QString::fromUtf8("\ufffd@"), "&#65533;@", "big5"},
+        {"euc-jp, a leading byte alone", "<meta charset=\"euc-jp\">", false, "\x8e", QString::fromUtf8("\ufffd"),
+         "&#65533;", "euc-jp"},
+        // Letters browsers read, kept or written as they write them.
+        {"shift_jis 0x80", "<meta charset=\"shift_jis\">", false, "\x80", QString::fromUtf8("\u0080"), "\x80",
+         "shift_jis"},
+        {"windows-1255 0xCA", "<meta charset=\"windows-1255\">", false, "\xca", QString::fromUtf8("\u05ba"), "\xca",
+         "windows-1255"},
+        {"KOI8-U 0xAE and 0xBE", "<meta charset=\"koi8-u\">", false, "\xae\xbe", QString::fromUtf8("\u045e\u040e"),
+         "\xae\xbe", "koi8-u"},
+        {"iso-8859-16", "<meta charset=\"iso-8859-16\">", false, "\xa4\xaa", QString::fromUtf8("\u20ac\u0218"),
+         "\xa4\xaa", "iso-8859-16"},
+        {"GBK's codes of 2022", "<meta charset=\"gbk\">", false, "\xa6\xd9\xfe\x59",
+         QString::fromUtf8("\ufe10\u9fb4"), "\xa6\xd9\xfe\x59", "gbk"},
+        {"GBK writes no four-byte sequence", "<meta charset=\"gb2312\">", false, "\x81\x30\x8a\x31",
+         QString::fromUtf8("\u00e4"), "&#228;", "gb2312"},
+        {"EUC-JP reads JIS X 0212 and writes it as references", "<meta charset=\"euc-jp\">", false,
+         "\x8f\xb0\xa1\xc6\xfc", QString::fromUtf8("\u4e02\u65e5"), "&#19970;\xc6\xfc", "euc-jp"},
+        {"ISO-2022-JP", "<meta charset=\"iso-2022-jp\">", false, "\x1b$BF|\x1b(B", QString::fromUtf8("\u65e5"),
+         "\x1b$BF|\x1b(B", "iso-2022-jp"},
         // Labels that declare nothing: the page is read as one without a
         // declaration.
         {"EBCDIC (cp037)", "<meta charset=\"cp037\">", false, utf8, utf8Text, utf8, "UTF-8"},
@@ -296,6 +326,28 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
             expectSaved(*doc, path, code);
             EXPECT_EQ(readBytes(path), before + code + after);
         }();
+    }
+}
+
+// An ISO-2022-JP page whose escape falls on the end of the 1 MiB read
+// block, at every offset within eight bytes of it: the map opens where its
+// bytes are, with its letters, and Save replaces exactly its old code and
+// keeps every other byte.
+TEST_F(SavePage, Iso2022JpEscapesAcrossTheReadBlocksEndKeepThePositions)
+{
+    const qsizetype block = 1024 * 1024;
+    const QByteArray head = "<html><head><meta charset=\"iso-2022-jp\"></head><body>\n<p>";
+    const QByteArray day = "\x1b$BF|\x1b(B";  // a kanji, and back to ASCII
+    const QByteArray real = "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\" alt=\""
+                            + day + "\"></map>";
+    const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ALT=\""
+                            + day + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    for (qsizetype at = block - 8; at <= block + 8; ++at) {
+        SCOPED_TRACE(at);
+        const QByteArray before = head + QByteArray(at - head.size(), 'x') + day
+                                  + "</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
+        ASSERT_EQ(before.indexOf('\x1b'), at);
+        expectRealMapNudgedAndSaved(before, real, code);
     }
 }
 

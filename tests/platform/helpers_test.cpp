@@ -121,9 +121,9 @@ TEST(Charset, LabelsAreTheCharsetsBrowsersReadThemAs)
         // GBK as gb18030 reads it, 0x80 being the euro sign.
         {"gb2312", true, "\xe9" "F\x88\xd2\x80", "\xe9\x95\x95\xe5\xa0\x83\xe2\x82\xac"},
         {"GB_2312-80", true, "\xe9" "F", "\xe9\x95\x95"},
-        {"x-gbk", true, "\x81\x30\x81\x30", "\xc2\x80"},
+        {"x-gbk", true, "\xa6\xd9", "\xef\xb8\x90"},
         {"gb18030", true, "\x81\x30\x81\x30\xa2\xe3", "\xc2\x80\xe2\x82\xac"},
-        {"big5", true, "\x87\x40\xa4\x40", "\xe4\x8f\xb0\xe4\xb8\x80"},
+        {"big5", true, "\xa4\x40\xb0\x5f", "\xe4\xb8\x80\xe8\xb5\xb7"},
         // windows-1252, where the Latin-1 labels stay Latin-1.
         {"us-ascii", true, "caf\xe9\x80", "caf\xc3\xa9\xe2\x82\xac"},
         {"ANSI_X3.4-1968", true, "\x80", "\xe2\x82\xac"},
@@ -136,6 +136,8 @@ TEST(Charset, LabelsAreTheCharsetsBrowsersReadThemAs)
         {"logical", true, "\xe0", "\xd7\x90"},
         {"unicode-1-1-utf-8", true, "\xc3\xa9", "\xc3\xa9"},
         {"koi8-u", true, "\xa4", "\xd1\x94"},
+        {"\fkoi8-r\f", true, "\xc1", "\xd0\xb0"},
+        {"\f ISO-8859-16\t", true, "\xa4", "\xe2\x82\xac"},
         {"x-mac-cyrillic", true, "\x80", "\xd0\x90"},
         // Declaring nothing: names browsers do not know, charsets whose
         // bytes are not ASCII's, and the replacement encoding.
@@ -164,15 +166,18 @@ TEST(Charset, LabelsAreTheCharsetsBrowsersReadThemAs)
         EXPECT_EQ(cs.decode(c.bytes), text);
         EXPECT_EQ(cs.encode(text), c.bytes);
     }
-    // A label browsers know of a charset we have no converter for: known
-    // to the scan, refused by Save.
-    EXPECT_TRUE(Charset::declaresPageCharset(u"iso-8859-16"));
-    EXPECT_FALSE(Charset::forName("iso-8859-16").isKnown());
-    // GBK writes the euro sign in one byte, gb18030 in two.
+    // GBK writes the euro sign in one byte, gb18030 in two; GBK reads what
+    // gb18030 writes in four bytes, but writes no such sequence.
     EXPECT_EQ(Charset::forName("gbk").encode(QString::fromUtf8("\xe2\x82\xac\xe9\x95\x95")),
               QByteArray("\x80\xe9" "F"));
     EXPECT_EQ(Charset::forName("gb18030").decode("\x80"), QString::fromUtf8("\xe2\x82\xac"));
     EXPECT_EQ(Charset::forName("gb18030").encode(QString::fromUtf8("\xe2\x82\xac")), QByteArray("\xa2\xe3"));
+    EXPECT_EQ(Charset::forName("x-gbk").decode("\x81\x30\x81\x30"), QString::fromUtf8("\xc2\x80"));
+    EXPECT_EQ(Charset::forName("x-gbk").encode(QString::fromUtf8("\xc2\x80")), QByteArray("&#128;"));
+    // Big5 reads the Hong Kong extensions, but writes none below leading
+    // byte 0xA1.
+    EXPECT_EQ(Charset::forName("big5").decode("\x87\x40"), QString::fromUtf8("\xe4\x8f\xb0"));
+    EXPECT_EQ(Charset::forName("big5").encode(QString::fromUtf8("\xe4\x8f\xb0")), QByteArray("&#17392;"));
     // Names of charsets outside the table are still ICU's.
     EXPECT_TRUE(Charset::forName("UTF-32BE").isKnown());
     EXPECT_TRUE(Charset::forName("utf-16").isUtf16Or32());

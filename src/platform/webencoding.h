@@ -1,0 +1,90 @@
+#pragma once
+// The encodings of the WHATWG Encoding Standard, other than UTF-8, read and
+// written exactly as the Standard's decoders and encoders read and write
+// them, over its index tables (encodingindexes.h). Charset does the rest:
+// labels, byte-order marks, the charsets outside the Standard.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+namespace webencoding {
+
+enum class Kind : uint8_t {
+    SingleByte,
+    Gb18030,
+    Gbk,  // gb18030's decoder; an encoder that writes no four-byte sequences
+    Big5,
+    EucJp,
+    Iso2022Jp,
+    ShiftJis,
+    EucKr,
+    Utf16Be,
+    Utf16Le,
+};
+
+struct Encoding {
+    Kind kind;
+    const char *name;                // the Standard's name: "Shift_JIS", "windows-1252", ...
+    const char16_t *high = nullptr;  // single-byte: the units of bytes 0x80 to 0xFF
+};
+
+// The encoding of one of the Standard's names (ASCII letters in any case);
+// nullptr for UTF-8, replacement and any other name.
+const Encoding *byName(QStringView name);
+
+// A single-byte encoding's unit for each byte value, U+FFFD for a byte its
+// index has no code point for.
+void singleByteTable(const Encoding &e, char16_t (&table)[256]);
+
+// Appends text in the encoding to out, when given, writing each character
+// the encoding has no bytes for as "&#N;" (N its code point in decimal), as
+// the encoder does for a form. A lone surrogate is U+FFFD. Returns whether
+// every character had bytes of its own.
+bool encode(const Encoding &e, QStringView text, QByteArray *out);
+
+// The Standard's decoder, fed the bytes of a stream in blocks. Each UTF-16
+// unit it appends comes with the offset where the bytes of its character
+// start; a U+FFFD for bytes that are not a character, with the offset of the
+// first of them. A byte that the Standard reads again (an ASCII byte after a
+// bad leading byte, the bytes after a bad escape) is read again, whichever
+// block it came in.
+class Decoder {
+public:
+    explicit Decoder(const Encoding &e);
+    void decode(const char *data, qsizetype len, qint64 baseOffset, bool flush, QString &out,
+                std::vector<qint64> *offsets);
+    void reset();
+
+private:
+    struct Step;
+    struct Sink;
+    template <Kind K> void run(const uint8_t *p, const uint8_t *end, qint64 pos, bool flush, Sink &s);
+    template <Kind K> bool idle() const;
+    template <Kind K> Step step(int byte);
+    template <Kind K> Step stepTwoBytes(int byte);  // Big5, Shift_JIS, EUC-KR
+    Step stepGb18030(int byte);
+    Step stepEucJp(int byte);
+    Step stepIso2022Jp(int byte);
+    Step stepUtf16(int byte, bool bigEndian);
+
+    const Encoding &m_enc;
+    // The decoder's state, as the Standard names it.
+    uint8_t m_lead = 0;  // the leading byte; gb18030's first; ISO-2022-JP's leading
+    uint8_t m_second = 0, m_third = 0;  // gb18030
+    bool m_jis0212 = false;             // EUC-JP
+    uint8_t m_isoState = 0, m_isoOutputState = 0;  // ISO-2022-JP
+    bool m_isoOutput = false;
+    int m_utf16Byte = -1;           // the first byte of a UTF-16 unit, -1 for none
+    char16_t m_utf16Surrogate = 0;  // a leading surrogate waiting for its trail
+    // Where the bytes of the character in progress start.
+    qint64 m_start = 0;
+    // Bytes to be read again, and the offset of the first.
+    uint8_t m_again[4] = {};
+    int m_againCount = 0;
+    qint64 m_againAt = 0;
+};
+
+} // namespace webencoding
