@@ -174,24 +174,9 @@ public:
     // for it.
     bool put(char32_t c, QByteArray *out)
     {
-        switch (m_e.kind) {
-        case Kind::Utf16Be:
-        case Kind::Utf16Le: {
-            const bool big = m_e.kind == Kind::Utf16Be;
-            const auto unit = [&](char16_t u) { append(out, {big ? u >> 8 : u & 0xFF, big ? u & 0xFF : u >> 8}); };
-            if (c > 0xFFFF) {
-                unit(QChar::highSurrogate(c));
-                unit(QChar::lowSurrogate(c));
-            } else {
-                unit(char16_t(c));
-            }
-            return true;
-        }
-        case Kind::Iso2022Jp:
+        // (UTF-16 is written by encode() itself.)
+        if (m_e.kind == Kind::Iso2022Jp)
             return putIso2022Jp(c, out);
-        default:
-            break;
-        }
         if (c < 0x80) {
             append(out, {int(c)});
             return true;
@@ -391,9 +376,32 @@ void singleByteTable(const Encoding &e, char16_t (&table)[256])
 
 bool encode(const Encoding &e, QStringView text, QByteArray *out)
 {
+    const qsizetype n = text.size();
+    if (e.kind == Kind::Utf16Be || e.kind == Kind::Utf16Le) {
+        // Every character has bytes: the units as they are, but for a lone
+        // surrogate, which is U+FFFD.
+        if (!out)
+            return true;
+        const bool big = e.kind == Kind::Utf16Be;
+        const qsizetype at = out->size();
+        out->resize(at + 2 * n);
+        char *d = out->data() + at;
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t u = text[i].unicode();
+            if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                // Both halves as they are.
+            } else if (QChar::isLowSurrogate(u) && i > 0 && text[i - 1].isHighSurrogate()) {
+                // The second half of a pair.
+            } else if (QChar::isSurrogate(u)) {
+                u = 0xFFFD;
+            }
+            *d++ = char(big ? u >> 8 : u & 0xFF);
+            *d++ = char(big ? u & 0xFF : u >> 8);
+        }
+        return true;
+    }
     Encoder enc(e);
     bool all = true;
-    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
@@ -844,6 +852,22 @@ void Decoder::run(const uint8_t *p, const uint8_t *end, qint64 pos, bool flush, 
                     }
                     if (K == Kind::Iso2022Jp && p > from)
                         m_isoOutput = false;
+                    if (p == end)
+                        continue;
+                }
+            } else {
+                // Between characters, two bytes of a unit that is no
+                // surrogate stand for that unit.
+                if (idle<K>()) {
+                    while (end - p >= 2) {
+                        const char16_t u = K == Kind::Utf16Be ? char16_t(p[0] << 8 | p[1])
+                                                              : char16_t(p[1] << 8 | p[0]);
+                        if (QChar::isSurrogate(u))
+                            break;
+                        s.put(u, pos);
+                        p += 2;
+                        pos += 2;
+                    }
                     if (p == end)
                         continue;
                 }
