@@ -14,6 +14,7 @@
 #include "platform/menumodel.h"
 #include "platform/seams.h"
 #include "platform/windowregister.h"
+#include "platform/windowbond.h"
 #include "settings/localization.h"
 
 #include <QApplication>
@@ -632,12 +633,21 @@ void attrWin::floatAbove(QWidget *document)
     QWindow *own = windowHandle();
     if (!own || own->transientParent() == doc)
         return;
-    // The window system reads the bond when a window is put on the screen:
-    // a palette on view is taken off it and put there again. It is taken
-    // off before it leaves its old document: a window manager minimizes a
+    const bool shown = isVisible();
+    if (shown && windowbond::rebindInPlace(own, doc)) {
+        // A palette the window manager minimized along with its old
+        // document comes back, now bound to this one, and it comes up
+        // above this document, which has just come forward.
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        return;
+    }
+    // Where the bond is read only when a window is put on the screen, a
+    // palette on view is taken off it and put there again. It is taken off
+    // before it leaves its old document: a window manager minimizes a
     // palette along with that document, and brings the document back with
     // the palette should the palette come back while still bound to it.
-    const bool shown = isVisible();
     if (shown)
         hide();
     own->setTransientParent(doc);

@@ -3,6 +3,7 @@
 # three maps open, after a click on each of them in turn the palette is
 # above every map in the stacking order. It does not float above other
 # programs: a window of another program that is brought up lies above it.
+# It goes over from map to map without being taken off the screen.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -25,6 +26,16 @@ for name in one two three; do
   maps+=("$w")
 done
 palette=$(smoke_wait_window 'Attributes$' 100) || { echo "FAIL: no palette"; cat "$tmp/out.txt"; exit 1; }
+smoke_wait_frame "$palette" >/dev/null || { echo "FAIL: the palette was not framed"; exit 1; }
+
+# The window a window lies in: the frame the window manager made for it.
+# A window taken off the screen and put back gets a new frame (and may be
+# lost: a window manager still letting go of it when it comes back leaves
+# it off the screen).
+parent_of() {
+  xwininfo -children -id "$1" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p'
+}
+frame=$(parent_of "$palette")
 
 # Where on a window's canvas, above its scroll bar and below its tool bar,
 # no window above it covers it: "X Y".
@@ -91,6 +102,10 @@ expect_palette_on_top() {
 for i in 0 1 2 0; do
   click_on "${maps[$i]}"
   expect_palette_on_top "after a click on map $((i + 1))"
+  # It went over to that map without leaving the screen.
+  if [ "$(parent_of "$palette")" != "$frame" ]; then
+    echo "FAIL: after a click on map $((i + 1)) the palette was taken off the screen and framed anew"; exit 1
+  fi
 done
 
 # No always-on-top state: another program's window comes above it.
