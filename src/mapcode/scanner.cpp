@@ -1091,10 +1091,13 @@ void Engine::storeAttribute(bool valueless)
         if (!alreadyClean(value, name, plain))
             value = trimHtml(value, name);
     }
-    // A name seen before keeps its place and spelling and takes the new value.
+    // A name seen before keeps its place and spelling and takes the new
+    // value. A META tag, which only ever declares the charset, keeps the
+    // first value, as browsers read it.
     const int seen = earlierAttribute(attrs.size() - 1);
     if (seen >= 0) {
-        attrs[size_t(seen)].second.swap(value);
+        if (!nameIs("META"))
+            attrs[size_t(seen)].second.swap(value);
         drop();
     }
 }

@@ -904,10 +904,12 @@ void Engine::storeAttribute(bool valueless)
         if (!alreadyClean(value, name))
             value = trimHtml(value, name);
     }
-    // A name seen before keeps its place and spelling and takes the new value.
+    // A name seen before keeps its place and spelling and takes the new
+    // value; in a META tag it keeps its first value, as browsers read it.
     for (auto &a : m_token.attrs) {
         if (sameText(a.first, key)) {
-            a.second.swap(value);
+            if (!nameIs("META"))
+                a.second.swap(value);
             m_spare.push_back(std::move(attr));
             return;
         }

@@ -571,7 +571,7 @@ TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
 // blanks around its "=", its value in quotes or up to a blank or ";". A
 // quote left open, or a CHARSET naming nothing browsers know, declares
 // nothing: the page's KOI8-R bytes are then not UTF-8, and it is read as
-// ISO-8859-1.
+// ISO-8859-1. Of a name written twice the first value counts.
 TEST(ScannerFileMode, MetaCharsetsAsBrowsersFindThem)
 {
     const QByteArray letters = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
@@ -594,6 +594,15 @@ TEST(ScannerFileMode, MetaCharsetsAsBrowsersFindThem)
         {"<meta charset=\"bogus\" http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">",
          "iso-8859-1"},
         {"<meta http-equiv=\"Refresh\" content=\"text/html; charset=koi8-r\">", "iso-8859-1"},
+        // A name written twice: browsers read its first value.
+        {"<meta charset=\"koi8-r\" CHARSET=\"utf-8\">", "koi8-r"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\" content=\"text/html; "
+         "charset=utf-8\">",
+         "koi8-r"},
+        {"<meta http-equiv=\"Content-Type\" http-equiv=\"Refresh\" content=\"text/html; charset=koi8-r\">",
+         "koi8-r"},
+        {"<meta http-equiv=\"Refresh\" http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">",
+         "iso-8859-1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.meta);
