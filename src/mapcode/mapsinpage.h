@@ -15,7 +15,10 @@ namespace htmlModule {
 
 // The map records of a page: one per map whose </MAP> was read, in file
 // order. Keys, in this order: "name", "start", "encoding", "lang",
-// "mapcode", "code", "stop", "src", "height", "width"; every value is text.
+// "mapcode", "code", "stop", "src", "height", "width", "undeclared"; every
+// value is text. "undeclared" is the scan header's "ztr undeclared": "1"
+// when "encoding" names ISO-8859-1 for a page that declares no charset and
+// is not UTF-8.
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and
@@ -63,6 +66,7 @@ struct BodyRecord {
     qint64 pos = 0;
     QString encoding;  // the header token's "ztr encoding"
     QString lang;      // "html" or "xhtml"
+    bool undeclared = false;  // the header token's "ztr undeclared"
 };
 
 BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options = {});

@@ -39,9 +39,11 @@
 //    it has the XHTML namespace), it is reported as UTF-8. Read as
 //    ISO-8859-1, it is reported as "iso-8859-1" when it holds a byte beyond
 //    ASCII, so that its map is written back in the bytes it was read from,
-//    and as declaring nothing when it is plain ASCII. At most three
-//    passes. Labels mean what they mean to browsers (Charset); one browsers
-//    do not know declares nothing. A declared UTF-16 or UTF-32 declares
+//    and its header says "ztr undeclared" (then "1", else empty): the name
+//    stands for bytes of a charset nobody knows, not for Latin-1 letters
+//    as where a page declares it. A page of plain ASCII is reported as
+//    declaring nothing. At most three passes. Labels mean what they mean
+//    to browsers (Charset); one browsers do not know declares nothing. A declared UTF-16 or UTF-32 declares
 //    nothing either, and no later META counts: the declaration itself was
 //    readable as ASCII, so the page is not in it. An XML declaration of
 //    ISO-8859-1 has the page read so from its first byte, still declaring
@@ -50,10 +52,11 @@
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
-// Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang". Tag token:
-// "ztr start", "ztr name", then one key per attribute (cleaned name and
-// cleaned value, TAB for a value-less attribute), then "ztr stop". The
-// internal keys are the only ones with a blank in their name.
+// Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang",
+// "ztr undeclared". Tag token: "ztr start", "ztr name", then one key per
+// attribute (cleaned name and cleaned value, TAB for a value-less
+// attribute), then "ztr stop". The internal keys are the only ones with a
+// blank in their name.
 //
 // Bad input never crashes or hangs: malformed markup gives what the rules
 // find, and the few real failures come back as a ScanError.
@@ -188,7 +191,7 @@ public:
 // What a streamed scan ends with besides its tokens.
 struct ScanSummary {
     ScanStatus status;
-    CaseDict header;  // "ztr encoding", "ztr lang" as the last pass left them
+    CaseDict header;  // "ztr encoding", "ztr lang", "ztr undeclared" as the last pass left them
     int passes = 0;   // file mode: how many times the file was read
 };
 

@@ -28,7 +28,7 @@ TEST(GetMapsFromFile, SmallestMapGivesByteRangeAndEmptyCode)
 {
     EXPECT_EQ(lines(recordsOf("<MAP NAME=\"a\"></MAP>")),
               lines({"name=\"a\" start=\"1\" encoding=\"\" lang=\"html\" mapcode=\"\" code=\"\" "
-                     "stop=\"20\" src=\"\" height=\"\" width=\"\""}));
+                     "stop=\"20\" src=\"\" height=\"\" width=\"\" undeclared=\"\""}));
 }
 
 TEST(GetMapsFromFile, RecordsTable)
@@ -86,7 +86,7 @@ TEST(GetMapsFromFile, RecordsTable)
         QStringList got;
         for (const CaseDict &m : r.maps) {
             EXPECT_EQ(m.keys(), (QStringList{"name", "start", "encoding", "lang", "mapcode", "code",
-                                             "stop", "src", "height", "width"}));
+                                             "stop", "src", "height", "width", "undeclared"}));
             got << QStringList{m.value(u"name"), m.value(u"mapcode"), m.value(u"code"),
                                m.value(u"src"), m.value(u"width"), m.value(u"height")}
                        .join(u'|');

@@ -16,7 +16,7 @@ struct MapsResult {
     ScanStatus status;
     // One map record per map whose </MAP> was read, in file order. Keys, in
     // this order: "name", "start", "encoding", "lang", "mapcode", "code",
-    // "stop", "src", "height", "width"; every value is text.
+    // "stop", "src", "height", "width", "undeclared"; every value is text.
     QList<CaseDict> maps;
 };
 
@@ -32,6 +32,7 @@ struct BodyRecord {
     qint64 pos = 0;
     QString encoding;  // the header token's "ztr encoding"
     QString lang;      // "html" or "xhtml"
+    bool undeclared = false;  // the header token's "ztr undeclared"
 };
 
 BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options = {});
