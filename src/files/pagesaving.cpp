@@ -76,6 +76,50 @@ QString strictCode(MapDocument &doc, const settingsClass &settings, const PageOr
     return code;
 }
 
+// The map's text as a page of undeclared charset holds it, while the guard
+// lives or for good: a map read from a page with a charset (or made new)
+// going into such a page brings letters, not bytes of that page, and they
+// go in as references.
+class TextBroughtIn {
+public:
+    TextBroughtIn(MapDocument &doc, bool active) : m_doc(doc), m_active(active)
+    {
+        if (!active)
+            return;
+        m_areas = doc.attributes;
+        m_defaults = doc.defaultAttributes;
+        m_mapCode = doc.mapCode;
+        for (CaseDict &area : doc.attributes)
+            referenceLatin1(area);
+        referenceLatin1(doc.defaultAttributes);
+        doc.mapCode = referenceLatin1(doc.mapCode);
+    }
+    ~TextBroughtIn()
+    {
+        if (!m_active)
+            return;
+        m_doc.attributes = std::move(m_areas);
+        m_doc.defaultAttributes = std::move(m_defaults);
+        m_doc.mapCode = std::move(m_mapCode);
+    }
+    TextBroughtIn(const TextBroughtIn &) = delete;
+    TextBroughtIn &operator=(const TextBroughtIn &) = delete;
+    // The page has been written: the document keeps the text as it went in.
+    void keep()
+    {
+        if (!std::exchange(m_active, false))
+            return;
+        m_doc.announce(MapDocument::Change::AreaAttributes | MapDocument::Change::DefaultAttributes);
+    }
+
+private:
+    MapDocument &m_doc;
+    bool m_active;
+    QList<CaseDict> m_areas;
+    CaseDict m_defaults;
+    QString m_mapCode;
+};
+
 bool isError(const QString &code)
 {
     return code.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
@@ -180,6 +224,7 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     if (path.isEmpty())
         return false;
 
+    TextBroughtIn broughtIn(doc, target.charsetUndeclared && !doc.page.charsetUndeclared);
     // The strict generation tells the user itself why it failed.
     const QString code = strictCode(doc, settings, target);
     if (isError(code))
@@ -307,6 +352,7 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     origin.originalStart = target.originalStart + lineEnd.size();
     origin.originalStop = origin.originalStart + newBytes.size() - 1;
     doc.pageWritten(std::move(origin));
+    broughtIn.keep();
     return true;
 }
 
@@ -355,6 +401,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         target.originalStart = map.value(QStringLiteral("start")).toLongLong();
         target.originalStop = map.value(QStringLiteral("stop")).toLongLong();
         target.mapEncoding = map.value(QStringLiteral("encoding"));
+        target.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
         return saveTo(doc, settings, target, false, parent);
     }
 
@@ -368,6 +415,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         return false;
     }
     target.mapEncoding = body.encoding;
+    target.charsetUndeclared = body.undeclared;
     target.isXHTML = body.lang.compare(QLatin1String("xhtml"), Qt::CaseInsensitive) == 0;
     target.originalStart = body.pos;
     target.originalStop = body.pos - 1;
