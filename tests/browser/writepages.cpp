@@ -1,8 +1,10 @@
 // Writes pages with Save As for the browser test, offscreen: one map with
 // every shape, a percentage and (in some pages) the default area, in the
-// HTML and the XHTML form and in UTF-16 of both byte orders, and a manifest
-// that names the pages, the charset a browser should read each in, and the
-// points to probe with what a browser should find under each.
+// HTML and the XHTML form, in UTF-16 of both byte orders, and in the bytes
+// of a windows-1251 page that names no charset, and a manifest that names
+// the pages, the charset a browser should read each in, what their links
+// start with, and the points to probe with what a browser should find under
+// each.
 //
 // Usage: zentar_writepages FOLDER
 
@@ -10,6 +12,7 @@
 #include "common/testapp.h"
 #include "model/mapdocument.h"
 #include "files/saveaspage.h"
+#include "platform/charset.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -72,6 +76,11 @@ struct PageToWrite {
     // The browser's name of the charset it reads the page in; nullptr for a
     // page that names none, which the browser reads as it guesses.
     const char *readAs;
+    // The map of a page in windows-1251 that names no charset: its links
+    // and texts hold that page's bytes, read as ISO-8859-1 reads them. The
+    // page written names no charset either, and the browser, which guesses
+    // the charset from the bytes, reads the links as they were written.
+    bool undeclared1251 = false;
 };
 
 const PageToWrite kPages[] = {
@@ -81,6 +90,16 @@ const PageToWrite kPages[] = {
     {"xhtml-plain.html", true, "", false, nullptr},
     {"html-utf16le.html", false, "UTF-16LE", true, "UTF-16LE"},
     {"xhtml-utf16be.html", true, "UTF-16BE", false, "UTF-16BE"},
+    {"html-undeclared-1251.html", false, "iso-8859-1", true, "windows-1251", true},
+};
+
+// What the links of the windows-1251 map start with, and its texts.
+const char *const kCyrillicLink = "\u0444\u043e\u0442\u043e-";  // "фото-"
+const char *const kCyrillicTexts[] = {
+    "\u041f\u0440\u044f\u043c\u043e\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",  // Прямоугольник
+    "\u041a\u0440\u0443\u0433 \u043d\u0430 \u043a\u0430\u0440\u0442\u0435",              // Круг на карте
+    "\u0422\u0440\u0435\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",                // Треугольник
+    "\u041f\u0440\u043e\u0446\u0435\u043d\u0442\u044b \u0438 \u0434\u043e\u043b\u0438", // Проценты и доли
 };
 
 bool writePage(const QString &folder, const PageToWrite &want, const QString &picture)
@@ -96,10 +115,19 @@ bool writePage(const QString &folder, const PageToWrite &want, const QString &pi
     doc.imageH = kHeight;
     doc.mapName = QStringLiteral("nav");
     doc.page.mapEncoding = QString::fromLatin1(want.encoding);
-    for (const Area &a : kAreas)
-        doc.attributes << CaseDict{{"SHAPE", a.shape}, {"COORDS", a.coords}, {"HREF", a.href},
-                                   {"ALT", a.href}};
-    doc.defaultAttributes = want.defaultArea ? CaseDict{{"HREF", "default.html"}} : CaseDict{{"HREF", ""}};
+    doc.page.charsetUndeclared = want.undeclared1251;
+    // The bytes of a windows-1251 text, as the map of such a page holds them.
+    const auto bytes1251 = [](const QString &text) {
+        return QString::fromLatin1(Charset::forName(QStringLiteral("windows-1251")).encode(text));
+    };
+    const QString prefix = want.undeclared1251 ? bytes1251(QString::fromUtf8(kCyrillicLink)) : QString();
+    for (qsizetype i = 0; i < qsizetype(std::size(kAreas)); ++i) {
+        const Area &a = kAreas[i];
+        const QString alt =
+            want.undeclared1251 ? bytes1251(QString::fromUtf8(kCyrillicTexts[i])) : QString::fromLatin1(a.href);
+        doc.attributes << CaseDict{{"SHAPE", a.shape}, {"COORDS", a.coords}, {"HREF", prefix + a.href}, {"ALT", alt}};
+    }
+    doc.defaultAttributes = want.defaultArea ? CaseDict{{"HREF", prefix + "default.html"}} : CaseDict{{"HREF", ""}};
 
     ScopedFiles files;
     ScopedAlerts alerts;
@@ -145,6 +173,8 @@ int main(int argc, char **argv)
         QJsonObject page{{"file", p.file}, {"defaultArea", p.defaultArea}};
         if (p.readAs)
             page.insert("charset", p.readAs);
+        if (p.undeclared1251)
+            page.insert("linkPrefix", QString::fromUtf8(kCyrillicLink));
         pages.append(page);
     }
     QJsonArray probes;
