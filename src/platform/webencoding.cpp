@@ -224,7 +224,9 @@ public:
                 append(out, {pointer / 190 + 0x81, trail + (trail < 0x3F ? 0x40 : 0x41)});
                 return true;
             }
-            if (gbk)
+            // GBK has U+0080 to U+009F in four bytes only: as a reference
+            // each would read as the windows-1252 character of its byte.
+            if (gbk && c > 0x9F)
                 return false;
             pointer = gb18030RangesPointer(int32_t(c));
             if (pointer < 0)
@@ -326,10 +328,18 @@ private:
                 append(out, {0x1B, 0x28, 0x4A});
                 continue;
             }
-            char32_t d = c == 0x2212 ? 0xFF0D : c;
-            if (d >= 0xFF61 && d <= 0xFF9F)
-                d = char32_t(at(idx::kIso2022JpKatakana, idx::kIso2022JpKatakanaSize, int(d - 0xFF61)));
-            const int pointer = findPointer(jis0208Reverse(), d);
+            // Half-width katakana, under their own escape as pages hold
+            // them (a form's encoder writes them full-width).
+            if (c >= 0xFF61 && c <= 0xFF9F) {
+                if (m_iso == IsoKatakana) {
+                    append(out, {int(c - 0xFF61 + 0x21)});
+                    return true;
+                }
+                m_iso = IsoKatakana;
+                append(out, {0x1B, 0x28, 0x49});
+                continue;
+            }
+            const int pointer = findPointer(jis0208Reverse(), c == 0x2212 ? 0xFF0D : c);
             if (pointer < 0 || pointer >= 94 * 94) {
                 if (m_iso != IsoLeadByte)
                     return false;

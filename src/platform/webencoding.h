@@ -42,7 +42,11 @@ void singleByteTable(const Encoding &e, char16_t (&table)[256]);
 // Appends text in the encoding to out, when given, writing each character
 // the encoding has no bytes for as "&#N;" (N its code point in decimal), as
 // the encoder does for a form. A lone surrogate is U+FFFD. Returns whether
-// every character had bytes of its own.
+// every character had bytes of its own. Two ways differ from the encoders
+// of forms, so that a page holds what it was read as: GBK writes U+0080 to
+// U+009F in gb18030's four bytes (no reference names them: "&#128;" reads
+// as the euro sign), and ISO-2022-JP writes half-width katakana under ESC
+// ( I, not as full-width ones.
 bool encode(const Encoding &e, QStringView text, QByteArray *out);
 
 // The Standard's decoder, fed the bytes of a stream in blocks. Each UTF-16

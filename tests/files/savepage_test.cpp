@@ -284,6 +284,10 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
          QString::fromUtf8("\ufe10\u9fb4"), "\xa6\xd9\xfe\x59", "gbk"},
         {"GBK writes no four-byte sequence", "<meta charset=\"gb2312\">", false, "\x81\x30\x8a\x31",
          QString::fromUtf8("\u00e4"), "&#228;", "gb2312"},
+        // No reference names U+0080 to U+009F: "&#128;" reads as the euro sign.
+        {"GBK keeps U+0080 to U+009F in four bytes", "<meta charset=\"gbk\">", false,
+         "\x81\x30\x81\x30\x81\x30\x84\x31", QString::fromUtf8("\u0080\u009f"), "\x81\x30\x81\x30\x81\x30\x84\x31",
+         "gbk"},
         {"EUC-JP reads JIS X 0212 and writes it as references", "<meta charset=\"euc-jp\">", false,
          "\x8f\xb0\xa1\xc6\xfc", QString::fromUtf8("\u4e02\u65e5"), "&#19970;\xc6\xfc", "euc-jp"},
         {"ISO-2022-JP", "<meta charset=\"iso-2022-jp\">", false, "\x1b$BF|\x1b(B", QString::fromUtf8("\u65e5"),

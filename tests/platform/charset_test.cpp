@@ -152,10 +152,11 @@ TEST(Encodings, SingleByteIndexesReadAndWriteEveryByte)
 
 // Every pointer of every multi-byte index, as the bytes each encoding
 // writes it in, reads as the index's code point; and each code point is
-// written as the encoder writes it: GBK never in four bytes, Big5 never
-// below leading byte 0xA1 and with the last pointer of six code points,
-// Shift_JIS past the NEC selection of the IBM extensions, EUC-JP and
-// ISO-2022-JP never in JIS X 0212; anything else as "&#N;".
+// written as the encoder writes it: GBK in four bytes only U+0080 to
+// U+009F, Big5 never below leading byte 0xA1 and with the last pointer of
+// six code points, Shift_JIS past the NEC selection of the IBM extensions,
+// EUC-JP and ISO-2022-JP never in JIS X 0212, ISO-2022-JP half-width
+// katakana under ESC ( I; anything else as "&#N;".
 TEST(Encodings, MultiByteIndexesReadAndWriteEveryPointer)
 {
     const Charset gbk = Charset::forName("gbk"), gb18030 = Charset::forName("gb18030");
@@ -205,7 +206,7 @@ TEST(Encodings, MultiByteIndexesReadAndWriteEveryPointer)
             if (inTwoBytes.count(c) || c == 0xE5E5 || (c >= 0xE78D && c <= 0xE864))
                 continue;  // written in two bytes, or in the table of cases
             d.encoded(gb18030.encode(text(c)), fourBytes(p), c);
-            d.encoded(gbk.encode(text(c)), reference(c), c);
+            d.encoded(gbk.encode(text(c)), c >= 0x80 && c <= 0x9F ? fourBytes(p) : reference(c), c);
         }
         // Beyond the ranges: no character.
         for (const int p : {39420, 188999, 1237576}) {
@@ -270,10 +271,9 @@ TEST(Encodings, MultiByteIndexesReadAndWriteEveryPointer)
             d.decoded(shiftJis.decode(sjisBytes(p)), text(c), sjisBytes(p));
             d.encoded(shiftJis.encode(text(c)), reference(c), c);
         }
-        // Half-width katakana, which ISO-2022-JP writes full-width.
-        const auto katakana = readIndex("iso-2022-jp-katakana");
-        for (const auto &[p, c] : katakana)
-            d.encoded(iso2022Jp.encode(text(0xFF61 + char32_t(p))), isoBytes(first.at(c)) + "\x1B(B", 0xFF61 + p);
+        // Half-width katakana, which ISO-2022-JP writes as they are.
+        for (char32_t c = 0xFF61; c <= 0xFF9F; ++c)
+            d.encoded(iso2022Jp.encode(text(c)), bytes({0x1B, '(', 'I', int(c - 0xFF61 + 0x21), 0x1B, '(', 'B'}), c);
     }
     {
         const auto index = readIndex("jis0212");
@@ -508,6 +508,9 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
          "\xFE\x66\xFE\x67\xFE\x6D\xFE\x7E\xFE\x90\xFE\xA0"},
         {"gb18030", QString::fromUcs4(U"\U00010000\U0010FFFF"), "\x90\x30\x81\x30\xE3\x32\x9A\x35"},
         {"gbk", QString::fromUcs4(U"\U00010000"), "&#65536;"},
+        // No reference names U+0080 to U+009F ("&#128;" reads as the euro
+        // sign): GBK writes them in four bytes, and only them.
+        {"gbk", QString::fromUtf16(u"\u007F\u0080\u009F\u00A0"), "\x7F\x81\x30\x81\x30\x81\x30\x84\x31&#160;"},
         // Big5: the Hong Kong extensions below 0xA1 only read; the last
         // pointer of the box-drawing duplicates.
         {"big5", QString::fromUtf16(u"\u43F0\u9F97\u8D77\u4E00"), "&#17392;&#40855;\xB0\x5F\xA4\x40"},
@@ -523,7 +526,9 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
         {"iso-2022-jp", QString::fromUtf16(u"a\u00A5b\\\u65E5"), "a\x1B(J\\b\x1B(B\\\x1B$BF|\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\u65E5\u20AC\u65E5"), "\x1B$BF|\x1B(B&#8364;\x1B$BF|\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\u00A5\u20AC"), "\x1B(J\\&#8364;\x1B(B"},
-        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u2212"), "\x1B$B%\"!]\x1B(B"},
+        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u2212"), "\x1B(I1\x1B$B!]\x1B(B"},
+        {"iso-2022-jp", QString::fromUtf16(u"a\uFF61\uFF9F" "b\uFF71\u00A5\uFF71"),
+         "a\x1B(I!_\x1B(Bb\x1B(I1\x1B(J\\\x1B(I1\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\x0E\x1B" "a"), "&#65533;&#65533;a"},
         {"iso-2022-jp", QString::fromUtf16(u"\u65E5\x0F"), "\x1B$BF|\x1B(B&#65533;"},
         // Roman writes no "~" or "\", which it reads as U+203E and U+00A5.
