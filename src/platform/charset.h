@@ -116,6 +116,18 @@ public:
 
     // Encodes text; characters the charset lacks become "&#N;".
     QByteArray encode(const QString &text) const;
+    // Encodes text to take the place of the bytes old between the bytes
+    // before and after in a file, so that it reads as itself there and
+    // every byte after it reads as it did after old. That is encode(text)
+    // but in ISO-2022-JP, whose bytes mean what the escape sequences before
+    // them say: there the text starts in the state the bytes before leave,
+    // and *restore receives the escape sequence that must follow it for the
+    // bytes after to read in the state old left, none when they start with
+    // an escape sequence of their own (two side by side read as U+FFFD).
+    // restore goes with the bytes after: the text saved again in the same
+    // place, now before restore, gets none and the same bytes.
+    QByteArray encodeBetween(const QString &text, QByteArrayView before, QByteArrayView old,
+                             QByteArrayView after, QByteArray *restore) const;
     // Encodes the whole of a file. As encode(), but in UTF-16 and UTF-32
     // (whatever the name says of a byte order or a mark) the file starts
     // with exactly one byte-order mark, in the byte order of the text that
