@@ -345,6 +345,19 @@ QByteArray Charset::encode(const QString &text) const
     return out;
 }
 
+QByteArray Charset::encodeBetween(const QString &text, QByteArrayView before, QByteArrayView old,
+                                  QByteArrayView after, QByteArray *restore) const
+{
+    if (restore)
+        restore->clear();
+    if (!m_web)
+        return encode(text);
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    webencoding::encodeBetween(*m_web, text, before, old, after, &out, restore);
+    return out;
+}
+
 QByteArray Charset::encodeFile(const QString &text) const
 {
     if (!isUtf16Or32())

@@ -180,6 +180,33 @@ TEST_F(SaveInto, InsertsAfterTheLastBodyStartTag)
     EXPECT_EQ(readBytes(own), ownBytes);
 }
 
+// An ISO-2022-JP page whose BODY tag is read in Roman (ESC ( J) takes the
+// map in Roman: its "~" goes in ASCII, and the page after the map is read
+// in Roman again, as before. Saved again unchanged, it keeps its bytes.
+TEST_F(SaveInto, InsertsIntoAnIso2022JpPageInTheStateOfItsBodyTag)
+{
+    const QByteArray head = "<html><head><meta charset=\"iso-2022-jp\"><title>\x1b(J\\100</title></head><body>";
+    const QByteArray rest = "\n<p>\\100 ~</p></body></html>\n";
+    const QString target = write(QStringLiteral("target.html"), head + rest);
+    addArea(*doc, QStringLiteral("9,9,10,10"), QStringLiteral("x"), QStringLiteral("~me/a\\b.html"));
+    choose(target);
+    ScopedDialogRunner runner([](QDialog &) { ADD_FAILURE() << "no dialog expected"; });
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+
+    const QByteArray code = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"9,9,10,10\" HREF=\"\x1b(B~me/a\\b.html\" "
+                            "ALT=\"x\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                            "ALT=\"&#233;&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
+                            "ALT=\"&#228;\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const QByteArray page = head + "\n" + code + "\x1b(J" + rest;
+    EXPECT_EQ(readBytes(target).toStdString(), page.toStdString());
+    EXPECT_EQ(doc->page.originalStart, head.size() + 2);
+    EXPECT_EQ(doc->page.originalStop, head.size() + 1 + code.size());
+
+    settings->compareCode = false;
+    EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(readBytes(target).toStdString(), page.toStdString());
+}
+
 // An XHTML page without an XML declaration is in the charset its META tag
 // names, in either form: the map goes in after its BODY tag in that charset,
 // and from then on the document keeps it.

@@ -93,6 +93,56 @@ protected:
         }
         EXPECT_TRUE(found);
     }
+    // The links, alternative texts and titles of a document's areas.
+    static std::vector<std::string> iso2022JpValues(const MapDocument &doc)
+    {
+        std::vector<std::string> values;
+        for (const CaseDict &area : doc.attributes) {
+            for (const char16_t *key : {u"HREF", u"ALT", u"TITLE"})
+                values.push_back(area.value(QStringView(key)).toStdString());
+        }
+        return values;
+    }
+    // The map of an ISO-2022-JP page, opened, nudged and saved: its areas
+    // read as before, so does every byte after it, the page holds no U+FFFD,
+    // and the map saved again unchanged, through the document or the page
+    // opened anew, is written in the bytes of the first save.
+    void expectIso2022JpMapSavedToFit(const QString &path)
+    {
+        const Charset cs = Charset::forName(QStringLiteral("iso-2022-jp"));
+        // What a page's bytes from index from on read as, the page read
+        // from its first byte.
+        const auto readFrom = [&cs](const QByteArray &page, qint64 from) {
+            std::vector<qint64> offsets;
+            const QString text = cs.decode(page, &offsets);
+            return text.sliced(std::lower_bound(offsets.begin(), offsets.end(), from) - offsets.begin()).toStdString();
+        };
+        const QByteArray page = readBytes(path);
+        ASSERT_FALSE(cs.decode(page).contains(QChar(0xfffd))) << page.toStdString();
+        auto doc = open(path);
+        const std::vector<std::string> values = iso2022JpValues(*doc);
+        const qint64 start = doc->page.originalStart;
+        const std::string after = readFrom(page, doc->page.originalStop);
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        const QByteArray saved = readBytes(path);
+        EXPECT_TRUE(saved.startsWith(page.left(start - 1)));
+        EXPECT_EQ(readFrom(saved, doc->page.originalStop), after);
+        EXPECT_FALSE(cs.decode(saved).contains(QChar(0xfffd))) << saved.toStdString();
+        auto again = open(path);
+        EXPECT_EQ(iso2022JpValues(*again), values);
+        EXPECT_EQ(again->page.originalStart, start);
+        EXPECT_EQ(again->page.originalStop, doc->page.originalStop);
+
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
+        again = open(path);
+        ASSERT_TRUE(pageSaving::save(*again, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
+    }
     // A page of before, the map real (named "real", one rectangle at
     // 50,50,250,200 linking to a.html, unless code says what other areas it
     // has) and a short end: the map opened is that one, where its bytes are;
@@ -284,6 +334,10 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
          QString::fromUtf8("\ufe10\u9fb4"), "\xa6\xd9\xfe\x59", "gbk"},
         {"GBK writes no four-byte sequence", "<meta charset=\"gb2312\">", false, "\x81\x30\x8a\x31",
          QString::fromUtf8("\u00e4"), "&#228;", "gb2312"},
+        // No reference names U+0080 to U+009F: "&#128;" reads as the euro sign.
+        {"GBK keeps U+0080 to U+009F in four bytes", "<meta charset=\"gbk\">", false,
+         "\x81\x30\x81\x30\x81\x30\x84\x31", QString::fromUtf8("\u0080\u009f"), "\x81\x30\x81\x30\x81\x30\x84\x31",
+         "gbk"},
         {"EUC-JP reads JIS X 0212 and writes it as references", "<meta charset=\"euc-jp\">", false,
          "\x8f\xb0\xa1\xc6\xfc", QString::fromUtf8("\u4e02\u65e5"), "&#19970;\xc6\xfc", "euc-jp"},
         {"ISO-2022-JP", "<meta charset=\"iso-2022-jp\">", false, "\x1b$BF|\x1b(B", QString::fromUtf8("\u65e5"),
@@ -348,6 +402,87 @@ TEST_F(SavePage, Iso2022JpEscapesAcrossTheReadBlocksEndKeepThePositions)
                                   + "</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
         ASSERT_EQ(before.indexOf('\x1b'), at);
         expectRealMapNudgedAndSaved(before, real, code);
+    }
+}
+
+// An ISO-2022-JP page takes its map in the state its bytes are in where the
+// map starts, and every byte after the map reads as before, with no escape
+// sequence beside another (two read as U+FFFD): Roman (ESC ( J) before the
+// map, in it or at its end, and an escape right after it. Half-width
+// katakana stay half-width.
+TEST_F(SavePage, Iso2022JpMapsFitThePageAroundThem)
+{
+    const QByteArray head = "<html><head><meta charset=\"iso-2022-jp\"></head><body>\n";
+    const struct {
+        const char *what;
+        QByteArray before;  // the page between its head and the map
+        QByteArray values;  // the area's link and texts
+        QByteArray end;     // the map's end
+        QByteArray after;   // the page after the map
+        QString href, alt, title;
+    } cases[] = {
+        {"a yen sign in a title", "", "href=\"a.html\" title=\"\x1b(J\\\x1b(B\"", "</map>", "<p>after</p>",
+         QStringLiteral("a.html"), QString(), QString::fromUtf8("\u00a5")},
+        {"an escape right after the map", "", "href=\"a.html\" title=\"\x1b(J\\\x1b(B\"", "</map>",
+         "\x1b$B$\"$$\x1b(B<p>after</p>", QStringLiteral("a.html"), QString(), QString::fromUtf8("\u00a5")},
+        {"Roman at the map's end", "", "href=\"a.html\"", "\x1b(J</map>", "<p>price \\100</p>",
+         QStringLiteral("a.html"), QString(), QString()},
+        {"Roman where the map starts", "<p>\x1b(Jroman</p>\n", "href=\"\x1b(Ba\\b.html\" alt=\"x~y\"", "</map>",
+         "<p>after\\</p>", QStringLiteral("a\\b.html"), QStringLiteral("x~y"), QString()},
+        {"half-width katakana in a link", "", "href=\"\x1b(I1\x1b(B.html\"", "</map>", "<p>after</p>",
+         QString::fromUtf8("\uff71.html"), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QStringLiteral("p.html"), head + c.before + "<map name=\"m\"><area shape=\"rect\" "
+                                                             "coords=\"50,50,250,200\" " + c.values + ">" + c.end
+                                                             + c.after + "\n</body></html>\n");
+        const std::vector<std::string> values = {c.href.toStdString(), c.alt.toStdString(), c.title.toStdString()};
+        EXPECT_EQ(iso2022JpValues(*open(path)), values);
+        expectIso2022JpMapSavedToFit(path);
+    }
+}
+
+// Pages of random ISO-2022-JP text, in every state, around a map whose
+// values are in every state too: saved, each reads as before.
+TEST_F(SavePage, RandomIso2022JpPagesReadAsBeforeAfterSave)
+{
+    quint32 seed = 2022;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // A run of text in a state its escape chooses, none empty, ending in
+    // ASCII or Roman, in which markup reads as itself.
+    const auto text = [&] {
+        static const char *const kRuns[][2] = {
+            {"\x1b(B", "a\\~/. "}, {"\x1b(J", "a\\~/. "}, {"\x1b(I", "1!_\"<>"}, {"\x1b$B", "F|$\"%\"!]"}};
+        QByteArray t;
+        for (quint32 i = 0, n = 1 + next(4); i < n; ++i) {
+            const auto &run = kRuns[next(4)];
+            t += run[0];
+            const QByteArray chars = run[1];
+            for (quint32 j = 0, m = 1 + next(3); j < m; ++j) {
+                if (run[0][1] == '$') {
+                    const qsizetype k = 2 * qsizetype(next(quint32(chars.size() / 2)));
+                    t += chars.mid(k, 2);
+                } else {
+                    t += chars[qsizetype(next(quint32(chars.size())))];
+                }
+            }
+        }
+        return t + (next(2) ? "\x1b(B" : "\x1b(J");
+    };
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        QByteArray map = "<map name=\"m\">";
+        for (quint32 i = 0, n = 1 + next(2); i < n; ++i)
+            map += "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"" + text() + "\" alt=\"" + text() + "\">";
+        map += (next(2) ? text() : QByteArray()) + "</map>";
+        const QString path = write(QStringLiteral("p.html"), "<html><head><meta charset=\"iso-2022-jp\"></head><body>"
+                                                             + text() + map + text().sliced(next(2) ? 0 : 3)
+                                                             + "</body></html>");
+        expectIso2022JpMapSavedToFit(path);
     }
 }
 
