@@ -67,6 +67,10 @@ TEST(GetMapsFromFile, RecordsTable)
          "<img src=a usemap=\"#\u00dcbersicht\"><map name=\"\u00dcbersicht\"></map>"
          "<map name=\"\u5730\u56f3\"></map><img src=b usemap=\"#\u5730\u56f3\">",
          {"\u00dcbersicht|||a||", "\u5730\u56f3|||b||"}},
+        {"a name and a USEMAP match by the characters their references stand for",
+         "<map name=\"&Uuml;bersicht\"></map><img src=c usemap=\"#\u00dcbersicht\">"
+         "<img src=d usemap=\"#&#22320;&#x56f3;\"><map id=\"\u5730\u56f3\"></map>",
+         {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
         {"a map spelled in a script, a style or a comment is no map",
