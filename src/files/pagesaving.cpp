@@ -6,6 +6,7 @@
 #include "files/replaceintowin.h"
 #include "files/styledtextwin.h"
 #include "mapcode/codegen.h"
+#include "mapcode/htmltext.h"
 #include "mapcode/mapsinpage.h"
 #include "platform/atomicfile.h"
 #include "platform/charset.h"
@@ -349,8 +350,12 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         seams::alert(fileAlerts::cantOpen(target.codeSrc, found.status), seams::AlertIcon::Note, parent);
         return false;
     }
+    // Names match by the characters they stand for, as browsers match
+    // them: a map named "&#22320;&#22259;" in a page whose charset lacks
+    // those letters is the map "地図".
+    const QString name = htmlModule::decodeReferences(doc.mapName);
     for (const CaseDict &map : found.maps) {
-        if (map.value(QStringLiteral("name")) != doc.mapName)
+        if (htmlModule::decodeReferences(map.value(QStringLiteral("name"))) != name)
             continue;
         replaceIntoWin question(doc, parent);
         question.init(doc.mapName);

@@ -84,8 +84,20 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
+// A map's name, or the name a USEMAP gives after its "#", as browsers
+// match them: with its character references decoded, so that
+// "#&Uuml;bersicht" finds the map "Übersicht". Most names hold none and
+// are taken as they stand; a decoded one is made in scratch.
+QStringView matchedName(QStringView name, QString &scratch)
+{
+    if (!name.contains(u'&'))
+        return name;
+    scratch = decodeReferences(name.toString());
+    return scratch;
+}
+
 // The IMG tags that may give a map its picture. A map's record takes the
-// first IMG whose USEMAP is exactly "#" and the map's name, so only the
+// first IMG whose USEMAP is "#" and the map's name, so only the
 // first IMG of each such USEMAP is kept, under the rest of it: the key in a
 // buffer of the table, the texts the record takes in the records' block.
 // The index grows as they come, so a map finds an IMG that came before it
@@ -256,7 +268,7 @@ public:
         GrowBuffer &text = m_data->text;
         if (t.nameIs(QLatin1String("IMG"))) {
             const QString *use = t.find(u"USEMAP");
-            const QStringView key = use ? QStringView(*use).mid(1) : QStringView();
+            const QStringView key = use ? matchedName(QStringView(*use).mid(1), m_key) : QStringView();
             if (use && use->startsWith(u'#') && m_imgs.find(key) < 0) {
                 const uint64_t at = text.size();
                 const QString *src = t.find(u"SRC");
@@ -291,7 +303,7 @@ public:
             appendAttributeText(m_code, t.attrs, false, QLatin1String("<AREA"), QLatin1String(">"));
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             // The IMG, when it came before the map; else looked for at the end.
-            const MapRecords::Data::Map m{m_start, t.stop, text.size(), m_imgs.find(m_name)};
+            const MapRecords::Data::Map m{m_start, t.stop, text.size(), m_imgs.find(matchedName(m_name, m_key))};
             if (m.img < 0)
                 m_later.push_back(m_data->count());
             text.putText(m_hasName ? QStringView(m_name) : QStringView(), !m_hasName);
@@ -314,7 +326,7 @@ public:
         QString scratch;
         for (const qsizetype i : m_later) {
             MapRecords::Data::Map m = d.map(i);
-            m.img = m_imgs.find(d.text.textView(m.texts, scratch));
+            m.img = m_imgs.find(matchedName(d.text.textView(m.texts, scratch), m_key));
             std::memcpy(d.maps.data() + size_t(i) * sizeof m, &m, sizeof m);
         }
         MapRecords r;
@@ -331,6 +343,7 @@ private:
     qint64 m_start = 0;
     bool m_hasName = false;
     QString m_name;
+    QString m_key;  // a name with its references decoded
     QString m_mapcode;
     QString m_code;
 };

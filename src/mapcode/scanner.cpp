@@ -89,16 +89,18 @@ inline bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Whether p[0..n) is a name token as trimHtml makes them: a letter first,
-// then letters, digits and "-_:." only.
+// Whether p[0..n) is a name token as trimHtml makes them: an ASCII letter
+// or a character beyond ASCII first, then those, digits and "-_:." only.
+// (A reference to a character beyond ASCII, which trimHtml keeps too, is
+// left to trimHtml.)
 bool isNameToken(const char16_t *p, qsizetype n)
 {
-    if (n == 0 || !isAsciiLetter(p[0]))
+    if (n == 0 || !(isAsciiLetter(p[0]) || p[0] >= 0x80))
         return false;
     for (qsizetype i = 1; i < n; ++i) {
         const char16_t c = p[i];
         if (!(isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
-              || c == u':' || c == u'.'))
+              || c == u':' || c == u'.' || c >= 0x80))
             return false;
     }
     return true;
@@ -126,8 +128,8 @@ bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
     const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
     if (special && nameEquals(reinterpret_cast<const char16_t *>(attr.constData()),
                               int(attr.size()), special)) {
-        // NAME, ID and TARGET keep a value that is a name token already (a
-        // letter, then letters, digits and "-_:."); the other rules always run.
+        // NAME, ID and TARGET keep a value that is a name token already;
+        // the other rules always run.
         return attr.size() <= 6 && isNameToken(p, n);
     }
     if (plain)

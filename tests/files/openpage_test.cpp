@@ -15,6 +15,7 @@
 #include "files/picturedownload.h"
 #include "files/selectmapwin.h"
 #include "files_helpers.h"
+#include "platform/charset.h"
 #include "platform/menumodel.h"
 
 #include <QApplication>
@@ -244,6 +245,52 @@ TEST_F(OpenPage, CharsetsAndXhtml)
         flush();
     }
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
+// Maps named in the page's own letters: Select Map lists their names, and
+// the map chosen is the document under its name, with the picture its IMG
+// names, found without asking.
+TEST_F(OpenPage, MapsNamedInThePagesOwnLettersAreListedAndFindTheirPictures)
+{
+    const struct {
+        const char *charset;
+        const char *names[2];
+    } cases[] = {
+        {"windows-1252", {"\u00dcbersicht", "\u00c4rzte"}},
+        {"shift_jis", {"\u5730\u56f3", "\u6848\u5185"}},
+        {"windows-1251", {"\u043a\u0430\u0440\u0442\u0430", "\u0441\u0445\u0435\u043c\u0430"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QStringList names{QString::fromUtf8(c.names[0]), QString::fromUtf8(c.names[1])};
+        QString page = QStringLiteral("<html><head><meta charset=\"%1\"></head><body>\n").arg(QLatin1String(c.charset));
+        for (const QString &name : names)
+            page += QStringLiteral("<img src=\"img/pic.png\" usemap=\"#%1\">\n<map name=\"%1\">"
+                                   "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n")
+                        .arg(name);
+        page += QStringLiteral("</body></html>\n");
+        const QString path = write(QStringLiteral("page.html"), Charset::forName(QLatin1String(c.charset)).encode(page));
+
+        QStringList rows;
+        ScopedDialogRunner runner([&](QDialog &d) {
+            auto *s = dynamic_cast<selectMapWin *>(&d);
+            ASSERT_NE(s, nullptr) << "unexpected dialog";
+            for (int i = 0; i < s->mapList->count(); ++i)
+                rows << s->mapList->item(i)->text();
+            s->mapList->setCurrentRow(1);
+            s->okBtn->click();
+        });
+        mainWin *w = open(path);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(rows, names);
+        EXPECT_TRUE(files.fake.requests.isEmpty());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(w->doc().mapName, names[1]);
+        EXPECT_EQ(w->doc().graphicSrc, site + QLatin1Char('/') + kPicture);
+        EXPECT_EQ(w->winTitle(), names[1] + QStringLiteral(" (page.html)"));
+        w->close();
+        flush();
+    }
 }
 
 TEST_F(OpenPage, OpenMapAsksForThePageAndAMissingPictureIsAskedFor)

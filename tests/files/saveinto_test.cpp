@@ -120,6 +120,36 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
     EXPECT_TRUE(log.all().testFlag(MapDocument::Change::Title));
 }
 
+// A map named in letters the page's charset lacks is written there as
+// character references; Save Into such a page replaces that map, which is
+// the map of the document's name, and adds none beside it.
+TEST_F(SaveInto, ReplacesTheMapWhoseNameIsWrittenAsReferences)
+{
+    settings->compareCode = false;
+    settings->nameChangedWarning = false;
+    doc->mapName = QString::fromUtf8("\u5730\u56f3");
+    const QByteArray before = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
+                              "<map name=\"Karte\"></map>\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QString target = write(QStringLiteral("target.html"),
+                                 before + "<map name=\"&#22320;&#x56F3;\"><area coords=\"1,1,2,2\"></map>" + after);
+    choose(target);
+    QStringList asked;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        auto *r = dynamic_cast<replaceIntoWin *>(&d);
+        ASSERT_NE(r, nullptr) << "unexpected dialog";
+        asked << r->infoTxt->text();
+        r->okBtn->click();
+    });
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8("An imagemap with the name \"\u5730\u56f3\" does already exist in "
+                                                   "the file. Do you want to replace that map?")});
+    EXPECT_EQ(readBytes(target),
+              before + "<MAP NAME=\"&#22320;&#22259;\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                       "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
+                       "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
+}
+
 // Declining the replacement ends the command: the second map of the name
 // is not offered, the map is not inserted elsewhere, nothing changes.
 TEST_F(SaveInto, DecliningTheReplacementWritesNothing)

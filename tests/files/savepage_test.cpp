@@ -9,7 +9,9 @@
 #include "files/pagesaving.h"
 #include "files/styledtextwin.h"
 #include "mapcode/codegen.h"
+#include "mapcode/htmltext.h"
 #include "model/keyboard.h"
+#include "model/paletteedit.h"
 #include "platform/charset.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
@@ -82,10 +84,11 @@ protected:
         EXPECT_EQ(doc.page.originalMapName, doc.mapName);
         EXPECT_FALSE(doc.winModified);
         EXPECT_FALSE(doc.winUC.enabled);
-        // A scan of the new page finds the map exactly there.
+        // A scan of the new page finds the map exactly there, under the
+        // name as written, in the page's charset.
         bool found = false;
         for (const CaseDict &m : mapsOf(path)) {
-            if (m.value(u"name") == doc.mapName) {
+            if (htmlModule::decodeReferences(m.value(u"name")) == htmlModule::decodeReferences(doc.mapName)) {
                 found = true;
                 EXPECT_EQ(m.value(u"start").toLongLong(), doc.page.originalStart);
                 EXPECT_EQ(m.value(u"stop").toLongLong(), doc.page.originalStop);
@@ -953,6 +956,82 @@ TEST_F(SavePage, NamesThatDifferBeyondAsciiLettersStayApart)
         EXPECT_EQ(clipboard.fake.content, code(Xhtml));
         settings->newXhtml = false;
     }
+}
+
+// Names in the page's own letters, the map's NAME and an area's ID and
+// TARGET, stay as written through opening and Save, and the page's IMG still
+// finds the map by its name.
+TEST_F(SavePage, NamesInThePagesOwnLettersStayAsWritten)
+{
+    const struct {
+        const char *charset;
+        const char *name;
+        const char *id;
+        const char *target;
+    } cases[] = {
+        {"windows-1252", "\u00dcbersicht", "caf\u00e9-punkt", "_blank"},
+        {"shift_jis", "\u5730\u56f3", "\u5165\u53e3", "\u53f3"},
+        {"windows-1251", "\u043a\u0430\u0440\u0442\u0430", "\u043d\u043e\u0432\u043e\u0441\u0442\u0438",
+         "\u043f\u0440\u0430\u0432\u0430\u044f"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const Charset cs = Charset::forName(QLatin1String(c.charset));
+        const QString name = QString::fromUtf8(c.name), id = QString::fromUtf8(c.id),
+                      target = QString::fromUtf8(c.target);
+        const QByteArray before =
+            cs.encode(QStringLiteral("<html><head><meta charset=\"%1\"></head><body>\n"
+                                     "<img src=\"pic.png\" usemap=\"#%2\">\n")
+                          .arg(QLatin1String(c.charset), name));
+        const QByteArray map = cs.encode(QStringLiteral("<map name=\"%1\"><area shape=\"rect\" coords=\"50,50,250,200\" "
+                                                        "href=\"a.html\" id=\"%2\" target=\"%3\"></map>")
+                                             .arg(name, id, target));
+        const QByteArray after = "\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + map + after);
+        ASSERT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, name);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"ID"), id);
+        EXPECT_EQ(doc->attributes[0].value(u"TARGET"), target);
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code = cs.encode(
+            QStringLiteral("<MAP NAME=\"%1\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ID=\"%2\" "
+                           "TARGET=\"%3\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>")
+                .arg(name, id, target));
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path), before + code + after);
+        const QList<CaseDict> saved = mapsOf(path);
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0].value(u"name"), name);
+        EXPECT_EQ(saved[0].value(u"src"), QStringLiteral("pic.png"));
+    }
+}
+
+// A name typed in letters the page's charset lacks is written as character
+// references; read again, it keeps them as written, the IMG that names the
+// map so finds it, and the next Save writes the same name.
+TEST_F(SavePage, ANameTheCharsetLacksIsReadBackAsItsReferences)
+{
+    const QByteArray before = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
+                              "<img src=\"pic.png\" usemap=\"#&#22320;&#22259;\">\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QString path = write(QStringLiteral("p.html"), before + "<map name=\"m\"></map>" + after);
+    auto doc = open(path);
+    paletteedit::setMapName(*doc, htmlModule::trimHtml(QString::fromUtf8("\u5730\u56f3"), QStringLiteral("NAME")));
+    const QByteArray code = "<MAP NAME=\"&#22320;&#22259;\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    expectSaved(*doc, path, code);
+
+    auto again = open(path);
+    EXPECT_EQ(again->mapName, QStringLiteral("&#22320;&#22259;"));
+    EXPECT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+    again->setModified(true);
+    expectSaved(*again, path, code);
+    EXPECT_EQ(readBytes(path), before + code + after);
 }
 
 // ---- Refusals

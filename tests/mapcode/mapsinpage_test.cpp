@@ -63,6 +63,14 @@ TEST(GetMapsFromFile, RecordsTable)
          {"z||<AREA Z=\"1\">|||", "y||<AREA Y=\"1\">|||"}},
         {"a NAME cleaned of blanks no longer matches its USEMAP",
          "<MAP NAME=\"my map\"></MAP><IMG SRC=s USEMAP=\"#my map\">", {"mymap|||||"}},
+        {"names beyond ASCII stay as written and find their IMG",
+         "<img src=a usemap=\"#\u00dcbersicht\"><map name=\"\u00dcbersicht\"></map>"
+         "<map name=\"\u5730\u56f3\"></map><img src=b usemap=\"#\u5730\u56f3\">",
+         {"\u00dcbersicht|||a||", "\u5730\u56f3|||b||"}},
+        {"a name and a USEMAP match by the characters their references stand for",
+         "<map name=\"&Uuml;bersicht\"></map><img src=c usemap=\"#\u00dcbersicht\">"
+         "<img src=d usemap=\"#&#22320;&#x56f3;\"><map id=\"\u5730\u56f3\"></map>",
+         {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
         {"a map spelled in a script, a style or a comment is no map",
@@ -178,16 +186,14 @@ TEST(GetMapsFromFile, PageDeclaringUtf16Or32IsReadAsUtf8)
                                 + "<html><head><meta charset=\"iso-8859-1\"><title>\xc3\x9c" "ber</title>"
                                   "</head><body><p>\xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x98\x80</p>\n"
                                 + map
-                                + "\n<img src=\"bild-\xc3\xbc.gif\" usemap=\"#Strae\" width=\"40\" "
+                                + "\n<img src=\"bild-\xc3\xbc.gif\" usemap=\"#Stra\xc3\x9f" "e\" width=\"40\" "
                                   "height=\"30\"></body></html>\n";
         TempPage p(page);
         const MapsResult r = getMapsFromFile(p.path());
         ASSERT_TRUE(r.status.ok());
         ASSERT_EQ(r.maps.size(), 1);
         const CaseDict &m = r.maps[0];
-        // The NAME rule keeps ASCII letters only; that the rest was decoded
-        // right shows in the other values.
-        EXPECT_EQ(m.value(u"name"), QStringLiteral("Strae"));
+        EXPECT_EQ(m.value(u"name"), QString::fromUtf8("Stra\u00dfe"));
         EXPECT_EQ(m.value(u"encoding"), QStringLiteral("UTF-8"));
         EXPECT_EQ(m.value(u"lang"), QString::fromLatin1(c.lang));
         EXPECT_EQ(m.value(u"mapcode"), QString::fromUtf8(" title=\"Gr\u00f6\u00dfe \u2713\""));
@@ -236,7 +242,7 @@ TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
         "<map name=\"Stra\u00dfe\" title=\"Gr\u00f6\u00dfe \u2713\">\n"
         "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"caf\u00e9 \U0001F600\">\n</map>");
     const QString after = QString::fromUtf8(
-        "\n<img src=\"bild-\u00fc.gif\" usemap=\"#Strae\" width=\"40\" height=\"30\"></body></html>\n");
+        "\n<img src=\"bild-\u00fc.gif\" usemap=\"#Stra\u00dfe\" width=\"40\" height=\"30\"></body></html>\n");
     // What may stand in the page's head: none of it outranks the mark.
     struct Head {
         const char *what;
@@ -262,7 +268,7 @@ TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
             ASSERT_TRUE(r.status.ok());
             ASSERT_EQ(r.maps.size(), 1);
             const CaseDict &m = r.maps[0];
-            EXPECT_EQ(m.value(u"name"), QStringLiteral("Strae"));
+            EXPECT_EQ(m.value(u"name"), QString::fromUtf8("Stra\u00dfe"));
             EXPECT_EQ(m.value(u"encoding"), QString::fromLatin1(cs.name));
             EXPECT_EQ(m.value(u"lang"), QString::fromLatin1(h.lang));
             EXPECT_EQ(m.value(u"mapcode"), QString::fromUtf8(" title=\"Gr\u00f6\u00dfe \u2713\""));

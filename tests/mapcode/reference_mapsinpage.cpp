@@ -96,7 +96,7 @@ struct OpenMap {
 class MapSink : public TokenSink {
 public:
     std::vector<OpenMap> maps;
-    // The first IMG tag for each exact USEMAP value.
+    // The first IMG tag for each USEMAP value, its references decoded.
     QHash<QString, ImgInfo> imgs;
 
     void beginPass() override
@@ -110,8 +110,9 @@ public:
     void tag(TagToken &&t) override
     {
         if (t.nameIs(QLatin1String("IMG"))) {
-            if (const QString *use = t.find(u"USEMAP")) {
-                if (!imgs.contains(*use)) {
+            if (const QString *found = t.find(u"USEMAP")) {
+                const QString use = htmlModule::decodeReferences(*found);
+                if (!imgs.contains(use)) {
                     ImgInfo info;
                     if (const QString *src = t.find(u"SRC"))
                         info.src = *src;
@@ -121,7 +122,7 @@ public:
                     const QString *w = t.find(u"WIDTH");
                     if (w && !w->contains(u'%'))
                         info.width = *w;
-                    imgs.insert(*use, info);
+                    imgs.insert(use, info);
                 }
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
@@ -207,10 +208,11 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         rec.setValueAt(kMapcode, m.mapcode);
         rec.setValueAt(kCode, m.code);
         rec.setValueAt(kStop, QString::number(m.stop));
-        // The map's picture: the first IMG whose USEMAP is exactly "#" and the name.
+        // The map's picture: the first IMG whose USEMAP is "#" and the
+        // name, both with their references decoded.
         use.resize(0);
         use += u'#';
-        use += m.name;
+        use += htmlModule::decodeReferences(m.name);
         const auto img = sink.imgs.constFind(use);
         if (img != sink.imgs.constEnd()) {
             rec.setValueAt(kSrc, img->src);
