@@ -16,6 +16,9 @@ namespace htmlModule {
 // The map records of a page: one per map whose </MAP> was read, in file
 // order. Keys, in this order: "name", "start", "encoding", "lang",
 // "mapcode", "code", "stop", "src", "height", "width"; every value is text.
+// Where the scan could not keep a name or value of the map's MAP or AREA
+// tags whole (see kMaxTagText), one more key follows, "codeCut" = "1": the
+// map's code is not all there.
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and

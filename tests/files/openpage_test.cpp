@@ -367,10 +367,10 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
          "Can't open the file \"%2/img/text.png\"\n\nCould not open the image, and I don't know why. Sorry.", 0},
         {"twomaps.html", "<map name=\"a\"><area coords=\"1,2,3,4\"></map><map name=\"b\"></map>", "", 1},
         {"unterminated.html", "<map name=\"a\"><area coords=\"1,2,3,4\">", kNoMaps, 0},
-        // A tag beyond what the scanner holds is a page that cannot be read,
-        // and the scanner says why.
+        // A map with a value beyond what the scan holds could not be saved
+        // as it was: it is refused, and the alert says why.
         {"toolong.html", "<map name=\"a\"><area coords=\"1,2,3,4\" alt=\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"></map>",
-         "Can't open the file \"%1\"\n\nOne of the page's area tags has a name or value too long to read.", 0},
+         "Can't open the file \"%1\"\n\nOne of the map's tags has a name or value too long to read.", 0},
         // A coded size that no canvas can show; the image-size notice comes first.
         {"hugesize.html", onePage("<area coords=\"1,2,3,4\">", kPicture.toLatin1(),
                                   "width=\"2000000000\" height=\"2000000000\""),

@@ -81,6 +81,12 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
+// Whether the tag lost a name or value that was too long to keep.
+bool isCut(const TagToken &t)
+{
+    return t.find(u"ztr cut") != nullptr;
+}
+
 struct ImgInfo {
     QString src, height, width;
 };
@@ -91,6 +97,7 @@ struct OpenMap {
     qint64 stop = 0;
     QString mapcode;
     QString code;
+    bool cut = false;
 };
 
 class MapSink : public TokenSink {
@@ -132,11 +139,13 @@ public:
                 m_open.name = *id;
             m_open.start = t.start;
             m_open.mapcode = attributeText(t.attrs, true);
+            m_open.cut = isCut(t);
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
             appendAttributeText(m_open.code, t.attrs, false, QLatin1String("<AREA"),
                                 QLatin1String(">"));
+            m_open.cut = m_open.cut || isCut(t);
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             m_open.stop = t.stop;
             maps.push_back(std::move(m_open));
@@ -217,6 +226,8 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
             rec.setValueAt(kHeight, img->height);
             rec.setValueAt(kWidth, img->width);
         }
+        if (m.cut)
+            rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
     }
     return r;
 }
