@@ -203,9 +203,10 @@ private:
 
 // The records: for each map its positions and where its texts lie in the
 // block (name, mapcode, code and the cut mark one after the other; src,
-// height and width of its picture one after the other, -1 when no IMG names
-// the map). The cut mark is a null text, or "1" when a name or value of the
-// map's tags was too long to keep.
+// height, width and the cut mark of its picture one after the other, -1
+// when no IMG names the map). A cut mark is a null text, or "1" when a
+// name or value of the map's tags, or its picture's SRC, was too long to
+// keep.
 struct MapRecords::Data {
     struct Map {
         qint64 start;
@@ -259,7 +260,8 @@ public:
         if (t.nameIs(QLatin1String("IMG"))) {
             const QString *use = t.find(u"USEMAP");
             const QStringView key = use ? QStringView(*use).mid(1) : QStringView();
-            if (use && use->startsWith(u'#') && m_imgs.find(key) < 0) {
+            // A USEMAP too long to keep names no map.
+            if (use && use->startsWith(u'#') && m_imgs.find(key) < 0 && !t.valueCut(u"USEMAP")) {
                 const uint64_t at = text.size();
                 const QString *src = t.find(u"SRC");
                 const QString *height = t.find(u"HEIGHT");
@@ -271,6 +273,7 @@ public:
                     width = nullptr;
                 for (const QString *s : {src, height, width})
                     text.putText(s ? QStringView(*s) : QStringView(), !s);
+                putCutMark(src && t.valueCut(u"SRC"));
                 m_imgs.add(key, at);
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
@@ -420,14 +423,18 @@ CaseDict MapRecords::at(qsizetype i) const
     rec.setValueAt(kCode, d.text.text(next, &next));
     rec.setValueAt(kStop, positionText(m.stop));
     const bool codeCut = !d.text.text(next, &next).isNull();
+    bool srcCut = false;
     if (m.img >= 0) {
         next = size_t(m.img);
         rec.setValueAt(kSrc, d.text.text(next, &next));
         rec.setValueAt(kHeight, d.text.text(next, &next));
         rec.setValueAt(kWidth, d.text.text(next, &next));
+        srcCut = !d.text.text(next, &next).isNull();
     }
     if (codeCut) [[unlikely]]
         rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
+    if (srcCut) [[unlikely]]
+        rec.setValue(QStringLiteral("srcCut"), QStringLiteral("1"));
     return rec;
 }
 

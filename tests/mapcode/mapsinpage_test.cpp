@@ -301,9 +301,9 @@ TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
 }
 
 // A page with a value longer than the scan keeps gives its maps all the
-// same: the picture whose SRC was that long has only its head; a map whose
-// own tags lost a name or value says so; a long value anywhere else changes
-// nothing.
+// same: the picture whose SRC was that long has only its head, and says so;
+// a map whose own tags lost a name or value says so; an IMG whose USEMAP was
+// that long names no map; a long value anywhere else changes nothing.
 TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
 {
     const QByteArray over(kMaxTagText + 1, 'v');
@@ -317,7 +317,7 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
     } cases[] = {
         {"a picture written into its IMG as a data: address",
          "<img src=\"" + data + over + "\" width=20 height=10 usemap=#m><map name=m>" + area + "</map>",
-         {"m|" + dataHead + "|20|10|<AREA href=\"a\">|"}},
+         {"m|" + dataHead + "|20|10|<AREA href=\"a\">|srcCut=1"}},
         {"a long description and a long BODY attribute",
          "<meta name=description content=\"" + over + "\"><body onload='" + over
              + "'><img src=p.gif usemap=#m><map name=m>" + area + "</map>",
@@ -327,6 +327,9 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
              + "></map><map name=c><area alt=\"" + over + "\"></map>",
          {"a||||<AREA href=\"a\">|", "b|||||codeCut=1", "c||||<AREA alt=\"" + QString(kCutHead, u'v') + u'\u2026'
                                                        + "\">|codeCut=1"}},
+        {"an IMG whose USEMAP was cut names no map, not even one whose name was cut alike",
+         "<img src=x.gif usemap=\"#" + over + "\"><map name=\"#" + over + "\"></map>",
+         {QString(kCutHead - 1, u'v') + u'\u2026' + "|||||codeCut=1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

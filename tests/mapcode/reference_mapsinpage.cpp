@@ -81,14 +81,22 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
-// Whether the tag lost a name or value that was too long to keep.
+// Whether the tag lost a name or value that was too long to keep, and
+// whether that of attribute key was one.
 bool isCut(const TagToken &t)
 {
     return t.find(u"ztr cut") != nullptr;
 }
 
+bool valueCut(const TagToken &t, const QString &key)
+{
+    const QString *names = t.find(u"ztr cut");
+    return names && names->split(u' ').contains(key, Qt::CaseInsensitive);
+}
+
 struct ImgInfo {
     QString src, height, width;
+    bool srcCut = false;
 };
 
 struct OpenMap {
@@ -117,11 +125,14 @@ public:
     void tag(TagToken &&t) override
     {
         if (t.nameIs(QLatin1String("IMG"))) {
-            if (const QString *use = t.find(u"USEMAP")) {
+            const QString *use = t.find(u"USEMAP");
+            if (use && !valueCut(t, QStringLiteral("USEMAP"))) {
                 if (!imgs.contains(*use)) {
                     ImgInfo info;
-                    if (const QString *src = t.find(u"SRC"))
+                    if (const QString *src = t.find(u"SRC")) {
                         info.src = *src;
+                        info.srcCut = valueCut(t, QStringLiteral("SRC"));
+                    }
                     const QString *h = t.find(u"HEIGHT");
                     if (h && !h->contains(u'%'))
                         info.height = *h;
@@ -228,6 +239,8 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         }
         if (m.cut)
             rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
+        if (img != sink.imgs.constEnd() && img->srcCut)
+            rec.setValue(QStringLiteral("srcCut"), QStringLiteral("1"));
     }
     return r;
 }
