@@ -452,6 +452,7 @@ struct RawText {
     qsizetype viewLen = 0;
     qsizetype counted = 0;  // bytes counted so far
     qsizetype units = 0;    // the units they gave
+    bool decoding = false;  // counter has read some of them (and may hold part of a character)
     std::unique_ptr<Charset::Decoder> counter;
 
     void clear()
@@ -459,10 +460,16 @@ struct RawText {
         bytes.clear();
         view = nullptr;
         viewLen = 0;
-        if (counted) {
-            counted = 0;
-            units = 0;
+        if (counted)
+            resetCount();
+    }
+    void resetCount()
+    {
+        counted = 0;
+        units = 0;
+        if (decoding) {
             counter->reset();
+            decoding = false;
         }
     }
     bool empty() const { return viewLen == 0 && bytes.empty(); }
@@ -498,12 +505,20 @@ struct RawText {
     qsizetype utf8Units()
     {
         spill();
+        const char *p = bytes.data() + counted;
+        const qsizetype n = qsizetype(bytes.size()) - counted;
+        counted += n;
+        // ASCII before any other byte is a unit a byte (a long data:
+        // address is all ASCII).
+        if (!decoding && firstHighByte(p, n) == n) {
+            units += n;
+            return units;
+        }
         if (!counter)
             counter = std::make_unique<Charset::Decoder>(Charset::utf8());
+        decoding = true;
         QString part;
-        counter->decode(bytes.data() + counted, qsizetype(bytes.size()) - counted, 0, false, part,
-                        nullptr);
-        counted = qsizetype(bytes.size());
+        counter->decode(p, n, 0, false, part, nullptr);
         units += part.size();
         return units;
     }
@@ -512,11 +527,7 @@ struct RawText {
     {
         spill();
         std::string(bytes.data(), size_t(qMin(n, qsizetype(bytes.size())))).swap(bytes);
-        if (counted) {
-            counted = 0;
-            units = 0;
-            counter->reset();
-        }
+        resetCount();
     }
 };
 
