@@ -16,6 +16,11 @@ namespace htmlModule {
 // The map records of a page: one per map whose </MAP> was read, in file
 // order. Keys, in this order: "name", "start", "encoding", "lang",
 // "mapcode", "code", "stop", "src", "height", "width"; every value is text.
+// Where the scan could not keep a name or value whole (see kMaxTagText),
+// two more keys may follow, each "1": "codeCut" when the map's MAP or AREA
+// tags lost one, so that its code is not all there; "srcCut" when its
+// picture's SRC did, whose "src" is then only the head of the address.
+// (An IMG whose USEMAP is too long to keep names no map.)
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -36,6 +37,7 @@ const QString kHtml = QStringLiteral("html");
 const QString kXhtml = QStringLiteral("xhtml");
 const QString kLatin1 = QStringLiteral("iso-8859-1");
 const QString kUtf8 = QStringLiteral("UTF-8");
+const QString kCut = QStringLiteral("ztr cut");
 
 // Bytes read from the file at a time (less for a smaller file).
 constexpr qsizetype kBlockSize = 1024 * 1024;
@@ -452,6 +454,7 @@ struct RawText {
     qsizetype viewLen = 0;
     qsizetype counted = 0;  // bytes counted so far
     qsizetype units = 0;    // the units they gave
+    bool decoding = false;  // counter has read some of them (and may hold part of a character)
     std::unique_ptr<Charset::Decoder> counter;
 
     void clear()
@@ -459,10 +462,16 @@ struct RawText {
         bytes.clear();
         view = nullptr;
         viewLen = 0;
-        if (counted) {
-            counted = 0;
-            units = 0;
+        if (counted)
+            resetCount();
+    }
+    void resetCount()
+    {
+        counted = 0;
+        units = 0;
+        if (decoding) {
             counter->reset();
+            decoding = false;
         }
     }
     bool empty() const { return viewLen == 0 && bytes.empty(); }
@@ -494,21 +503,50 @@ struct RawText {
             spill();
         return viewLen ? view : bytes.data();
     }
-    // The UTF-8 units of bytes; flush at the end of the page, where an
-    // unfinished character still counts as one U+FFFD.
-    qsizetype utf8Units(bool flush)
+    // The UTF-8 units of the whole characters of bytes.
+    qsizetype utf8Units()
     {
         spill();
+        const char *p = bytes.data() + counted;
+        const qsizetype n = qsizetype(bytes.size()) - counted;
+        counted += n;
+        // ASCII before any other byte is a unit a byte (a long data:
+        // address is all ASCII).
+        if (!decoding && firstHighByte(p, n) == n) {
+            units += n;
+            return units;
+        }
         if (!counter)
             counter = std::make_unique<Charset::Decoder>(Charset::utf8());
+        decoding = true;
         QString part;
-        counter->decode(bytes.data() + counted, qsizetype(bytes.size()) - counted, 0, flush, part,
-                        nullptr);
-        counted = qsizetype(bytes.size());
+        counter->decode(p, n, 0, false, part, nullptr);
         units += part.size();
         return units;
     }
+    // Keeps the first n bytes only, in a buffer of their size.
+    void keepHead(qsizetype n)
+    {
+        spill();
+        std::string(bytes.data(), size_t(qMin(n, qsizetype(bytes.size())))).swap(bytes);
+        resetCount();
+    }
 };
+
+// How much of a name or value too long to keep is held for its head: as
+// many bytes as kCutHead units can take, so that decoding them gives at
+// least those units.
+constexpr qsizetype kCutHeadBytes = 4 * kCutHead;
+
+// The head of a value too long to keep: its first kCutHead units, without
+// a high surrogate at their end.
+void cutToHead(QString &value)
+{
+    if (value.size() > kCutHead)
+        value.truncate(kCutHead);
+    if (!value.isEmpty() && value.back().isHighSurrogate())
+        value.chop(1);
+}
 
 class Engine {
 public:
@@ -582,10 +620,6 @@ public:
         m_rawValue.spill();
         return more;
     }
-    // Byte mode, end of the page: the bytes of an unfinished UTF-8 character
-    // count as one more unit of the name or value they end. False when that
-    // makes it too long.
-    bool endOfBytes();
 
 private:
     // Tag: text between tags; Open: right after a "<"; Name to Space:
@@ -733,54 +767,59 @@ private:
         m_sink.tag(std::move(t));
     }
 
-    bool tooLong(qsizetype size)
-    {
-        if (size <= kMaxTagText)
-            return false;
-        status.error = ScanError::TagTooLong;
-        status.message = QStringLiteral("One of the page's %1 tags has a name or value too long to read.")
-                             .arg(nameText());
-        return true;
-    }
-    bool tooLong(RawText &raw, bool flush)
-    {
-        // A UTF-8 character has at least as many bytes as UTF-16 units.
-        const qsizetype size = raw.size();
-        if (size <= kMaxTagText)
-            return false;
-        return tooLong(m_form->utf8 ? raw.utf8Units(flush) : size);
-    }
-
-    // Appends a run of a wanted tag's attribute name or value; false when it
-    // has grown too long. Inline, as is RawText::append (see run).
+    // Appends a run of a wanted tag's attribute name or value; one that has
+    // grown beyond kMaxTagText is cut to its head, and no more of it is
+    // kept. Inline, as is RawText::append (see run).
     template <class In>
-    [[gnu::always_inline]] bool append(bool value, const typename In::Unit *p, qsizetype n)
+    [[gnu::always_inline]] void append(bool value, const typename In::Unit *p, qsizetype n)
     {
+        bool &cut = value ? m_valueCut : m_nameCut;
+        if (cut) [[unlikely]]
+            return;
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
             raw.append(reinterpret_cast<const char *>(p), n);
-            return raw.size() <= kMaxTagText || !tooLong(raw, false);
+            if (raw.size() > kMaxTagText) [[unlikely]]
+                cut = rawTooLong(raw);
         } else {
             QString &text = value ? m_value : m_attrName;
             text.append(reinterpret_cast<const QChar *>(p), n);
-            return !tooLong(text.size());
+            if (text.size() > kMaxTagText) [[unlikely]] {
+                text.truncate(kCutHead);
+                text.squeeze();
+                cut = true;
+            }
         }
+    }
+    // Whether the bytes of raw, more than kMaxTagText, come to more units
+    // than that; they are then cut to the bytes of their head.
+    [[gnu::noinline]] bool rawTooLong(RawText &raw)
+    {
+        // A UTF-8 character has at least as many bytes as UTF-16 units.
+        if (m_form->utf8 && raw.utf8Units() <= kMaxTagText)
+            return false;
+        raw.keepHead(kCutHeadBytes);
+        return true;
     }
 
     void clearScratch()
     {
-        if (!m_attrName.isEmpty())
-            m_attrName.resize(0);
-        if (!m_value.isEmpty())
-            m_value.resize(0);
-        m_rawName.clear();
-        m_rawValue.clear();
+        clearName();
+        clearValue();
     }
     void clearName()
     {
         if (!m_attrName.isEmpty())
             m_attrName.resize(0);
         m_rawName.clear();
+        m_nameCut = false;
+    }
+    void clearValue()
+    {
+        if (!m_value.isEmpty())
+            m_value.resize(0);
+        m_rawValue.clear();
+        m_valueCut = false;
     }
 
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
@@ -788,6 +827,11 @@ private:
     bool fill(QString &out, RawText &raw);
     static bool fill(QString &out, QString &text);
     void storeAttribute(bool valueless);
+    // The token's attributes whose values were cut change: the one at
+    // index now holds a value that was (cut) or was not.
+    void markCut(size_t index, bool cut);
+    // Puts "ztr cut" at the end of a token that lost a name or value.
+    void addCutKey();
     // The position of the token's attribute n among those before it, by
     // its name, or -1 when it is the first of its name.
     int earlierAttribute(size_t n);
@@ -929,6 +973,14 @@ private:
     QString m_value;
     RawText m_rawName;
     RawText m_rawValue;
+    // The name or value being read has grown too long: only its head is
+    // held, and the rest of it is read past.
+    bool m_nameCut = false;
+    bool m_valueCut = false;
+    // In the token: the places of the attributes whose values were cut, and
+    // whether an attribute was left out for its name.
+    std::vector<size_t> m_cutValues;
+    bool m_cutName = false;
     std::unique_ptr<Charset::Decoder> m_utf8;  // for names and values beyond ASCII
     TagToken m_token;
     std::vector<std::pair<QString, QString>> m_spare;
@@ -1072,6 +1124,14 @@ void Engine::storeAttribute(bool valueless)
     // (see widen) needs no cleaning.
     QString written;
     const bool plain = m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+    if (m_nameCut || key.size() > kMaxTagText) [[unlikely]] {
+        // A name that long is none the program knows: the attribute is
+        // left out, and the tag marked as having lost one.
+        key = QString();
+        m_cutName = true;
+        drop();
+        return;
+    }
     const bool keyClean = plain || alreadyClean(key, QString());
     if (!keyClean) {
         written = QString(key.constData(), key.size());
@@ -1082,6 +1142,7 @@ void Engine::storeAttribute(bool valueless)
         return;
     }
     QString &value = attrs.back().second;
+    bool cut = false;
     if (valueless) {
         // The TAB written into the reused buffer rather than shared, so
         // that the buffer stays free for the next value.
@@ -1089,19 +1150,55 @@ void Engine::storeAttribute(bool valueless)
         value.data()[0] = u'\t';
     } else {
         const bool plain = m_form ? fill(value, m_rawValue) : fill(value, m_value);
+        // A value too long to keep stands as its head, cleaned, and "…".
+        // (Decoded, the bytes of a UTF-8 value may turn out too long only
+        // here, by an unfinished character at their end.)
+        cut = m_valueCut || value.size() > kMaxTagText;
+        if (cut) [[unlikely]] {
+            cutToHead(value);
+            value.squeeze();
+        }
         const QString &name = keyClean ? key : written;
         if (!alreadyClean(value, name, plain))
             value = trimHtml(value, name);
+        if (cut) [[unlikely]]
+            value += QChar(u'\u2026');
     }
     // A name seen before keeps its place and spelling and takes the new
     // value. A META tag, which only ever declares the charset, keeps the
     // first value, as browsers read it.
     const int seen = earlierAttribute(attrs.size() - 1);
     if (seen >= 0) {
-        if (!nameIs("META"))
+        if (!nameIs("META")) {
             attrs[size_t(seen)].second.swap(value);
+            if (cut || !m_cutValues.empty()) [[unlikely]]
+                markCut(size_t(seen), cut);
+        }
         drop();
+    } else if (cut) [[unlikely]] {
+        markCut(attrs.size() - 1, true);
     }
+}
+
+void Engine::markCut(size_t index, bool cut)
+{
+    const auto at = std::find(m_cutValues.begin(), m_cutValues.end(), index);
+    if (cut && at == m_cutValues.end())
+        m_cutValues.push_back(index);
+    else if (!cut && at != m_cutValues.end())
+        m_cutValues.erase(at);
+}
+
+void Engine::addCutKey()
+{
+    std::sort(m_cutValues.begin(), m_cutValues.end());
+    QString names;
+    for (const size_t i : m_cutValues) {
+        if (!names.isEmpty())
+            names += u' ';
+        names += m_token.attrs[i].first;
+    }
+    m_token.attrs.emplace_back(kCut, names);
 }
 
 int Engine::earlierAttribute(size_t n)
@@ -1137,6 +1234,8 @@ void Engine::newToken()
     m_attrIndex.clear();
     m_token.start = 0;
     m_token.stop = 0;
+    m_cutValues.clear();
+    m_cutName = false;
 }
 
 QString Engine::nameLike(const QString &known) const
@@ -1169,20 +1268,6 @@ QString Engine::cachedName()
     if (m_names.size() < 16)
         m_names.push_back(name);
     return name;
-}
-
-bool Engine::endOfBytes()
-{
-    if (!m_kept || !m_form->utf8)
-        return true;
-    switch (m_state) {
-    case State::Attribute:
-    case State::AfterName: return !tooLong(m_rawName, true);
-    case State::Single:
-    case State::Double:
-    case State::Space: return !tooLong(m_rawValue, true);
-    default: return true;
-    }
 }
 
 void Engine::finishTag(qint64 p)
@@ -1252,6 +1337,8 @@ void Engine::finishTag(qint64 p)
     }
     if (isXml || isHtml || nameIs("META"))
         return;
+    if (m_cutName || !m_cutValues.empty()) [[unlikely]]
+        addCutKey();
     m_token.stop = p;
     m_sink.tag(std::move(m_token));
     newToken();
@@ -1533,8 +1620,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 // is read as a name, which the Slash state keeps or drops.
                 storeAttribute(true);
                 clearName();
-                if (!append<In>(false, u + i, 1))
-                    return false;
+                append<In>(false, u + i, 1);
                 m_state = State::Slash;
                 ++i;
             } else {
@@ -1543,8 +1629,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 constexpr unsigned ends = bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash);
                 while (j < n && !(bit(in.cls(u[j])) & ends))
                     ++j;
-                if (!append<In>(false, u + i, j - i))
-                    return false;
+                append<In>(false, u + i, j - i);
                 i = j;
             }
             break;
@@ -1591,8 +1676,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Double;
             } else if (k != kBlank) {
                 // An unquoted value starts here.
-                m_value.resize(0);
-                m_rawValue.clear();
+                clearValue();
                 m_state = State::Space;
                 break;
             }
@@ -1605,8 +1689,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             const uint8_t quote = m_state == State::Single ? kApos : kQuot;
             const qsizetype j = in.findQuote(u + i, n - i, quote);
             const qsizetype runEnd = j < 0 ? n : i + j;
-            if (m_kept && runEnd > i && !append<In>(true, u + i, runEnd - i))
-                return false;
+            if (m_kept && runEnd > i)
+                append<In>(true, u + i, runEnd - i);
             if (j < 0)
                 return true;
             i = runEnd + 1;
@@ -1618,8 +1702,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             qsizetype j = i;
             while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kBlank))))
                 ++j;
-            if (m_kept && j > i && !append<In>(true, u + i, j - i))
-                return false;
+            if (m_kept && j > i)
+                append<In>(true, u + i, j - i);
             if (j == n)
                 return true;
             if (in.cls(u[j]) == kClose) {
@@ -1852,6 +1936,23 @@ CaseDict TagToken::toCaseDict() const
     return dictOf(*this);
 }
 
+bool TagToken::isCut() const
+{
+    return find(kCut) != nullptr;
+}
+
+bool TagToken::valueCut(QStringView key) const
+{
+    const QString *names = find(kCut);
+    if (!names)
+        return false;
+    for (const QStringView name : QStringView(*names).tokenize(u' ', Qt::SkipEmptyParts)) {
+        if (casekey::same(name, key))
+            return true;
+    }
+    return false;
+}
+
 QString positionText(qint64 pos)
 {
     if (pos < 0)
@@ -1988,8 +2089,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
             }
             bool more;
             if (bytes) {
-                more = got > 0 ? engine.feedBytes(block.constData(), qsizetype(got), base)
-                               : engine.endOfBytes();
+                more = got == 0 || engine.feedBytes(block.constData(), qsizetype(got), base);
             } else {
                 text.resize(0);  // keeps the buffer for the next block
                 offsets.clear();

@@ -55,6 +55,15 @@
 // cleaned value, TAB for a value-less attribute), then "ztr stop". The
 // internal keys are the only ones with a blank in their name.
 //
+// A name or value of a wanted tag longer than kMaxTagText UTF-16 units (a
+// picture written into its IMG as a data: address, a long META description)
+// is not kept, and the page reads on: an attribute whose name is that long
+// is left out, and a value that long stands as its first kCutHead units,
+// cleaned, and "…" (U+2026). Such a tag's token has "ztr cut" after its
+// attributes: the names of those whose values were cut, in their order,
+// separated by blanks (empty when only a name was too long). The scan
+// never holds more of such a text than kMaxTagText units.
+//
 // Bad input never crashes or hangs: malformed markup gives what the rules
 // find, and the few real failures come back as a ScanError.
 
@@ -73,7 +82,7 @@ enum class ScanError {
     None,
     CannotOpen,   // the file could not be opened for reading
     CannotRead,   // a read failed part way
-    TagTooLong,   // a name or value of a wanted tag is beyond kMaxTagText
+    TagTooLong,   // an AREA of a code text has a name or value beyond kMaxTagText (the code reader's)
     Cancelled,    // the caller's cancel test answered true; tokens so far are kept
 };
 
@@ -84,8 +93,10 @@ struct ScanStatus {
 };
 
 // The longest attribute name or value (UTF-16 units) a wanted tag may hold.
-// Larger ones end the scan with TagTooLong instead of growing without bound.
+// Longer ones are cut to kCutHead units (see above) instead of growing
+// without bound.
 inline constexpr qsizetype kMaxTagText = qsizetype(8) * 1024 * 1024;
+inline constexpr qsizetype kCutHead = 64;
 
 struct ScanOptions {
     // Asked between blocks (about every 256 KiB); true ends the scan early.
@@ -170,6 +181,11 @@ struct TagToken {
     void set(const QString &key, const QString &value);
     // "ztr start", "ztr name", the attributes, "ztr stop".
     CaseDict toCaseDict() const;
+
+    // Whether a name or value of the tag was too long to keep ("ztr cut").
+    bool isCut() const;
+    // Whether the value of attribute key was: it then holds its head only.
+    bool valueCut(QStringView key) const;
 };
 
 // Receives the tag tokens of a scan as they are completed: renderHtml

@@ -150,6 +150,35 @@ TEST_F(SaveInto, ReplacesTheMapWhoseNameIsWrittenAsReferences)
                        "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
 }
 
+// A page with values longer than the scan keeps takes the map: over its
+// map of the same name, even one whose own code has such a value, after
+// the question, with every other byte as it was.
+TEST_F(SaveInto, PageWithValuesTooLongToKeepTakesTheMap)
+{
+    const QByteArray page = "<html><head><meta name=\"description\" content=\"" + QByteArray(9 * 1024 * 1024, 'd')
+                            + "\"></head><body>\n<img src=\"data:image/png;base64," + QByteArray(9 * 1024 * 1024, 'A')
+                            + "\" usemap=\"#nav\">\n<map name=\"nav\"><area shape=\"rect\" coords=\"1,1,2,2\" onclick=\""
+                            + QByteArray(9 * 1024 * 1024, 'c') + "\"></map>\n</body></html>\n";
+    const QString target = write(QStringLiteral("target.html"), page);
+    const qsizetype start = page.indexOf("<map name=\"nav\">");
+    const qsizetype stop = page.indexOf("</map>", start) + 6;
+    choose(target);
+    settings->compareCode = false;
+    int questions = 0;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        ++questions;
+        dynamic_cast<replaceIntoWin &>(d).okBtn->click();
+    });
+    ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+    const QByteArray after = readBytes(target);
+    EXPECT_EQ(doc->page.originalStart, start + 1);
+    const QByteArray code = after.mid(start, doc->page.originalStop - start);
+    EXPECT_TRUE(code.startsWith("<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\"")) << code.constData();
+    EXPECT_TRUE(after == page.left(start) + code + page.mid(stop));
+}
+
 // Declining the replacement ends the command: the second map of the name
 // is not offered, the map is not inserted elsewhere, nothing changes.
 TEST_F(SaveInto, DecliningTheReplacementWritesNothing)

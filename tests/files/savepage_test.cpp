@@ -731,6 +731,32 @@ TEST_F(SavePage, PageWithSeveralMapsChangesOnlyTheDocumentsMap)
               doc->page.originalStop - before[1].value(u"stop").toLongLong());
 }
 
+// A page with values longer than the scan keeps (a picture written into it
+// as a data: address, a long description, a map with a long handler) has its
+// map saved as any other, with every byte around it as it was.
+TEST_F(SavePage, PagesWithValuesTooLongToKeepAreSavedWhole)
+{
+    const QByteArray before =
+        "<html><head><meta name=\"description\" content=\"" + QByteArray(9 * 1024 * 1024, 'd')
+        + "\"></head><body>\n<img src=\"data:image/png;base64," + QByteArray(9 * 1024 * 1024, 'A')
+        + "\" usemap=\"#real\">\n<map name=\"other\"><area shape=\"rect\" coords=\"1,1,2,2\" onclick=\""
+        + QByteArray(9 * 1024 * 1024, 'c') + "\"></map>\n";
+    const QByteArray real = "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\"></map>";
+    const QByteArray after = "\n</body></html>\n";
+    const QString path = write(QStringLiteral("p.html"), before + real + after);
+    auto doc = open(path, 1);
+    ASSERT_EQ(doc->mapName, QStringLiteral("real"));
+    EXPECT_EQ(doc->page.originalStart, before.size() + 1);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+    const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"x\">"
+                            "<AREA SHAPE=\"rect\" COORDS=\"50,50,250,200\" HREF=\"a.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    EXPECT_TRUE(readBytes(path) == before + code + after);
+    EXPECT_EQ(doc->page.originalStop, before.size() + code.size());
+}
+
 // Map markup spelled inside a script, a style or a comment is text, as in
 // a browser: the map opened is the real one, and after a nudge and a save
 // the page holds the new code in place of exactly its old code.

@@ -306,6 +306,56 @@ TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
     }
 }
 
+// A page with a value longer than the scan keeps gives its maps all the
+// same: the picture whose SRC was that long has only its head, and says so;
+// a map whose own tags lost a name or value says so; an IMG whose USEMAP was
+// that long names no map; a long value anywhere else changes nothing.
+TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
+{
+    const QByteArray over(kMaxTagText + 1, 'v');
+    const QByteArray data = "data:image/png;base64,";
+    const QString dataHead = QString::fromLatin1(data) + QString(kCutHead - data.size(), u'v') + u'\u2026';
+    const QByteArray area = "<area href=a>";
+    struct Case {
+        const char *what;
+        QByteArray page;
+        QStringList expected;  // name|src|width|height|code, then the keys beyond the ten
+    } cases[] = {
+        {"a picture written into its IMG as a data: address",
+         "<img src=\"" + data + over + "\" width=20 height=10 usemap=#m><map name=m>" + area + "</map>",
+         {"m|" + dataHead + "|20|10|<AREA href=\"a\">|srcCut=1"}},
+        {"a long description and a long BODY attribute",
+         "<meta name=description content=\"" + over + "\"><body onload='" + over
+             + "'><img src=p.gif usemap=#m><map name=m>" + area + "</map>",
+         {"m|p.gif|||<AREA href=\"a\">|"}},
+        {"a long MAP attribute, a long AREA value inside a map and outside any",
+         "<area alt=" + over + "><map name=a>" + area + "</map><map name=b title=" + over
+             + "></map><map name=c><area alt=\"" + over + "\"></map>",
+         {"a||||<AREA href=\"a\">|", "b|||||codeCut=1", "c||||<AREA alt=\"" + QString(kCutHead, u'v') + u'\u2026'
+                                                       + "\">|codeCut=1"}},
+        {"an IMG whose USEMAP was cut names no map, not even one whose name was cut alike",
+         "<img src=x.gif usemap=\"#" + over + "\"><map name=\"#" + over + "\"></map>",
+         {QString(kCutHead - 1, u'v') + u'\u2026' + "|||||codeCut=1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPage p(c.page);
+        const MapsResult r = getMapsFromFile(p.path());
+        ASSERT_TRUE(r.status.ok());
+        QStringList got;
+        for (const CaseDict &m : r.maps) {
+            QStringList more;
+            for (int i = 10; i < m.count(); ++i)
+                more << m.keyAt(i) + u'=' + m.valueAt(i);
+            got << QStringList{m.value(u"name"), m.value(u"src"), m.value(u"width"), m.value(u"height"),
+                               m.value(u"code"), more.join(u' ')}
+                       .join(u'|');
+        }
+        EXPECT_EQ(lines(got), lines(c.expected));
+        EXPECT_TRUE(findBodyTagInFile(p.path()).status.ok());
+    }
+}
+
 TEST(GetMapsFromFile, UnreadableFileIsATypedError)
 {
     QTemporaryDir dir;

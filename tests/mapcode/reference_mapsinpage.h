@@ -16,7 +16,9 @@ struct MapsResult {
     ScanStatus status;
     // One map record per map whose </MAP> was read, in file order. Keys, in
     // this order: "name", "start", "encoding", "lang", "mapcode", "code",
-    // "stop", "src", "height", "width"; every value is text.
+    // "stop", "src", "height", "width"; every value is text. Then "codeCut"
+    // ("1") when a MAP or AREA of the map lost a name or value, and "srcCut"
+    // when its picture's SRC was cut.
     QList<CaseDict> maps;
 };
 

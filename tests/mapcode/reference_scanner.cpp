@@ -436,8 +436,7 @@ inline qsizetype findEither(const uchar *p, qsizetype n, uchar a, uchar b)
 
 // ---------------------------------------------------------------------------
 
-// The bytes of a name or value of a wanted tag in byte mode and, once there
-// are enough of them to matter, how many UTF-16 units they come to.
+// The bytes of a name or value of a wanted tag in byte mode.
 //
 // Fast path: a name or value that lies within one read block is only
 // pointed at (view), not copied; it is copied into bytes when the block
@@ -446,20 +445,12 @@ struct RawText {
     std::string bytes;
     const char *view = nullptr;  // the part in the current block, after bytes
     qsizetype viewLen = 0;
-    qsizetype counted = 0;  // bytes counted so far
-    qsizetype units = 0;    // the units they gave
-    std::unique_ptr<Charset::Decoder> counter;
 
     void clear()
     {
         bytes.clear();
         view = nullptr;
         viewLen = 0;
-        if (counted) {
-            counted = 0;
-            units = 0;
-            counter->reset();
-        }
     }
     bool empty() const { return viewLen == 0 && bytes.empty(); }
     qsizetype size() const { return qsizetype(bytes.size()) + viewLen; }
@@ -489,20 +480,6 @@ struct RawText {
         if (!bytes.empty())
             spill();
         return viewLen ? view : bytes.data();
-    }
-    // The UTF-8 units of bytes; flush at the end of the page, where an
-    // unfinished character still counts as one U+FFFD.
-    qsizetype utf8Units(bool flush)
-    {
-        spill();
-        if (!counter)
-            counter = std::make_unique<Charset::Decoder>(Charset::utf8());
-        QString part;
-        counter->decode(bytes.data() + counted, qsizetype(bytes.size()) - counted, 0, flush, part,
-                        nullptr);
-        counted = qsizetype(bytes.size());
-        units += part.size();
-        return units;
     }
 };
 
@@ -579,10 +556,6 @@ public:
         m_rawValue.spill();
         return more;
     }
-    // Byte mode, end of the page: the bytes of an unfinished UTF-8 character
-    // count as one more unit of the name or value they end. False when that
-    // makes it too long.
-    bool endOfBytes();
 
 private:
     // Tag to Space: as ever. Open: right after a "<". AfterAttrName and
@@ -672,37 +645,17 @@ private:
         return k == packedWord("/MAP") || k == packedWord("BODY");
     }
 
-    bool tooLong(qsizetype size)
-    {
-        if (size <= kMaxTagText)
-            return false;
-        status.error = ScanError::TagTooLong;
-        status.message = QStringLiteral("One of the page's %1 tags has a name or value too long to read.")
-                             .arg(nameText());
-        return true;
-    }
-    bool tooLong(RawText &raw, bool flush)
-    {
-        // A UTF-8 character has at least as many bytes as UTF-16 units.
-        const qsizetype size = raw.size();
-        if (size <= kMaxTagText)
-            return false;
-        return tooLong(m_form->utf8 ? raw.utf8Units(flush) : size);
-    }
-
-    // Appends a run of a wanted tag's attribute name or value; false when it
-    // has grown too long.
+    // Appends a run of a wanted tag's attribute name or value. It is held
+    // whole: its length is judged when it is stored.
     template <class In>
-    bool append(bool value, const typename In::Unit *p, qsizetype n)
+    void append(bool value, const typename In::Unit *p, qsizetype n)
     {
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
             raw.append(reinterpret_cast<const char *>(p), n);
-            return !tooLong(raw, false);
         } else {
             QString &text = value ? m_value : m_attrName;
             text.append(reinterpret_cast<const QChar *>(p), n);
-            return !tooLong(text.size());
         }
     }
 
@@ -798,6 +751,10 @@ private:
     QString m_value;
     RawText m_rawName;
     RawText m_rawValue;
+    // For each attribute of the token, whether its value was cut; whether
+    // one was left out for its name.
+    std::vector<bool> m_valueCut;
+    bool m_cutName = false;
     std::unique_ptr<Charset::Decoder> m_utf8;  // for names and values beyond ASCII
     TagToken m_token;
     std::vector<std::pair<QString, QString>> m_spare;
@@ -881,6 +838,13 @@ void Engine::storeAttribute(bool valueless)
     }
     QString &key = attr.first;
     m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+    // A name longer than kMaxTagText leaves its attribute out.
+    if (key.size() > kMaxTagText) {
+        m_cutName = true;
+        key = QString();
+        m_spare.push_back(std::move(attr));
+        return;
+    }
     // The value is cleaned by the name as written.
     QString written;
     const bool keyClean = alreadyClean(key, QString());
@@ -893,6 +857,7 @@ void Engine::storeAttribute(bool valueless)
         return;
     }
     QString &value = attr.second;
+    bool cut = false;
     if (valueless) {
         // The TAB written into the reused buffer rather than shared, so
         // that the buffer stays free for the next value.
@@ -900,21 +865,35 @@ void Engine::storeAttribute(bool valueless)
         value.data()[0] = u'\t';
     } else {
         m_form ? fill(value, m_rawValue) : fill(value, m_value);
+        // A value longer than kMaxTagText: its first kCutHead units (no
+        // high surrogate last), cleaned, and "…".
+        cut = value.size() > kMaxTagText;
+        if (cut) {
+            value = value.left(kCutHead);
+            if (!value.isEmpty() && value.back().isHighSurrogate())
+                value.chop(1);
+        }
         const QString &name = keyClean ? key : written;
         if (!alreadyClean(value, name))
             value = trimHtml(value, name);
+        if (cut)
+            value += QChar(0x2026);
     }
     // A name seen before keeps its place and spelling and takes the new
     // value; in a META tag it keeps its first value, as browsers read it.
-    for (auto &a : m_token.attrs) {
+    for (size_t i = 0; i < m_token.attrs.size(); ++i) {
+        auto &a = m_token.attrs[i];
         if (sameText(a.first, key)) {
-            if (!nameIs("META"))
+            if (!nameIs("META")) {
                 a.second.swap(value);
+                m_valueCut[i] = cut;
+            }
             m_spare.push_back(std::move(attr));
             return;
         }
     }
     m_token.attrs.push_back(std::move(attr));
+    m_valueCut.push_back(cut);
 }
 
 void Engine::newToken()
@@ -928,6 +907,8 @@ void Engine::newToken()
     m_token.attrs.clear();
     m_token.start = 0;
     m_token.stop = 0;
+    m_valueCut.clear();
+    m_cutName = false;
 }
 
 QString Engine::nameLike(const QString &known) const
@@ -949,20 +930,6 @@ QString Engine::cachedName()
     if (m_names.size() < 16)
         m_names.push_back(name);
     return name;
-}
-
-bool Engine::endOfBytes()
-{
-    if (!m_kept || !m_form->utf8)
-        return true;
-    switch (m_state) {
-    case State::Attribute:
-    case State::AfterAttrName: return !tooLong(m_rawName, true);
-    case State::Single:
-    case State::Double:
-    case State::Space: return !tooLong(m_rawValue, true);
-    default: return true;
-    }
 }
 
 void Engine::finishTag(qint64 p)
@@ -1056,6 +1023,16 @@ void Engine::finishTag(qint64 p)
     }
     if (isXml || isHtml || nameIs("META"))
         return;
+    // A tag that lost a name or value says so, and names the attributes
+    // whose values were cut.
+    QStringList cut;
+    // (The "/" of "/>" joins without a value, past the flags.)
+    for (size_t i = 0; i < m_valueCut.size(); ++i) {
+        if (m_valueCut[i])
+            cut << m_token.attrs[i].first;
+    }
+    if (m_cutName || !cut.isEmpty())
+        m_token.attrs.emplace_back(QStringLiteral("ztr cut"), cut.join(u' '));
     m_token.stop = p;
     m_sink.tag(std::move(m_token));
     newToken();
@@ -1327,8 +1304,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank)))
                        && in.unit(u[j]) != u'/')
                     ++j;
-                if (!append<In>(false, u + i, j - i))
-                    return false;
+                append<In>(false, u + i, j - i);
                 i = j;
             }
             break;
@@ -1398,8 +1374,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             const uint8_t quote = m_state == State::Single ? kApos : kQuot;
             const qsizetype j = in.findQuote(u + i, n - i, quote);
             const qsizetype runEnd = j < 0 ? n : i + j;
-            if (m_kept && runEnd > i && !append<In>(true, u + i, runEnd - i))
-                return false;
+            if (m_kept && runEnd > i)
+                append<In>(true, u + i, runEnd - i);
             if (j < 0)
                 return true;
             i = runEnd + 1;
@@ -1411,8 +1387,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             qsizetype j = i;
             while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kBlank))))
                 ++j;
-            if (m_kept && j > i && !append<In>(true, u + i, j - i))
-                return false;
+            if (m_kept && j > i)
+                append<In>(true, u + i, j - i);
             if (j == n)
                 return true;
             if (in.cls(u[j]) == kClose) {
@@ -1613,8 +1589,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
             }
             bool more;
             if (bytes) {
-                more = got > 0 ? engine.feedBytes(block.constData(), qsizetype(got), base)
-                               : engine.endOfBytes();
+                more = got == 0 || engine.feedBytes(block.constData(), qsizetype(got), base);
             } else {
                 text.resize(0);  // keeps the buffer for the next block
                 offsets.clear();

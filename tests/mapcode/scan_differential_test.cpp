@@ -560,15 +560,15 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
             ASSERT_TRUE(sameOutput(page));
         }
     }
-    // A value spanning whole blocks, and one beyond the longest allowed
-    // (counted in UTF-16 units, so two-byte characters make it fit).
+    // A value spanning whole blocks, and names and values beyond the longest
+    // kept (counted in UTF-16 units, so two-byte characters make them fit).
     for (const QByteArray &unit : {QByteArray("v"), QByteArray("\xc3\xa9")}) {
-        const qsizetype count = htmlModule::kMaxTagText / unit.size() + 5;
+        const QByteArray beyond = unit.repeated(htmlModule::kMaxTagText / unit.size() + 5);
         QByteArray page = "<meta charset=utf-8><map name=a title=\"";
-        page += unit.repeated(count);
+        page += beyond;
         page += "\"><area href=x></map><img usemap=#a src=\"";
         page += unit.repeated(block / unit.size() * 2 + 3);
-        page += "\">";
+        page += "\"><img usemap=#b src=" + beyond + "><map name=b><area " + beyond + "=1 href=y></map>";
         SCOPED_TRACE(unit.size());
         ASSERT_TRUE(sameOutput(page, QString()));
     }

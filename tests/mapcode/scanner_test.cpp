@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <malloc.h>
+
 using namespace htmlModule;
 using namespace scantest;
 
@@ -178,22 +181,6 @@ TEST(ScannerStringModeMore, TokenListGivesTheSameTokensEveryWay)
     EXPECT_TRUE(TokenList().isEmpty());
 }
 
-TEST(ScannerStringModeMore, HugeValueIsATypedErrorNotAGrowingToken)
-{
-    QString big = QStringLiteral("<AREA ALT=\"");
-    big += QString(kMaxTagText + 10, u'x');
-    big += QStringLiteral("\">");
-    const ScanResult r = renderHtml(QString(), big);
-    EXPECT_EQ(r.status.error, ScanError::TagTooLong);
-    EXPECT_FALSE(r.status.message.isEmpty());
-    EXPECT_EQ(r.tokens.size(), 1);  // the header only
-
-    // The same length in a tag nobody wants costs nothing and is no error.
-    QString other = big;
-    other.replace(1, 4, QStringLiteral("SPAN"));
-    EXPECT_TRUE(renderHtml(QString(), other).status.ok());
-}
-
 TEST(ScannerStringModeMore, LongValuesComeThroughWhole)
 {
     // Values much longer than usual, each followed by short ones that
@@ -238,24 +225,131 @@ TEST(ScannerStringModeMore, TagsOfManyAttributesOfTheSameNamesKeepEachOne)
     EXPECT_EQ(lines(scanString(source)), lines(expected));
 }
 
-TEST(ScannerFileMode, LongUtf8ValueCountsUtf16Units)
+// A tag token as its name and attributes without positions, a value longer
+// than a line can show as its length and first unit, and what was cut.
+QString shapeOf(const CaseDict &t)
 {
-    // Twice as many bytes as the limit, but only as many characters; one
-    // more character, or an unfinished one at the end of the page, is too many.
-    const QByteArray head("<meta charset=utf-8><MAP NAME=\"");
-    const QByteArray chars = QByteArray("\xc3\xa9").repeated(kMaxTagText);
-    struct Case { QByteArray tail; ScanError want; };
-    const Case cases[] = {
-        {"\"></MAP>", ScanError::None},
-        {"\xc3\xa9\"></MAP>", ScanError::TagTooLong},
-        {"\xc3", ScanError::TagTooLong},
-    };
-    for (const auto &c : cases) {
-        const TempPage page(head + chars + c.tail);
-        EXPECT_EQ(renderHtml(page.path(), QString()).status.error, c.want) << c.tail.size();
+    QString s = t.value(u"ztr name");
+    for (const auto &[k, v] : t.entries()) {
+        if (k.contains(u' '))
+            continue;
+        s += u' ' + k + QStringLiteral("=\"")
+             + (v.size() > 200 ? QStringLiteral("%1 x%2").arg(v.front()).arg(v.size()) : v) + u'"';
     }
-    const TempPage shorter(head + chars.left(chars.size() - 2) + "\xc3");
-    EXPECT_TRUE(renderHtml(shorter.path(), QString()).status.ok());
+    if (t.hasKey(u"ztr cut"))
+        s += QStringLiteral(" cut(%1)").arg(t.value(u"ztr cut"));
+    return s;
+}
+
+QStringList shapesOf(const ScanResult &r)
+{
+    EXPECT_TRUE(r.status.ok()) << qPrintable(r.status.message);
+    QStringList out;
+    for (qsizetype i = 1; i < r.tokens.size(); ++i)
+        out << shapeOf(r.tokens[i]);
+    return out;
+}
+
+// Names and values of wanted tags longer than the scan keeps: the page reads
+// on, such a value stands as its head and "…", an attribute whose name is
+// that long is left out, and the token says what it lost. The same in string
+// mode and in file mode, where the bytes are held.
+TEST(ScannerLongTexts, NamesAndValuesTooLongToKeepAreCutAndTheScanReadsOn)
+{
+    const QString over(kMaxTagText + 1, u'x');
+    const QString head = QString(kCutHead, u'x') + u'\u2026';
+    const QString whole = QStringLiteral("x x%1").arg(kMaxTagText);
+    struct Case {
+        const char *what;
+        QString source;
+        QStringList expected;
+    } cases[] = {
+        {"a quoted value one unit too long; the next attribute and tag as ever",
+         "<AREA ALT=\"" + over + "\" HREF=y><AREA HREF=z>",
+         {"AREA ALT=\"" + head + "\" HREF=\"y\" cut(ALT)", "AREA HREF=\"z\""}},
+        {"a value of the longest length is kept whole",
+         "<AREA ALT=\"" + over.left(kMaxTagText) + "\">", {"AREA ALT=\"" + whole + "\""}},
+        {"an unquoted value runs to the tag's end",
+         "<IMG SRC=" + over + "><MAP NAME=m>", {"IMG SRC=\"" + head + "\" cut(SRC)", "MAP NAME=\"m\""}},
+        {"names that long, with and without a value, are left out",
+         "<AREA " + over + "=1 HREF=y " + over + ">", {"AREA HREF=\"y\" cut()"}},
+        {"a later value of the same name takes the place of a cut one, and the other way round",
+         "<IMG SRC=\"" + over + "\" src=a.gif><IMG SRC=b.gif ALT=" + over + " src='" + over + "'>",
+         {"IMG SRC=\"a.gif\"", "IMG SRC=\"" + head + "\" ALT=\"" + head + "\" cut(SRC ALT)"}},
+        {"the head is cleaned as the value would be",
+         "<MAP NAME=\"a b" + over + "\">", {"MAP NAME=\"ab" + head.mid(3) + "\" cut(NAME)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lines(shapesOf(renderHtml(QString(), c.source))), lines(c.expected));
+        const TempPage page(c.source.toUtf8());
+        EXPECT_EQ(lines(shapesOf(renderHtml(page.path(), QString()))), lines(c.expected));
+    }
+}
+
+// A UTF-8 value is as long as the UTF-16 units of its characters: twice as
+// many bytes as the limit may still be kept whole, and an unfinished
+// character at its end counts as one more. The head of one that is cut
+// ends on a whole character.
+TEST(ScannerLongTexts, Utf8ValuesAreMeasuredInUtf16Units)
+{
+    const QByteArray e = "\xc3\xa9";
+    const QByteArray smile = "\xf0\x9f\x98\x80";  // two UTF-16 units
+    const QString eHead = QString(kCutHead, QChar(0xe9)) + u'\u2026';
+    struct Case {
+        const char *what;
+        QByteArray value;
+        QString alt;  // empty: kept whole
+    } cases[] = {
+        {"as many characters as the limit", e.repeated(kMaxTagText), QString()},
+        {"one character more", e.repeated(kMaxTagText + 1), eHead},
+        {"an unfinished character after as many as the limit", e.repeated(kMaxTagText) + "\xc3", eHead},
+        {"a head that would end in half a surrogate pair", "a" + smile.repeated(kMaxTagText / 2),
+         "a" + QString::fromUtf8(smile.repeated(kCutHead / 2 - 1)) + u'\u2026'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempPage page("<meta charset=utf-8><AREA ALT=\"" + c.value + "\" HREF=y>");
+        const ScanResult r = renderHtml(page.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_EQ(r.tokens.size(), 2);
+        const CaseDict t = r.tokens[1];
+        EXPECT_EQ(t.value(u"HREF"), QStringLiteral("y"));
+        if (c.alt.isEmpty()) {
+            EXPECT_TRUE(t.value(u"ALT") == QString::fromUtf8(c.value));
+            EXPECT_FALSE(t.hasKey(u"ztr cut"));
+        } else {
+            EXPECT_EQ(t.value(u"ALT"), c.alt);
+            EXPECT_EQ(t.value(u"ztr cut"), QStringLiteral("ALT"));
+        }
+    }
+}
+
+// The memory the C library has handed out and not yet been given back.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// However long a value is, the scan holds no more of it than the longest
+// text it keeps: looked at between the blocks it reads.
+TEST(ScannerLongTexts, AValueFarBeyondTheLimitIsNeverHeldWhole)
+{
+    const qsizetype length = 5 * kMaxTagText;
+    const TempPage page("<img usemap=#m src=\"" + QByteArray(length, 'x') + "\"><map name=m></map>");
+    const size_t before = heapInUse();
+    size_t most = before;
+    ScanOptions o;
+    o.cancelRequested = [&] {
+        most = std::max(most, heapInUse());
+        return false;
+    };
+    const MapsResult r = getMapsFromFile(page.path(), o);
+    ASSERT_TRUE(r.status.ok());
+    ASSERT_EQ(r.maps.size(), 1);
+    EXPECT_EQ(r.maps[0].value(u"src"), QString(kCutHead, u'x') + u'\u2026');
+    EXPECT_LT(most - before, size_t(3 * kMaxTagText));
 }
 
 TEST(ScannerStringModeMore, CancelStopsEarly)
