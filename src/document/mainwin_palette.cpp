@@ -57,9 +57,12 @@ void mainWin::paletteFollowActivation()
 void mainWin::paletteFollowWindow()
 {
     // Only the palette's own document takes it along; a window moved in
-    // the background leaves it where it is, bound to its document.
+    // the background leaves it where it is, bound to its document. It does
+    // so also while another document opens: a window manager frames a
+    // window when it likes, and the palette placed beside this one before
+    // then was placed beside a frame that was only guessed.
     attrWin *p = app().attributes;
-    if (!p || p->wRef() != this || !isVisible() || app().inWork)
+    if (!p || p->wRef() != this || !isVisible())
         return;
     app().placeAttrWin(this, p->snapped);
 }

@@ -271,8 +271,13 @@ TEST_F(Following, TheNewPaletteDocksBesideTheFirstDocumentAndShows)
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
 
-    // Moving its document takes it along.
+    // Moving its document takes it along, also while another document is
+    // being opened (a window manager frames a window when it likes).
     moveWindow(doc, doc->pos() + QPoint(30, 20));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+    application->inWork = true;
+    moveWindow(doc, doc->pos() + QPoint(5, 7));
+    application->inWork = false;
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
 }
 
