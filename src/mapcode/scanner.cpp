@@ -185,6 +185,13 @@ Declaration declarationOf(const QString &value)
     return d;
 }
 
+// As in browsers, a "<" opens a tag only before an ASCII letter, "!", "/"
+// or "?"; before anything else ("<-", "<=", "<1", "< ", "<é") it is text.
+inline bool opensTag(char16_t c)
+{
+    return isAsciiLetter(c) || c == u'!' || c == u'/' || c == u'?';
+}
+
 // The elements whose text holds no tags, as browsers read it: each runs from
 // the ">" of its start tag to its end tag, "<" and endTag in any letter case
 // followed by a blank, "/" or ">". (PLAINTEXT, which never ends, and
@@ -1329,7 +1336,7 @@ bool Engine::readOpen(const typename In::Unit *u, qsizetype i, const In &in)
             m_tagStart = in.pos(i);
             return true;
         }
-        if (k == kBlank || (unit >= u'0' && unit <= u'9')) {
+        if (!opensTag(unit)) {
             m_state = State::Tag;
             return true;
         }
@@ -1452,12 +1459,10 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Open;
                 break;
             }
-            // As in browsers, a "<" before a blank, a digit or another "<"
-            // is text (the second "<" is looked at next), and "<!--" opens
-            // a comment.
-            const uint8_t k = in.cls(u[i]);
+            // A "<" that opens no tag is text (a "<" after it is looked at
+            // next), and "<!--" opens a comment.
             const char16_t first = in.unit(u[i]);
-            if (k == kBlank || k == kOpen || (first >= u'0' && first <= u'9'))
+            if (!opensTag(first))
                 break;
             if (first == u'!' && in.unit(u[i + 1]) == u'-' && in.unit(u[i + 2]) == u'-') {
                 beginComment();

@@ -19,8 +19,9 @@
 // Like a browser it finds no tags in comments ("<!--" to "-->") or in the
 // text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME, NOEMBED and NOFRAMES
 // elements (to their end tag, any letter case), where a page may well spell
-// out map markup, and a "<" before a blank, a digit or another "<" opens no
-// tag. An unended comment or element runs to the end of the page.
+// out map markup, and a "<" opens a tag only before an ASCII letter, "!",
+// "/" or "?": before anything else ("<-", "<=", "< ", "<1", "<é") it is
+// text. An unended comment or element runs to the end of the page.
 //
 // Two modes:
 //  - file mode reads a page from disk in blocks and reports positions as

@@ -612,6 +612,24 @@ TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
     }
 }
 
+// A "<" before anything but an ASCII letter, "!", "/" or "?" is text, as in
+// a browser: the areas after "<-", "<é" or "(<)" stay in the map, and after
+// a nudge and a save the page holds them all, in place of exactly the old
+// code.
+TEST_F(SavePage, ALessThanThatOpensNoTagKeepsTheAreasAfterIt)
+{
+    const QByteArray before = "<html><body>\n<p>if a <= b</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
+    for (const QByteArray &text : {QByteArray("back <-"), QByteArray("caf\xc3\xa9 <\xc3\xa9"), QByteArray("(<)")}) {
+        SCOPED_TRACE(text.constData());
+        expectRealMapNudgedAndSaved(before,
+                                    "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\">"
+                                    + text + " <area shape=\"circle\" coords=\"150,75,20\" href=\"b.html\"></map>",
+                                    "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                                    "<AREA SHAPE=\"circle\" COORDS=\"151,75,20\" HREF=\"b.html\">"
+                                    "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+    }
+}
+
 // The elements other than SCRIPT and STYLE whose text browsers read as
 // text, each holding map code (as a page offering code to copy does): the
 // map opened is the real one after them, where its bytes are, and Save

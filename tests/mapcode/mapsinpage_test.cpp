@@ -75,6 +75,15 @@ TEST(GetMapsFromFile, RecordsTable)
          "<XMP><img src=x usemap=#real></xmp><iframe><map name=i></map></iframe><noframes><map name=nf>"
          "</map></noframes><map name=\"real\"><noembed><area n=1></noembed><area href=\"a.html\"></map>",
          {"real||<AREA href=\"a.html\">|||"}},
+        {"a < before anything but an ASCII letter, !, / or ? is text: every area stays in its map",
+         "<map name=\"a\"><area href=\"a.html\">back <- <area shape=\"circle\" href=\"b.html\"></map>"
+         "<map name=\"b\"><area href=\"a.html\">caf\xc3\xa9 <\xc3\xa9 <area href=\"b.html\"></map>"
+         "<map name=\"c\"><area href=\"a.html\">(<) <area href=\"b.html\"></map>",
+         {"a||<AREA href=\"a.html\"><AREA shape=\"circle\" href=\"b.html\">|||",
+          "b||<AREA href=\"a.html\"><AREA href=\"b.html\">|||", "c||<AREA href=\"a.html\"><AREA href=\"b.html\">|||"}},
+        {"a picture right after \"a <= b\" is found",
+         "<p>if a <= b <img src=\"pic.png\" usemap=\"#m\"></p><map name=\"m\"><area href=\"a.html\"></map>",
+         {"m||<AREA href=\"a.html\">|pic.png||"}},
         {"no maps at all", "<html><body><p>nothing</p></body></html>", {}},
         {"empty page", "", {}},
     };

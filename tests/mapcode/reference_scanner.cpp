@@ -1127,18 +1127,20 @@ bool Engine::textStep(char16_t c, uint8_t cls, qint64 p)
 {
     switch (m_state) {
     case State::Open:
-        // A "<" before a blank or a digit is text; of "<<" the second may
-        // open a tag.
-        if (cls == kBlank || (c >= u'0' && c <= u'9')) {
-            m_state = State::Tag;
-        } else if (cls == kOpen) {
-            m_tagStart = p;
-        } else {
+        // As the HTML tokenizer's tag open state: an ASCII letter starts a
+        // tag name, "!" markup, "/" an end tag, "?" a bogus comment that we
+        // read as a tag; anything else leaves the "<" as text. Of "<<" the
+        // second may open a tag.
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'!' || c == u'/' || c == u'?') {
             m_state = State::Name;
             m_nameLen = 0;
             m_nameOverflow = false;
             return false;
         }
+        if (cls == kOpen)
+            m_tagStart = p;
+        else
+            m_state = State::Tag;
         return true;
     case State::CommentStart:
         m_state = c == u'-' ? State::CommentStartDash : c == u'>' ? State::Tag : State::Comment;

@@ -18,7 +18,9 @@
 // browsers take (getMyEncoding). A page read as ISO-8859-1 without a
 // declaration is reported as "iso-8859-1" when its pass read a byte beyond
 // ASCII. An XML declaration of ISO-8859-1 after ASCII alone switches the
-// pass to ISO-8859-1 where it stands instead of starting it again.
+// pass to ISO-8859-1 where it stands instead of starting it again. A "<"
+// opens a tag only before an ASCII letter, "!", "/" or "?", as the
+// tokenizer's tag open state reads it.
 //
 // The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
 // names, the equals sign, quoted and unquoted values and blanks, and returns

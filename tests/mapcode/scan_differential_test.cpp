@@ -205,7 +205,7 @@ public:
         s += pick({"", " ", "\r\n", "\t"});
         s += pick({"map", "MAP", "Map", "area", "AREA", "aReA", "img", "IMG", "body", "BODY",
                    "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas",
-                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE",
+                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE", "-", "=", "\u00e9",
                    "title", "TextArea", "xmp", "iframe", "noembed", "NOFRAMES", "noscript", "plaintext"});
         const int attrs = int(m_rng() % 6);
         for (int i = 0; i < attrs; ++i) {
@@ -394,7 +394,8 @@ private:
         case 6: hidden(s, i); break;
         case 7:
             // A "<" that opens no tag, right before one that may.
-            s += word() + pick({"< ", "<1", "<<", "<\t", "<\r\n", "<<<", " <9", "<\f"});
+            s += word() + pick({"< ", "<1", "<<", "<\t", "<\r\n", "<<<", " <9", "<\f", "<-", " <= ", "(<)", "<\u00e9",
+                                "<.", "<&", "<\u65e5", "<>"});
             if (chance(0.5))
                 map(s, i);
             else
@@ -543,7 +544,7 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
                                   "<title/><map name=t></tItLe\n><xmp><AREA X=2></xmp/><iframe src=a>"
                                   "<img usemap=#d></IFRAME ><NoEmbed><AREA X=3></noembed><noframes>"
                                   "<AREA X=4></noFrames><TextArea\fx=1><body></textarea\f>"
-                                  "< 1<2<\f<<map name=d><area href=a></map>";
+                                  "< 1<2<\f<<-<=(<)<\xc3\xa9<.<&<map name=d><area href=a></map>";
     const struct {
         const char *head;
         QByteArray piece;

@@ -95,6 +95,9 @@ const StringCase kStringCases[] = {
     {"a < before a blank, a digit or another < opens no tag",
      u"a < b <map name=\"m\"> 1 <2 <<AREA X=1>< AREA Y=2><\tBODY>",
      {"map@7-20 name=\"m\"", "AREA@28-37 X=\"1\""}},
+    {"a < before any character but an ASCII letter, !, / or ? opens no tag, in the text of a SCRIPT too",
+     u"back <- <AREA X=1> a <= b <AREA X=2>(<)<\u00e9<AREA X=3><script>if (a <-b) s = '<p>';</script><AREA X=4>",
+     {"AREA@9-18 X=\"1\"", "AREA@27-36 X=\"2\"", "AREA@42-51 X=\"3\"", "AREA@90-99 X=\"4\""}},
     {"CR counts as a blank", u"<AREA\r\nSHAPE=rect\rCOORDS=1>",
      {"AREA@1-27 SHAPE=\"rect\" COORDS=\"1\""}},
     {"cleaning of names and values", u"<AREA ALT=\"  a\tb\r\n c  \" TABINDEX=\"x1y2\">",
@@ -650,6 +653,59 @@ TEST(ScannerFileMode, XmlDeclarationOfLatin1ReadsThePageOnce)
         EXPECT_EQ(r.passes, c.passes);
         ASSERT_EQ(r.tokens.size(), 5);  // BODY, MAP, AREA, /MAP
         EXPECT_EQ(r.tokens[3].value(u"ALT"), QString::fromUtf8(c.text));
+    }
+}
+
+// As in browsers, a "<" opens a tag only before an ASCII letter, "!", "/"
+// or "?"; before any other character it is text, and the AREA after it is
+// found. Before one that opens a tag, that tag (read to its ">") swallows
+// the "<area". In string mode and in file mode: UTF-8 and windows-1252
+// pages scanned as bytes, a UTF-16 page decoded.
+TEST(Scanner, ALessThanOpensATagOnlyBeforeALetterOrAMark)
+{
+    const struct {
+        const char16_t *after;  // what follows the "<"
+        bool opens;
+    } cases[] = {
+        {u" ", false}, {u"\t", false}, {u"1", false}, {u"<", false}, {u"-", false}, {u"=", false},
+        {u")", false}, {u".", false}, {u"\"", false}, {u"'", false}, {u">", false}, {u"&", false},
+        {u"_", false}, {u"\u00e9", false}, {u"\u0416", false}, {u"\u65e5", false}, {u"\U0001F600", false},
+        {u"a", true}, {u"Z", true}, {u"!", true}, {u"/", true}, {u"?", true},
+    };
+    const struct {
+        const char *what;
+        const char *charset;  // nullptr: string mode
+        QByteArray bom;
+    } modes[] = {
+        {"string mode", nullptr, {}},
+        {"UTF-8", "utf-8", {}},
+        {"windows-1252", "windows-1252", {}},
+        {"UTF-16LE", "UTF-16LE", QByteArray("\xff\xfe", 2)},
+    };
+    for (const auto &m : modes) {
+        for (const auto &c : cases) {
+            const QString after = QString::fromUtf16(c.after);
+            SCOPED_TRACE(std::string(m.what) + ", \"<" + after.toStdString() + "\"");
+            // A file-mode page declares the charset it is written in.
+            const QString page = QStringLiteral("<meta charset=\"%1\"><map name=\"m\"><area href=\"a.html\">x (<")
+                                     .arg(QLatin1String(m.charset ? m.charset : "utf-8"))
+                                 + after + QStringLiteral(" <area href=\"b.html\"></map>");
+            QStringList found;
+            const auto collect = [&](const ScanResult &r) {
+                EXPECT_TRUE(r.status.ok());
+                for (const CaseDict &t : r.tokens) {
+                    if (t.value(u"ztr name") == u"area")
+                        found << t.value(u"href");
+                }
+            };
+            if (!m.charset) {
+                collect(renderHtml(QString(), page));
+            } else {
+                const TempPage p(m.bom + Charset::forName(QString::fromLatin1(m.charset)).encode(page));
+                collect(renderHtml(p.path(), QString()));
+            }
+            EXPECT_EQ(lines(found), lines(c.opens ? QStringList{"a.html"} : QStringList{"a.html", "b.html"}));
+        }
     }
 }
 
