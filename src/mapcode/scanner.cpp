@@ -191,9 +191,12 @@ Declaration declarationOf(const QString &value)
 constexpr qint64 kMetaBytes = 1024;
 
 // The tags that may stand in a page's head, as browsers look for its META
-// tags: the first start tag of any other name ends the head.
+// tags: the first start tag of any other name ends the head, and so does
+// the first end tag of any other name but the first two (the end tag of
+// HEAD or HTML ends it).
 constexpr const char *kHeadTags[] = {"HTML", "HEAD",  "TITLE",  "META",     "LINK",
                                      "STYLE", "SCRIPT", "NOSCRIPT", "BASE", "OBJECT"};
+constexpr int kHeadOnlyStart = 2;
 
 // As in browsers, a "<" opens a tag only before an ASCII letter, "!", "/"
 // or "?"; before anything else ("<-", "<=", "<1", "< ", "<é") it is text.
@@ -852,14 +855,18 @@ private:
     }
 
     // The tag whose name is in the buffer ends the page's head when it is a
-    // start tag (its name begins with a letter) that cannot stand in a head.
+    // start tag (its name begins with a letter) or an end tag ("/" and a
+    // letter) that cannot stand in a head; a comment, a DOCTYPE, "<?"
+    // and text leave it as it is.
     [[gnu::noinline]] void leaveHeadUnlessHeadTag()
     {
-        if (!isAsciiLetter(m_name[0]))
+        const bool endTag = m_name[0] == u'/';
+        const int at = endTag ? 1 : 0;
+        if (m_nameLen <= at || !isAsciiLetter(m_name[at]))
             return;
         if (!m_nameOverflow) {
-            for (const char *tag : kHeadTags) {
-                if (nameEquals(m_name, m_nameLen, tag))
+            for (int t = endTag ? kHeadOnlyStart : 0; t < int(std::size(kHeadTags)); ++t) {
+                if (nameEquals(m_name + at, m_nameLen - at, kHeadTags[t]))
                     return;
             }
         }
@@ -1019,8 +1026,8 @@ private:
     bool m_kept = false;
     // The kept tag is a META, whose values are not cleaned.
     bool m_rawValues = false;
-    // No start tag but those of kHeadTags has been read: the page is still
-    // in its head.
+    // No tag but those of kHeadTags has been read: the page is still in
+    // its head.
     bool m_inHead = true;
     // The tag is a "/MAP" read past to its ">", which gives its token.
     bool m_endTag = false;

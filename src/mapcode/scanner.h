@@ -37,7 +37,8 @@
 //    declaration: in a META tag (see getMyEncoding) that starts in the
 //    page's first 1,024 bytes, or later while the page is still in its
 //    head (before any start tag but HTML, HEAD, TITLE, META, LINK, STYLE,
-//    SCRIPT, NOSCRIPT, BASE and OBJECT); else in an XML declaration, which
+//    SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of the
+//    last eight: "</head>" ends it); else in an XML declaration, which
 //    counts only as "<?xml" (in lower case) at the page's first byte, after
 //    any byte-order mark, and only then makes the page XHTML. The first
 //    META that counts and names a charset browsers know decides, over the

@@ -200,7 +200,8 @@ Declared declared(const QString &value)
 }
 
 // The names of the start tags a page's head may hold, as browsers looking
-// for its META charset read them; any other start tag ends the head.
+// for its META charset read them; any other start tag ends the head, and
+// so does an end tag of any other name, or of HTML or HEAD.
 const QStringList kHeadNames = {QStringLiteral("html"),   QStringLiteral("head"),  QStringLiteral("title"),
                                 QStringLiteral("meta"),   QStringLiteral("link"),  QStringLiteral("style"),
                                 QStringLiteral("script"), QStringLiteral("noscript"), QStringLiteral("base"),
@@ -764,14 +765,20 @@ private:
     }
 
     // After the name of any tag: a start tag that is none of kHeadNames
-    // ends the page's head.
+    // ends the page's head, and so does an end tag that is none of them
+    // but HTML and HEAD.
     void startTagRead()
     {
-        const QString name = nameText();
+        QString name = nameText();
+        const bool endTag = name.startsWith(u'/');
+        if (endTag)
+            name.remove(0, 1);
         if (name.isEmpty() || !((name[0] >= u'a' && name[0] <= u'z') || (name[0] >= u'A' && name[0] <= u'Z')))
             return;
-        if (m_nameOverflow || std::none_of(kHeadNames.begin(), kHeadNames.end(),
-                                           [&](const QString &h) { return sameText(name, h); }))
+        const auto isHead = [&](const QString &h) {
+            return sameText(name, h) && !(endTag && (h == u"html" || h == u"head"));
+        };
+        if (m_nameOverflow || std::none_of(kHeadNames.begin(), kHeadNames.end(), isHead))
             m_headOver = true;
     }
 

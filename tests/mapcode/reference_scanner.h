@@ -23,11 +23,11 @@
 // tokenizer's tag open state reads it.
 //
 // Later still, declarations count only where browsers take them: a META
-// tag that starts in the first 1,024 bytes or before any start tag that
-// cannot stand in a head, the first naming a charset browsers know
-// deciding (UTF-32 is none), over an XML declaration, which counts only as
-// "<?xml" at the page's start; the values of a META tag are read as
-// written.
+// tag that starts in the first 1,024 bytes or before any tag that cannot
+// stand in a head (an end tag of HTML or HEAD among them), the first
+// naming a charset browsers know deciding (UTF-32 is none), over an XML
+// declaration, which counts only as "<?xml" at the page's start; the
+// values of a META tag are read as written.
 //
 // The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
 // names, the equals sign, quoted and unquoted values and blanks, and returns

@@ -204,7 +204,8 @@ public:
         QString s = QStringLiteral("<");
         s += pick({"", " ", "\r\n", "\t"});
         s += pick({"map", "MAP", "Map", "area", "AREA", "aReA", "img", "IMG", "body", "BODY",
-                   "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas",
+                   "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas", "/head",
+                   "/TITLE", "/p",
                    "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE", "head", "LINK",
                    "base", "Object", "p", "?XML", "-", "=", "\u00e9",
                    "title", "TextArea", "xmp", "iframe", "noembed", "NOFRAMES", "noscript", "plaintext"});
@@ -480,6 +481,8 @@ const Form kForms[] = {
     {"META in the head after 1,024 bytes",
      "<html><head><title>" + QByteArray(1100, 't') + "</title><style>p {}</style><meta charset=\"windows-1252\">",
      "windows-1252", {}, true},
+    {"META after the head's end tag and 1,024 bytes, which names nothing",
+     "<html><head></head><!--" + QByteArray(1100, '-') + "--><meta charset=\"koi8-r\">", "iso-8859-1", {}, true},
     {"META in the body after 1,024 bytes, which names nothing",
      "<html><body><p>" + QByteArray(1100, 'x') + "</p><meta charset=\"koi8-r\">", "iso-8859-1", {}, true},
     {"XML declaration after a blank line, which names nothing",

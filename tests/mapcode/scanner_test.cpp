@@ -659,7 +659,8 @@ TEST(ScannerFileMode, XmlDeclarationOfLatin1ReadsThePageOnce)
 // A page's charset is declared where browsers take a declaration: a META
 // tag that starts in the page's first 1,024 bytes, or later while the page
 // is in its head (before any start tag but HTML, HEAD, TITLE, META, LINK,
-// STYLE, SCRIPT, NOSCRIPT, BASE and OBJECT); an XML declaration only as
+// STYLE, SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of
+// the last eight); an XML declaration only as
 // "<?xml" at the page's first byte, and a META that counts outranks it. The
 // first META naming a charset browsers know decides; one they do not know
 // (UTF-32 among them) is passed over. Each page has one area whose link and
@@ -739,9 +740,16 @@ TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
          koi8, "koi8-r", "html", koi8Text},
         {"a META at byte 1,025, after the head", startingAt("<body>", 1025) + "<meta charset=\"koi8-r\">", "",
          koi8, "iso-8859-1", "html", koi8AsLatin1},
-        {"the head's end tag leaves the page in its head",
-         "<html><head></head><!-- " + QByteArray(2000, '-') + " --><meta charset=\"koi8-r\">", "", koi8, "koi8-r",
-         "html", koi8Text},
+        {"a META after the head's end tag, past the first 1,024 bytes",
+         "<html><head></head><!-- " + QByteArray(2000, '-') + " --><meta charset=\"koi8-r\">", "", koi8,
+         "iso-8859-1", "html", koi8AsLatin1},
+        {"a META after the end tag of an element that cannot stand in a head",
+         "<html><head></p><!-- " + QByteArray(2000, '-') + " --><meta charset=\"koi8-r\">", "", koi8,
+         "iso-8859-1", "html", koi8AsLatin1},
+        {"a META in a head of text, a DOCTYPE and a comment, past the first 1,024 bytes",
+         "<!DOCTYPE html><html><head>" + QByteArray("some text ").repeated(60) + "<!-- " + QByteArray(500, '-')
+             + " --><meta charset=\"koi8-r\">",
+         "", koi8, "koi8-r", "html", koi8Text},
         {"a page as Save As writes it in XHTML",
          "<?xml version=\"1.0\" encoding=\"koi8-r\"?>\n" + zentarSaveAs, "\n</body></html>\n", koi8, "koi8-r",
          "xhtml", koi8Text},
