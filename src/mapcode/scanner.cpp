@@ -169,10 +169,11 @@ struct Declaration {
     // The label of a charset the page is read in: one browsers know, whose
     // bytes are ASCII's.
     QString label;
-    // A declaration all the same, of UTF-16 or UTF-32: one that the scan
-    // could read at all stands in ASCII bytes, so the page is not in that
-    // charset and is read as one that declares none. Later declarations are
-    // not consulted, as after any other.
+    // A declaration all the same, of UTF-16: one that the scan could read
+    // at all stands in ASCII bytes, so the page is not in that charset and
+    // is read as one that declares none. In a META tag it decides as any
+    // other, so later ones are not consulted. (UTF-32 is no label browsers
+    // know: it declares nothing at all.)
     bool unreadable = false;
 };
 
@@ -185,8 +186,27 @@ Declaration declarationOf(const QString &value)
     if (Charset::declaresPageCharset(label))
         d.label = label;
     else
-        d.unreadable = Charset::forName(label).isUtf16Or32();
+        d.unreadable = Charset::namesUtf16(label);
     return d;
+}
+
+// A META tag declares the charset when it starts in the page's first
+// bytes, this many, or later while the page is still in its head.
+constexpr qint64 kMetaBytes = 1024;
+
+// The tags that may stand in a page's head, as browsers look for its META
+// tags: the first start tag of any other name ends the head, and so does
+// the first end tag of any other name but the first two (the end tag of
+// HEAD or HTML ends it).
+constexpr const char *kHeadTags[] = {"HTML", "HEAD",  "TITLE",  "META",     "LINK",
+                                     "STYLE", "SCRIPT", "NOSCRIPT", "BASE", "OBJECT"};
+constexpr int kHeadOnlyStart = 2;
+
+// As in browsers, a "<" opens a tag only before an ASCII letter, "!", "/"
+// or "?"; before anything else ("<-", "<=", "<1", "< ", "<é") it is text.
+inline bool opensTag(char16_t c)
+{
+    return isAsciiLetter(c) || c == u'!' || c == u'/' || c == u'?';
 }
 
 // The elements whose text holds no tags, as browsers read it: each runs from
@@ -565,9 +585,15 @@ public:
     // The page has the XHTML namespace and declares no charset: UTF-8 as
     // long as its bytes are, even when they are all ASCII.
     bool charsetFromNamespace = false;
-    // A declaration of UTF-16 or UTF-32 has been met: the page declares no
-    // charset, and no later declaration counts.
-    bool declaredUnreadable = false;
+    // A META tag has decided the page's charset (of UTF-16 too, which
+    // declares none): no later META counts, nor does the XML declaration.
+    bool charsetFromMeta = false;
+    // The charset being read, ISO-8859-1 included, is the XML
+    // declaration's: a META tag that counts still outranks it.
+    bool charsetFromXml = false;
+    // The position of the page's first character, after any byte-order
+    // mark: only an XML declaration that starts there counts.
+    qint64 textStart = 1;
     bool mayRestart = true;
     // While the page declares no charset: the file offset of the first byte
     // beyond ASCII that this pass has read, -1 while there is none. (The
@@ -589,6 +615,7 @@ public:
         m_endTag = false;
         m_nameLen = 0;
         m_nameOverflow = false;
+        m_inHead = true;
         clearScratch();
         newToken();
         m_token.name = QString();
@@ -856,16 +883,40 @@ private:
 
     void nameComplete()
     {
+        if (m_inHead)
+            leaveHeadUnlessHeadTag();
         if (keptName()) {
             newToken();
             m_token.start = m_tagStart;
             m_token.name = cachedName();
             clearScratch();
             m_kept = true;
+            // A META tag is never handed on, and its values are read as
+            // written, as browsers read them for the charset.
+            m_rawValues = nameIs("META");
         } else {
             m_endTag = endTagWanted();
         }
         m_state = State::Attribute;
+    }
+
+    // The tag whose name is in the buffer ends the page's head when it is a
+    // start tag (its name begins with a letter) or an end tag ("/" and a
+    // letter) that cannot stand in a head; a comment, a DOCTYPE, "<?"
+    // and text leave it as it is.
+    [[gnu::noinline]] void leaveHeadUnlessHeadTag()
+    {
+        const bool endTag = m_name[0] == u'/';
+        const int at = endTag ? 1 : 0;
+        if (m_nameLen <= at || !isAsciiLetter(m_name[at]))
+            return;
+        if (!m_nameOverflow) {
+            for (int t = endTag ? kHeadOnlyStart : 0; t < int(std::size(kHeadTags)); ++t) {
+                if (nameEquals(m_name + at, m_nameLen - at, kHeadTags[t]))
+                    return;
+            }
+        }
+        m_inHead = false;
     }
 
     void finishTag(qint64 p);
@@ -891,6 +942,63 @@ private:
             return;
         }
         restart(label);
+    }
+
+    // The name of the ?XML tag in the buffer is "?xml" as written.
+    bool xmlWrittenInLowerCase() const
+    {
+        return m_nameLen == 4 && m_name[1] == u'x' && m_name[2] == u'm' && m_name[3] == u'l';
+    }
+    // The page's XML declaration (its ">" at p): the page is XHTML, and in
+    // the charset it names unless a byte-order mark or a META tag says
+    // otherwise. One of ISO-8859-1, in which a page that declares no
+    // charset is read when its bytes are not UTF-8, has the page read so
+    // and leaves it declaring none.
+    void xmlDeclaration(qint64 p)
+    {
+        lang = kXhtml;
+        if (charsetFromBom || charsetFromMeta)
+            return;
+        const QString *encAttr = m_token.find(u"encoding");
+        const Declaration d = encAttr ? declarationOf(*encAttr) : Declaration();
+        if (d.label.isEmpty())
+            return;
+        charsetFromXml = true;
+        if (Charset::sameCharset(d.label, kLatin1))
+            readOnAsLatin1(p);
+        else
+            adopt(d.label);
+    }
+    // A META tag that counts (the token): the first to name a charset
+    // browsers know decides, over an XML declaration too; one they do not
+    // know declares nothing, and a later META may still decide.
+    void metaDeclaration()
+    {
+        const Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
+        if (!d.label.isEmpty()) {
+            charsetFromMeta = true;
+            charsetFromXml = false;
+            adopt(d.label);
+        } else if (d.unreadable) {
+            // UTF-16: the page declares no charset after all, whatever its
+            // XML declaration named.
+            charsetFromMeta = true;
+            if (charsetFromXml)
+                readAsUndeclared();
+        }
+    }
+    // The page is read again from its first byte as one that declares no
+    // charset: taken for UTF-8 while its bytes are UTF-8.
+    void readAsUndeclared()
+    {
+        charsetFromXml = false;
+        if (!mayRestart)
+            return;
+        readingCharset = kUtf8;
+        declaredCharset.clear();
+        guessingUtf8 = true;
+        utf8Check = Charset::Utf8Check();
+        restartRequested = true;
     }
 
 public:
@@ -962,6 +1070,11 @@ private:
     int m_endTagMatched = 0;
     qint64 m_endTagStart = 0;
     bool m_kept = false;
+    // The kept tag is a META, whose values are not cleaned.
+    bool m_rawValues = false;
+    // No tag but those of kHeadTags has been read: the page is still in
+    // its head.
+    bool m_inHead = true;
     // The tag is a "/MAP" read past to its ">", which gives its token.
     bool m_endTag = false;
     char16_t m_name[kNameBuf] = {};
@@ -1159,7 +1272,7 @@ void Engine::storeAttribute(bool valueless)
             value.squeeze();
         }
         const QString &name = keyClean ? key : written;
-        if (!alreadyClean(value, name, plain))
+        if (!m_rawValues && !alreadyClean(value, name, plain))
             value = trimHtml(value, name);
         if (cut) [[unlikely]]
             value += QChar(u'\u2026');
@@ -1296,21 +1409,12 @@ void Engine::finishTag(qint64 p)
     const bool isXml = nameIs("?XML");
     const bool isHtml = nameIs("HTML");
     if (m_fileMode) {
-        if (isXml && lang == kHtml) {
-            lang = kXhtml;
-            const QString *encAttr = m_token.find(u"encoding");
-            const Declaration d = encAttr ? declarationOf(*encAttr) : Declaration();
-            // A byte-order mark outranks the declaration. One of
-            // ISO-8859-1, in which a page that declares no charset is read
-            // when its bytes are not UTF-8, has the page read so and leaves
-            // it declaring none, so that a later META still may.
-            if (!charsetFromBom && !d.label.isEmpty()) {
-                if (Charset::sameCharset(d.label, kLatin1))
-                    readOnAsLatin1(p);
-                else
-                    adopt(d.label);
-            }
-            declaredUnreadable |= d.unreadable;
+        if (isXml) {
+            // Only an XML declaration that is the page's first text, written
+            // "<?xml", makes it XHTML and may name its charset; any other
+            // "<?xml" is a comment to browsers.
+            if (m_token.start == textStart && xmlWrittenInLowerCase())
+                xmlDeclaration(p);
             return;
         }
         if (isHtml && lang == kHtml
@@ -1323,16 +1427,11 @@ void Engine::finishTag(qint64 p)
                 charsetFromNamespace = true;
             return;
         }
-        if (declaredCharset.isEmpty() && !declaredUnreadable && nameIs("META")) {
-            // The first META that declares a charset decides. A label
-            // browsers do not know declares nothing.
-            const Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
-            declaredUnreadable = d.unreadable;
-            if (!d.label.isEmpty()) {
-                adopt(d.label);
-                if (restartRequested)
-                    return;
-            }
+        if (!charsetFromMeta && (declaredCharset.isEmpty() || charsetFromXml) && nameIs("META")
+            && (m_token.start <= kMetaBytes || m_inHead)) {
+            metaDeclaration();
+            if (restartRequested)
+                return;
         }
     }
     if (isXml || isHtml || nameIs("META"))
@@ -1418,7 +1517,7 @@ bool Engine::readOpen(const typename In::Unit *u, qsizetype i, const In &in)
             m_tagStart = in.pos(i);
             return true;
         }
-        if (k == kBlank || (unit >= u'0' && unit <= u'9')) {
+        if (!opensTag(unit)) {
             m_state = State::Tag;
             return true;
         }
@@ -1541,12 +1640,10 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Open;
                 break;
             }
-            // As in browsers, a "<" before a blank, a digit or another "<"
-            // is text (the second "<" is looked at next), and "<!--" opens
-            // a comment.
-            const uint8_t k = in.cls(u[i]);
+            // A "<" that opens no tag is text (a "<" after it is looked at
+            // next), and "<!--" opens a comment.
             const char16_t first = in.unit(u[i]);
-            if (k == kBlank || k == kOpen || (first >= u'0' && first <= u'9'))
+            if (!opensTag(first))
                 break;
             if (first == u'!' && in.unit(u[i + 1]) == u'-' && in.unit(u[i + 2]) == u'-') {
                 beginComment();
@@ -1569,6 +1666,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 const uint8_t k = in.cls(c);
                 if (k == kClose) {
                     // A tag closed right after its name.
+                    if (m_inHead)
+                        leaveHeadUnlessHeadTag();
                     if (closedNameWanted())
                         shortToken(in.end(i));
                     m_state = afterName();
@@ -2023,6 +2122,10 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 engine.charsetFromBom = true;
                 engine.readingCharset = bom;
                 engine.declaredCharset = bom;
+                // The mark takes as many bytes as a character's smallest
+                // unit, but for UTF-8's three.
+                const Charset marked = Charset::forName(bom);
+                engine.textStart += marked.isUtf8() ? 3 : marked.minCharBytes();
             } else {
                 // Until the page declares a charset, it is taken for UTF-8,
                 // as browsers and the editors that write such pages take it.

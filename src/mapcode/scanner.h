@@ -19,8 +19,9 @@
 // Like a browser it finds no tags in comments ("<!--" to "-->") or in the
 // text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME, NOEMBED and NOFRAMES
 // elements (to their end tag, any letter case), where a page may well spell
-// out map markup, and a "<" before a blank, a digit or another "<" opens no
-// tag. An unended comment or element runs to the end of the page.
+// out map markup, and a "<" opens a tag only before an ASCII letter, "!",
+// "/" or "?": before anything else ("<-", "<=", "< ", "<1", "<é") it is
+// text. An unended comment or element runs to the end of the page.
 //
 // Two modes:
 //  - file mode reads a page from disk in blocks and reports positions as
@@ -31,22 +32,36 @@
 //    decoded block by block. A page that starts with a byte-order mark (UTF-8,
 //    UTF-16 or UTF-32 of either byte order) is read in that charset from the
 //    start, whatever it declares. Otherwise the page is taken for UTF-8
-//    until it declares its charset (XML declaration, the first META that
-//    names one, see getMyEncoding), and read again from its first byte in
-//    that charset when it is another. A page that declares none is read
-//    again as ISO-8859-1, from its first byte, once a byte turns out not
-//    to be UTF-8; while its bytes are UTF-8 and hold any beyond ASCII (or
-//    it has the XHTML namespace), it is reported as UTF-8. Read as
-//    ISO-8859-1, it is reported as "iso-8859-1" when it holds a byte beyond
-//    ASCII, so that its map is written back in the bytes it was read from,
-//    and as declaring nothing when it is plain ASCII. At most three
-//    passes. Labels mean what they mean to browsers (Charset); one browsers
-//    do not know declares nothing. A declared UTF-16 or UTF-32 declares
-//    nothing either, and no later META counts: the declaration itself was
-//    readable as ASCII, so the page is not in it. An XML declaration of
-//    ISO-8859-1 has the page read so from its first byte, still declaring
-//    nothing; when every byte before its end is ASCII, the pass reads on
-//    without starting again.
+//    until it declares its charset, and read again from its first byte in
+//    that charset when it is another. It declares it where browsers take a
+//    declaration: in a META tag (see getMyEncoding) that starts in the
+//    page's first 1,024 bytes, or later while the page is still in its
+//    head (before any start tag but HTML, HEAD, TITLE, META, LINK, STYLE,
+//    SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of the
+//    last eight: "</head>" ends it); else in an XML declaration, which
+//    counts only as "<?xml" (in lower case) at the page's first byte, after
+//    any byte-order mark, and only then makes the page XHTML. The first
+//    META that counts and names a charset browsers know decides, over the
+//    XML declaration too; one they do not know (UTF-32 among them) declares
+//    nothing, and a later META may still decide. Any other "<?xml" is
+//    nothing to the scan, as browsers read it as a comment. A page that
+//    declares none is read again as ISO-8859-1, from its first byte, once
+//    a byte turns out not to be UTF-8; while its bytes are UTF-8 and hold
+//    any beyond ASCII (or it has the XHTML namespace), it is reported as
+//    UTF-8. Read as ISO-8859-1, it is reported as "iso-8859-1" when it
+//    holds a byte beyond ASCII, so that its map is written back in the
+//    bytes it was read from, and as declaring nothing when it is plain
+//    ASCII. At most three passes. Labels mean what they mean to browsers
+//    (Charset). A META
+//    naming UTF-16 decides that the page declares nothing, whatever its XML
+//    declaration named, and no later META counts: the declaration itself
+//    was readable as ASCII, so the page is not in it; an XML declaration of
+//    UTF-16 or UTF-32 declares nothing. An XML declaration of ISO-8859-1
+//    has the page read so from its first byte, still declaring nothing, so
+//    that a META may; when every byte before its end is ASCII, the pass
+//    reads on without starting again. A META tag's values are read as
+//    written, its HTTP-EQUIV naming Content-Type only when it is exactly
+//    that (letter case aside).
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
@@ -225,8 +240,8 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
 
 // The charset label a META tag token declares, as browsers find it: its
-// CHARSET attribute, wherever it stands, else with HTTP-EQUIV "Content-Type"
-// the "charset=" in its CONTENT (blanks around the "=", the value in quotes
+// CHARSET attribute, wherever it stands, else with HTTP-EQUIV exactly
+// "Content-Type" (letter case aside) the "charset=" in its CONTENT (blanks around the "=", the value in quotes
 // without them, a quote left open naming none, an unquoted value ending at
 // a blank or ";"). Empty for any other token.
 QString getMyEncoding(const CaseDict &token);

@@ -56,6 +56,9 @@ public:
     // encoding, and names browsers do not know (UTF-7, UTF-32, EBCDIC,
     // misspellings) declare nothing.
     static bool declaresPageCharset(QStringView label);
+    // Whether label is one that browsers know as UTF-16's ("utf-16",
+    // "utf-16le", "unicode", "ucs-2", ...); "utf-32" is none they know.
+    static bool namesUtf16(QStringView label);
     // Whether a and b name the same charset.
     static bool sameCharset(const QString &a, const QString &b);
 

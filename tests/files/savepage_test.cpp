@@ -386,6 +386,70 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
     }
 }
 
+// A page's charset is the one its declarations name where browsers take
+// them: a META in the head, not an inline SVG's XML declaration further
+// down (which makes the page no XHTML either); not a META in the body after
+// the first 1,024 bytes (the page then declares nothing and keeps the bytes
+// of its map); a META over an XML declaration. The map's letters open as
+// browsers read them, and after a nudge Save writes them back as they were.
+TEST_F(SavePage, PagesAreSavedInTheCharsetOfTheDeclarationsBrowsersTake)
+{
+    const QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                           "<circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>";
+    const QByteArray text = QByteArray("<p>Caf\xe9 cr\xe8me br\xfbl\xe9" "e, cr\xeapes \x96 tout est fait "
+                                       "maison.</p>\n").repeated(30);
+    const QByteArray img = "<img src=\"pic.png\" width=\"400\" height=\"300\" usemap=\"#m\"";
+    const struct {
+        const char *what;
+        QByteArray before;
+        QByteArray after;
+        QByteArray letters;  // in the link and the ALT
+        QString text;        // what they read as
+        const char *encoding;
+        bool xhtml;
+    } cases[] = {
+        {"an inline SVG after the map",
+         "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title></head><body>\n" + img + ">\n",
+         "\n" + svg + "\n</body></html>\n", "caf\xe9", QString::fromUtf8("caf\u00e9"), "windows-1252", false},
+        {"a META in the body after 1,024 bytes of text",
+         "<html><head><title>Menu</title></head><body>\n" + text + img + ">\n",
+         "\n<meta charset=\"utf-8\">\n</body></html>\n", "caf\xe9", QString::fromUtf8("caf\u00e9"), "iso-8859-1",
+         false},
+        {"an XML declaration of UTF-8 and a META of windows-1251",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + kXhtmlHead
+             + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\" />\n"
+               "<title>\xd4\xee\xf2\xee</title>\n</head>\n<body>\n" + img + " alt=\"\" />\n",
+         "\n</body>\n</html>\n", "\xf4\xee\xf2\xee", QString::fromUtf8("\u0444\u043e\u0442\u043e"), "windows-1251",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const char *end = c.xhtml ? " />" : ">";
+        const QString path = write(QStringLiteral("p.html"),
+                                   c.before + "<map name=\"m\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\""
+                                       + c.letters + ".html\" alt=\"" + c.letters + "\"" + end + "</map>" + c.after);
+        auto doc = open(path);
+        EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
+        EXPECT_EQ(doc->page.isXHTML, c.xhtml);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"HREF"), c.text + ".html");
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), c.text);
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code =
+            c.xhtml ? "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"51,50,251,200\" href=\"" + c.letters
+                          + ".html\" alt=\"" + c.letters + "\" /><area shape=\"default\" coords=\"0,0,400,300\" "
+                            "nohref=\"nohref\" /></map>"
+                    : "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"" + c.letters
+                          + ".html\" ALT=\"" + c.letters + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" "
+                            "NOHREF></MAP>";
+        expectSaved(*doc, path, code);
+    }
+}
+
 // An ISO-2022-JP page whose escape falls on the end of the 1 MiB read
 // block, at every offset within eight bytes of it: the map opens where its
 // bytes are, with its letters, and Save replaces exactly its old code and
@@ -773,6 +837,24 @@ TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
     for (const QByteArray &head : heads) {
         SCOPED_TRACE(head.constData());
         expectRealMapNudgedAndSaved(head + "\n<h1>Title</h1>\n<img src=\"pic.png\" usemap=\"#real\">\n", real);
+    }
+}
+
+// A "<" before anything but an ASCII letter, "!", "/" or "?" is text, as in
+// a browser: the areas after "<-", "<é" or "(<)" stay in the map, and after
+// a nudge and a save the page holds them all, in place of exactly the old
+// code.
+TEST_F(SavePage, ALessThanThatOpensNoTagKeepsTheAreasAfterIt)
+{
+    const QByteArray before = "<html><body>\n<p>if a <= b</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
+    for (const QByteArray &text : {QByteArray("back <-"), QByteArray("caf\xc3\xa9 <\xc3\xa9"), QByteArray("(<)")}) {
+        SCOPED_TRACE(text.constData());
+        expectRealMapNudgedAndSaved(before,
+                                    "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\">"
+                                    + text + " <area shape=\"circle\" coords=\"150,75,20\" href=\"b.html\"></map>",
+                                    "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                                    "<AREA SHAPE=\"circle\" COORDS=\"151,75,20\" HREF=\"b.html\">"
+                                    "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
     }
 }
 

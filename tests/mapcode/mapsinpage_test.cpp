@@ -83,6 +83,15 @@ TEST(GetMapsFromFile, RecordsTable)
          "<XMP><img src=x usemap=#real></xmp><iframe><map name=i></map></iframe><noframes><map name=nf>"
          "</map></noframes><map name=\"real\"><noembed><area n=1></noembed><area href=\"a.html\"></map>",
          {"real||<AREA href=\"a.html\">|||"}},
+        {"a < before anything but an ASCII letter, !, / or ? is text: every area stays in its map",
+         "<map name=\"a\"><area href=\"a.html\">back <- <area shape=\"circle\" href=\"b.html\"></map>"
+         "<map name=\"b\"><area href=\"a.html\">caf\xc3\xa9 <\xc3\xa9 <area href=\"b.html\"></map>"
+         "<map name=\"c\"><area href=\"a.html\">(<) <area href=\"b.html\"></map>",
+         {"a||<AREA href=\"a.html\"><AREA shape=\"circle\" href=\"b.html\">|||",
+          "b||<AREA href=\"a.html\"><AREA href=\"b.html\">|||", "c||<AREA href=\"a.html\"><AREA href=\"b.html\">|||"}},
+        {"a picture right after \"a <= b\" is found",
+         "<p>if a <= b <img src=\"pic.png\" usemap=\"#m\"></p><map name=\"m\"><area href=\"a.html\"></map>",
+         {"m||<AREA href=\"a.html\">|pic.png||"}},
         {"no maps at all", "<html><body><p>nothing</p></body></html>", {}},
         {"empty page", "", {}},
     };
@@ -157,33 +166,37 @@ TEST(GetMapsFromFile, FixturePagesGiveByteRangesThatHoldTheMapCode)
 
 // Without a byte-order mark, a page that declares UTF-16 or UTF-32 is in
 // fact written in an ASCII-based charset (its declaration could not have been
-// read otherwise); browsers read it as UTF-8, and so do we.
+// read otherwise); browsers read it as UTF-8, and so do we. A META naming
+// UTF-16 decides, so a later one naming another charset changes nothing;
+// UTF-32, a name browsers do not know, and an XML declaration, which a
+// later META would outrank, are followed by none here.
 TEST(GetMapsFromFile, PageDeclaringUtf16Or32IsReadAsUtf8)
 {
+    const char *const laterMeta = "<meta charset=\"iso-8859-1\">";
     struct Case {
         const char *declaration;
         const char *lang;
+        const char *later;
     } cases[] = {
-        {"<meta charset=\"utf-16le\">", "html"},
-        {"<META CHARSET=UTF-16BE>", "html"},
-        {"<meta charset='utf-16'>", "html"},
-        {"<meta charset=\"UTF-32\">", "html"},
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-16LE\">", "html"},
-        {"<meta http-equiv=\"content-type\" content=\"text/html;charset=utf-16be\">", "html"},
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-32le\">", "html"},
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ucs-2\">", "html"},
-        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "xhtml"},
-        {"<?xml version=\"1.0\" encoding=\"utf-32be\"?>", "xhtml"},
+        {"<meta charset=\"utf-16le\">", "html", laterMeta},
+        {"<META CHARSET=UTF-16BE>", "html", laterMeta},
+        {"<meta charset='utf-16'>", "html", laterMeta},
+        {"<meta charset=\"UTF-32\">", "html", ""},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-16LE\">", "html", laterMeta},
+        {"<meta http-equiv=\"content-type\" content=\"text/html;charset=utf-16be\">", "html", laterMeta},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-32le\">", "html", ""},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ucs-2\">", "html", laterMeta},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "xhtml", ""},
+        {"<?xml version=\"1.0\" encoding=\"utf-32be\"?>", "xhtml", ""},
     };
     const QByteArray map = "<map name=\"Stra\xc3\x9f" "e\" title=\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x9c\x93\">"
                            "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"caf\xc3\xa9 \xf0\x9f\x98\x80\">"
                            "</map>";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.declaration);
-        // Non-ASCII text before the map, so characters and bytes part ways;
-        // a later META naming another charset changes nothing.
-        const QByteArray page = QByteArray(c.declaration)
-                                + "<html><head><meta charset=\"iso-8859-1\"><title>\xc3\x9c" "ber</title>"
+        // Non-ASCII text before the map, so characters and bytes part ways.
+        const QByteArray page = QByteArray(c.declaration) + "<html><head>" + c.later
+                                + "<title>\xc3\x9c" "ber</title>"
                                   "</head><body><p>\xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x98\x80</p>\n"
                                 + map
                                 + "\n<img src=\"bild-\xc3\xbc.gif\" usemap=\"#Stra\xc3\x9f" "e\" width=\"40\" "

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -195,8 +196,16 @@ Declared declared(const QString &value)
         return {};
     if (Charset::declaresPageCharset(v))
         return {v, false};
-    return {QString(), Charset::forName(v).isUtf16Or32()};
+    return {QString(), Charset::namesUtf16(v)};
 }
+
+// The names of the start tags a page's head may hold, as browsers looking
+// for its META charset read them; any other start tag ends the head, and
+// so does an end tag of any other name, or of HTML or HEAD.
+const QStringList kHeadNames = {QStringLiteral("html"),   QStringLiteral("head"),  QStringLiteral("title"),
+                                QStringLiteral("meta"),   QStringLiteral("link"),  QStringLiteral("style"),
+                                QStringLiteral("script"), QStringLiteral("noscript"), QStringLiteral("base"),
+                                QStringLiteral("object")};
 
 // Follows the bytes of a page as they are read: where they stop being
 // UTF-8 (the offset of the first sequence that is malformed, overlong, a
@@ -492,8 +501,10 @@ public:
     QString declaredCharset;
     QString lang = kHtml;
     bool charsetFromBom = false;
+    qint64 bomBytes = 0;          // the length of the byte-order mark
     bool xmlDeclaration = false;  // an XML declaration made the page XHTML
-    bool declarationMet = false;  // a META tag or XML declaration has named the charset
+    bool metaTook = false;  // a META tag has named the charset (UTF-16 included)
+    bool xmlTook = false;   // the XML declaration chose the reading, until a META does
     bool xhtmlNamespace = false;  // the page has the XHTML namespace
     // The page names no charset: read as UTF-8 up to the first byte that
     // is not UTF-8, and again as ISO-8859-1 from there.
@@ -523,6 +534,7 @@ public:
         m_token.name = QString();
         restartRequested = false;
         highBytes = false;
+        m_headOver = false;
         m_sink.beginPass();
     }
 
@@ -702,6 +714,25 @@ private:
         m_endMap = !m_kept && nameIs("/MAP");
         m_textAfter = textAfterName();
         m_state = State::Attribute;
+        startTagRead();
+    }
+
+    // After the name of any tag: a start tag that is none of kHeadNames
+    // ends the page's head, and so does an end tag that is none of them
+    // but HTML and HEAD.
+    void startTagRead()
+    {
+        QString name = nameText();
+        const bool endTag = name.startsWith(u'/');
+        if (endTag)
+            name.remove(0, 1);
+        if (name.isEmpty() || !((name[0] >= u'a' && name[0] <= u'z') || (name[0] >= u'A' && name[0] <= u'Z')))
+            return;
+        const auto isHead = [&](const QString &h) {
+            return sameText(name, h) && !(endTag && (h == u"html" || h == u"head"));
+        };
+        if (m_nameOverflow || std::none_of(kHeadNames.begin(), kHeadNames.end(), isHead))
+            m_headOver = true;
     }
 
     void finishTag(qint64 p);
@@ -720,7 +751,6 @@ private:
     // Takes a declared charset: a new pass unless it is the one being read.
     void take(const QString &label)
     {
-        declarationMet = true;
         if (Charset::sameCharset(label, readingCharset)) {
             declaredCharset = label;
             takenForUtf8 = false;
@@ -736,6 +766,7 @@ private:
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
+    bool m_headOver = false;  // a start tag has ended the page's head
     State m_textAfter = State::Tag;  // after the current tag's ">"
     QString m_endName;               // the element's name in its text, such as "script"
     QString m_endBuffer;             // the letters of a possible end tag
@@ -874,7 +905,8 @@ void Engine::storeAttribute(bool valueless)
                 value.chop(1);
         }
         const QString &name = keyClean ? key : written;
-        if (!alreadyClean(value, name))
+        // A META tag's values are the charset's words as written.
+        if (!nameIs("META") && !alreadyClean(value, name))
             value = trimHtml(value, name);
         if (cut)
             value += QChar(0x2026);
@@ -963,16 +995,22 @@ void Engine::finishTag(qint64 p)
     const bool isXml = nameIs("?XML");
     const bool isHtml = nameIs("HTML");
     if (m_fileMode) {
-        if (isXml && lang == kHtml) {
+        if (isXml) {
+            // Only "<?xml", in lower case, as the page's first text (after
+            // a byte-order mark) declares anything; browsers read any other
+            // for a comment.
+            if (m_token.start != bomBytes + 1 || m_token.name != QLatin1String("?xml") || lang != kHtml)
+                return;
             lang = kXhtml;
             xmlDeclaration = true;
             const QString *encAttr = m_token.find(u"encoding");
             const Declared d = encAttr ? declared(*encAttr) : Declared();
-            // A byte-order mark outranks the declaration.
-            if (charsetFromBom)
+            // A byte-order mark outranks the declaration, and so does a
+            // META tag that named the charset in an earlier pass.
+            if (charsetFromBom || metaTook || d.label.isEmpty())
                 return;
-            if (!d.label.isEmpty() && Charset::forName(d.label).canonicalName()
-                                          == Charset::latin1().canonicalName()) {
+            xmlTook = true;
+            if (Charset::forName(d.label).canonicalName() == Charset::latin1().canonicalName()) {
                 // Read as ISO-8859-1, as a page that names no charset and is
                 // not UTF-8; a later META may still name one. Bytes up to
                 // here that are all ASCII read the same in both: the pass
@@ -991,10 +1029,8 @@ void Engine::finishTag(qint64 p)
                     readingCharset = kLatin1;
                     restartRequested = true;
                 }
-            } else if (!d.label.isEmpty()) {
+            } else {
                 take(d.label);
-            } else if (d.unreadable) {
-                declarationMet = true;
             }
             return;
         }
@@ -1005,19 +1041,38 @@ void Engine::finishTag(qint64 p)
             xhtmlNamespace = true;
             return;
         }
-        // The first META that names a charset, unless the page's bytes or
-        // an XML declaration already did.
-        if (!charsetFromBom && !declarationMet && nameIs("META")) {
+        // A META tag counts when it starts in the page's first 1,024 bytes
+        // or while the page is in its head. The first that names a charset
+        // browsers know decides, over the XML declaration too; one they do
+        // not know is passed over.
+        const bool counts = m_token.start <= 1024 || !m_headOver;
+        if (!charsetFromBom && !metaTook && (declaredCharset.isEmpty() || xmlTook) && counts
+            && nameIs("META")) {
             // A CHARSET attribute is the tag's word, wherever it stands;
             // only a tag without one is read for CONTENT.
             const QString *cs = m_token.find(u"charset");
             const Declared d = cs ? declared(*cs) : declared(getMyEncoding(m_token.toCaseDict()));
-            if (d.unreadable)
-                declarationMet = true;
             if (!d.label.isEmpty()) {
+                metaTook = true;
+                xmlTook = false;
                 take(d.label);
                 if (restartRequested)
                     return;
+            } else if (d.unreadable) {
+                // UTF-16: the page names no charset, whatever the XML
+                // declaration named; read it again as such.
+                metaTook = true;
+                if (xmlTook) {
+                    xmlTook = false;
+                    if (mayRestart) {
+                        takenForUtf8 = true;
+                        utf8 = Utf8Follower();
+                        readingCharset = kUtf8;
+                        declaredCharset.clear();
+                        restartRequested = true;
+                        return;
+                    }
+                }
             }
         }
     }
@@ -1104,18 +1159,20 @@ bool Engine::textStep(char16_t c, uint8_t cls, qint64 p)
 {
     switch (m_state) {
     case State::Open:
-        // A "<" before a blank or a digit is text; of "<<" the second may
-        // open a tag.
-        if (cls == kBlank || (c >= u'0' && c <= u'9')) {
-            m_state = State::Tag;
-        } else if (cls == kOpen) {
-            m_tagStart = p;
-        } else {
+        // As the HTML tokenizer's tag open state: an ASCII letter starts a
+        // tag name, "!" markup, "/" an end tag, "?" a bogus comment that we
+        // read as a tag; anything else leaves the "<" as text. Of "<<" the
+        // second may open a tag.
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'!' || c == u'/' || c == u'?') {
             m_state = State::Name;
             m_nameLen = 0;
             m_nameOverflow = false;
             return false;
         }
+        if (cls == kOpen)
+            m_tagStart = p;
+        else
+            m_state = State::Tag;
         return true;
     case State::CommentStart:
         m_state = c == u'-' ? State::CommentStartDash : c == u'>' ? State::Tag : State::Comment;
@@ -1237,6 +1294,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                         m_sink.tag(std::move(t));
                     }
                     m_state = textAfterName();
+                    startTagRead();
                     ++i;
                     break;
                 }
@@ -1520,6 +1578,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 engine.charsetFromBom = true;
                 engine.readingCharset = bom;
                 engine.declaredCharset = bom;
+                engine.bomBytes = bom == QLatin1String("UTF-8") ? 3 : bom.startsWith(QLatin1String("UTF-16")) ? 2 : 4;
             } else {
                 engine.takenForUtf8 = true;
                 engine.readingCharset = kUtf8;

@@ -98,6 +98,9 @@ const StringCase kStringCases[] = {
     {"a < before a blank, a digit or another < opens no tag",
      u"a < b <map name=\"m\"> 1 <2 <<AREA X=1>< AREA Y=2><\tBODY>",
      {"map@7-20 name=\"m\"", "AREA@28-37 X=\"1\""}},
+    {"a < before any character but an ASCII letter, !, / or ? opens no tag, in the text of a SCRIPT too",
+     u"back <- <AREA X=1> a <= b <AREA X=2>(<)<\u00e9<AREA X=3><script>if (a <-b) s = '<p>';</script><AREA X=4>",
+     {"AREA@9-18 X=\"1\"", "AREA@27-36 X=\"2\"", "AREA@42-51 X=\"3\"", "AREA@90-99 X=\"4\""}},
     {"CR counts as a blank", u"<AREA\r\nSHAPE=rect\rCOORDS=1>",
      {"AREA@1-27 SHAPE=\"rect\" COORDS=\"1\""}},
     {"cleaning of names and values", u"<AREA ALT=\"  a\tb\r\n c  \" TABINDEX=\"x1y2\">",
@@ -451,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageExpect{"win1252-meta.html", "windows-1252", "html", 2},
         // A declaration of the charset being read restarts nothing.
         PageExpect{"utf8-meta-charset.html", "utf-8", "html", 1},
-        // The later META is not consulted.
+        // A META naming the charset the XML declaration named restarts nothing.
         PageExpect{"xhtml-decl.html", "UTF-8", "xhtml", 1},
         // The namespace reads the page as UTF-8 until its META names
         // another charset.
@@ -593,8 +596,8 @@ TEST(ScannerFileMode, SmallPages)
 
 // An XHTML page without an XML declaration is read as browsers read it
 // from disk: in the charset its META tag names (either form), in UTF-8
-// without one. An XML declaration's encoding, and a META before the
-// namespace, still come first; a second META changes nothing.
+// without one. A META before the namespace counts too, and a META outranks
+// an XML declaration; a second META changes nothing.
 TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
 {
     const QByteArray ns = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
@@ -628,9 +631,9 @@ TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
         // (a long s) is another attribute.
         {"a charset attribute spelt with a long s is not one",
          ns + "<meta char\xc5\xbf" "et=\"iso-8859-1\" />", utf8, "UTF-8", 1},
-        {"the XML declaration comes first",
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + ns + "<meta charset=\"iso-8859-1\" />", utf8,
-         "utf-8", 1},
+        {"a META outranks the XML declaration",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + ns + "<meta charset=\"iso-8859-1\" />", latin1,
+         "iso-8859-1", 2},
         {"a META before the namespace",
          "<meta charset=\"iso-8859-1\" />\n<html xmlns=\"http://www.w3.org/1999/xhtml\">", latin1,
          "iso-8859-1", 2},
@@ -744,6 +747,178 @@ TEST(ScannerFileMode, XmlDeclarationOfLatin1ReadsThePageOnce)
         EXPECT_EQ(r.passes, c.passes);
         ASSERT_EQ(r.tokens.size(), 5);  // BODY, MAP, AREA, /MAP
         EXPECT_EQ(r.tokens[3].value(u"ALT"), QString::fromUtf8(c.text));
+    }
+}
+
+// A page's charset is declared where browsers take a declaration: a META
+// tag that starts in the page's first 1,024 bytes, or later while the page
+// is in its head (before any start tag but HTML, HEAD, TITLE, META, LINK,
+// STYLE, SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of
+// the last eight); an XML declaration only as
+// "<?xml" at the page's first byte, and a META that counts outranks it. The
+// first META naming a charset browsers know decides; one they do not know
+// (UTF-32 among them) is passed over. Each page has one area whose link and
+// ALT hold letters beyond ASCII, read in the page's charset.
+TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
+{
+    const QByteArray koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
+    const char *const koi8Text = "\u041f\u0440\u0438\u0432\u0435\u0442";
+    const char *const koi8AsLatin1 = "\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4";
+    const QByteArray body = "</head><body>\n<img src=\"p.png\" usemap=\"#m\">\n";
+    const QByteArray ibm866 = "<?xml version=\"1.0\" encoding=\"ibm866\"?>";
+    // Text of 100 bytes, to put a tag past the first 1,024 bytes.
+    const auto filler = [](int hundreds) {
+        return QByteArray("<p>Caf\xe9 cr\xe8me br\xfbl\xe9" "e, cr\xeapes, " + QByteArray(65, '.') + "</p>\n")
+            .repeated(hundreds);
+    };
+    // Padding that has the tag after it start at the 1-based byte position at.
+    const auto startingAt = [](const QByteArray &before, qint64 at) {
+        return before + "<p>" + QByteArray(at - 1 - before.size() - 8, 'x') + "</p>\n";
+    };
+    const QByteArray zentarSaveAs =
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"><html><head>\n<title>" + koi8
+        + "</title>\n<meta name=\"generator\" content=\"Zentar 1.0\" />\n</head>\n<body>\n";
+    const struct {
+        const char *what;
+        QByteArray head;     // before the map
+        QByteArray tail;     // after it
+        QByteArray letters;  // in the link and the ALT
+        const char *encoding;
+        const char *lang;
+        const char *text;    // the letters as read
+    } cases[] = {
+        {"an inline SVG's XML declaration in the body",
+         "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title>" + body,
+         "\n<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "width=\"10\" height=\"10\"><circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>\n",
+         "caf\xe9", "windows-1252", "html", "caf\u00e9"},
+        {"a META in the body after the first 1,024 bytes",
+         "<html><head><title>Menu</title>" + body + filler(15), "\n<meta charset=\"utf-8\">\n", "caf\xe9",
+         "iso-8859-1", "html", "caf\u00e9"},
+        {"an XHTML page whose XML declaration names UTF-8 and its META windows-1251",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+         "<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\" />\n"
+         "<title>\xd4\xee\xf2\xee</title>" + body,
+         "", "\xf4\xee\xf2\xee", "windows-1251", "xhtml", "\u0444\u043e\u0442\u043e"},
+        {"an XML declaration, then a META", ibm866 + "<meta charset=\"koi8-r\">", "", koi8, "koi8-r", "xhtml",
+         koi8Text},
+        {"a META, then an XML declaration", "<meta charset=\"koi8-r\">" + ibm866, "", koi8, "koi8-r", "html",
+         koi8Text},
+        {"an XML declaration after a blank line", "\n" + ibm866, "", koi8, "iso-8859-1", "html", koi8AsLatin1},
+        {"an XML declaration after a comment", "<!-- page -->" + ibm866, "", koi8, "iso-8859-1", "html",
+         koi8AsLatin1},
+        {"an XML declaration in capitals",
+         "<?XML version=\"1.0\" encoding=\"ibm866\"?>", "", koi8, "iso-8859-1", "html", koi8AsLatin1},
+        {"a META naming UTF-32, then one naming KOI8-R",
+         "<meta charset=\"utf-32\"><meta charset=\"koi8-r\">", "", koi8, "koi8-r", "html", koi8Text},
+        {"an XML declaration of UTF-16, then a META",
+         "<?xml version=\"1.0\" encoding=\"utf-16\"?><meta charset=\"koi8-r\">", "", koi8, "koi8-r", "xhtml",
+         koi8Text},
+        {"a META naming UTF-16 outranks the XML declaration: the page declares nothing",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><meta charset=\"utf-16\">", "", "caf\xc3\xa9", "UTF-8",
+         "xhtml", "caf\u00e9"},
+        {"HTTP-EQUIV with blanks inside its value",
+         "<meta http-equiv=\" Content-Type \" content=\"text/html; charset=koi8-r\">", "", koi8, "iso-8859-1",
+         "html", koi8AsLatin1},
+        {"a META in the head after 5,000 bytes",
+         "<html><head><title>x</title><style>\n" + QByteArray("p.note { color: #333; }\n").repeated(210)
+             + "</style><script>var s = \"<p>\";</script><link rel=\"icon\" href=\"i.png\"><base href=\"/\">"
+               "<noscript></noscript><object></object><meta charset=\"koi8-r\">" + body,
+         "", koi8, "koi8-r", "html", koi8Text},
+        {"a META in the body, in the first 1,024 bytes",
+         "<html><head><title>x</title></head><body><p>Hello</p><meta charset=\"koi8-r\">", "", koi8, "koi8-r",
+         "html", koi8Text},
+        {"a META at byte 1,024, after the head", startingAt("<body>", 1024) + "<meta charset=\"koi8-r\">", "",
+         koi8, "koi8-r", "html", koi8Text},
+        {"a META at byte 1,025, after the head", startingAt("<body>", 1025) + "<meta charset=\"koi8-r\">", "",
+         koi8, "iso-8859-1", "html", koi8AsLatin1},
+        {"a META after the head's end tag, past the first 1,024 bytes",
+         "<html><head></head><!-- " + QByteArray(2000, '-') + " --><meta charset=\"koi8-r\">", "", koi8,
+         "iso-8859-1", "html", koi8AsLatin1},
+        {"a META after the end tag of an element that cannot stand in a head",
+         "<html><head></p><!-- " + QByteArray(2000, '-') + " --><meta charset=\"koi8-r\">", "", koi8,
+         "iso-8859-1", "html", koi8AsLatin1},
+        {"a META in a head of text, a DOCTYPE and a comment, past the first 1,024 bytes",
+         "<!DOCTYPE html><html><head>" + QByteArray("some text ").repeated(60) + "<!-- " + QByteArray(500, '-')
+             + " --><meta charset=\"koi8-r\">",
+         "", koi8, "koi8-r", "html", koi8Text},
+        {"a page as Save As writes it in XHTML",
+         "<?xml version=\"1.0\" encoding=\"koi8-r\"?>\n" + zentarSaveAs, "\n</body></html>\n", koi8, "koi8-r",
+         "xhtml", koi8Text},
+        {"a page as Save As writes it in XHTML and UTF-8",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + zentarSaveAs, "\n</body></html>\n", "caf\xc3\xa9",
+         "utf-8", "xhtml", "caf\u00e9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempPage p(c.head + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"" + c.letters
+                         + ".html\" alt=\"" + c.letters + "\"></map>" + c.tail);
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(r.tokens[0].value(u"ztr lang"), QString::fromLatin1(c.lang));
+        QStringList areas;
+        for (const CaseDict &t : r.tokens) {
+            if (t.value(u"ztr name") == u"area")
+                areas << t.value(u"href") + u' ' + t.value(u"alt");
+        }
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(lines(areas), lines({text + QStringLiteral(".html ") + text}));
+    }
+}
+
+// As in browsers, a "<" opens a tag only before an ASCII letter, "!", "/"
+// or "?"; before any other character it is text, and the AREA after it is
+// found. Before one that opens a tag, that tag (read to its ">") swallows
+// the "<area". In string mode and in file mode: UTF-8 and windows-1252
+// pages scanned as bytes, a UTF-16 page decoded.
+TEST(Scanner, ALessThanOpensATagOnlyBeforeALetterOrAMark)
+{
+    const struct {
+        const char16_t *after;  // what follows the "<"
+        bool opens;
+    } cases[] = {
+        {u" ", false}, {u"\t", false}, {u"1", false}, {u"<", false}, {u"-", false}, {u"=", false},
+        {u")", false}, {u".", false}, {u"\"", false}, {u"'", false}, {u">", false}, {u"&", false},
+        {u"_", false}, {u"\u00e9", false}, {u"\u0416", false}, {u"\u65e5", false}, {u"\U0001F600", false},
+        {u"a", true}, {u"Z", true}, {u"!", true}, {u"/", true}, {u"?", true},
+    };
+    const struct {
+        const char *what;
+        const char *charset;  // nullptr: string mode
+        QByteArray bom;
+    } modes[] = {
+        {"string mode", nullptr, {}},
+        {"UTF-8", "utf-8", {}},
+        {"windows-1252", "windows-1252", {}},
+        {"UTF-16LE", "UTF-16LE", QByteArray("\xff\xfe", 2)},
+    };
+    for (const auto &m : modes) {
+        for (const auto &c : cases) {
+            const QString after = QString::fromUtf16(c.after);
+            SCOPED_TRACE(std::string(m.what) + ", \"<" + after.toStdString() + "\"");
+            // A file-mode page declares the charset it is written in.
+            const QString page = QStringLiteral("<meta charset=\"%1\"><map name=\"m\"><area href=\"a.html\">x (<")
+                                     .arg(QLatin1String(m.charset ? m.charset : "utf-8"))
+                                 + after + QStringLiteral(" <area href=\"b.html\"></map>");
+            QStringList found;
+            const auto collect = [&](const ScanResult &r) {
+                EXPECT_TRUE(r.status.ok());
+                for (const CaseDict &t : r.tokens) {
+                    if (t.value(u"ztr name") == u"area")
+                        found << t.value(u"href");
+                }
+            };
+            if (!m.charset) {
+                collect(renderHtml(QString(), page));
+            } else {
+                const TempPage p(m.bom + Charset::forName(QString::fromLatin1(m.charset)).encode(page));
+                collect(renderHtml(p.path(), QString()));
+            }
+            EXPECT_EQ(lines(found), lines(c.opens ? QStringList{"a.html"} : QStringList{"a.html", "b.html"}));
+        }
     }
 }
 

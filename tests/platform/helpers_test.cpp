@@ -185,6 +185,17 @@ TEST(Charset, LabelsAreTheCharsetsBrowsersReadThemAs)
     EXPECT_TRUE(Charset::forName("utf-16").isUtf16Or32());
 }
 
+// UTF-16 is a charset browsers know by its labels; UTF-32 is not, nor is
+// the replacement encoding's label a UTF-16 one.
+TEST(Charset, Utf16LabelsAreKnownAsSuch)
+{
+    for (const char *label : {"utf-16", "UTF-16LE", " utf-16be\f", "unicode", "ucs-2", "csunicode",
+                              "iso-10646-ucs-2", "unicodefffe"})
+        EXPECT_TRUE(Charset::namesUtf16(QString::fromLatin1(label))) << label;
+    for (const char *label : {"utf-32", "UTF-32LE", "ucs-4", "utf-8", "iso-2022-kr", "utf-16x", ""})
+        EXPECT_FALSE(Charset::namesUtf16(QString::fromLatin1(label))) << label;
+}
+
 TEST(Charset, SameCharsetComparesWhatNamesStandFor)
 {
     EXPECT_TRUE(Charset::sameCharset("utf8", "UTF-8"));
