@@ -15,13 +15,16 @@ RUN_PACKAGES=(
   libxcb1-dev libicu-dev fonts-dejavu-core
 )
 # What the suite adds: GoogleTest, Google Benchmark and libxml2 (the peer of
-# the scanner benchmark), clang for the fuzz targets, a virtual X server, a
-# window manager and the tools that drive the smoke tests, Chromium for the
-# browser test, and strace, which watches the file writer's calls.
+# the scanner benchmark), clang for the fuzz targets, a virtual X server,
+# window managers (Openbox; xfwm4 with the settings daemon and session bus
+# it reads its settings through, Metacity and IceWM for the palette's smoke
+# tests) and the tools that drive the smoke tests, Chromium for the browser
+# test, and strace, which watches the file writer's calls.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps xdotool xclip openbox python3
+  xfwm4 xfconf dbus-daemon metacity icewm
   chromium strace
 )
 

@@ -782,6 +782,7 @@ void mainWin::Event_Close()
 {
     m_closed = true;
     moveTimer->stop();
+    paletteLeaveFront();
     paletteCloseWithLastDocument();
     // A picture downloaded for this document goes with it.
     deleteDownloadedPicture(m);
@@ -791,8 +792,17 @@ void mainWin::Event_Close()
 void mainWin::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         Event_Activate();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        // Minimized by the window manager (its button, its menu) or brought
+        // back by it.
+        const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized;
+        if (isMinimized() && !was)
+            paletteLeaveFront();
+        else if (!isMinimized() && was)
+            paletteBackFromMinimized();
+    }
 }
 
 void mainWin::Event_Activate()
@@ -887,16 +897,23 @@ bool mainWin::FileClose_Action()
 
 bool mainWin::WindowsMinimizewindow_Action()
 {
+    // The palette goes over to the next document before this one goes
+    // down: a window manager minimizes a palette along with the document
+    // it floats above.
+    paletteLeaveFront();
     showMinimized();
     return false;
 }
 
 bool mainWin::WindowsShowTagswindow_Action()
 {
-    if (!app().attributes)
+    // A palette that is open but off the screen comes back beside this
+    // window; only one on view closes.
+    attrWin *p = app().attributes;
+    if (!p || !p->isVisible() || p->isMinimized())
         showAttributes();
     else
-        app().attributes->close();
+        p->close();
     return false;
 }
 

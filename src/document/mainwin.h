@@ -227,6 +227,10 @@ public:
 
     // The window has closed and is only waiting to be deleted.
     bool hasClosed() const { return m_closed; }
+    // The document that comes forward when this one leaves the screen: the
+    // frontmost other document window on view, neither minimized nor
+    // closing; none when there is none.
+    mainWin *nextInFront() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -265,6 +269,13 @@ private:
     void paletteFollowActivation();
     void paletteFollowWindow();
     void paletteCloseWithLastDocument();
+    // This window leaves the screen (it closes or is minimized): when it is
+    // the document in front, the next document on view comes forward with
+    // the palette, and without one the palette is hidden.
+    void paletteLeaveFront();
+    // This window is no longer minimized: with no document in front, it
+    // comes forward with the palette.
+    void paletteBackFromMinimized();
     // The window's part of every change notice of its document: repaint,
     // modified mark, title, tool bar and menus.
     void documentChanged(MapDocument::Changes what);

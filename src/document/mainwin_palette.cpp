@@ -1,6 +1,7 @@
 // The document window and the attributes palette: making the palette,
 // binding it to the window that comes forward, moving it along with its
-// document, hiding it around dialogs and closing it with the last document.
+// document, handing it on when its document closes or is minimized, hiding
+// it around dialogs and closing it with the last document.
 
 #include "mainwin.h"
 
@@ -34,7 +35,7 @@ void mainWin::showAttributes()
     a.placeAttrWin(this, p->snapped);
     p->setInfo(false);
     if (!a.inWork)
-        p->show();
+        p->showOnScreen();
 }
 
 void mainWin::attrHideShow(bool visible)
@@ -50,15 +51,18 @@ void mainWin::paletteFollowActivation()
         return;
     app().placeAttrWin(this, p->snapped);
     p->setInfo(false);
-    p->show();
+    p->showOnScreen();
 }
 
 void mainWin::paletteFollowWindow()
 {
     // Only the palette's own document takes it along; a window moved in
-    // the background leaves it where it is, bound to its document.
+    // the background leaves it where it is, bound to its document. It does
+    // so also while another document opens: a window manager frames a
+    // window when it likes, and the palette placed beside this one before
+    // then was placed beside a frame that was only guessed.
     attrWin *p = app().attributes;
-    if (!p || p->wRef() != this || !isVisible() || app().inWork)
+    if (!p || p->wRef() != this || !isVisible())
         return;
     app().placeAttrWin(this, p->snapped);
 }
@@ -72,4 +76,54 @@ void mainWin::paletteCloseWithLastDocument()
         if (w != this && w->isVisible())
             return;
     p->close();
+}
+
+mainWin *mainWin::nextInFront() const
+{
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
+        auto *d = qobject_cast<mainWin *>(w);
+        if (d && d != this && d->isVisible() && !d->isMinimized() && !d->m_closed)
+            return d;
+    }
+    return nullptr;
+}
+
+void mainWin::paletteLeaveFront()
+{
+    // Many window managers give the focus to no window, or to any, when the
+    // window in front closes or is minimized: the program brings the next
+    // document forward itself, and the palette goes over to it at once,
+    // before the activation the window manager may never send. Only the
+    // document in front hands it on; a quit closes every document anyway.
+    App &a = app();
+    attrWin *p = a.attributes;
+    if (a.isQuitting || a.inWork || (a.activeMainWin != this && (!p || p->wRef() != this)))
+        return;
+    if (a.activeMainWin == this)
+        a.activeMainWin = nullptr;
+    mainWin *next = nextInFront();
+    if (!next) {
+        // Only minimized documents are left (a closed last one closes the
+        // palette): the palette waits off the screen for one to come back.
+        if (p)
+            p->hide();
+        return;
+    }
+    WindowRegister::instance().bringToFront(next);
+    next->raise();
+    next->activateWindow();
+    next->Event_Activate();
+}
+
+void mainWin::paletteBackFromMinimized()
+{
+    // With no document in front, the one brought back is: the window
+    // manager may not activate it, and the palette comes back beside it.
+    App &a = app();
+    if (a.activeMainWin || a.isQuitting || a.inWork || !isVisible() || m_closed)
+        return;
+    WindowRegister::instance().bringToFront(this);
+    raise();
+    activateWindow();
+    Event_Activate();
 }

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 using localizationModule::lookup;
@@ -48,7 +49,29 @@ bool sameWord(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A coordinate field as a number: the number it begins with, 0 for none.
+// Whether a coordinate field is a number as a server reads one, and as
+// the export writes them: an optional sign, then digits with an optional
+// fraction ("12", "-3", "+4", "2.5", "2.", ".5"), and nothing else.
+bool isNumber(QStringView field)
+{
+    qsizetype i = 0;
+    if (i < field.size() && (field[i] == u'-' || field[i] == u'+'))
+        ++i;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < field.size() && field[i] >= u'0' && field[i] <= u'9')
+            ++i;
+        return i > from;
+    };
+    bool any = digits();
+    if (i < field.size() && field[i] == u'.') {
+        ++i;
+        any = digits() || any;
+    }
+    return any && i == field.size();
+}
+
+// A coordinate field as a number in plain form.
 QString coordText(QStringView field)
 {
     return num::numberText(num::leadingNumber(field));
@@ -143,8 +166,9 @@ public:
 
     // The next pieces as coordinates, at most max of them (all with -1).
     // With untilQuote they end where a double quote begins a piece: what
-    // follows is an NCSA menu text.
-    QStringList coords(qsizetype max = -1, bool untilQuote = false)
+    // follows is an NCSA menu text. None when a piece is not a number: the
+    // server skips such a line.
+    std::optional<QStringList> coords(qsizetype max = -1, bool untilQuote = false)
     {
         QStringList out;
         while (max < 0 || out.size() < max) {
@@ -154,6 +178,8 @@ public:
             const QStringView p = piece();
             if (p.isEmpty())
                 break;
+            if (!isNumber(p))
+                return std::nullopt;
             out << coordText(p);
         }
         return out;
@@ -248,7 +274,7 @@ void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStri
 // skips it, or after the coordinates, which end where it begins. CERN
 // lines name the coordinates first: a rectangle's or circle's URL is the
 // field right after them, and the rest of the line is ignored; a polygon's
-// URL is the last field.
+// URL is the last field. A coordinate that is not a number makes no area.
 void readLine(QStringView line, Format format, Imported &out)
 {
     LineFields fields(line);
@@ -264,22 +290,23 @@ void readLine(QStringView line, Format format, Imported &out)
     const auto coords = [&](qsizetype max) { return fields.coords(max, !cern); };
 
     if (sameWord(key, u"rect") || sameWord(key, u"rectangle")) {
-        const QStringList c = coords(4);
+        const std::optional<QStringList> c = coords(4);
         if (cern)
             url = fields.url();
-        if (c.size() < 4)
+        if (!c || c->size() < 4)
             return;
-        addTag(out, QLatin1String("rect"), c, url);
+        addTag(out, QLatin1String("rect"), *c, url);
     } else if (sameWord(key, u"circ") || sameWord(key, u"circle")) {
         if (cern) {
-            const QStringList c = coords(3);
-            if (c.size() < 3)
+            const std::optional<QStringList> c = coords(3);
+            if (!c || c->size() < 3)
                 return;
-            addTag(out, QLatin1String("circle"), c, fields.url());
+            addTag(out, QLatin1String("circle"), *c, fields.url());
         } else {
-            const QStringList f = coords(4);
-            if (f.size() < 4)
+            const std::optional<QStringList> c = coords(4);
+            if (!c || c->size() < 4)
                 return;
+            const QStringList &f = *c;
             const double cx = num::leadingNumber(f[0]), cy = num::leadingNumber(f[1]);
             const double ex = num::leadingNumber(f[2]), ey = num::leadingNumber(f[3]);
             const double r = num::roundHalfAway(std::hypot(ex - cx, ey - cy));
@@ -290,21 +317,21 @@ void readLine(QStringView line, Format format, Imported &out)
         // Client-side maps have no points: a small circle stands for one.
         if (cern)
             return;
-        const QStringList c = coords(2);
-        if (c.size() < 2)
+        const std::optional<QStringList> c = coords(2);
+        if (!c || c->size() < 2)
             return;
-        addTag(out, QLatin1String("circle"), c + QStringList{QStringLiteral("5")}, url);
+        addTag(out, QLatin1String("circle"), *c + QStringList{QStringLiteral("5")}, url);
         out.points = true;
     } else if (sameWord(key, u"poly") || sameWord(key, u"polygon")) {
         if (cern)
             url = fields.lastUrl();
-        QStringList c = coords(-1);
-        if (c.size() < 4)
+        std::optional<QStringList> c = coords(-1);
+        if (!c || c->size() < 4)
             return;
         // Whole vertices only: a coordinate left without its partner goes.
-        if (c.size() % 2)
-            c.removeLast();
-        addTag(out, QLatin1String("poly"), c, url);
+        if (c->size() % 2)
+            c->removeLast();
+        addTag(out, QLatin1String("poly"), *c, url);
     }
 }
 

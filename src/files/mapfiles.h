@@ -65,7 +65,9 @@ struct Imported {
 // Reads a map file as UTF-8 text (a byte-order mark is skipped) in pieces of
 // any size, as they come from the disk: only the line being read is held.
 // Lines end at CR, LF or CR LF. Lines that cannot be used (comments,
-// "default", unknown keywords, too few fields) are skipped. A line is read
+// "default", unknown keywords, too few fields, a coordinate that is not a
+// number: an optional sign, digits and an optional fraction) are skipped,
+// as a server skips them. A line is read
 // as a server reads it: its URL is one field between blanks, taken whole
 // with any commas and parentheses it holds; only the keyword and the
 // coordinates are split at commas and parentheses too; after a CERN

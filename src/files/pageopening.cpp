@@ -45,7 +45,7 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
     chosen.stamp = atomicfile::stampOf(chosen.page);
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(chosen.page);
     if (!found.status.ok()) {
-        // Unreadable part way, or a tag too long to hold.
+        // Unreadable part way.
         seams::alert(fileAlerts::cantOpen(chosen.page, found.status), seams::AlertIcon::Note, parent);
         return std::nullopt;
     }
@@ -66,6 +66,14 @@ std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool i
             return std::nullopt;
     }
     chosen.map = found.maps.at(use);
+    if (chosen.map.hasKey(u"codeCut")) {
+        // A value too long to hold would be lost from the map's code when
+        // the map is saved: only this map is refused, the page's others open.
+        seams::alert(fileAlerts::cantOpen(chosen.page, lookup(QStringLiteral(
+                                                            "One of the map's tags has a name or value too long to read"))),
+                     seams::AlertIcon::Note, parent);
+        return std::nullopt;
+    }
     return chosen;
 }
 

@@ -31,7 +31,8 @@ struct ChosenMap {
 // Asks for a page when file is empty (title "Import" when importing, else
 // "Open Map…"), scans it and, when it holds several maps, lets the user
 // choose one. nullopt when the user cancelled (no message) or after the
-// alert that says why nothing can be opened.
+// alert that says why nothing can be opened: also for a map with a name or
+// value too long to hold ("codeCut"), which could not be saved as it was.
 std::optional<ChosenMap> chooseMap(MapDocument &doc, const QString &file, bool importing, QWidget *parent);
 
 // Records in doc where the chosen map came from: the page, its date and

@@ -6,6 +6,7 @@
 #include "files/replaceintowin.h"
 #include "files/styledtextwin.h"
 #include "mapcode/codegen.h"
+#include "mapcode/htmltext.h"
 #include "mapcode/mapsinpage.h"
 #include "platform/atomicfile.h"
 #include "platform/charset.h"
@@ -292,7 +293,14 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     const qsizetype prefixLen = textpos::toIndex(target.originalStart);
     const qsizetype oldLen = qsizetype(target.originalStop - target.originalStart + 1);
     const QByteArrayView bytes(page.bytes);
-    const QByteArray newBytes = cs.encode(code);
+    const QByteArray lineEnd = insertMode ? cs.encode(localizationModule::lineEnd()) : QByteArray();
+    // The code fits the bytes around it: in ISO-2022-JP it starts in the
+    // state the page is in there (a line end in front changes none), and
+    // restore brings the page after it back to the state it goes on in.
+    // restore counts as the page's, not the code's.
+    QByteArray restore;
+    const QByteArray newBytes = cs.encodeBetween(code, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
+                                                 bytes.sliced(prefixLen + oldLen), &restore);
 
     if (settings.compareCode && oldLen > 0) {
         compareCodeWin dialog(doc, settings, parent);
@@ -316,9 +324,8 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         notice.ShowModal();
     }
 
-    const QByteArray lineEnd = insertMode ? cs.encode(localizationModule::lineEnd()) : QByteArray();
-    const QList<QByteArrayView> pieces = {bytes.first(prefixLen), QByteArrayView(lineEnd),
-                                          QByteArrayView(newBytes), bytes.sliced(prefixLen + oldLen)};
+    const QList<QByteArrayView> pieces = {bytes.first(prefixLen), QByteArrayView(lineEnd), QByteArrayView(newBytes),
+                                          QByteArrayView(restore), bytes.sliced(prefixLen + oldLen)};
     // Whatever happened to the page while the questions were open, it must
     // still be the file that was read when it is replaced.
     bool replacedMeanwhile = false;
@@ -389,8 +396,12 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         seams::alert(fileAlerts::cantOpen(target.codeSrc, found.status), seams::AlertIcon::Note, parent);
         return false;
     }
+    // Names match by the characters they stand for, as browsers match
+    // them: a map named "&#22320;&#22259;" in a page whose charset lacks
+    // those letters is the map "地図".
+    const QString name = htmlModule::decodeReferences(doc.mapName);
     for (const CaseDict &map : found.maps) {
-        if (map.value(QStringLiteral("name")) != doc.mapName)
+        if (htmlModule::decodeReferences(map.value(QStringLiteral("name"))) != name)
             continue;
         replaceIntoWin question(doc, parent);
         question.init(doc.mapName);

@@ -8,7 +8,10 @@
 // Only the map's stretch of the page changes: the page is read as bytes,
 // the new code is encoded in the page's charset (characters it lacks as
 // numeric character references) and the bytes before and after the stretch
-// are written back untouched. The page is replaced atomically, and only
+// are written back untouched. In ISO-2022-JP the code starts in the state
+// the page is in there, and an escape back to the state the page went on in
+// after the old code follows it where needed; it stays the page's, outside
+// the stretch recorded for the map. The page is replaced atomically, and only
 // when it is still the file that was read: a save that fails or is
 // cancelled at any point leaves the page whole and the document as it was.
 // After a save the document records the page's new date and size and the
@@ -39,8 +42,9 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
             QWidget *parent);
 
 // File > Save Into: asks for a page; replaces its first map named exactly
-// like the document's map, after asking, or else inserts the map after its
-// last BODY start tag. True when the page was written; the document then
+// like the document's map (the same characters, once character references
+// are decoded), after asking, or else inserts the map after its last BODY
+// start tag. True when the page was written; the document then
 // belongs to that page.
 bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent);
 

@@ -185,11 +185,15 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
     req.parent = parent;
     QString file;
     const QString src = map.value("src");
+    // An address too long to keep (a picture written into the page as a
+    // data: address) is only the head of itself: it cannot be fetched, and
+    // the picture is asked for as a missing one, by that head.
+    const bool cut = map.hasKey(u"srcCut");
     if (src.isEmpty()) {
         req.title = lookup(QStringLiteral("Choose Image…"));
         req.prompt = lookup(QStringLiteral("Can't find any images in the code that uses the imagemap."));
     } else {
-        if (src.left(7).compare(QStringLiteral("http://"), Qt::CaseInsensitive) == 0) {
+        if (!cut && src.left(7).compare(QStringLiteral("http://"), Qt::CaseInsensitive) == 0) {
             doc.graphicUrl = src;
             getNetWin dialog(parent);
             dialog.init(src, doc);
@@ -201,7 +205,7 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
             req.prompt = lookup(QStringLiteral("Please locate a file to use instead of")) + QStringLiteral(" '")
                          + lastField(dialog.url) + QLatin1Char('\'');
         } else {
-            file = getMixedFolderItem(doc.page.codeSrc, src);
+            file = cut ? QString() : getMixedFolderItem(doc.page.codeSrc, src);
             req.title = lookup(QStringLiteral("Can't find image ")) + lastField(src);
             QString prompt = lookup(QStringLiteral("Where is the file \"%1\"?"));
             const qsizetype at = prompt.indexOf(QStringLiteral("%1"));

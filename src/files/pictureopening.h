@@ -28,7 +28,8 @@ QString getMixedFolderItem(const QString &base, const QString &path);
 // The picture of a map read from a page (the map record's "src", "width",
 // "height"): beside the page (getMixedFolderItem from doc.page.codeSrc), over
 // HTTP for an "http://" address (the download dialog, which may also leave
-// the choice of a local copy), or asked for in an open dialog. Sets the
+// the choice of a local copy), or asked for in an open dialog (also, as a
+// missing one, when its address was too long to keep: "srcCut"). Sets the
 // coded size doc.imageW, doc.imageH (-1 when the record names no picture)
 // and, for an "http://" address, doc.graphicUrl. Answers the file, or an
 // empty text when the user cancelled: the opening then stops without a

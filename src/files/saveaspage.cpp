@@ -157,10 +157,17 @@ Page buildPage(const MapDocument &doc, const settingsClass &settings, bool previ
     tail += mapcode::htmlXhtml(doc, QStringLiteral("</BODY></HTML>"), QStringLiteral("</body></html>"));
 
     // Positions count the bytes of the page, its byte-order mark included:
-    // the growing text is converted as the whole page is.
+    // the growing text is converted as the whole page is, but for the
+    // escape back to ASCII that ends a text in ISO-2022-JP, which the page
+    // holds only at its end.
+    const auto bytesOf = [&cs](const QString &text) {
+        QByteArray back;
+        cs.encodeBetween(text, {}, {}, {}, &back);
+        return cs.encodeFile(text).size() - back.size();
+    };
     Page page;
-    page.mapStart = cs.encodeFile(head).size() + 1;
-    page.mapStop = cs.encodeFile(head + map).size();
+    page.mapStart = bytesOf(head) + 1;
+    page.mapStop = bytesOf(head + map);
     page.bytes = cs.encodeFile(head + map + tail);
     return page;
 }

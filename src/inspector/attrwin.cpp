@@ -649,27 +649,53 @@ void attrWin::floatAbove(QWidget *document)
     if (!own || own->transientParent() == doc)
         return;
     const bool shown = isVisible();
-    if (shown && windowbond::rebindInPlace(own, doc)) {
+    if (shown && windowbond::followsBondInPlace() && windowbond::rebindInPlace(own, doc)) {
         // A palette the window manager minimized along with its old
         // document comes back, now bound to this one, and it comes up
         // above this document, which has just come forward.
-        if (isMinimized())
-            setWindowState(windowState() & ~Qt::WindowMinimized);
+        showOnScreen();
         raise();
         return;
     }
     // Where the bond is read only when a window is put on the screen, a
-    // palette on view is taken off it and put there again. It is taken off
-    // before it leaves its old document: a window manager minimizes a
-    // palette along with that document, and brings the document back with
-    // the palette should the palette come back while still bound to it.
-    if (shown)
+    // palette on view is taken off it and put there again, once the window
+    // manager has let go of it. It is taken off before it leaves its old
+    // document: a window manager minimizes a palette along with that
+    // document, and brings the document back with the palette should the
+    // palette come back while still bound to it.
+    if (shown) {
         hide();
+        windowbond::waitUntilReleased(own);
+    }
     own->setTransientParent(doc);
     if (!shown)
         return;
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+}
+
+void attrWin::showOnScreen()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+void attrWin::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // A window manager that minimizes a document takes its transients down
+    // with it, also one that was bound to another document a moment
+    // before: a palette whose document is on view comes back at once.
+    QTimer::singleShot(0, this, [this] {
+        const mainWin *w = m_wRef;
+        if (isMinimized() && isVisible() && w && w->isVisible() && !w->isMinimized() && !w->hasClosed()) {
+            showOnScreen();
+            raise();
+        }
+    });
 }
 
 MapDocument *attrWin::document() const
@@ -761,7 +787,11 @@ void attrWin::keyPressEvent(QKeyEvent *e)
 
 bool attrWin::Event_KeyDown(int code, Qt::KeyboardModifiers modifiers)
 {
-    return m_wRef ? m_wRef->xKeyDown(code, modifiers) : false;
+    // Keys never reach a document off the screen.
+    const mainWin *w = m_wRef;
+    if (!w || w->hasClosed() || w->isMinimized() || !w->isVisible())
+        return false;
+    return m_wRef->xKeyDown(code, modifiers);
 }
 
 bool attrWin::focusNextPrevChild(bool)

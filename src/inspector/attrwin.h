@@ -192,6 +192,9 @@ public:
     // Makes the palette a transient of the document window: window managers
     // keep it above that window, and above no other program's windows.
     void floatAbove(QWidget *document);
+    // Shows the palette, brought back from minimized when a window manager
+    // took it down along with a document.
+    void showOnScreen();
 
     // The controls, by row.
     std::array<attrLabel *, kRows + 1> label{};
@@ -284,6 +287,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

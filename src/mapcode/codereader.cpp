@@ -13,11 +13,26 @@ namespace {
 class AreaSink : public TokenSink {
 public:
     QList<CaseDict> records;
-    void beginPass() override { records.clear(); }
+    // Not ok once an AREA had a name or value too long to keep: such code
+    // cannot be read as it stands.
+    ScanStatus status;
+    void beginPass() override
+    {
+        records.clear();
+        status = ScanStatus();
+    }
     void tag(TagToken &&t) override
     {
         if (!t.nameIs(QLatin1String("AREA")))
             return;
+        if (t.isCut()) {
+            if (status.ok()) {
+                status.error = ScanError::TagTooLong;
+                status.message = QStringLiteral("One of the page's %1 tags has a name or value too long to read.")
+                                     .arg(t.name);
+            }
+            return;
+        }
         const QStringList &canon = canonicalAttributeNames();
         CaseDict rec;
         rec.reserve(int(t.attrs.size()));
@@ -55,9 +70,10 @@ QList<CaseDict> getAreasFromText(const QString &code, ScanStatus *status)
 {
     AreaSink sink;
     const ScanSummary sum = scanText(code, sink);
+    const ScanStatus &st = sum.status.ok() ? sink.status : sum.status;
     if (status)
-        *status = sum.status;
-    if (!sum.status.ok())
+        *status = st;
+    if (!st.ok())
         return {};
     return std::move(sink.records);
 }

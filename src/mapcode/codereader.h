@@ -19,8 +19,9 @@ const QStringList &canonicalAttributeNames();
 // One raw record per AREA tag of code, in text order: the tag's attributes
 // in tag order, known names in their canonical spelling, others as written,
 // values as the scanner cleaned them (TAB for a value-less attribute).
-// A scan failure (a tag too long to read) gives an empty list and, when
-// status is given, the reason.
+// An AREA with a name or value too long to keep (kMaxTagText), which the
+// code cannot be read without, gives an empty list and, when status is
+// given, TagTooLong and the reason.
 QList<CaseDict> getAreasFromText(const QString &code, ScanStatus *status = nullptr);
 
 } // namespace htmlModule

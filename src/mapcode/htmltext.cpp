@@ -72,20 +72,42 @@ QString cleanWhiteSpace(const QString &value)
     return out;
 }
 
-// A name token: a letter first, then letters, digits and "-_:." only.
+// A character beyond ASCII (either unit of a surrogate pair as well): HTML
+// names may hold any, and browsers match them as written, so a name keeps
+// every one wherever it stands.
+bool isBeyondAscii(QChar c)
+{
+    return c.unicode() >= 0x80;
+}
+
+// The length of the character reference at value[at] when it stands for a
+// character beyond ASCII ("&Uuml;", "&#22320;"), as the code is written
+// where the page's charset lacks the character; 0 for anything else.
+qsizetype referenceBeyondAscii(const QString &value, qsizetype at)
+{
+    QString character;
+    const qsizetype n = referenceLength(value, at, &character);
+    return n > 0 && isBeyondAscii(character.at(0)) ? n : 0;
+}
+
+// A name token: an ASCII letter first, then ASCII letters, digits and
+// "-_:." only; every character beyond ASCII, and every reference to one, is
+// kept as written wherever it stands, the first place included.
 QString nameToken(const QString &value)
 {
-    qsizetype i = 0;
-    while (i < value.size() && !isAsciiLetter(value.at(i)))
-        ++i;
-    if (i == value.size())
-        return QString();
     QString out;
-    out.reserve(value.size() - i);
-    out.append(value.at(i));
-    for (++i; i < value.size(); ++i) {
-        if (isTokenChar(value.at(i)))
-            out.append(value.at(i));
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size();) {
+        const QChar c = value.at(i);
+        if (isBeyondAscii(c) || (out.isEmpty() ? isAsciiLetter(c) : isTokenChar(c))) {
+            out.append(c);
+            ++i;
+        } else if (const qsizetype n = c == u'&' ? referenceBeyondAscii(value, i) : 0) {
+            out.append(QStringView(value).mid(i, n));
+            i += n;
+        } else {
+            ++i;
+        }
     }
     return out;
 }

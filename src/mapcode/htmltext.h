@@ -18,7 +18,10 @@ QString tab();
 // becomes one blank), a value with both quote characters gets its double
 // quotes turned into two apostrophes each; then the attribute's own rule:
 // TABINDEX keeps digits, ACCESSKEY its first character, NAME, ID and TARGET
-// (other than "_blank", "_self", "_parent", "_top") become a name token.
+// (other than "_blank", "_self", "_parent", "_top") become a name token:
+// of their ASCII characters only letters, digits and "-_:." stay, and a
+// letter comes first; every character beyond ASCII stays as written, as
+// does a character reference that stands for one ("&Uuml;", "&#22320;").
 QString trimHtml(const QString &value, const QString &attr);
 
 // The quote character to write around value: the double quote unless value
@@ -45,5 +48,10 @@ QString convertEntities(const QString &text, const QString &direction);
 // U+10FFFF however many digits follow), an unknown name and an "&" of
 // anything else stay as written.
 QString decodeReferences(const QString &text);
+
+// The length of the character reference that starts at text[at], as
+// decodeReferences reads one, with the character it stands for in
+// character when that is given; 0 when none starts there.
+qsizetype referenceLength(const QString &text, qsizetype at, QString *character = nullptr);
 
 } // namespace htmlModule

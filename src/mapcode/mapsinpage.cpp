@@ -84,8 +84,20 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
+// A map's name, or the name a USEMAP gives after its "#", as browsers
+// match them: with its character references decoded, so that
+// "#&Uuml;bersicht" finds the map "Übersicht". Most names hold none and
+// are taken as they stand; a decoded one is made in scratch.
+QStringView matchedName(QStringView name, QString &scratch)
+{
+    if (!name.contains(u'&'))
+        return name;
+    scratch = decodeReferences(name.toString());
+    return scratch;
+}
+
 // The IMG tags that may give a map its picture. A map's record takes the
-// first IMG whose USEMAP is exactly "#" and the map's name, so only the
+// first IMG whose USEMAP is "#" and the map's name, so only the
 // first IMG of each such USEMAP is kept, under the rest of it: the key in a
 // buffer of the table, the texts the record takes in the records' block.
 // The index grows as they come, so a map finds an IMG that came before it
@@ -202,8 +214,11 @@ private:
 } // namespace
 
 // The records: for each map its positions and where its texts lie in the
-// block (name, mapcode and code one after the other; src, height and width
-// of its picture one after the other, -1 when no IMG names the map).
+// block (name, mapcode, code and the cut mark one after the other; src,
+// height, width and the cut mark of its picture one after the other, -1
+// when no IMG names the map). A cut mark is a null text, or "1" when a
+// name or value of the map's tags, or its picture's SRC, was too long to
+// keep.
 struct MapRecords::Data {
     struct Map {
         qint64 start;
@@ -257,8 +272,9 @@ public:
         GrowBuffer &text = m_data->text;
         if (t.nameIs(QLatin1String("IMG"))) {
             const QString *use = t.find(u"USEMAP");
-            const QStringView key = use ? QStringView(*use).mid(1) : QStringView();
-            if (use && use->startsWith(u'#') && m_imgs.find(key) < 0) {
+            const QStringView key = use ? matchedName(QStringView(*use).mid(1), m_key) : QStringView();
+            // A USEMAP too long to keep names no map.
+            if (use && use->startsWith(u'#') && m_imgs.find(key) < 0 && !t.valueCut(u"USEMAP")) {
                 const uint64_t at = text.size();
                 const QString *src = t.find(u"SRC");
                 const QString *height = t.find(u"HEIGHT");
@@ -270,6 +286,7 @@ public:
                     width = nullptr;
                 for (const QString *s : {src, height, width})
                     text.putText(s ? QStringView(*s) : QStringView(), !s);
+                putCutMark(src && t.valueCut(u"SRC"));
                 m_imgs.add(key, at);
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
@@ -286,19 +303,22 @@ public:
             m_mapcode.resize(0);
             appendAttributeText(m_mapcode, t.attrs, true);
             m_code.resize(0);
+            m_cut = t.isCut();
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
             appendAttributeText(m_code, t.attrs, false, QLatin1String("<AREA"), QLatin1String(">"));
+            m_cut = m_cut || t.isCut();
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             // The IMG, when it came before the map; else looked for at the end.
-            const MapRecords::Data::Map m{m_start, t.stop, text.size(), m_imgs.find(m_name)};
+            const MapRecords::Data::Map m{m_start, t.stop, text.size(), m_imgs.find(matchedName(m_name, m_key))};
             if (m.img < 0)
                 m_later.push_back(m_data->count());
             text.putText(m_hasName ? QStringView(m_name) : QStringView(), !m_hasName);
             // An empty mapcode or code has always been a null text.
             text.putText(m_mapcode, m_mapcode.isEmpty());
             text.putText(m_code, m_code.isEmpty());
+            putCutMark(m_cut);
             m_data->maps.append(&m, sizeof m);
             m_inside = false;
         }
@@ -316,7 +336,7 @@ public:
         QString scratch;
         for (const qsizetype i : m_later) {
             MapRecords::Data::Map m = d.map(i);
-            m.img = m_imgs.find(d.text.textView(m.texts, scratch));
+            m.img = m_imgs.find(matchedName(d.text.textView(m.texts, scratch), m_key));
             std::memcpy(d.maps.data() + size_t(i) * sizeof m, &m, sizeof m);
         }
         MapRecords r;
@@ -325,6 +345,11 @@ public:
     }
 
 private:
+    void putCutMark(bool cut)
+    {
+        m_data->text.putText(cut ? QStringView(u"1") : QStringView(), !cut);
+    }
+
     std::shared_ptr<MapRecords::Data> m_data;
     ImgTable m_imgs;
     std::vector<qsizetype> m_later;  // the maps whose IMG may come after them
@@ -332,7 +357,9 @@ private:
     bool m_inside = false;
     qint64 m_start = 0;
     bool m_hasName = false;
+    bool m_cut = false;
     QString m_name;
+    QString m_key;  // a name with its references decoded
     QString m_mapcode;
     QString m_code;
 };
@@ -411,12 +438,19 @@ CaseDict MapRecords::at(qsizetype i) const
     rec.setValueAt(kMapcode, d.text.text(next, &next));
     rec.setValueAt(kCode, d.text.text(next, &next));
     rec.setValueAt(kStop, positionText(m.stop));
+    const bool codeCut = !d.text.text(next, &next).isNull();
+    bool srcCut = false;
     if (m.img >= 0) {
         next = size_t(m.img);
         rec.setValueAt(kSrc, d.text.text(next, &next));
         rec.setValueAt(kHeight, d.text.text(next, &next));
         rec.setValueAt(kWidth, d.text.text(next, &next));
+        srcCut = !d.text.text(next, &next).isNull();
     }
+    if (codeCut) [[unlikely]]
+        rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
+    if (srcCut) [[unlikely]]
+        rec.setValue(QStringLiteral("srcCut"), QStringLiteral("1"));
     return rec;
 }
 

@@ -18,7 +18,11 @@ namespace htmlModule {
 // "mapcode", "code", "stop", "src", "height", "width", "undeclared"; every
 // value is text. "undeclared" is the scan header's "ztr undeclared": "1"
 // when "encoding" names ISO-8859-1 for a page that declares no charset and
-// is not UTF-8.
+// is not UTF-8. Where the scan could not keep a name or value whole (see
+// kMaxTagText), two more keys may follow, each "1": "codeCut" when the
+// map's MAP or AREA tags lost one, so that its code is not all there;
+// "srcCut" when its picture's SRC did, whose "src" is then only the head of
+// the address. (An IMG whose USEMAP is too long to keep names no map.)
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and

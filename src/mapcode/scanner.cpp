@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -37,6 +38,7 @@ const QString kHtml = QStringLiteral("html");
 const QString kXhtml = QStringLiteral("xhtml");
 const QString kLatin1 = QStringLiteral("iso-8859-1");
 const QString kUtf8 = QStringLiteral("UTF-8");
+const QString kCut = QStringLiteral("ztr cut");
 
 // Bytes read from the file at a time (less for a smaller file).
 constexpr qsizetype kBlockSize = 1024 * 1024;
@@ -90,16 +92,18 @@ inline bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Whether p[0..n) is a name token as trimHtml makes them: a letter first,
-// then letters, digits and "-_:." only.
+// Whether p[0..n) is a name token as trimHtml makes them: an ASCII letter
+// or a character beyond ASCII first, then those, digits and "-_:." only.
+// (A reference to a character beyond ASCII, which trimHtml keeps too, is
+// left to trimHtml.)
 bool isNameToken(const char16_t *p, qsizetype n)
 {
-    if (n == 0 || !isAsciiLetter(p[0]))
+    if (n == 0 || !(isAsciiLetter(p[0]) || p[0] >= 0x80))
         return false;
     for (qsizetype i = 1; i < n; ++i) {
         const char16_t c = p[i];
         if (!(isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
-              || c == u':' || c == u'.'))
+              || c == u':' || c == u'.' || c >= 0x80))
             return false;
     }
     return true;
@@ -127,8 +131,8 @@ bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
     const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
     if (special && nameEquals(reinterpret_cast<const char16_t *>(attr.constData()),
                               int(attr.size()), special)) {
-        // NAME, ID and TARGET keep a value that is a name token already (a
-        // letter, then letters, digits and "-_:."); the other rules always run.
+        // NAME, ID and TARGET keep a value that is a name token already;
+        // the other rules always run.
         return attr.size() <= 6 && isNameToken(p, n);
     }
     if (plain)
@@ -166,10 +170,11 @@ struct Declaration {
     // The label of a charset the page is read in: one browsers know, whose
     // bytes are ASCII's.
     QString label;
-    // A declaration all the same, of UTF-16 or UTF-32: one that the scan
-    // could read at all stands in ASCII bytes, so the page is not in that
-    // charset and is read as one that declares none. Later declarations are
-    // not consulted, as after any other.
+    // A declaration all the same, of UTF-16: one that the scan could read
+    // at all stands in ASCII bytes, so the page is not in that charset and
+    // is read as one that declares none. In a META tag it decides as any
+    // other, so later ones are not consulted. (UTF-32 is no label browsers
+    // know: it declares nothing at all.)
     bool unreadable = false;
 };
 
@@ -182,8 +187,27 @@ Declaration declarationOf(const QString &value)
     if (Charset::declaresPageCharset(label))
         d.label = label;
     else
-        d.unreadable = Charset::forName(label).isUtf16Or32();
+        d.unreadable = Charset::namesUtf16(label);
     return d;
+}
+
+// A META tag declares the charset when it starts in the page's first
+// bytes, this many, or later while the page is still in its head.
+constexpr qint64 kMetaBytes = 1024;
+
+// The tags that may stand in a page's head, as browsers look for its META
+// tags: the first start tag of any other name ends the head, and so does
+// the first end tag of any other name but the first two (the end tag of
+// HEAD or HTML ends it).
+constexpr const char *kHeadTags[] = {"HTML", "HEAD",  "TITLE",  "META",     "LINK",
+                                     "STYLE", "SCRIPT", "NOSCRIPT", "BASE", "OBJECT"};
+constexpr int kHeadOnlyStart = 2;
+
+// As in browsers, a "<" opens a tag only before an ASCII letter, "!", "/"
+// or "?"; before anything else ("<-", "<=", "<1", "< ", "<é") it is text.
+inline bool opensTag(char16_t c)
+{
+    return isAsciiLetter(c) || c == u'!' || c == u'/' || c == u'?';
 }
 
 // The elements whose text holds no tags, as browsers read it: each runs from
@@ -451,6 +475,7 @@ struct RawText {
     qsizetype viewLen = 0;
     qsizetype counted = 0;  // bytes counted so far
     qsizetype units = 0;    // the units they gave
+    bool decoding = false;  // counter has read some of them (and may hold part of a character)
     std::unique_ptr<Charset::Decoder> counter;
 
     void clear()
@@ -458,10 +483,16 @@ struct RawText {
         bytes.clear();
         view = nullptr;
         viewLen = 0;
-        if (counted) {
-            counted = 0;
-            units = 0;
+        if (counted)
+            resetCount();
+    }
+    void resetCount()
+    {
+        counted = 0;
+        units = 0;
+        if (decoding) {
             counter->reset();
+            decoding = false;
         }
     }
     bool empty() const { return viewLen == 0 && bytes.empty(); }
@@ -493,21 +524,50 @@ struct RawText {
             spill();
         return viewLen ? view : bytes.data();
     }
-    // The UTF-8 units of bytes; flush at the end of the page, where an
-    // unfinished character still counts as one U+FFFD.
-    qsizetype utf8Units(bool flush)
+    // The UTF-8 units of the whole characters of bytes.
+    qsizetype utf8Units()
     {
         spill();
+        const char *p = bytes.data() + counted;
+        const qsizetype n = qsizetype(bytes.size()) - counted;
+        counted += n;
+        // ASCII before any other byte is a unit a byte (a long data:
+        // address is all ASCII).
+        if (!decoding && firstHighByte(p, n) == n) {
+            units += n;
+            return units;
+        }
         if (!counter)
             counter = std::make_unique<Charset::Decoder>(Charset::utf8());
+        decoding = true;
         QString part;
-        counter->decode(bytes.data() + counted, qsizetype(bytes.size()) - counted, 0, flush, part,
-                        nullptr);
-        counted = qsizetype(bytes.size());
+        counter->decode(p, n, 0, false, part, nullptr);
         units += part.size();
         return units;
     }
+    // Keeps the first n bytes only, in a buffer of their size.
+    void keepHead(qsizetype n)
+    {
+        spill();
+        std::string(bytes.data(), size_t(qMin(n, qsizetype(bytes.size())))).swap(bytes);
+        resetCount();
+    }
 };
+
+// How much of a name or value too long to keep is held for its head: as
+// many bytes as kCutHead units can take, so that decoding them gives at
+// least those units.
+constexpr qsizetype kCutHeadBytes = 4 * kCutHead;
+
+// The head of a value too long to keep: its first kCutHead units, without
+// a high surrogate at their end.
+void cutToHead(QString &value)
+{
+    if (value.size() > kCutHead)
+        value.truncate(kCutHead);
+    if (!value.isEmpty() && value.back().isHighSurrogate())
+        value.chop(1);
+}
 
 class Engine {
 public:
@@ -526,9 +586,15 @@ public:
     // The page has the XHTML namespace and declares no charset: UTF-8 as
     // long as its bytes are, even when they are all ASCII.
     bool charsetFromNamespace = false;
-    // A declaration of UTF-16 or UTF-32 has been met: the page declares no
-    // charset, and no later declaration counts.
-    bool declaredUnreadable = false;
+    // A META tag has decided the page's charset (of UTF-16 too, which
+    // declares none): no later META counts, nor does the XML declaration.
+    bool charsetFromMeta = false;
+    // The charset being read, ISO-8859-1 included, is the XML
+    // declaration's: a META tag that counts still outranks it.
+    bool charsetFromXml = false;
+    // The position of the page's first character, after any byte-order
+    // mark: only an XML declaration that starts there counts.
+    qint64 textStart = 1;
     bool mayRestart = true;
     // While the page declares no charset: the file offset of the first byte
     // beyond ASCII that this pass has read, -1 while there is none. (The
@@ -550,6 +616,7 @@ public:
         m_endTag = false;
         m_nameLen = 0;
         m_nameOverflow = false;
+        m_inHead = true;
         clearScratch();
         newToken();
         m_token.name = QString();
@@ -582,10 +649,6 @@ public:
         m_rawValue.spill();
         return more;
     }
-    // Byte mode, end of the page: the bytes of an unfinished UTF-8 character
-    // count as one more unit of the name or value they end. False when that
-    // makes it too long.
-    bool endOfBytes();
 
 private:
     // Tag: text between tags; Open: right after a "<"; Name to Space:
@@ -733,54 +796,59 @@ private:
         m_sink.tag(std::move(t));
     }
 
-    bool tooLong(qsizetype size)
-    {
-        if (size <= kMaxTagText)
-            return false;
-        status.error = ScanError::TagTooLong;
-        status.message = QStringLiteral("One of the page's %1 tags has a name or value too long to read.")
-                             .arg(nameText());
-        return true;
-    }
-    bool tooLong(RawText &raw, bool flush)
-    {
-        // A UTF-8 character has at least as many bytes as UTF-16 units.
-        const qsizetype size = raw.size();
-        if (size <= kMaxTagText)
-            return false;
-        return tooLong(m_form->utf8 ? raw.utf8Units(flush) : size);
-    }
-
-    // Appends a run of a wanted tag's attribute name or value; false when it
-    // has grown too long. Inline, as is RawText::append (see run).
+    // Appends a run of a wanted tag's attribute name or value; one that has
+    // grown beyond kMaxTagText is cut to its head, and no more of it is
+    // kept. Inline, as is RawText::append (see run).
     template <class In>
-    [[gnu::always_inline]] bool append(bool value, const typename In::Unit *p, qsizetype n)
+    [[gnu::always_inline]] void append(bool value, const typename In::Unit *p, qsizetype n)
     {
+        bool &cut = value ? m_valueCut : m_nameCut;
+        if (cut) [[unlikely]]
+            return;
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
             raw.append(reinterpret_cast<const char *>(p), n);
-            return raw.size() <= kMaxTagText || !tooLong(raw, false);
+            if (raw.size() > kMaxTagText) [[unlikely]]
+                cut = rawTooLong(raw);
         } else {
             QString &text = value ? m_value : m_attrName;
             text.append(reinterpret_cast<const QChar *>(p), n);
-            return !tooLong(text.size());
+            if (text.size() > kMaxTagText) [[unlikely]] {
+                text.truncate(kCutHead);
+                text.squeeze();
+                cut = true;
+            }
         }
+    }
+    // Whether the bytes of raw, more than kMaxTagText, come to more units
+    // than that; they are then cut to the bytes of their head.
+    [[gnu::noinline]] bool rawTooLong(RawText &raw)
+    {
+        // A UTF-8 character has at least as many bytes as UTF-16 units.
+        if (m_form->utf8 && raw.utf8Units() <= kMaxTagText)
+            return false;
+        raw.keepHead(kCutHeadBytes);
+        return true;
     }
 
     void clearScratch()
     {
-        if (!m_attrName.isEmpty())
-            m_attrName.resize(0);
-        if (!m_value.isEmpty())
-            m_value.resize(0);
-        m_rawName.clear();
-        m_rawValue.clear();
+        clearName();
+        clearValue();
     }
     void clearName()
     {
         if (!m_attrName.isEmpty())
             m_attrName.resize(0);
         m_rawName.clear();
+        m_nameCut = false;
+    }
+    void clearValue()
+    {
+        if (!m_value.isEmpty())
+            m_value.resize(0);
+        m_rawValue.clear();
+        m_valueCut = false;
     }
 
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
@@ -788,6 +856,11 @@ private:
     bool fill(QString &out, RawText &raw);
     static bool fill(QString &out, QString &text);
     void storeAttribute(bool valueless);
+    // The token's attributes whose values were cut change: the one at
+    // index now holds a value that was (cut) or was not.
+    void markCut(size_t index, bool cut);
+    // Puts "ztr cut" at the end of a token that lost a name or value.
+    void addCutKey();
     // The position of the token's attribute n among those before it, by
     // its name, or -1 when it is the first of its name.
     int earlierAttribute(size_t n);
@@ -812,16 +885,40 @@ private:
 
     void nameComplete()
     {
+        if (m_inHead)
+            leaveHeadUnlessHeadTag();
         if (keptName()) {
             newToken();
             m_token.start = m_tagStart;
             m_token.name = cachedName();
             clearScratch();
             m_kept = true;
+            // A META tag is never handed on, and its values are read as
+            // written, as browsers read them for the charset.
+            m_rawValues = nameIs("META");
         } else {
             m_endTag = endTagWanted();
         }
         m_state = State::Attribute;
+    }
+
+    // The tag whose name is in the buffer ends the page's head when it is a
+    // start tag (its name begins with a letter) or an end tag ("/" and a
+    // letter) that cannot stand in a head; a comment, a DOCTYPE, "<?"
+    // and text leave it as it is.
+    [[gnu::noinline]] void leaveHeadUnlessHeadTag()
+    {
+        const bool endTag = m_name[0] == u'/';
+        const int at = endTag ? 1 : 0;
+        if (m_nameLen <= at || !isAsciiLetter(m_name[at]))
+            return;
+        if (!m_nameOverflow) {
+            for (int t = endTag ? kHeadOnlyStart : 0; t < int(std::size(kHeadTags)); ++t) {
+                if (nameEquals(m_name + at, m_nameLen - at, kHeadTags[t]))
+                    return;
+            }
+        }
+        m_inHead = false;
     }
 
     void finishTag(qint64 p);
@@ -847,6 +944,63 @@ private:
             return;
         }
         restart(label);
+    }
+
+    // The name of the ?XML tag in the buffer is "?xml" as written.
+    bool xmlWrittenInLowerCase() const
+    {
+        return m_nameLen == 4 && m_name[1] == u'x' && m_name[2] == u'm' && m_name[3] == u'l';
+    }
+    // The page's XML declaration (its ">" at p): the page is XHTML, and in
+    // the charset it names unless a byte-order mark or a META tag says
+    // otherwise. One of ISO-8859-1, in which a page that declares no
+    // charset is read when its bytes are not UTF-8, has the page read so
+    // and leaves it declaring none.
+    void xmlDeclaration(qint64 p)
+    {
+        lang = kXhtml;
+        if (charsetFromBom || charsetFromMeta)
+            return;
+        const QString *encAttr = m_token.find(u"encoding");
+        const Declaration d = encAttr ? declarationOf(*encAttr) : Declaration();
+        if (d.label.isEmpty())
+            return;
+        charsetFromXml = true;
+        if (Charset::sameCharset(d.label, kLatin1))
+            readOnAsLatin1(p);
+        else
+            adopt(d.label);
+    }
+    // A META tag that counts (the token): the first to name a charset
+    // browsers know decides, over an XML declaration too; one they do not
+    // know declares nothing, and a later META may still decide.
+    void metaDeclaration()
+    {
+        const Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
+        if (!d.label.isEmpty()) {
+            charsetFromMeta = true;
+            charsetFromXml = false;
+            adopt(d.label);
+        } else if (d.unreadable) {
+            // UTF-16: the page declares no charset after all, whatever its
+            // XML declaration named.
+            charsetFromMeta = true;
+            if (charsetFromXml)
+                readAsUndeclared();
+        }
+    }
+    // The page is read again from its first byte as one that declares no
+    // charset: taken for UTF-8 while its bytes are UTF-8.
+    void readAsUndeclared()
+    {
+        charsetFromXml = false;
+        if (!mayRestart)
+            return;
+        readingCharset = kUtf8;
+        declaredCharset.clear();
+        guessingUtf8 = true;
+        utf8Check = Charset::Utf8Check();
+        restartRequested = true;
     }
 
 public:
@@ -926,6 +1080,11 @@ private:
     int m_endTagMatched = 0;
     qint64 m_endTagStart = 0;
     bool m_kept = false;
+    // The kept tag is a META, whose values are not cleaned.
+    bool m_rawValues = false;
+    // No tag but those of kHeadTags has been read: the page is still in
+    // its head.
+    bool m_inHead = true;
     // The tag is a "/MAP" read past to its ">", which gives its token.
     bool m_endTag = false;
     char16_t m_name[kNameBuf] = {};
@@ -937,6 +1096,14 @@ private:
     QString m_value;
     RawText m_rawName;
     RawText m_rawValue;
+    // The name or value being read has grown too long: only its head is
+    // held, and the rest of it is read past.
+    bool m_nameCut = false;
+    bool m_valueCut = false;
+    // In the token: the places of the attributes whose values were cut, and
+    // whether an attribute was left out for its name.
+    std::vector<size_t> m_cutValues;
+    bool m_cutName = false;
     std::unique_ptr<Charset::Decoder> m_utf8;  // for names and values beyond ASCII
     TagToken m_token;
     std::vector<std::pair<QString, QString>> m_spare;
@@ -1080,6 +1247,14 @@ void Engine::storeAttribute(bool valueless)
     // (see widen) needs no cleaning.
     QString written;
     const bool plain = m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+    if (m_nameCut || key.size() > kMaxTagText) [[unlikely]] {
+        // A name that long is none the program knows: the attribute is
+        // left out, and the tag marked as having lost one.
+        key = QString();
+        m_cutName = true;
+        drop();
+        return;
+    }
     const bool keyClean = plain || alreadyClean(key, QString());
     if (!keyClean) {
         written = QString(key.constData(), key.size());
@@ -1090,6 +1265,7 @@ void Engine::storeAttribute(bool valueless)
         return;
     }
     QString &value = attrs.back().second;
+    bool cut = false;
     if (valueless) {
         // The TAB written into the reused buffer rather than shared, so
         // that the buffer stays free for the next value.
@@ -1097,19 +1273,55 @@ void Engine::storeAttribute(bool valueless)
         value.data()[0] = u'\t';
     } else {
         const bool plain = m_form ? fill(value, m_rawValue) : fill(value, m_value);
+        // A value too long to keep stands as its head, cleaned, and "…".
+        // (Decoded, the bytes of a UTF-8 value may turn out too long only
+        // here, by an unfinished character at their end.)
+        cut = m_valueCut || value.size() > kMaxTagText;
+        if (cut) [[unlikely]] {
+            cutToHead(value);
+            value.squeeze();
+        }
         const QString &name = keyClean ? key : written;
-        if (!alreadyClean(value, name, plain))
+        if (!m_rawValues && !alreadyClean(value, name, plain))
             value = trimHtml(value, name);
+        if (cut) [[unlikely]]
+            value += QChar(u'\u2026');
     }
     // A name seen before keeps its place and spelling and takes the new
     // value. A META tag, which only ever declares the charset, keeps the
     // first value, as browsers read it.
     const int seen = earlierAttribute(attrs.size() - 1);
     if (seen >= 0) {
-        if (!nameIs("META"))
+        if (!nameIs("META")) {
             attrs[size_t(seen)].second.swap(value);
+            if (cut || !m_cutValues.empty()) [[unlikely]]
+                markCut(size_t(seen), cut);
+        }
         drop();
+    } else if (cut) [[unlikely]] {
+        markCut(attrs.size() - 1, true);
     }
+}
+
+void Engine::markCut(size_t index, bool cut)
+{
+    const auto at = std::find(m_cutValues.begin(), m_cutValues.end(), index);
+    if (cut && at == m_cutValues.end())
+        m_cutValues.push_back(index);
+    else if (!cut && at != m_cutValues.end())
+        m_cutValues.erase(at);
+}
+
+void Engine::addCutKey()
+{
+    std::sort(m_cutValues.begin(), m_cutValues.end());
+    QString names;
+    for (const size_t i : m_cutValues) {
+        if (!names.isEmpty())
+            names += u' ';
+        names += m_token.attrs[i].first;
+    }
+    m_token.attrs.emplace_back(kCut, names);
 }
 
 int Engine::earlierAttribute(size_t n)
@@ -1145,6 +1357,8 @@ void Engine::newToken()
     m_attrIndex.clear();
     m_token.start = 0;
     m_token.stop = 0;
+    m_cutValues.clear();
+    m_cutName = false;
 }
 
 QString Engine::nameLike(const QString &known) const
@@ -1179,20 +1393,6 @@ QString Engine::cachedName()
     return name;
 }
 
-bool Engine::endOfBytes()
-{
-    if (!m_kept || !m_form->utf8)
-        return true;
-    switch (m_state) {
-    case State::Attribute:
-    case State::AfterName: return !tooLong(m_rawName, true);
-    case State::Single:
-    case State::Double:
-    case State::Space: return !tooLong(m_rawValue, true);
-    default: return true;
-    }
-}
-
 void Engine::finishTag(qint64 p)
 {
     const State endState = m_state;
@@ -1219,21 +1419,12 @@ void Engine::finishTag(qint64 p)
     const bool isXml = nameIs("?XML");
     const bool isHtml = nameIs("HTML");
     if (m_fileMode) {
-        if (isXml && lang == kHtml) {
-            lang = kXhtml;
-            const QString *encAttr = m_token.find(u"encoding");
-            const Declaration d = encAttr ? declarationOf(*encAttr) : Declaration();
-            // A byte-order mark outranks the declaration. One of
-            // ISO-8859-1, in which a page that declares no charset is read
-            // when its bytes are not UTF-8, has the page read so and leaves
-            // it declaring none, so that a later META still may.
-            if (!charsetFromBom && !d.label.isEmpty()) {
-                if (Charset::sameCharset(d.label, kLatin1))
-                    readOnAsLatin1(p);
-                else
-                    adopt(d.label);
-            }
-            declaredUnreadable |= d.unreadable;
+        if (isXml) {
+            // Only an XML declaration that is the page's first text, written
+            // "<?xml", makes it XHTML and may name its charset; any other
+            // "<?xml" is a comment to browsers.
+            if (m_token.start == textStart && xmlWrittenInLowerCase())
+                xmlDeclaration(p);
             return;
         }
         if (isHtml && lang == kHtml
@@ -1246,20 +1437,17 @@ void Engine::finishTag(qint64 p)
                 charsetFromNamespace = true;
             return;
         }
-        if (declaredCharset.isEmpty() && !declaredUnreadable && nameIs("META")) {
-            // The first META that declares a charset decides. A label
-            // browsers do not know declares nothing.
-            const Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
-            declaredUnreadable = d.unreadable;
-            if (!d.label.isEmpty()) {
-                adopt(d.label);
-                if (restartRequested)
-                    return;
-            }
+        if (!charsetFromMeta && (declaredCharset.isEmpty() || charsetFromXml) && nameIs("META")
+            && (m_token.start <= kMetaBytes || m_inHead)) {
+            metaDeclaration();
+            if (restartRequested)
+                return;
         }
     }
     if (isXml || isHtml || nameIs("META"))
         return;
+    if (m_cutName || !m_cutValues.empty()) [[unlikely]]
+        addCutKey();
     m_token.stop = p;
     m_sink.tag(std::move(m_token));
     newToken();
@@ -1339,7 +1527,7 @@ bool Engine::readOpen(const typename In::Unit *u, qsizetype i, const In &in)
             m_tagStart = in.pos(i);
             return true;
         }
-        if (k == kBlank || (unit >= u'0' && unit <= u'9')) {
+        if (!opensTag(unit)) {
             m_state = State::Tag;
             return true;
         }
@@ -1462,12 +1650,10 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Open;
                 break;
             }
-            // As in browsers, a "<" before a blank, a digit or another "<"
-            // is text (the second "<" is looked at next), and "<!--" opens
-            // a comment.
-            const uint8_t k = in.cls(u[i]);
+            // A "<" that opens no tag is text (a "<" after it is looked at
+            // next), and "<!--" opens a comment.
             const char16_t first = in.unit(u[i]);
-            if (k == kBlank || k == kOpen || (first >= u'0' && first <= u'9'))
+            if (!opensTag(first))
                 break;
             if (first == u'!' && in.unit(u[i + 1]) == u'-' && in.unit(u[i + 2]) == u'-') {
                 beginComment();
@@ -1490,6 +1676,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 const uint8_t k = in.cls(c);
                 if (k == kClose) {
                     // A tag closed right after its name.
+                    if (m_inHead)
+                        leaveHeadUnlessHeadTag();
                     if (closedNameWanted())
                         shortToken(in.end(i));
                     m_state = afterName();
@@ -1541,8 +1729,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 // is read as a name, which the Slash state keeps or drops.
                 storeAttribute(true);
                 clearName();
-                if (!append<In>(false, u + i, 1))
-                    return false;
+                append<In>(false, u + i, 1);
                 m_state = State::Slash;
                 ++i;
             } else {
@@ -1551,8 +1738,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 constexpr unsigned ends = bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash);
                 while (j < n && !(bit(in.cls(u[j])) & ends))
                     ++j;
-                if (!append<In>(false, u + i, j - i))
-                    return false;
+                append<In>(false, u + i, j - i);
                 i = j;
             }
             break;
@@ -1599,8 +1785,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Double;
             } else if (k != kBlank) {
                 // An unquoted value starts here.
-                m_value.resize(0);
-                m_rawValue.clear();
+                clearValue();
                 m_state = State::Space;
                 break;
             }
@@ -1613,8 +1798,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             const uint8_t quote = m_state == State::Single ? kApos : kQuot;
             const qsizetype j = in.findQuote(u + i, n - i, quote);
             const qsizetype runEnd = j < 0 ? n : i + j;
-            if (m_kept && runEnd > i && !append<In>(true, u + i, runEnd - i))
-                return false;
+            if (m_kept && runEnd > i)
+                append<In>(true, u + i, runEnd - i);
             if (j < 0)
                 return true;
             i = runEnd + 1;
@@ -1626,8 +1811,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             qsizetype j = i;
             while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kBlank))))
                 ++j;
-            if (m_kept && j > i && !append<In>(true, u + i, j - i))
-                return false;
+            if (m_kept && j > i)
+                append<In>(true, u + i, j - i);
             if (j == n)
                 return true;
             if (in.cls(u[j]) == kClose) {
@@ -1860,6 +2045,23 @@ CaseDict TagToken::toCaseDict() const
     return dictOf(*this);
 }
 
+bool TagToken::isCut() const
+{
+    return find(kCut) != nullptr;
+}
+
+bool TagToken::valueCut(QStringView key) const
+{
+    const QString *names = find(kCut);
+    if (!names)
+        return false;
+    for (const QStringView name : QStringView(*names).tokenize(u' ', Qt::SkipEmptyParts)) {
+        if (casekey::same(name, key))
+            return true;
+    }
+    return false;
+}
+
 QString positionText(qint64 pos)
 {
     if (pos < 0)
@@ -1930,6 +2132,10 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 engine.charsetFromBom = true;
                 engine.readingCharset = bom;
                 engine.declaredCharset = bom;
+                // The mark takes as many bytes as a character's smallest
+                // unit, but for UTF-8's three.
+                const Charset marked = Charset::forName(bom);
+                engine.textStart += marked.isUtf8() ? 3 : marked.minCharBytes();
             } else {
                 // Until the page declares a charset, it is taken for UTF-8,
                 // as browsers and the editors that write such pages take it.
@@ -1996,8 +2202,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
             }
             bool more;
             if (bytes) {
-                more = got > 0 ? engine.feedBytes(block.constData(), qsizetype(got), base)
-                               : engine.endOfBytes();
+                more = got == 0 || engine.feedBytes(block.constData(), qsizetype(got), base);
             } else {
                 text.resize(0);  // keeps the buffer for the next block
                 offsets.clear();

@@ -19,8 +19,9 @@
 // Like a browser it finds no tags in comments ("<!--" to "-->") or in the
 // text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME, NOEMBED and NOFRAMES
 // elements (to their end tag, any letter case), where a page may well spell
-// out map markup, and a "<" before a blank, a digit or another "<" opens no
-// tag. An unended comment or element runs to the end of the page.
+// out map markup, and a "<" opens a tag only before an ASCII letter, "!",
+// "/" or "?": before anything else ("<-", "<=", "< ", "<1", "<é") it is
+// text. An unended comment or element runs to the end of the page.
 //
 // Two modes:
 //  - file mode reads a page from disk in blocks and reports positions as
@@ -31,24 +32,38 @@
 //    decoded block by block. A page that starts with a byte-order mark (UTF-8,
 //    UTF-16 or UTF-32 of either byte order) is read in that charset from the
 //    start, whatever it declares. Otherwise the page is taken for UTF-8
-//    until it declares its charset (XML declaration, the first META that
-//    names one, see getMyEncoding), and read again from its first byte in
-//    that charset when it is another. A page that declares none is read
-//    again as ISO-8859-1, from its first byte, once a byte turns out not
-//    to be UTF-8; while its bytes are UTF-8 and hold any beyond ASCII (or
-//    it has the XHTML namespace), it is reported as UTF-8. Read as
-//    ISO-8859-1, it is reported as "iso-8859-1" when it holds a byte beyond
-//    ASCII, so that its map is written back in the bytes it was read from,
-//    and its header says "ztr undeclared" (then "1", else empty): the name
-//    stands for bytes of a charset nobody knows, not for Latin-1 letters
-//    as where a page declares it. A page of plain ASCII is reported as
-//    declaring nothing. At most three passes. Labels mean what they mean
-//    to browsers (Charset); one browsers do not know declares nothing. A declared UTF-16 or UTF-32 declares
-//    nothing either, and no later META counts: the declaration itself was
-//    readable as ASCII, so the page is not in it. An XML declaration of
-//    ISO-8859-1 has the page read so from its first byte, still declaring
-//    nothing; when every byte before its end is ASCII, the pass reads on
-//    without starting again.
+//    until it declares its charset, and read again from its first byte in
+//    that charset when it is another. It declares it where browsers take a
+//    declaration: in a META tag (see getMyEncoding) that starts in the
+//    page's first 1,024 bytes, or later while the page is still in its
+//    head (before any start tag but HTML, HEAD, TITLE, META, LINK, STYLE,
+//    SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of the
+//    last eight: "</head>" ends it); else in an XML declaration, which
+//    counts only as "<?xml" (in lower case) at the page's first byte, after
+//    any byte-order mark, and only then makes the page XHTML. The first
+//    META that counts and names a charset browsers know decides, over the
+//    XML declaration too; one they do not know (UTF-32 among them) declares
+//    nothing, and a later META may still decide. Any other "<?xml" is
+//    nothing to the scan, as browsers read it as a comment. A page that
+//    declares none is read again as ISO-8859-1, from its first byte, once
+//    a byte turns out not to be UTF-8; while its bytes are UTF-8 and hold
+//    any beyond ASCII (or it has the XHTML namespace), it is reported as
+//    UTF-8. Read as ISO-8859-1, it is reported as "iso-8859-1" when it
+//    holds a byte beyond ASCII, so that its map is written back in the
+//    bytes it was read from, and its header says "ztr undeclared" (then
+//    "1", else empty): the name stands for bytes of a charset nobody knows,
+//    not for Latin-1 letters as where a page declares it. A page of plain
+//    ASCII is reported as declaring nothing. At most three passes. Labels
+//    mean what they mean to browsers (Charset). A META naming UTF-16
+//    decides that the page declares nothing, whatever its XML declaration
+//    named, and no later META counts: the declaration itself was readable
+//    as ASCII, so the page is not in it; an XML declaration of UTF-16 or
+//    UTF-32 declares nothing. An XML declaration of ISO-8859-1
+//    has the page read so from its first byte, still declaring nothing, so
+//    that a META may; when every byte before its end is ASCII, the pass
+//    reads on without starting again. A META tag's values are read as
+//    written, its HTTP-EQUIV naming Content-Type only when it is exactly
+//    that (letter case aside).
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
@@ -57,6 +72,15 @@
 // attribute (cleaned name and cleaned value, TAB for a value-less
 // attribute), then "ztr stop". The internal keys are the only ones with a
 // blank in their name.
+//
+// A name or value of a wanted tag longer than kMaxTagText UTF-16 units (a
+// picture written into its IMG as a data: address, a long META description)
+// is not kept, and the page reads on: an attribute whose name is that long
+// is left out, and a value that long stands as its first kCutHead units,
+// cleaned, and "…" (U+2026). Such a tag's token has "ztr cut" after its
+// attributes: the names of those whose values were cut, in their order,
+// separated by blanks (empty when only a name was too long). The scan
+// never holds more of such a text than kMaxTagText units.
 //
 // Bad input never crashes or hangs: malformed markup gives what the rules
 // find, and the few real failures come back as a ScanError.
@@ -76,7 +100,7 @@ enum class ScanError {
     None,
     CannotOpen,   // the file could not be opened for reading
     CannotRead,   // a read failed part way
-    TagTooLong,   // a name or value of a wanted tag is beyond kMaxTagText
+    TagTooLong,   // an AREA of a code text has a name or value beyond kMaxTagText (the code reader's)
     Cancelled,    // the caller's cancel test answered true; tokens so far are kept
 };
 
@@ -87,8 +111,10 @@ struct ScanStatus {
 };
 
 // The longest attribute name or value (UTF-16 units) a wanted tag may hold.
-// Larger ones end the scan with TagTooLong instead of growing without bound.
+// Longer ones are cut to kCutHead units (see above) instead of growing
+// without bound.
 inline constexpr qsizetype kMaxTagText = qsizetype(8) * 1024 * 1024;
+inline constexpr qsizetype kCutHead = 64;
 
 struct ScanOptions {
     // Asked between blocks (about every 256 KiB); true ends the scan early.
@@ -173,6 +199,11 @@ struct TagToken {
     void set(const QString &key, const QString &value);
     // "ztr start", "ztr name", the attributes, "ztr stop".
     CaseDict toCaseDict() const;
+
+    // Whether a name or value of the tag was too long to keep ("ztr cut").
+    bool isCut() const;
+    // Whether the value of attribute key was: it then holds its head only.
+    bool valueCut(QStringView key) const;
 };
 
 // Receives the tag tokens of a scan as they are completed: renderHtml
@@ -212,8 +243,8 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
 
 // The charset label a META tag token declares, as browsers find it: its
-// CHARSET attribute, wherever it stands, else with HTTP-EQUIV "Content-Type"
-// the "charset=" in its CONTENT (blanks around the "=", the value in quotes
+// CHARSET attribute, wherever it stands, else with HTTP-EQUIV exactly
+// "Content-Type" (letter case aside) the "charset=" in its CONTENT (blanks around the "=", the value in quotes
 // without them, a quote left open naming none, an unquoted value ending at
 // a blank or ";"). Empty for any other token.
 QString getMyEncoding(const CaseDict &token);

@@ -16,10 +16,11 @@ namespace {
 // What a charset label stands for: the encoding of the Encoding Standard
 // that reads and writes it, by the Standard's name (or ISO-8859-1, which the
 // Standard has not), nullptr for one left to ICU by the label itself; and
-// whether a page can declare it.
+// whether a page can declare it; whether it is a label of UTF-16.
 struct LabelTarget {
     const char *encoding;
     bool declares;
+    bool utf16;
 };
 
 // The labels browsers know (the Encoding Standard's table), by the encoding
@@ -28,6 +29,7 @@ const struct {
     const char *encoding;
     bool declares;
     const char *labels;  // blank-separated
+    bool utf16 = false;
 } kLabelTable[] = {
     {"UTF-8", true, "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
     {"IBM866", true, "866 cp866 csibm866 ibm866"},
@@ -88,9 +90,9 @@ const struct {
     // names of a byte order read and write as UTF-16 does in that order;
     // those that leave the order to a byte-order mark read and write the
     // mark through ICU, as do the replacement labels, by their own names.
-    {"UTF-16BE", false, "unicodefffe utf-16be"},
-    {"UTF-16LE", false, "unicodefeff utf-16le"},
-    {nullptr, false, "csunicode iso-10646-ucs-2 ucs-2 unicode utf-16"},
+    {"UTF-16BE", false, "unicodefffe utf-16be", true},
+    {"UTF-16LE", false, "unicodefeff utf-16le", true},
+    {nullptr, false, "csunicode iso-10646-ucs-2 ucs-2 unicode utf-16", true},
     {nullptr, false, "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement"},
 };
 
@@ -100,7 +102,7 @@ const QHash<QString, LabelTarget> &labels()
         QHash<QString, LabelTarget> t;
         for (const auto &e : kLabelTable) {
             for (const QString &l : QString::fromLatin1(e.labels).split(u' ', Qt::SkipEmptyParts))
-                t.insert(l, LabelTarget{e.encoding, e.declares});
+                t.insert(l, LabelTarget{e.encoding, e.declares, e.utf16});
         }
         return t;
     }();
@@ -195,6 +197,12 @@ bool Charset::declaresPageCharset(QStringView label)
 {
     const LabelTarget *t = findLabel(label);
     return t && t->declares;
+}
+
+bool Charset::namesUtf16(QStringView label)
+{
+    const LabelTarget *t = findLabel(label);
+    return t && t->utf16;
 }
 
 bool Charset::sameCharset(const QString &a, const QString &b)
@@ -342,6 +350,19 @@ QByteArray Charset::encode(const QString &text) const
         break;
     }
     out.resize(dst - dstBegin);
+    return out;
+}
+
+QByteArray Charset::encodeBetween(const QString &text, QByteArrayView before, QByteArrayView old,
+                                  QByteArrayView after, QByteArray *restore) const
+{
+    if (restore)
+        restore->clear();
+    if (!m_web)
+        return encode(text);
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    webencoding::encodeBetween(*m_web, text, before, old, after, &out, restore);
     return out;
 }
 

@@ -13,13 +13,16 @@
 // is no character reads as one U+FFFD, and an ASCII byte after a bad
 // leading byte as itself; the encoders write only what browsers write (GBK
 // no four-byte sequence, Big5 no Hong Kong extension below leading byte
-// 0xA1, EUC-JP and ISO-2022-JP no JIS X 0212). UTF-8 and ISO-8859-1, and
-// any name outside the table (UTF-32, the names that leave UTF-16's byte
-// order to a mark, ICU's names typed in the preferences), are ICU's. An
-// unknown name reads and writes as ISO-8859-1 but keeps its name, so a
-// page that names an odd charset keeps that name in what we write back.
-// Encoding never loses text: characters the charset lacks become numeric
-// character references ("&#8364;"), as browsers write them.
+// 0xA1, EUC-JP and ISO-2022-JP no JIS X 0212), but for what a page holds
+// that no form's encoder writes: GBK writes U+0080 to U+009F in four bytes
+// (no character reference names them), ISO-2022-JP half-width katakana
+// under ESC ( I. UTF-8 and ISO-8859-1, and any name outside the table
+// (UTF-32, the names that leave UTF-16's byte order to a mark, ICU's names
+// typed in the preferences), are ICU's. An unknown name reads and writes as
+// ISO-8859-1 but keeps its name, so a page that names an odd charset keeps
+// that name in what we write back. Encoding never loses text: characters
+// the charset lacks become numeric character references ("&#8364;"), as
+// browsers write them.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -53,6 +56,9 @@ public:
     // encoding, and names browsers do not know (UTF-7, UTF-32, EBCDIC,
     // misspellings) declare nothing.
     static bool declaresPageCharset(QStringView label);
+    // Whether label is one that browsers know as UTF-16's ("utf-16",
+    // "utf-16le", "unicode", "ucs-2", ...); "utf-32" is none they know.
+    static bool namesUtf16(QStringView label);
     // Whether a and b name the same charset.
     static bool sameCharset(const QString &a, const QString &b);
 
@@ -113,6 +119,18 @@ public:
 
     // Encodes text; characters the charset lacks become "&#N;".
     QByteArray encode(const QString &text) const;
+    // Encodes text to take the place of the bytes old between the bytes
+    // before and after in a file, so that it reads as itself there and
+    // every byte after it reads as it did after old. That is encode(text)
+    // but in ISO-2022-JP, whose bytes mean what the escape sequences before
+    // them say: there the text starts in the state the bytes before leave,
+    // and *restore receives the escape sequence that must follow it for the
+    // bytes after to read in the state old left, none when they start with
+    // an escape sequence of their own (two side by side read as U+FFFD).
+    // restore goes with the bytes after: the text saved again in the same
+    // place, now before restore, gets none and the same bytes.
+    QByteArray encodeBetween(const QString &text, QByteArrayView before, QByteArrayView old,
+                             QByteArrayView after, QByteArray *restore) const;
     // Encodes the whole of a file. As encode(), but in UTF-16 and UTF-32
     // (whatever the name says of a byte order or a mark) the file starts
     // with exactly one byte-order mark, in the byte order of the text that

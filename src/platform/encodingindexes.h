@@ -28,9 +28,6 @@ extern const char16_t kJis0208[];
 extern const int kJis0208Size;
 extern const char16_t kJis0212[];
 extern const int kJis0212Size;
-// Half-width katakana U+FF61 to U+FF9F to the full-width ones.
-extern const char16_t kIso2022JpKatakana[];
-extern const int kIso2022JpKatakanaSize;
 
 // gb18030's four-byte ranges: the pointer and the code point each range
 // starts at, by both in rising order.

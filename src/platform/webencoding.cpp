@@ -165,10 +165,11 @@ void append(QByteArray *out, std::initializer_list<int> bytes)
     }
 }
 
-// The Standard's encoders, one code point at a time.
+// The Standard's encoders, one code point at a time. ISO-2022-JP's starts
+// in the state given.
 class Encoder {
 public:
-    explicit Encoder(const Encoding &e) : m_e(e) {}
+    explicit Encoder(const Encoding &e, uint8_t isoState = IsoAscii) : m_e(e), m_iso(isoState) {}
 
     // Writes c to out (when given); false when the encoding has no bytes
     // for it.
@@ -224,7 +225,9 @@ public:
                 append(out, {pointer / 190 + 0x81, trail + (trail < 0x3F ? 0x40 : 0x41)});
                 return true;
             }
-            if (gbk)
+            // GBK has U+0080 to U+009F in four bytes only: as a reference
+            // each would read as the windows-1252 character of its byte.
+            if (gbk && c > 0x9F)
                 return false;
             pointer = gb18030RangesPointer(int32_t(c));
             if (pointer < 0)
@@ -291,6 +294,9 @@ public:
         return m_e.kind == Kind::Iso2022Jp && (c == 0x0E || c == 0x0F || c == 0x1B) ? 0xFFFD : c;
     }
 
+    // ISO-2022-JP's state after the last code point.
+    uint8_t isoState() const { return m_iso; }
+
     // Ends the text: ISO-2022-JP goes back to ASCII.
     void finish(QByteArray *out)
     {
@@ -326,10 +332,18 @@ private:
                 append(out, {0x1B, 0x28, 0x4A});
                 continue;
             }
-            char32_t d = c == 0x2212 ? 0xFF0D : c;
-            if (d >= 0xFF61 && d <= 0xFF9F)
-                d = char32_t(at(idx::kIso2022JpKatakana, idx::kIso2022JpKatakanaSize, int(d - 0xFF61)));
-            const int pointer = findPointer(jis0208Reverse(), d);
+            // Half-width katakana, under their own escape as pages hold
+            // them (a form's encoder writes them full-width).
+            if (c >= 0xFF61 && c <= 0xFF9F) {
+                if (m_iso == IsoKatakana) {
+                    append(out, {int(c - 0xFF61 + 0x21)});
+                    return true;
+                }
+                m_iso = IsoKatakana;
+                append(out, {0x1B, 0x28, 0x49});
+                continue;
+            }
+            const int pointer = findPointer(jis0208Reverse(), c == 0x2212 ? 0xFF0D : c);
             if (pointer < 0 || pointer >= 94 * 94) {
                 if (m_iso != IsoLeadByte)
                     return false;
@@ -350,6 +364,53 @@ private:
     const Encoding &m_e;
     uint8_t m_iso = IsoAscii;
 };
+
+// Writes the text's code points with enc, each that the encoding lacks as
+// "&#N;"; whether it lacked none.
+bool put(Encoder &enc, QStringView text, QByteArray *out)
+{
+    const qsizetype n = text.size();
+    bool all = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        if (enc.put(c, out))
+            continue;
+        all = false;
+        if (!out)
+            return false;
+        const QByteArray ref = "&#" + QByteArray::number(uint(enc.named(c))) + ';';
+        for (const char r : ref)
+            enc.put(char32_t(uchar(r)), out);
+    }
+    return all;
+}
+
+// Whether bytes start with an escape sequence that ISO-2022-JP's decoder
+// takes: ESC ( B, ESC ( J, ESC ( I, ESC $ @ or ESC $ B.
+bool startsWithEscape(QByteArrayView b)
+{
+    if (b.size() < 3 || b[0] != '\x1B')
+        return false;
+    return (b[1] == '(' && (b[2] == 'B' || b[2] == 'J' || b[2] == 'I'))
+           || (b[1] == '$' && (b[2] == '@' || b[2] == 'B'));
+}
+
+// Feeds the decoder bytes in blocks, letting their text go.
+void readThrough(Decoder &d, QByteArrayView bytes)
+{
+    constexpr qsizetype kBlock = 64 * 1024;
+    QString text;
+    for (qsizetype at = 0; at < bytes.size(); at += kBlock) {
+        text.clear();
+        d.decode(bytes.data() + at, std::min(kBlock, bytes.size() - at), at, false, text, nullptr);
+    }
+}
 
 } // namespace
 
@@ -401,25 +462,27 @@ bool encode(const Encoding &e, QStringView text, QByteArray *out)
         return true;
     }
     Encoder enc(e);
-    bool all = true;
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            c = 0xFFFD;
-        }
-        if (enc.put(c, out))
-            continue;
-        all = false;
-        if (!out)
-            return false;
-        const QByteArray ref = "&#" + QByteArray::number(uint(enc.named(c))) + ';';
-        for (const char r : ref)
-            enc.put(char32_t(uchar(r)), out);
-    }
+    const bool all = put(enc, text, out);
     enc.finish(out);
+    return all;
+}
+
+bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, QByteArrayView old,
+                   QByteArrayView after, QByteArray *out, QByteArray *restore)
+{
+    if (e.kind != Kind::Iso2022Jp)
+        return encode(e, text, out);
+    Decoder d(e);
+    readThrough(d, before);
+    const uint8_t start = d.jisState();
+    readThrough(d, old);
+    const uint8_t end = d.jisState();
+    Encoder enc(e, start);
+    const bool all = put(enc, text, out);
+    if (enc.isoState() != end && !startsWithEscape(after) && restore) {
+        static const char *const kEscapes[] = {"\x1B(B", "\x1B(J", "\x1B(I", "\x1B$B"};
+        restore->append(kEscapes[end]);
+    }
     return all;
 }
 
@@ -486,6 +549,15 @@ void Decoder::reset()
     m_start = 0;
     m_againCount = 0;
     m_againAt = 0;
+}
+
+uint8_t Decoder::jisState() const
+{
+    if (m_isoState <= IsoLeadByte)
+        return m_isoState;
+    // A leading byte waits for its trailing one; an escape sequence begun
+    // is left for the state it came in.
+    return m_isoState == IsoTrailByte ? uint8_t(IsoLeadByte) : m_isoOutputState;
 }
 
 namespace {

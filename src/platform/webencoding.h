@@ -5,6 +5,7 @@
 // labels, byte-order marks, the charsets outside the Standard.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -42,8 +43,23 @@ void singleByteTable(const Encoding &e, char16_t (&table)[256]);
 // Appends text in the encoding to out, when given, writing each character
 // the encoding has no bytes for as "&#N;" (N its code point in decimal), as
 // the encoder does for a form. A lone surrogate is U+FFFD. Returns whether
-// every character had bytes of its own.
+// every character had bytes of its own. Two ways differ from the encoders
+// of forms, so that a page holds what it was read as: GBK writes U+0080 to
+// U+009F in gb18030's four bytes (no reference names them: "&#128;" reads
+// as the euro sign), and ISO-2022-JP writes half-width katakana under ESC
+// ( I, not as full-width ones.
 bool encode(const Encoding &e, QStringView text, QByteArray *out);
+
+// As encode(), for text that takes the place of the bytes old between the
+// bytes before and after in a file. ISO-2022-JP, whose bytes mean what the
+// escape sequences before them say, starts in the state its decoder is in
+// after before, and appends to restore the escape sequence back to the
+// state old left the decoder in, so that after reads as it did: none when
+// the text ends in that state, or when after starts with an escape
+// sequence (two side by side read as U+FFFD). Other encodings write what
+// encode() writes and nothing to restore.
+bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, QByteArrayView old,
+                   QByteArrayView after, QByteArray *out, QByteArray *restore);
 
 // The Standard's decoder, fed the bytes of a stream in blocks. Each UTF-16
 // unit it appends comes with the offset where the bytes of its character
@@ -57,6 +73,10 @@ public:
     void decode(const char *data, qsizetype len, qint64 baseOffset, bool flush, QString &out,
                 std::vector<qint64> *offsets);
     void reset();
+    // ISO-2022-JP: the state the next byte is read in (0 ASCII, 1 Roman,
+    // 2 half-width katakana, 3 JIS X 0208), the one the decoder goes on in
+    // when the bytes so far leave an escape or a character unfinished.
+    uint8_t jisState() const;
 
 private:
     struct Step;

@@ -16,4 +16,19 @@ namespace windowbond {
 // not made yet); the window's transient parent is then left as it was.
 bool rebindInPlace(QWindow *window, QWindow *parent);
 
+// Whether the window manager running follows a bond changed in place. Most
+// do; IceWM reads WM_TRANSIENT_FOR only when it takes a window on, and
+// leaves a window rebound in place stacked with its old parent. A window
+// for such a manager is taken off the screen, rebound, and put back.
+// True where there is no X11 display or no window manager says which it is.
+bool followsBondInPlace();
+
+// After window was taken off the screen (unmapped), waits until the window
+// manager has let go of it: it marks a window it no longer manages
+// Withdrawn, or takes its WM_STATE away. Mapped again only then, the window
+// is taken on afresh, with the bond it has then. Waits at most about half a
+// second, without running the event loop; returns at once where there is
+// no X11 display.
+void waitUntilReleased(QWindow *window);
+
 } // namespace windowbond

@@ -248,7 +248,7 @@ def check_page(devtools, folder, page, manifest):
         else:
             ok = f["tag"] == "AREA" and f["href"] == prefix + expect
             wanted = f"the area linking to {prefix + expect}"
-        if ok and f["tag"] == "AREA" and f["map"] != manifest["map"]:
+        if ok and f["tag"] == "AREA" and f["map"] != page["map"]:
             ok = False
         print(("ok   " if ok else "FAIL ") + f"{where}: {wanted}; found {f}")
         if not ok:
@@ -271,7 +271,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zentar-browser-", ignore_cleanup_errors=True) as tmp:
         folder = os.path.join(tmp, "site")
         subprocess.run([writer, folder], check=True)
-        manifest = json.loads(pathlib.Path(folder, "manifest.json").read_text())
+        manifest = json.loads(pathlib.Path(folder, "manifest.json").read_text(encoding="utf-8"))
         profile = os.path.join(tmp, "profile")
         os.mkdir(profile)
         proc, port = start_chromium(chromium, profile)

@@ -1,21 +1,28 @@
 // Writes pages with Save As for the browser test, offscreen: one map with
 // every shape, a percentage and (in some pages) the default area, in the
 // HTML and the XHTML form, in UTF-16 of both byte orders, and in the bytes
-// of a windows-1251 page that names no charset, and a manifest that names
-// the pages, the charset a browser should read each in, what their links
-// start with, and the points to probe with what a browser should find under
-// each.
+// of a windows-1251 page that names no charset; some pages, whose map is
+// named in the letters of their charset, are then opened again and saved,
+// so the IMG that Save As wrote must still find the map that Save wrote. A
+// manifest names the pages, the charset a browser should read each in, the
+// map's name, what its links start with, and the points to probe with what
+// a browser should find under each.
 //
 // Usage: zentar_writepages FOLDER
 
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "model/mapdocument.h"
+#include "files/pageopening.h"
+#include "files/pagesaving.h"
 #include "files/saveaspage.h"
+#include "mapcode/mapsinpage.h"
+#include "platform/atomicfile.h"
 #include "platform/charset.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +83,9 @@ struct PageToWrite {
     // The browser's name of the charset it reads the page in; nullptr for a
     // page that names none, which the browser reads as it guesses.
     const char *readAs;
+    // The map's name (UTF-8), and whether the page is opened again and saved.
+    const char *mapName = "nav";
+    bool reopened = false;
     // The map of a page in windows-1251 that names no charset: its links
     // and texts hold that page's bytes, read as ISO-8859-1 reads them. The
     // page written names no charset either, and the browser, which guesses
@@ -90,7 +100,11 @@ const PageToWrite kPages[] = {
     {"xhtml-plain.html", true, "", false, nullptr},
     {"html-utf16le.html", false, "UTF-16LE", true, "UTF-16LE"},
     {"xhtml-utf16be.html", true, "UTF-16BE", false, "UTF-16BE"},
-    {"html-undeclared-1251.html", false, "iso-8859-1", true, "windows-1251", true},
+    {"html-windows-1252-name.html", false, "windows-1252", true, "windows-1252", "\u00dcbersicht", true},
+    {"html-shift_jis-name.html", false, "shift_jis", false, "Shift_JIS", "\u5730\u56f3", true},
+    {"html-windows-1251-name.html", false, "windows-1251", true, "windows-1251", "\u043a\u0430\u0440\u0442\u0430",
+     true},
+    {"html-undeclared-1251.html", false, "iso-8859-1", true, "windows-1251", "nav", true, true},
 };
 
 // What the links of the windows-1251 map start with, and its texts.
@@ -102,18 +116,44 @@ const char *const kCyrillicTexts[] = {
     "\u041f\u0440\u043e\u0446\u0435\u043d\u0442\u044b \u0438 \u0434\u043e\u043b\u0438", // Проценты и доли
 };
 
+// Opens the map of the page as Open Map reads it and saves it into the page.
+bool openAndSave(const QString &page, settingsClass &settings, const QString &picture)
+{
+    const htmlModule::MapsResult found = htmlModule::getMapsFromFile(page);
+    if (!found.status.ok() || found.maps.size() != 1)
+        return false;
+    const QFileInfo info(page);
+    pageOpening::ChosenMap chosen;
+    chosen.page = info.absoluteFilePath();
+    chosen.modified = info.lastModified();
+    chosen.size = info.size();
+    chosen.stamp = atomicfile::stampOf(chosen.page);
+    chosen.map = found.maps.first();
+    MapDocument doc(settings, false);
+    doc.graphicSrc = picture;
+    doc.imageW = kWidth;
+    doc.imageH = kHeight;
+    pageOpening::takeOrigin(doc, chosen);
+    if (!pageOpening::readAreas(doc, settings, chosen, false, nullptr))
+        return false;
+    doc.setModified(true);
+    return pageSaving::save(doc, settings, false, nullptr);
+}
+
 bool writePage(const QString &folder, const PageToWrite &want, const QString &picture)
 {
     std::unique_ptr<App> application = makeTestApp();
     settingsClass &settings = *application->settings;
     settings.newXhtml = want.xhtml;
     settings.alwaysCreateDefault = false;
+    settings.compareCode = false;
+    settings.nameChangedWarning = false;
 
     MapDocument doc(settings, false);
     doc.graphicSrc = picture;
     doc.imageW = kWidth;
     doc.imageH = kHeight;
-    doc.mapName = QStringLiteral("nav");
+    doc.mapName = QString::fromUtf8(want.mapName);
     doc.page.mapEncoding = QString::fromLatin1(want.encoding);
     doc.page.charsetUndeclared = want.undeclared1251;
     // The bytes of a windows-1251 text, as the map of such a page holds them.
@@ -131,9 +171,15 @@ bool writePage(const QString &folder, const PageToWrite &want, const QString &pi
 
     ScopedFiles files;
     ScopedAlerts alerts;
-    files.fake.answers.push_back(folder + QLatin1Char('/') + QLatin1String(want.file));
+    const QString page = folder + QLatin1Char('/') + QLatin1String(want.file);
+    files.fake.answers.push_back(page);
     if (!saveAsPage::saveAs(doc, settings, nullptr)) {
         std::fprintf(stderr, "Save As refused %s: %s\n", want.file, qPrintable(alerts.fake.lastText()));
+        return false;
+    }
+    if (want.reopened && !openAndSave(page, settings, picture)) {
+        std::fprintf(stderr, "%s was not opened and saved again: %s\n", want.file,
+                     qPrintable(alerts.fake.lastText()));
         return false;
     }
     return true;
@@ -170,7 +216,7 @@ int main(int argc, char **argv)
     for (const PageToWrite &p : kPages) {
         if (!writePage(folder, p, picture))
             return 1;
-        QJsonObject page{{"file", p.file}, {"defaultArea", p.defaultArea}};
+        QJsonObject page{{"file", p.file}, {"defaultArea", p.defaultArea}, {"map", QString::fromUtf8(p.mapName)}};
         if (p.readAs)
             page.insert("charset", p.readAs);
         if (p.undeclared1251)
@@ -180,8 +226,7 @@ int main(int argc, char **argv)
     QJsonArray probes;
     for (const Probe &p : kProbes)
         probes.append(QJsonObject{{"x", p.x}, {"y", p.y}, {"expect", p.expect}, {"why", p.why}});
-    QJsonObject manifest{{"map", "nav"}, {"width", kWidth}, {"height", kHeight},
-                         {"pages", pages}, {"probes", probes}};
+    QJsonObject manifest{{"width", kWidth}, {"height", kHeight}, {"pages", pages}, {"probes", probes}};
     QFile out(folder + QStringLiteral("/manifest.json"));
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(manifest).toJson()) < 0)
         return 1;

@@ -338,10 +338,10 @@ const LineCase kLines[] = {
     // A polygon without a link: its last field is taken for it, whole.
     {Format::CERN, "polygon (1,1) (9,1) (5,5) ", "<AREA SHAPE=poly COORDS='1,1,9,1' HREF='(5,5)'>"},
     {Format::CERN, "point (5,5) pt.html", ""},
-    // Numbers: whole ones without a fraction, the leading number of a field.
+    // Numbers: a sign, digits and a fraction, written whole without the fraction.
     {Format::CERN, "rectangle (10.0,20.50) (110.25,80) d.html",
      "<AREA SHAPE=rect COORDS='10,20.5,110.25,80' HREF='d.html'>"},
-    {Format::CERN, "rectangle (10%,x) (+30,-4px) e.html", "<AREA SHAPE=rect COORDS='10,0,30,-4' HREF='e.html'>"},
+    {Format::CERN, "rectangle (+10,.5) (+30.,-4) e.html", "<AREA SHAPE=rect COORDS='10,0.5,30,-4' HREF='e.html'>"},
     // A link that holds an apostrophe stays whole; a double quote is HTML text.
     {Format::CERN, "rectangle (1,2) (3,4) it's.html", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"it's.html\">"},
     {Format::CERN, "rectangle (1,2) (3,4) a'b\"c", "<AREA SHAPE=rect COORDS='1,2,3,4' HREF=\"a'b&quot;c\">"},
@@ -361,7 +361,7 @@ const LineCase kLines[] = {
     {Format::NCSA, "circle c.html 10.5,2 10.5,2", "<AREA SHAPE=circle COORDS='10.5,2,0' HREF='c.html'>"},
     {Format::NCSA, "circle c.html 50,40 75", ""},
     {Format::NCSA, "point pt.html 10,20", "<AREA SHAPE=circle COORDS='10,20,5' HREF='pt.html'>", true},
-    {Format::NCSA, "Point pt.html (7.0,8%) extra", "<AREA SHAPE=circle COORDS='7,8,5' HREF='pt.html'>", true},
+    {Format::NCSA, "Point pt.html (7.0,8) extra", "<AREA SHAPE=circle COORDS='7,8,5' HREF='pt.html'>", true},
     {Format::NCSA, "point pt.html 10", ""},
     {Format::NCSA, "poly p.html 0,0 10,0 5,8", "<AREA SHAPE=poly COORDS='0,0,10,0,5,8' HREF='p.html'>"},
     {Format::NCSA, "Polygon p.html 0,0 10,0 5", "<AREA SHAPE=poly COORDS='0,0,10,0' HREF='p.html'>"},
@@ -377,6 +377,23 @@ const LineCase kLines[] = {
     {Format::NCSA, "rect a.html \"menu 10,20 110,80", ""},
     // A quoted first field is the URL, as the server reads it.
     {Format::NCSA, "rect \"a.html\" 10,20 110,80", "<AREA SHAPE=rect COORDS='10,20,110,80' HREF='&quot;a.html&quot;'>"},
+
+    // A coordinate that is not a number, after any menu text, makes no
+    // area in either format, as the server skips the line.
+    {Format::NCSA, "rect a.html \"nested \"inner\" text\" 10,10 50,50", ""},
+    {Format::NCSA, "rect \"a b.html\" 10,10 50,50", ""},
+    {Format::NCSA, "rect a.html left,top 50,50", ""},
+    {Format::NCSA, "rect a.html 10px,10 50,50", ""},
+    {Format::NCSA, "circle c.html 50,40 75,4O", ""},
+    {Format::NCSA, "point pt.html 10%,20", ""},
+    {Format::NCSA, "poly p.html 0,0 10,0 5,8 x", ""},
+    {Format::NCSA, "poly p.html 0,0 10,0 5,8 - ", ""},
+    {Format::NCSA, "rect a.html 1,2 3,4e2", ""},
+    {Format::NCSA, "rect a.html 1,2 3,.", ""},
+    {Format::CERN, "rectangle (10%,x) (30,-4px) e.html", ""},
+    {Format::CERN, "rectangle (left,top) (50,50) a.html", ""},
+    {Format::CERN, "circle (50,40) r c.html", ""},
+    {Format::CERN, "polygon (0,0) (10,0) (5,8) (a,b) p.html", ""},
 };
 
 TEST(MapFileReading, EachLineFormGivesItsTagOrNothing)

@@ -15,6 +15,8 @@
 #include "files/picturedownload.h"
 #include "files/selectmapwin.h"
 #include "files_helpers.h"
+#include "platform/charset.h"
+#include "mapcode/scanner.h"
 #include "platform/menumodel.h"
 
 #include <QApplication>
@@ -248,6 +250,52 @@ TEST_F(OpenPage, CharsetsAndXhtml)
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
 }
 
+// Maps named in the page's own letters: Select Map lists their names, and
+// the map chosen is the document under its name, with the picture its IMG
+// names, found without asking.
+TEST_F(OpenPage, MapsNamedInThePagesOwnLettersAreListedAndFindTheirPictures)
+{
+    const struct {
+        const char *charset;
+        const char *names[2];
+    } cases[] = {
+        {"windows-1252", {"\u00dcbersicht", "\u00c4rzte"}},
+        {"shift_jis", {"\u5730\u56f3", "\u6848\u5185"}},
+        {"windows-1251", {"\u043a\u0430\u0440\u0442\u0430", "\u0441\u0445\u0435\u043c\u0430"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QStringList names{QString::fromUtf8(c.names[0]), QString::fromUtf8(c.names[1])};
+        QString page = QStringLiteral("<html><head><meta charset=\"%1\"></head><body>\n").arg(QLatin1String(c.charset));
+        for (const QString &name : names)
+            page += QStringLiteral("<img src=\"img/pic.png\" usemap=\"#%1\">\n<map name=\"%1\">"
+                                   "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n")
+                        .arg(name);
+        page += QStringLiteral("</body></html>\n");
+        const QString path = write(QStringLiteral("page.html"), Charset::forName(QLatin1String(c.charset)).encode(page));
+
+        QStringList rows;
+        ScopedDialogRunner runner([&](QDialog &d) {
+            auto *s = dynamic_cast<selectMapWin *>(&d);
+            ASSERT_NE(s, nullptr) << "unexpected dialog";
+            for (int i = 0; i < s->mapList->count(); ++i)
+                rows << s->mapList->item(i)->text();
+            s->mapList->setCurrentRow(1);
+            s->okBtn->click();
+        });
+        mainWin *w = open(path);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(rows, names);
+        EXPECT_TRUE(files.fake.requests.isEmpty());
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(w->doc().mapName, names[1]);
+        EXPECT_EQ(w->doc().graphicSrc, site + QLatin1Char('/') + kPicture);
+        EXPECT_EQ(w->winTitle(), names[1] + QStringLiteral(" (page.html)"));
+        w->close();
+        flush();
+    }
+}
+
 TEST_F(OpenPage, OpenMapAsksForThePageAndAMissingPictureIsAskedFor)
 {
     const QString path = write(QStringLiteral("page.html"),
@@ -369,10 +417,10 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
          "Can't open the file \"%2/img/text.png\"\n\nCould not open the image, and I don't know why. Sorry.", 0},
         {"twomaps.html", "<map name=\"a\"><area coords=\"1,2,3,4\"></map><map name=\"b\"></map>", "", 1},
         {"unterminated.html", "<map name=\"a\"><area coords=\"1,2,3,4\">", kNoMaps, 0},
-        // A tag beyond what the scanner holds is a page that cannot be read,
-        // and the scanner says why.
+        // A map with a value beyond what the scan holds could not be saved
+        // as it was: it is refused, and the alert says why.
         {"toolong.html", "<map name=\"a\"><area coords=\"1,2,3,4\" alt=\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"></map>",
-         "Can't open the file \"%1\"\n\nOne of the page's area tags has a name or value too long to read.", 0},
+         "Can't open the file \"%1\"\n\nOne of the map's tags has a name or value too long to read.", 0},
         // A coded size that no canvas can show; the image-size notice comes first.
         {"hugesize.html", onePage("<area coords=\"1,2,3,4\">", kPicture.toLatin1(),
                                   "width=\"2000000000\" height=\"2000000000\""),
@@ -404,6 +452,64 @@ TEST_F(OpenPage, BadPagesAndPicturesLeaveNoWindow)
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
     EXPECT_FALSE(application->inWork);
+}
+
+// A page as browsers read it, with a picture written into it as a data:
+// address of 9 MB and a description of 9 MiB, opens: the picture, which
+// cannot be fetched, is asked for as a missing one, under the head of its
+// address; a map of the page whose own code has a value that long is
+// refused alone, when it is the one chosen.
+TEST_F(OpenPage, PageWithAPictureWrittenIntoItOpens)
+{
+    QByteArray png(6700 * 1000, 0);
+    for (qsizetype i = 0; i < png.size(); ++i)
+        png[i] = char(i * 131 + (i >> 8));
+    const QByteArray src = "data:image/png;base64," + png.toBase64();
+    ASSERT_GT(src.size(), 8 * 1024 * 1024);
+    const QByteArray page =
+        "<html><head><meta name=\"description\" content=\"" + QByteArray(9 * 1024 * 1024, 'd')
+        + "\"></head><body>\n<img src=\"" + src + "\" width=\"200\" height=\"100\" usemap=\"#m\">\n"
+        + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,30,40\" href=\"a.html\"></map>\n"
+        + "<map name=\"long\"><area shape=\"rect\" coords=\"1,2,30,40\" onclick=\"" + QByteArray(9 * 1024 * 1024, 'c')
+        + "\"></map>\n</body></html>\n";
+    const QString path = write(QStringLiteral("data.html"), page);
+    const QString head = QString::fromLatin1(src.left(htmlModule::kCutHead)) + u'\u2026';
+
+    for (const int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        alerts.fake.shown.clear();
+        files.fake.requests.clear();
+        files.fake.answers = {site + QLatin1Char('/') + kPicture};
+        ScopedDialogRunner runner([&](QDialog &d) {
+            auto &s = dynamic_cast<selectMapWin &>(d);
+            s.mapList->setCurrentRow(row);
+            s.okBtn->click();
+        });
+        mainWin *w = open(path);
+        EXPECT_EQ(runner.shown, 1);
+        if (row == 1) {
+            EXPECT_EQ(w, nullptr);
+            EXPECT_TRUE(files.fake.requests.isEmpty());
+            EXPECT_EQ(alerts.fake.lastText(), "Can't open the file \"" + path
+                                                  + "\"\n\nOne of the map's tags has a name or value too long to read.");
+            continue;
+        }
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(alerts.fake.shown.isEmpty());
+        ASSERT_EQ(files.fake.requests.size(), 1);
+        const seams::FileRequest &r = files.fake.requests.first();
+        EXPECT_EQ(r.title, "Can't find image " + head.mid(head.lastIndexOf(u'/') + 1));
+        EXPECT_EQ(r.prompt, "Where is the file \"" + head + "\"?");
+        EXPECT_EQ(r.startFolder, site);
+        const MapDocument &d = w->doc();
+        EXPECT_EQ(d.mapName, QStringLiteral("m"));
+        EXPECT_EQ(d.graphicSrc, site + QLatin1Char('/') + kPicture);
+        EXPECT_TRUE(d.graphicUrl.isEmpty());
+        EXPECT_EQ(QSize(d.imageW, d.imageH), QSize(200, 100));
+        ASSERT_EQ(d.attributes.size(), 1);
+        EXPECT_EQ(d.attributes[0].value("COORDS"), QStringLiteral("1,2,30,40"));
+        EXPECT_EQ(d.page.originalStart, page.indexOf("<map name=\"m\">") + 1);
+    }
 }
 
 TEST_F(OpenPage, HugeCodedSizeOpensAtOnceWithThePictureScaledAsItShows)

@@ -142,6 +142,48 @@ TEST_F(PageFolder, MapThatNoImageUsesAsksAndTakesThePicturesSize)
     EXPECT_EQ(img.size(), QSize(200, 100));
 }
 
+// An address too long for the page's scan to keep (a picture written into
+// the page as a data: address) is only its head: it is neither downloaded
+// nor looked for beside the page, and the picture is asked for as a missing
+// one, under that head.
+TEST_F(PageFolder, PictureWhoseAddressWasCutIsAskedForAsAMissingOne)
+{
+    ASSERT_TRUE(savePicture(pages + QStringLiteral("/a.gif\u2026"), 200, 100));
+    settings.imgSizeWarning = false;
+    const struct {
+        QString src;
+        const char *title;
+    } cases[] = {
+        {QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC\u2026"),
+         "Can't find image png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC\u2026"},
+        {QStringLiteral("http://example.invalid/pics/b.png\u2026"), "Can't find image b.png\u2026"},
+        {QStringLiteral("a.gif\u2026"), "Can't find image a.gif\u2026"},
+    };
+    ScopedDialogRunner runner([](QDialog &d) {
+        ADD_FAILURE() << "no download";
+        d.reject();
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.src.toStdString());
+        MapDocument d;
+        d.page.codeSrc = page;
+        files.fake.requests.clear();
+        files.fake.answers.push_back(site + QStringLiteral("/a.gif"));
+        CaseDict rec = record(c.src, "150", "120");
+        rec.setValue(QStringLiteral("srcCut"), QStringLiteral("1"));
+        const QImage img = pictureOpening::openPagePicture(d, rec, settings, nullptr);
+        ASSERT_EQ(files.fake.requests.size(), 1);
+        EXPECT_EQ(files.fake.requests.first().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(files.fake.requests.first().prompt, "Where is the file \"" + c.src + "\"?");
+        EXPECT_EQ(files.fake.requests.first().startFolder, pages);
+        EXPECT_EQ(img.size(), QSize(200, 100));
+        EXPECT_EQ(d.graphicSrc, site + QStringLiteral("/a.gif"));
+        EXPECT_TRUE(d.graphicUrl.isEmpty());
+        EXPECT_EQ(QSize(d.imageW, d.imageH), QSize(150, 120));
+    }
+    EXPECT_EQ(runner.shown, 0);
+}
+
 TEST_F(PageFolder, HttpAddressGoesToTheDownloadDialog)
 {
     // "Choose local file…": then the user is asked, naming the address's file.

@@ -349,6 +349,32 @@ TEST_F(SaveAs, ADocumentWithAPageGetsANewOneAndTheOldPageStays)
     EXPECT_TRUE(mapStretch(written, doc->page).endsWith("</MAP>"));
 }
 
+// In ISO-2022-JP a yen sign switches to Roman (ESC ( J), which stays on
+// for all that reads alike in it: the stretch recorded for the new page is
+// the map's code where it stands, without the escape back to ASCII that a
+// text of its own would end with, so the page is read with the map there
+// and Save writes the map into it again in the same bytes.
+TEST_F(SaveAs, Iso2022JpPageInRomanRecordsItsMapWhereItStands)
+{
+    settings().compareCode = false;
+    doc->page.mapEncoding = QStringLiteral("iso-2022-jp");
+    doc->mapName = QStringLiteral("nav\u00a5");
+    doc->attributes[0].setValue(QStringLiteral("ALT"), QStringLiteral("\u00a5100"));
+    const QString target = site + QStringLiteral("/jp.html");
+    ASSERT_TRUE(saveAs(target));
+    const QByteArray written = readFile(target);
+    EXPECT_TRUE(written.contains("<TITLE>nav\x1b(J\\</TITLE>")) << written.toStdString();
+    EXPECT_TRUE(mapStretch(written, doc->page).startsWith("<MAP NAME=\"nav\\\">")) << written.toStdString();
+    EXPECT_TRUE(mapStretch(written, doc->page).endsWith("</MAP>")) << written.toStdString();
+    const htmlModule::MapsResult read = htmlModule::getMapsFromFile(target);
+    ASSERT_EQ(read.maps.size(), 1);
+    EXPECT_EQ(read.maps[0].value("start").toLongLong(), doc->page.originalStart);
+    EXPECT_EQ(read.maps[0].value("stop").toLongLong(), doc->page.originalStop);
+
+    ASSERT_TRUE(pageSaving::save(*doc, settings(), false, nullptr)) << alerts.fake.lastText().toStdString();
+    EXPECT_EQ(readFile(target).toStdString(), written.toStdString());
+}
+
 struct WideForm {
     const char *name;      // the map's charset
     const char *order;     // the byte order written; "" for the machine's, which ICU picks

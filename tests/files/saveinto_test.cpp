@@ -120,6 +120,65 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
     EXPECT_TRUE(log.all().testFlag(MapDocument::Change::Title));
 }
 
+// A map named in letters the page's charset lacks is written there as
+// character references; Save Into such a page replaces that map, which is
+// the map of the document's name, and adds none beside it.
+TEST_F(SaveInto, ReplacesTheMapWhoseNameIsWrittenAsReferences)
+{
+    settings->compareCode = false;
+    settings->nameChangedWarning = false;
+    doc->mapName = QString::fromUtf8("\u5730\u56f3");
+    const QByteArray before = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
+                              "<map name=\"Karte\"></map>\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QString target = write(QStringLiteral("target.html"),
+                                 before + "<map name=\"&#22320;&#x56F3;\"><area coords=\"1,1,2,2\"></map>" + after);
+    choose(target);
+    QStringList asked;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        auto *r = dynamic_cast<replaceIntoWin *>(&d);
+        ASSERT_NE(r, nullptr) << "unexpected dialog";
+        asked << r->infoTxt->text();
+        r->okBtn->click();
+    });
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8("An imagemap with the name \"\u5730\u56f3\" does already exist in "
+                                                   "the file. Do you want to replace that map?")});
+    EXPECT_EQ(readBytes(target),
+              before + "<MAP NAME=\"&#22320;&#22259;\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                       "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
+                       "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
+}
+
+// A page with values longer than the scan keeps takes the map: over its
+// map of the same name, even one whose own code has such a value, after
+// the question, with every other byte as it was.
+TEST_F(SaveInto, PageWithValuesTooLongToKeepTakesTheMap)
+{
+    const QByteArray page = "<html><head><meta name=\"description\" content=\"" + QByteArray(9 * 1024 * 1024, 'd')
+                            + "\"></head><body>\n<img src=\"data:image/png;base64," + QByteArray(9 * 1024 * 1024, 'A')
+                            + "\" usemap=\"#nav\">\n<map name=\"nav\"><area shape=\"rect\" coords=\"1,1,2,2\" onclick=\""
+                            + QByteArray(9 * 1024 * 1024, 'c') + "\"></map>\n</body></html>\n";
+    const QString target = write(QStringLiteral("target.html"), page);
+    const qsizetype start = page.indexOf("<map name=\"nav\">");
+    const qsizetype stop = page.indexOf("</map>", start) + 6;
+    choose(target);
+    settings->compareCode = false;
+    int questions = 0;
+    ScopedDialogRunner runner([&](QDialog &d) {
+        ++questions;
+        dynamic_cast<replaceIntoWin &>(d).okBtn->click();
+    });
+    ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+    const QByteArray after = readBytes(target);
+    EXPECT_EQ(doc->page.originalStart, start + 1);
+    const QByteArray code = after.mid(start, doc->page.originalStop - start);
+    EXPECT_TRUE(code.startsWith("<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\"")) << code.constData();
+    EXPECT_TRUE(after == page.left(start) + code + page.mid(stop));
+}
+
 // Declining the replacement ends the command: the second map of the name
 // is not offered, the map is not inserted elsewhere, nothing changes.
 TEST_F(SaveInto, DecliningTheReplacementWritesNothing)
@@ -178,6 +237,33 @@ TEST_F(SaveInto, InsertsAfterTheLastBodyStartTag)
     EXPECT_TRUE(readBytes(target).startsWith(head + "\n<map name=\"nav\" id=\"nav\"><area shape=\"rect\" coords=\"9,9,10,10\""));
     EXPECT_TRUE(readBytes(target).endsWith("</map>" + rest));
     EXPECT_EQ(readBytes(own), ownBytes);
+}
+
+// An ISO-2022-JP page whose BODY tag is read in Roman (ESC ( J) takes the
+// map in Roman: its "~" goes in ASCII, and the page after the map is read
+// in Roman again, as before. Saved again unchanged, it keeps its bytes.
+TEST_F(SaveInto, InsertsIntoAnIso2022JpPageInTheStateOfItsBodyTag)
+{
+    const QByteArray head = "<html><head><meta charset=\"iso-2022-jp\"><title>\x1b(J\\100</title></head><body>";
+    const QByteArray rest = "\n<p>\\100 ~</p></body></html>\n";
+    const QString target = write(QStringLiteral("target.html"), head + rest);
+    addArea(*doc, QStringLiteral("9,9,10,10"), QStringLiteral("x"), QStringLiteral("~me/a\\b.html"));
+    choose(target);
+    ScopedDialogRunner runner([](QDialog &) { ADD_FAILURE() << "no dialog expected"; });
+    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+
+    const QByteArray code = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"9,9,10,10\" HREF=\"\x1b(B~me/a\\b.html\" "
+                            "ALT=\"x\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                            "ALT=\"&#233;&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
+                            "ALT=\"&#228;\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const QByteArray page = head + "\n" + code + "\x1b(J" + rest;
+    EXPECT_EQ(readBytes(target).toStdString(), page.toStdString());
+    EXPECT_EQ(doc->page.originalStart, head.size() + 2);
+    EXPECT_EQ(doc->page.originalStop, head.size() + 1 + code.size());
+
+    settings->compareCode = false;
+    EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(readBytes(target).toStdString(), page.toStdString());
 }
 
 // An XHTML page without an XML declaration is in the charset its META tag

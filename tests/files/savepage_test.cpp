@@ -9,7 +9,9 @@
 #include "files/pagesaving.h"
 #include "files/styledtextwin.h"
 #include "mapcode/codegen.h"
+#include "mapcode/htmltext.h"
 #include "model/keyboard.h"
+#include "model/paletteedit.h"
 #include "platform/charset.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
@@ -82,16 +84,67 @@ protected:
         EXPECT_EQ(doc.page.originalMapName, doc.mapName);
         EXPECT_FALSE(doc.winModified);
         EXPECT_FALSE(doc.winUC.enabled);
-        // A scan of the new page finds the map exactly there.
+        // A scan of the new page finds the map exactly there, under the
+        // name as written, in the page's charset.
         bool found = false;
         for (const CaseDict &m : mapsOf(path)) {
-            if (m.value(u"name") == doc.mapName) {
+            if (htmlModule::decodeReferences(m.value(u"name")) == htmlModule::decodeReferences(doc.mapName)) {
                 found = true;
                 EXPECT_EQ(m.value(u"start").toLongLong(), doc.page.originalStart);
                 EXPECT_EQ(m.value(u"stop").toLongLong(), doc.page.originalStop);
             }
         }
         EXPECT_TRUE(found);
+    }
+    // The links, alternative texts and titles of a document's areas.
+    static std::vector<std::string> iso2022JpValues(const MapDocument &doc)
+    {
+        std::vector<std::string> values;
+        for (const CaseDict &area : doc.attributes) {
+            for (const char16_t *key : {u"HREF", u"ALT", u"TITLE"})
+                values.push_back(area.value(QStringView(key)).toStdString());
+        }
+        return values;
+    }
+    // The map of an ISO-2022-JP page, opened, nudged and saved: its areas
+    // read as before, so does every byte after it, the page holds no U+FFFD,
+    // and the map saved again unchanged, through the document or the page
+    // opened anew, is written in the bytes of the first save.
+    void expectIso2022JpMapSavedToFit(const QString &path)
+    {
+        const Charset cs = Charset::forName(QStringLiteral("iso-2022-jp"));
+        // What a page's bytes from index from on read as, the page read
+        // from its first byte.
+        const auto readFrom = [&cs](const QByteArray &page, qint64 from) {
+            std::vector<qint64> offsets;
+            const QString text = cs.decode(page, &offsets);
+            return text.sliced(std::lower_bound(offsets.begin(), offsets.end(), from) - offsets.begin()).toStdString();
+        };
+        const QByteArray page = readBytes(path);
+        ASSERT_FALSE(cs.decode(page).contains(QChar(0xfffd))) << page.toStdString();
+        auto doc = open(path);
+        const std::vector<std::string> values = iso2022JpValues(*doc);
+        const qint64 start = doc->page.originalStart;
+        const std::string after = readFrom(page, doc->page.originalStop);
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        const QByteArray saved = readBytes(path);
+        EXPECT_TRUE(saved.startsWith(page.left(start - 1)));
+        EXPECT_EQ(readFrom(saved, doc->page.originalStop), after);
+        EXPECT_FALSE(cs.decode(saved).contains(QChar(0xfffd))) << saved.toStdString();
+        auto again = open(path);
+        EXPECT_EQ(iso2022JpValues(*again), values);
+        EXPECT_EQ(again->page.originalStart, start);
+        EXPECT_EQ(again->page.originalStop, doc->page.originalStop);
+
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
+        again = open(path);
+        ASSERT_TRUE(pageSaving::save(*again, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
     }
     // A page of before, the map real (named "real", one rectangle at
     // 50,50,250,200 linking to a.html, unless code says what other areas it
@@ -284,6 +337,10 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
          QString::fromUtf8("\ufe10\u9fb4"), "\xa6\xd9\xfe\x59", "gbk"},
         {"GBK writes no four-byte sequence", "<meta charset=\"gb2312\">", false, "\x81\x30\x8a\x31",
          QString::fromUtf8("\u00e4"), "&#228;", "gb2312"},
+        // No reference names U+0080 to U+009F: "&#128;" reads as the euro sign.
+        {"GBK keeps U+0080 to U+009F in four bytes", "<meta charset=\"gbk\">", false,
+         "\x81\x30\x81\x30\x81\x30\x84\x31", QString::fromUtf8("\u0080\u009f"), "\x81\x30\x81\x30\x81\x30\x84\x31",
+         "gbk"},
         {"EUC-JP reads JIS X 0212 and writes it as references", "<meta charset=\"euc-jp\">", false,
          "\x8f\xb0\xa1\xc6\xfc", QString::fromUtf8("\u4e02\u65e5"), "&#19970;\xc6\xfc", "euc-jp"},
         {"ISO-2022-JP", "<meta charset=\"iso-2022-jp\">", false, "\x1b$BF|\x1b(B", QString::fromUtf8("\u65e5"),
@@ -329,6 +386,70 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
     }
 }
 
+// A page's charset is the one its declarations name where browsers take
+// them: a META in the head, not an inline SVG's XML declaration further
+// down (which makes the page no XHTML either); not a META in the body after
+// the first 1,024 bytes (the page then declares nothing and keeps the bytes
+// of its map); a META over an XML declaration. The map's letters open as
+// browsers read them, and after a nudge Save writes them back as they were.
+TEST_F(SavePage, PagesAreSavedInTheCharsetOfTheDeclarationsBrowsersTake)
+{
+    const QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                           "<circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>";
+    const QByteArray text = QByteArray("<p>Caf\xe9 cr\xe8me br\xfbl\xe9" "e, cr\xeapes \x96 tout est fait "
+                                       "maison.</p>\n").repeated(30);
+    const QByteArray img = "<img src=\"pic.png\" width=\"400\" height=\"300\" usemap=\"#m\"";
+    const struct {
+        const char *what;
+        QByteArray before;
+        QByteArray after;
+        QByteArray letters;  // in the link and the ALT
+        QString text;        // what they read as
+        const char *encoding;
+        bool xhtml;
+    } cases[] = {
+        {"an inline SVG after the map",
+         "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title></head><body>\n" + img + ">\n",
+         "\n" + svg + "\n</body></html>\n", "caf\xe9", QString::fromUtf8("caf\u00e9"), "windows-1252", false},
+        {"a META in the body after 1,024 bytes of text",
+         "<html><head><title>Menu</title></head><body>\n" + text + img + ">\n",
+         "\n<meta charset=\"utf-8\">\n</body></html>\n", "caf\xe9", QString::fromUtf8("caf\u00e9"), "iso-8859-1",
+         false},
+        {"an XML declaration of UTF-8 and a META of windows-1251",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + kXhtmlHead
+             + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\" />\n"
+               "<title>\xd4\xee\xf2\xee</title>\n</head>\n<body>\n" + img + " alt=\"\" />\n",
+         "\n</body>\n</html>\n", "\xf4\xee\xf2\xee", QString::fromUtf8("\u0444\u043e\u0442\u043e"), "windows-1251",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const char *end = c.xhtml ? " />" : ">";
+        const QString path = write(QStringLiteral("p.html"),
+                                   c.before + "<map name=\"m\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\""
+                                       + c.letters + ".html\" alt=\"" + c.letters + "\"" + end + "</map>" + c.after);
+        auto doc = open(path);
+        EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
+        EXPECT_EQ(doc->page.isXHTML, c.xhtml);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"HREF"), c.text + ".html");
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), c.text);
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code =
+            c.xhtml ? "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"51,50,251,200\" href=\"" + c.letters
+                          + ".html\" alt=\"" + c.letters + "\" /><area shape=\"default\" coords=\"0,0,400,300\" "
+                            "nohref=\"nohref\" /></map>"
+                    : "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"" + c.letters
+                          + ".html\" ALT=\"" + c.letters + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" "
+                            "NOHREF></MAP>";
+        expectSaved(*doc, path, code);
+    }
+}
+
 // An ISO-2022-JP page whose escape falls on the end of the 1 MiB read
 // block, at every offset within eight bytes of it: the map opens where its
 // bytes are, with its letters, and Save replaces exactly its old code and
@@ -348,6 +469,87 @@ TEST_F(SavePage, Iso2022JpEscapesAcrossTheReadBlocksEndKeepThePositions)
                                   + "</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
         ASSERT_EQ(before.indexOf('\x1b'), at);
         expectRealMapNudgedAndSaved(before, real, code);
+    }
+}
+
+// An ISO-2022-JP page takes its map in the state its bytes are in where the
+// map starts, and every byte after the map reads as before, with no escape
+// sequence beside another (two read as U+FFFD): Roman (ESC ( J) before the
+// map, in it or at its end, and an escape right after it. Half-width
+// katakana stay half-width.
+TEST_F(SavePage, Iso2022JpMapsFitThePageAroundThem)
+{
+    const QByteArray head = "<html><head><meta charset=\"iso-2022-jp\"></head><body>\n";
+    const struct {
+        const char *what;
+        QByteArray before;  // the page between its head and the map
+        QByteArray values;  // the area's link and texts
+        QByteArray end;     // the map's end
+        QByteArray after;   // the page after the map
+        QString href, alt, title;
+    } cases[] = {
+        {"a yen sign in a title", "", "href=\"a.html\" title=\"\x1b(J\\\x1b(B\"", "</map>", "<p>after</p>",
+         QStringLiteral("a.html"), QString(), QString::fromUtf8("\u00a5")},
+        {"an escape right after the map", "", "href=\"a.html\" title=\"\x1b(J\\\x1b(B\"", "</map>",
+         "\x1b$B$\"$$\x1b(B<p>after</p>", QStringLiteral("a.html"), QString(), QString::fromUtf8("\u00a5")},
+        {"Roman at the map's end", "", "href=\"a.html\"", "\x1b(J</map>", "<p>price \\100</p>",
+         QStringLiteral("a.html"), QString(), QString()},
+        {"Roman where the map starts", "<p>\x1b(Jroman</p>\n", "href=\"\x1b(Ba\\b.html\" alt=\"x~y\"", "</map>",
+         "<p>after\\</p>", QStringLiteral("a\\b.html"), QStringLiteral("x~y"), QString()},
+        {"half-width katakana in a link", "", "href=\"\x1b(I1\x1b(B.html\"", "</map>", "<p>after</p>",
+         QString::fromUtf8("\uff71.html"), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QStringLiteral("p.html"), head + c.before + "<map name=\"m\"><area shape=\"rect\" "
+                                                             "coords=\"50,50,250,200\" " + c.values + ">" + c.end
+                                                             + c.after + "\n</body></html>\n");
+        const std::vector<std::string> values = {c.href.toStdString(), c.alt.toStdString(), c.title.toStdString()};
+        EXPECT_EQ(iso2022JpValues(*open(path)), values);
+        expectIso2022JpMapSavedToFit(path);
+    }
+}
+
+// Pages of random ISO-2022-JP text, in every state, around a map whose
+// values are in every state too: saved, each reads as before.
+TEST_F(SavePage, RandomIso2022JpPagesReadAsBeforeAfterSave)
+{
+    quint32 seed = 2022;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // A run of text in a state its escape chooses, none empty, ending in
+    // ASCII or Roman, in which markup reads as itself.
+    const auto text = [&] {
+        static const char *const kRuns[][2] = {
+            {"\x1b(B", "a\\~/. "}, {"\x1b(J", "a\\~/. "}, {"\x1b(I", "1!_\"<>"}, {"\x1b$B", "F|$\"%\"!]"}};
+        QByteArray t;
+        for (quint32 i = 0, n = 1 + next(4); i < n; ++i) {
+            const auto &run = kRuns[next(4)];
+            t += run[0];
+            const QByteArray chars = run[1];
+            for (quint32 j = 0, m = 1 + next(3); j < m; ++j) {
+                if (run[0][1] == '$') {
+                    const qsizetype k = 2 * qsizetype(next(quint32(chars.size() / 2)));
+                    t += chars.mid(k, 2);
+                } else {
+                    t += chars[qsizetype(next(quint32(chars.size())))];
+                }
+            }
+        }
+        return t + (next(2) ? "\x1b(B" : "\x1b(J");
+    };
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        QByteArray map = "<map name=\"m\">";
+        for (quint32 i = 0, n = 1 + next(2); i < n; ++i)
+            map += "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"" + text() + "\" alt=\"" + text() + "\">";
+        map += (next(2) ? text() : QByteArray()) + "</map>";
+        const QString path = write(QStringLiteral("p.html"), "<html><head><meta charset=\"iso-2022-jp\"></head><body>"
+                                                             + text() + map + text().sliced(next(2) ? 0 : 3)
+                                                             + "</body></html>");
+        expectIso2022JpMapSavedToFit(path);
     }
 }
 
@@ -638,6 +840,32 @@ TEST_F(SavePage, PageWithSeveralMapsChangesOnlyTheDocumentsMap)
               doc->page.originalStop - before[1].value(u"stop").toLongLong());
 }
 
+// A page with values longer than the scan keeps (a picture written into it
+// as a data: address, a long description, a map with a long handler) has its
+// map saved as any other, with every byte around it as it was.
+TEST_F(SavePage, PagesWithValuesTooLongToKeepAreSavedWhole)
+{
+    const QByteArray before =
+        "<html><head><meta name=\"description\" content=\"" + QByteArray(9 * 1024 * 1024, 'd')
+        + "\"></head><body>\n<img src=\"data:image/png;base64," + QByteArray(9 * 1024 * 1024, 'A')
+        + "\" usemap=\"#real\">\n<map name=\"other\"><area shape=\"rect\" coords=\"1,1,2,2\" onclick=\""
+        + QByteArray(9 * 1024 * 1024, 'c') + "\"></map>\n";
+    const QByteArray real = "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\"></map>";
+    const QByteArray after = "\n</body></html>\n";
+    const QString path = write(QStringLiteral("p.html"), before + real + after);
+    auto doc = open(path, 1);
+    ASSERT_EQ(doc->mapName, QStringLiteral("real"));
+    EXPECT_EQ(doc->page.originalStart, before.size() + 1);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QStringLiteral("x"));
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+    const QByteArray code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"x\">"
+                            "<AREA SHAPE=\"rect\" COORDS=\"50,50,250,200\" HREF=\"a.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    EXPECT_TRUE(readBytes(path) == before + code + after);
+    EXPECT_EQ(doc->page.originalStop, before.size() + code.size());
+}
+
 // Map markup spelled inside a script, a style or a comment is text, as in
 // a browser: the map opened is the real one, and after a nudge and a save
 // the page holds the new code in place of exactly its old code.
@@ -654,6 +882,24 @@ TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
     for (const QByteArray &head : heads) {
         SCOPED_TRACE(head.constData());
         expectRealMapNudgedAndSaved(head + "\n<h1>Title</h1>\n<img src=\"pic.png\" usemap=\"#real\">\n", real);
+    }
+}
+
+// A "<" before anything but an ASCII letter, "!", "/" or "?" is text, as in
+// a browser: the areas after "<-", "<é" or "(<)" stay in the map, and after
+// a nudge and a save the page holds them all, in place of exactly the old
+// code.
+TEST_F(SavePage, ALessThanThatOpensNoTagKeepsTheAreasAfterIt)
+{
+    const QByteArray before = "<html><body>\n<p>if a <= b</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
+    for (const QByteArray &text : {QByteArray("back <-"), QByteArray("caf\xc3\xa9 <\xc3\xa9"), QByteArray("(<)")}) {
+        SCOPED_TRACE(text.constData());
+        expectRealMapNudgedAndSaved(before,
+                                    "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\">"
+                                    + text + " <area shape=\"circle\" coords=\"150,75,20\" href=\"b.html\"></map>",
+                                    "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                                    "<AREA SHAPE=\"circle\" COORDS=\"151,75,20\" HREF=\"b.html\">"
+                                    "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
     }
 }
 
@@ -863,6 +1109,82 @@ TEST_F(SavePage, NamesThatDifferBeyondAsciiLettersStayApart)
         EXPECT_EQ(clipboard.fake.content, code(Xhtml));
         settings->newXhtml = false;
     }
+}
+
+// Names in the page's own letters, the map's NAME and an area's ID and
+// TARGET, stay as written through opening and Save, and the page's IMG still
+// finds the map by its name.
+TEST_F(SavePage, NamesInThePagesOwnLettersStayAsWritten)
+{
+    const struct {
+        const char *charset;
+        const char *name;
+        const char *id;
+        const char *target;
+    } cases[] = {
+        {"windows-1252", "\u00dcbersicht", "caf\u00e9-punkt", "_blank"},
+        {"shift_jis", "\u5730\u56f3", "\u5165\u53e3", "\u53f3"},
+        {"windows-1251", "\u043a\u0430\u0440\u0442\u0430", "\u043d\u043e\u0432\u043e\u0441\u0442\u0438",
+         "\u043f\u0440\u0430\u0432\u0430\u044f"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const Charset cs = Charset::forName(QLatin1String(c.charset));
+        const QString name = QString::fromUtf8(c.name), id = QString::fromUtf8(c.id),
+                      target = QString::fromUtf8(c.target);
+        const QByteArray before =
+            cs.encode(QStringLiteral("<html><head><meta charset=\"%1\"></head><body>\n"
+                                     "<img src=\"pic.png\" usemap=\"#%2\">\n")
+                          .arg(QLatin1String(c.charset), name));
+        const QByteArray map = cs.encode(QStringLiteral("<map name=\"%1\"><area shape=\"rect\" coords=\"50,50,250,200\" "
+                                                        "href=\"a.html\" id=\"%2\" target=\"%3\"></map>")
+                                             .arg(name, id, target));
+        const QByteArray after = "\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + map + after);
+        ASSERT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, name);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"ID"), id);
+        EXPECT_EQ(doc->attributes[0].value(u"TARGET"), target);
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        const QByteArray code = cs.encode(
+            QStringLiteral("<MAP NAME=\"%1\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ID=\"%2\" "
+                           "TARGET=\"%3\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>")
+                .arg(name, id, target));
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path), before + code + after);
+        const QList<CaseDict> saved = mapsOf(path);
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0].value(u"name"), name);
+        EXPECT_EQ(saved[0].value(u"src"), QStringLiteral("pic.png"));
+    }
+}
+
+// A name typed in letters the page's charset lacks is written as character
+// references; read again, it keeps them as written, the IMG that names the
+// map so finds it, and the next Save writes the same name.
+TEST_F(SavePage, ANameTheCharsetLacksIsReadBackAsItsReferences)
+{
+    const QByteArray before = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
+                              "<img src=\"pic.png\" usemap=\"#&#22320;&#22259;\">\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QString path = write(QStringLiteral("p.html"), before + "<map name=\"m\"></map>" + after);
+    auto doc = open(path);
+    paletteedit::setMapName(*doc, htmlModule::trimHtml(QString::fromUtf8("\u5730\u56f3"), QStringLiteral("NAME")));
+    const QByteArray code = "<MAP NAME=\"&#22320;&#22259;\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    expectSaved(*doc, path, code);
+
+    auto again = open(path);
+    EXPECT_EQ(again->mapName, QStringLiteral("&#22320;&#22259;"));
+    EXPECT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+    again->setModified(true);
+    expectSaved(*again, path, code);
+    EXPECT_EQ(readBytes(path), before + code + after);
 }
 
 // ---- Refusals

@@ -271,8 +271,13 @@ TEST_F(Following, TheNewPaletteDocksBesideTheFirstDocumentAndShows)
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
 
-    // Moving its document takes it along.
+    // Moving its document takes it along, also while another document is
+    // being opened (a window manager frames a window when it likes).
     moveWindow(doc, doc->pos() + QPoint(30, 20));
+    EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+    application->inWork = true;
+    moveWindow(doc, doc->pos() + QPoint(5, 7));
+    application->inWork = false;
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
 }
 
@@ -483,6 +488,120 @@ TEST_F(Following, ThePaletteClosesWithTheLastVisibleDocument)
     ASSERT_NE(third, nullptr);
     ASSERT_NE(application->attributes, nullptr);
     EXPECT_EQ(application->attributes->wRef(), third);
+}
+
+TEST_F(Following, TheNextDocumentComesForwardWithThePaletteWhenTheFrontOneLeaves)
+{
+    // Window managers may activate no window, or any, when the one in front
+    // closes or goes down: the program brings the next one forward itself.
+    // "Next" is the order the documents came forward in, not the order
+    // they were opened in.
+    const auto activate = [](QWidget *w) {
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    };
+    const std::pair<const char *, std::function<void(mainWin *)>> ways[] = {
+        {"Close", [](mainWin *w) { w->close(); }},
+        {"Minimize Window", [](mainWin *w) { w->WindowsMinimizewindow_Action(); }},
+        {"the window manager's minimize", [](mainWin *w) { w->setWindowState(Qt::WindowMinimized); }},
+    };
+    for (const auto &[way, leave] : ways) {
+        SCOPED_TRACE(way);
+        QPointer<mainWin> first = openPicture(QStringLiteral("first.png"));
+        QPointer<mainWin> second = openPicture(QStringLiteral("second.png"));
+        QPointer<mainWin> third = openPicture(QStringLiteral("third.png"));
+        ASSERT_TRUE(first && second && third);
+        activate(second);
+        activate(third);
+        activate(first);
+        ASSERT_EQ(p->wRef(), first);
+
+        // A document behind the front one leaves: nothing else moves.
+        leave(second);
+        flushWindows();
+        EXPECT_EQ(application->activeMainWin, first);
+        EXPECT_EQ(p->wRef(), first);
+
+        // The front one leaves: the one in front before it comes forward,
+        // and the palette shows it and hands its keys to it.
+        leave(first);
+        flushWindows();
+        // (The platform may hand the activation on to the palette, which
+        // takes keys for its document.)
+        EXPECT_TRUE(QApplication::activeWindow() == third || QApplication::activeWindow() == p);
+        EXPECT_EQ(application->activeMainWin, third);
+        ASSERT_EQ(p, application->attributes);
+        EXPECT_EQ(p->wRef(), third);
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_FALSE(p->isMinimized());
+        EXPECT_EQ(p->txt[0]->text(), QStringLiteral("third"));
+        EXPECT_EQ(p->geometry().topLeft(), rightOf(third));
+        third->doc().attributes = {record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}})};
+        third->doc().selectedItems = {0};
+        third->doc().announce(C::Areas | C::Selection);
+        QTest::keyClick(p, Qt::Key_Backspace);
+        EXPECT_TRUE(third->doc().attributes.isEmpty());
+        third->doc().setModified(false);
+
+        for (mainWin *w : {first.data(), second.data(), third.data()})
+            if (w)
+                w->close();
+        flushWindows();
+        ASSERT_EQ(p, application->attributes);
+        EXPECT_EQ(p->wRef(), doc);
+    }
+}
+
+TEST_F(Following, ThePaletteWaitsOffTheScreenWhileEveryDocumentIsMinimized)
+{
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    ASSERT_NE(second, nullptr);
+    for (mainWin *w : {second, doc}) {
+        w->WindowsMinimizewindow_Action();
+        flushWindows();
+    }
+    // Open, but hidden, and handing keys to no document.
+    ASSERT_EQ(p, application->attributes);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(application->activeMainWin, nullptr);
+    // Either document brought back, by the program or by the window
+    // manager, comes forward with the palette.
+    second->restoreMinimized();
+    flushWindows();
+    EXPECT_EQ(application->activeMainWin, second);
+    EXPECT_EQ(p->wRef(), second);
+    EXPECT_TRUE(p->isVisible());
+    doc->setWindowState(Qt::WindowNoState);
+    flushWindows();
+    EXPECT_EQ(p->wRef(), second);
+    QApplication::setActiveWindow(doc);
+    QApplication::processEvents();
+    EXPECT_EQ(p->wRef(), doc);
+}
+
+TEST_F(Following, APaletteOffTheScreenComesBackBesideItsDocument)
+{
+    // A window manager that minimizes a document takes the palette down
+    // with it, even one that was just bound to another document: one whose
+    // document is on view comes back by itself.
+    p->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->isMinimized(); }, 2000));
+    EXPECT_TRUE(p->isVisible());
+    // Show Attributes brings back a palette that is open but not on view,
+    // and closes only one on view.
+    for (const auto &[how, takeDown] : {std::pair<const char *, std::function<void()>>{"hidden", [&] { p->hide(); }},
+                                        {"minimized", [&] { p->setWindowState(Qt::WindowMinimized); }}}) {
+        SCOPED_TRACE(how);
+        takeDown();
+        doc->WindowsShowTagswindow_Action();
+        ASSERT_EQ(application->attributes, p);
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_FALSE(p->isMinimized());
+        EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
+    }
+    doc->WindowsShowTagswindow_Action();
+    flushWindows();
+    EXPECT_EQ(application->attributes, nullptr);
 }
 
 TEST_F(Following, APaletteTheUserClosedStaysClosedWhileDocumentsAreOpen)

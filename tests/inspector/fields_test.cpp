@@ -8,6 +8,8 @@
 #include "mapcode/codegen.h"
 #include "mapcode/htmltext.h"
 
+#include <QInputMethodEvent>
+
 namespace {
 
 class Fields : public PaletteTest {
@@ -86,6 +88,11 @@ TEST_F(Fields, EachAttributeTakesTheKeysItsValueAllows)
         {"ID", "", 0, "a", "a", true},
         {"ID", "a", 1, " ", "a", false},
         {"ID", "a", 1, ":", "a:", true},
+        // Letters beyond ASCII, first or later, in names of the page's own letters.
+        {"NAME", "", 0, "\u00dc", "\u00dc", true},
+        {"NAME", "\u5730", 1, "\u56f3", "\u5730\u56f3", true},
+        {"ID", "caf", 3, "\u00e9", "caf\u00e9", true},
+        {"TARGET", "", 0, "\u043f", "\u043f", true},
         // Tab index: digits, and one blank.
         {"TABINDEX", "1", 1, "a", "1", false},
         {"TABINDEX", "1", 1, "2", "12", true},
@@ -116,7 +123,7 @@ TEST_F(Fields, EachAttributeTakesTheKeysItsValueAllows)
         else if (c.key == u"\x1b")
             QTest::keyClick(f, Qt::Key_Escape);
         else
-            QTest::keyClick(f, c.key.at(0).toLatin1());
+            typeKey(f, c.key.at(0));
         EXPECT_EQ(f->text(), QString::fromUtf8(c.expected));
         EXPECT_EQ(d().winUC.enabled, c.accepted);
         EXPECT_EQ(p->hasTxtFocus, row);
@@ -254,6 +261,29 @@ TEST_F(Fields, TheMapNameFollowsTheFieldAndTheTitleFollowsTheName)
     EXPECT_EQ(p->txt[0]->text(), QStringLiteral("1my map"));
     p->txt[0]->clearFocus();
     EXPECT_EQ(p->txt[0]->text(), QStringLiteral("mymap"));
+
+    // A name in the letters of another script, typed or composed by an
+    // input method, is the map's name and is written as such.
+    const QString name = QString::fromUtf8("\u5730\u56f3");
+    for (bool composed : {false, true}) {
+        SCOPED_TRACE(composed ? "input method" : "keys");
+        focusField(0);
+        p->txt[0]->clear();
+        if (composed) {
+            QInputMethodEvent commit;
+            commit.setCommitString(name);
+            QApplication::sendEvent(p->txt[0], &commit);
+        } else {
+            type(0, name);
+        }
+        EXPECT_EQ(d().mapName, name);
+        EXPECT_TRUE(doc->windowTitle().startsWith(name));
+        p->txt[0]->clearFocus();
+        EXPECT_EQ(p->txt[0]->text(), name);
+        EXPECT_TRUE(mapcode::getHTML(d(), *application->settings, true, false, true, true, false)
+                        .startsWith(QStringLiteral("<MAP NAME=\"") + name + u'"'));
+        EXPECT_TRUE(alerts.fake.shown.isEmpty());
+    }
 }
 
 TEST_F(Fields, BothQuotesNeverStandInOneValue)

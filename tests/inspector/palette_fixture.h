@@ -123,11 +123,20 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(p->hasTxtFocus, row);
     }
+    // One key that types c into w: a character beyond ASCII comes as a
+    // keyboard layout gives it, a key that carries its text.
+    static void typeKey(QWidget *w, QChar c)
+    {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     // Types text key by key into the row's field.
     void type(int row, const QString &text)
     {
         for (QChar c : text)
-            QTest::keyClick(p->txt[size_t(row)], c.toLatin1());
+            typeKey(p->txt[size_t(row)], c);
     }
     void key(int row, Qt::Key k, Qt::KeyboardModifiers mods = {})
     {

@@ -45,12 +45,27 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{u"2nd map", "name", u"ndmap"},
         TrimCase{u"my-map.1:x_y", "ID", u"my-map.1:x_y"},
         TrimCase{u"map#1 (old)", "Id", u"map1old"},
-        TrimCase{u"Caf\u00e9 noir", "NAME", u"Cafnoir"},
         TrimCase{u"_new", "TARGET", u"new"},
         TrimCase{u"_Blank", "target", u"_Blank"},
         TrimCase{u"_top", "TARGET", u"_top"},
         TrimCase{u"_PARENT", "TARGET", u"_PARENT"},
         TrimCase{u"  _self ", "TARGET", u"_self"},
+        // Names beyond ASCII keep every character beyond ASCII, wherever it
+        // stands, and every reference to one; of the ASCII characters the
+        // blanks and those outside the token go, as in names of ASCII alone.
+        TrimCase{u"Caf\u00e9 noir", "NAME", u"Caf\u00e9noir"},
+        TrimCase{u"\u00dcbersicht", "NAME", u"\u00dcbersicht"},
+        TrimCase{u"\u5730\u56f3", "name", u"\u5730\u56f3"},
+        TrimCase{u" \u043f\u0440\u0430\u0432\u0430\u044f ", "TARGET", u"\u043f\u0440\u0430\u0432\u0430\u044f"},
+        TrimCase{u"_\u043f\u0440\u0430\u0432\u0430\u044f", "target", u"\u043f\u0440\u0430\u0432\u0430\u044f"},
+        TrimCase{u"caf\u00e9-punkt", "ID", u"caf\u00e9-punkt"},
+        TrimCase{u"2. \u00dcber (sicht)!", "NAME", u"\u00dcbersicht"},
+        TrimCase{u"\u00a0\u2192\U0001d518:1", "ID", u"\u00a0\u2192\U0001d518:1"},
+        TrimCase{u"&Uuml;ber&#22320;&#x56F3;", "NAME", u"&Uuml;ber&#22320;&#x56F3;"},
+        TrimCase{u"1&#x5730;", "ID", u"&#x5730;"},
+        // References to ASCII characters, and an "&" of anything else, are
+        // cleaned as the characters they are written with.
+        TrimCase{u"a&amp;b&#65;&Uuml", "NAME", u"aampb65Uuml"},
         // Tab index and access key.
         TrimCase{u"12 3", "TABINDEX", u"123"},
         TrimCase{u"-1", "tabindex", u"1"},

@@ -63,6 +63,14 @@ TEST(GetMapsFromFile, RecordsTable)
          {"z||<AREA Z=\"1\">|||", "y||<AREA Y=\"1\">|||"}},
         {"a NAME cleaned of blanks no longer matches its USEMAP",
          "<MAP NAME=\"my map\"></MAP><IMG SRC=s USEMAP=\"#my map\">", {"mymap|||||"}},
+        {"names beyond ASCII stay as written and find their IMG",
+         "<img src=a usemap=\"#\u00dcbersicht\"><map name=\"\u00dcbersicht\"></map>"
+         "<map name=\"\u5730\u56f3\"></map><img src=b usemap=\"#\u5730\u56f3\">",
+         {"\u00dcbersicht|||a||", "\u5730\u56f3|||b||"}},
+        {"a name and a USEMAP match by the characters their references stand for",
+         "<map name=\"&Uuml;bersicht\"></map><img src=c usemap=\"#\u00dcbersicht\">"
+         "<img src=d usemap=\"#&#22320;&#x56f3;\"><map id=\"\u5730\u56f3\"></map>",
+         {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
         {"a map spelled in a script, a style or a comment is no map",
@@ -75,6 +83,15 @@ TEST(GetMapsFromFile, RecordsTable)
          "<XMP><img src=x usemap=#real></xmp><iframe><map name=i></map></iframe><noframes><map name=nf>"
          "</map></noframes><map name=\"real\"><noembed><area n=1></noembed><area href=\"a.html\"></map>",
          {"real||<AREA href=\"a.html\">|||"}},
+        {"a < before anything but an ASCII letter, !, / or ? is text: every area stays in its map",
+         "<map name=\"a\"><area href=\"a.html\">back <- <area shape=\"circle\" href=\"b.html\"></map>"
+         "<map name=\"b\"><area href=\"a.html\">caf\xc3\xa9 <\xc3\xa9 <area href=\"b.html\"></map>"
+         "<map name=\"c\"><area href=\"a.html\">(<) <area href=\"b.html\"></map>",
+         {"a||<AREA href=\"a.html\"><AREA shape=\"circle\" href=\"b.html\">|||",
+          "b||<AREA href=\"a.html\"><AREA href=\"b.html\">|||", "c||<AREA href=\"a.html\"><AREA href=\"b.html\">|||"}},
+        {"a picture right after \"a <= b\" is found",
+         "<p>if a <= b <img src=\"pic.png\" usemap=\"#m\"></p><map name=\"m\"><area href=\"a.html\"></map>",
+         {"m||<AREA href=\"a.html\">|pic.png||"}},
         {"no maps at all", "<html><body><p>nothing</p></body></html>", {}},
         {"empty page", "", {}},
     };
@@ -149,45 +166,47 @@ TEST(GetMapsFromFile, FixturePagesGiveByteRangesThatHoldTheMapCode)
 
 // Without a byte-order mark, a page that declares UTF-16 or UTF-32 is in
 // fact written in an ASCII-based charset (its declaration could not have been
-// read otherwise); browsers read it as UTF-8, and so do we.
+// read otherwise); browsers read it as UTF-8, and so do we. A META naming
+// UTF-16 decides, so a later one naming another charset changes nothing;
+// UTF-32, a name browsers do not know, and an XML declaration, which a
+// later META would outrank, are followed by none here.
 TEST(GetMapsFromFile, PageDeclaringUtf16Or32IsReadAsUtf8)
 {
+    const char *const laterMeta = "<meta charset=\"iso-8859-1\">";
     struct Case {
         const char *declaration;
         const char *lang;
+        const char *later;
     } cases[] = {
-        {"<meta charset=\"utf-16le\">", "html"},
-        {"<META CHARSET=UTF-16BE>", "html"},
-        {"<meta charset='utf-16'>", "html"},
-        {"<meta charset=\"UTF-32\">", "html"},
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-16LE\">", "html"},
-        {"<meta http-equiv=\"content-type\" content=\"text/html;charset=utf-16be\">", "html"},
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-32le\">", "html"},
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ucs-2\">", "html"},
-        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "xhtml"},
-        {"<?xml version=\"1.0\" encoding=\"utf-32be\"?>", "xhtml"},
+        {"<meta charset=\"utf-16le\">", "html", laterMeta},
+        {"<META CHARSET=UTF-16BE>", "html", laterMeta},
+        {"<meta charset='utf-16'>", "html", laterMeta},
+        {"<meta charset=\"UTF-32\">", "html", ""},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-16LE\">", "html", laterMeta},
+        {"<meta http-equiv=\"content-type\" content=\"text/html;charset=utf-16be\">", "html", laterMeta},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-32le\">", "html", ""},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ucs-2\">", "html", laterMeta},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "xhtml", ""},
+        {"<?xml version=\"1.0\" encoding=\"utf-32be\"?>", "xhtml", ""},
     };
     const QByteArray map = "<map name=\"Stra\xc3\x9f" "e\" title=\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x9c\x93\">"
                            "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"caf\xc3\xa9 \xf0\x9f\x98\x80\">"
                            "</map>";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.declaration);
-        // Non-ASCII text before the map, so characters and bytes part ways;
-        // a later META naming another charset changes nothing.
-        const QByteArray page = QByteArray(c.declaration)
-                                + "<html><head><meta charset=\"iso-8859-1\"><title>\xc3\x9c" "ber</title>"
+        // Non-ASCII text before the map, so characters and bytes part ways.
+        const QByteArray page = QByteArray(c.declaration) + "<html><head>" + c.later
+                                + "<title>\xc3\x9c" "ber</title>"
                                   "</head><body><p>\xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x98\x80</p>\n"
                                 + map
-                                + "\n<img src=\"bild-\xc3\xbc.gif\" usemap=\"#Strae\" width=\"40\" "
+                                + "\n<img src=\"bild-\xc3\xbc.gif\" usemap=\"#Stra\xc3\x9f" "e\" width=\"40\" "
                                   "height=\"30\"></body></html>\n";
         TempPage p(page);
         const MapsResult r = getMapsFromFile(p.path());
         ASSERT_TRUE(r.status.ok());
         ASSERT_EQ(r.maps.size(), 1);
         const CaseDict &m = r.maps[0];
-        // The NAME rule keeps ASCII letters only; that the rest was decoded
-        // right shows in the other values.
-        EXPECT_EQ(m.value(u"name"), QStringLiteral("Strae"));
+        EXPECT_EQ(m.value(u"name"), QString::fromUtf8("Stra\u00dfe"));
         EXPECT_EQ(m.value(u"encoding"), QStringLiteral("UTF-8"));
         EXPECT_EQ(m.value(u"lang"), QString::fromLatin1(c.lang));
         EXPECT_EQ(m.value(u"mapcode"), QString::fromUtf8(" title=\"Gr\u00f6\u00dfe \u2713\""));
@@ -236,7 +255,7 @@ TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
         "<map name=\"Stra\u00dfe\" title=\"Gr\u00f6\u00dfe \u2713\">\n"
         "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"caf\u00e9 \U0001F600\">\n</map>");
     const QString after = QString::fromUtf8(
-        "\n<img src=\"bild-\u00fc.gif\" usemap=\"#Strae\" width=\"40\" height=\"30\"></body></html>\n");
+        "\n<img src=\"bild-\u00fc.gif\" usemap=\"#Stra\u00dfe\" width=\"40\" height=\"30\"></body></html>\n");
     // What may stand in the page's head: none of it outranks the mark.
     struct Head {
         const char *what;
@@ -262,7 +281,7 @@ TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
             ASSERT_TRUE(r.status.ok());
             ASSERT_EQ(r.maps.size(), 1);
             const CaseDict &m = r.maps[0];
-            EXPECT_EQ(m.value(u"name"), QStringLiteral("Strae"));
+            EXPECT_EQ(m.value(u"name"), QString::fromUtf8("Stra\u00dfe"));
             EXPECT_EQ(m.value(u"encoding"), QString::fromLatin1(cs.name));
             EXPECT_EQ(m.value(u"lang"), QString::fromLatin1(h.lang));
             EXPECT_EQ(m.value(u"mapcode"), QString::fromUtf8(" title=\"Gr\u00f6\u00dfe \u2713\""));
@@ -297,6 +316,56 @@ TEST(GetMapsFromFile, PageWithUtf16Or32ByteOrderMarkIsReadInThatCharset)
                                         "alt=\"\u00e9t\u00e9 \U0001F30D\">"));
             EXPECT_EQ(r2.maps[0].value(u"start").toLongLong(), start);
         }
+    }
+}
+
+// A page with a value longer than the scan keeps gives its maps all the
+// same: the picture whose SRC was that long has only its head, and says so;
+// a map whose own tags lost a name or value says so; an IMG whose USEMAP was
+// that long names no map; a long value anywhere else changes nothing.
+TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
+{
+    const QByteArray over(kMaxTagText + 1, 'v');
+    const QByteArray data = "data:image/png;base64,";
+    const QString dataHead = QString::fromLatin1(data) + QString(kCutHead - data.size(), u'v') + u'\u2026';
+    const QByteArray area = "<area href=a>";
+    struct Case {
+        const char *what;
+        QByteArray page;
+        QStringList expected;  // name|src|width|height|code, then the keys beyond the eleven
+    } cases[] = {
+        {"a picture written into its IMG as a data: address",
+         "<img src=\"" + data + over + "\" width=20 height=10 usemap=#m><map name=m>" + area + "</map>",
+         {"m|" + dataHead + "|20|10|<AREA href=\"a\">|srcCut=1"}},
+        {"a long description and a long BODY attribute",
+         "<meta name=description content=\"" + over + "\"><body onload='" + over
+             + "'><img src=p.gif usemap=#m><map name=m>" + area + "</map>",
+         {"m|p.gif|||<AREA href=\"a\">|"}},
+        {"a long MAP attribute, a long AREA value inside a map and outside any",
+         "<area alt=" + over + "><map name=a>" + area + "</map><map name=b title=" + over
+             + "></map><map name=c><area alt=\"" + over + "\"></map>",
+         {"a||||<AREA href=\"a\">|", "b|||||codeCut=1", "c||||<AREA alt=\"" + QString(kCutHead, u'v') + u'\u2026'
+                                                       + "\">|codeCut=1"}},
+        {"an IMG whose USEMAP was cut names no map, not even one whose name was cut alike",
+         "<img src=x.gif usemap=\"#" + over + "\"><map name=\"#" + over + "\"></map>",
+         {QString(kCutHead - 1, u'v') + u'\u2026' + "|||||codeCut=1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPage p(c.page);
+        const MapsResult r = getMapsFromFile(p.path());
+        ASSERT_TRUE(r.status.ok());
+        QStringList got;
+        for (const CaseDict &m : r.maps) {
+            QStringList more;
+            for (int i = 11; i < m.count(); ++i)
+                more << m.keyAt(i) + u'=' + m.valueAt(i);
+            got << QStringList{m.value(u"name"), m.value(u"src"), m.value(u"width"), m.value(u"height"),
+                               m.value(u"code"), more.join(u' ')}
+                       .join(u'|');
+        }
+        EXPECT_EQ(lines(got), lines(c.expected));
+        EXPECT_TRUE(findBodyTagInFile(p.path()).status.ok());
     }
 }
 

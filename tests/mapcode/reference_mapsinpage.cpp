@@ -81,8 +81,22 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
+// Whether the tag lost a name or value that was too long to keep, and
+// whether that of attribute key was one.
+bool isCut(const TagToken &t)
+{
+    return t.find(u"ztr cut") != nullptr;
+}
+
+bool valueCut(const TagToken &t, const QString &key)
+{
+    const QString *names = t.find(u"ztr cut");
+    return names && names->split(u' ').contains(key, Qt::CaseInsensitive);
+}
+
 struct ImgInfo {
     QString src, height, width;
+    bool srcCut = false;
 };
 
 struct OpenMap {
@@ -91,12 +105,13 @@ struct OpenMap {
     qint64 stop = 0;
     QString mapcode;
     QString code;
+    bool cut = false;
 };
 
 class MapSink : public TokenSink {
 public:
     std::vector<OpenMap> maps;
-    // The first IMG tag for each exact USEMAP value.
+    // The first IMG tag for each USEMAP value, its references decoded.
     QHash<QString, ImgInfo> imgs;
 
     void beginPass() override
@@ -110,18 +125,22 @@ public:
     void tag(TagToken &&t) override
     {
         if (t.nameIs(QLatin1String("IMG"))) {
-            if (const QString *use = t.find(u"USEMAP")) {
-                if (!imgs.contains(*use)) {
+            const QString *found = t.find(u"USEMAP");
+            if (found && !valueCut(t, QStringLiteral("USEMAP"))) {
+                const QString use = htmlModule::decodeReferences(*found);
+                if (!imgs.contains(use)) {
                     ImgInfo info;
-                    if (const QString *src = t.find(u"SRC"))
+                    if (const QString *src = t.find(u"SRC")) {
                         info.src = *src;
+                        info.srcCut = valueCut(t, QStringLiteral("SRC"));
+                    }
                     const QString *h = t.find(u"HEIGHT");
                     if (h && !h->contains(u'%'))
                         info.height = *h;
                     const QString *w = t.find(u"WIDTH");
                     if (w && !w->contains(u'%'))
                         info.width = *w;
-                    imgs.insert(*use, info);
+                    imgs.insert(use, info);
                 }
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
@@ -132,11 +151,13 @@ public:
                 m_open.name = *id;
             m_open.start = t.start;
             m_open.mapcode = attributeText(t.attrs, true);
+            m_open.cut = isCut(t);
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
             appendAttributeText(m_open.code, t.attrs, false, QLatin1String("<AREA"),
                                 QLatin1String(">"));
+            m_open.cut = m_open.cut || isCut(t);
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             m_open.stop = t.stop;
             maps.push_back(std::move(m_open));
@@ -210,16 +231,21 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         rec.setValueAt(kMapcode, m.mapcode);
         rec.setValueAt(kCode, m.code);
         rec.setValueAt(kStop, QString::number(m.stop));
-        // The map's picture: the first IMG whose USEMAP is exactly "#" and the name.
+        // The map's picture: the first IMG whose USEMAP is "#" and the
+        // name, both with their references decoded.
         use.resize(0);
         use += u'#';
-        use += m.name;
+        use += htmlModule::decodeReferences(m.name);
         const auto img = sink.imgs.constFind(use);
         if (img != sink.imgs.constEnd()) {
             rec.setValueAt(kSrc, img->src);
             rec.setValueAt(kHeight, img->height);
             rec.setValueAt(kWidth, img->width);
         }
+        if (m.cut)
+            rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
+        if (img != sink.imgs.constEnd() && img->srcCut)
+            rec.setValue(QStringLiteral("srcCut"), QStringLiteral("1"));
     }
     return r;
 }

@@ -17,6 +17,8 @@ struct MapsResult {
     // One map record per map whose </MAP> was read, in file order. Keys, in
     // this order: "name", "start", "encoding", "lang", "mapcode", "code",
     // "stop", "src", "height", "width", "undeclared"; every value is text.
+    // Then "codeCut" ("1") when a MAP or AREA of the map lost a name or
+    // value, and "srcCut" when its picture's SRC was cut.
     QList<CaseDict> maps;
 };
 

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -196,8 +197,16 @@ Declared declared(const QString &value)
         return {};
     if (Charset::declaresPageCharset(v))
         return {v, false};
-    return {QString(), Charset::forName(v).isUtf16Or32()};
+    return {QString(), Charset::namesUtf16(v)};
 }
+
+// The names of the start tags a page's head may hold, as browsers looking
+// for its META charset read them; any other start tag ends the head, and
+// so does an end tag of any other name, or of HTML or HEAD.
+const QStringList kHeadNames = {QStringLiteral("html"),   QStringLiteral("head"),  QStringLiteral("title"),
+                                QStringLiteral("meta"),   QStringLiteral("link"),  QStringLiteral("style"),
+                                QStringLiteral("script"), QStringLiteral("noscript"), QStringLiteral("base"),
+                                QStringLiteral("object")};
 
 // Follows the bytes of a page as they are read: where they stop being
 // UTF-8 (the offset of the first sequence that is malformed, overlong, a
@@ -437,8 +446,7 @@ inline qsizetype findEither(const uchar *p, qsizetype n, uchar a, uchar b)
 
 // ---------------------------------------------------------------------------
 
-// The bytes of a name or value of a wanted tag in byte mode and, once there
-// are enough of them to matter, how many UTF-16 units they come to.
+// The bytes of a name or value of a wanted tag in byte mode.
 //
 // Fast path: a name or value that lies within one read block is only
 // pointed at (view), not copied; it is copied into bytes when the block
@@ -447,20 +455,12 @@ struct RawText {
     std::string bytes;
     const char *view = nullptr;  // the part in the current block, after bytes
     qsizetype viewLen = 0;
-    qsizetype counted = 0;  // bytes counted so far
-    qsizetype units = 0;    // the units they gave
-    std::unique_ptr<Charset::Decoder> counter;
 
     void clear()
     {
         bytes.clear();
         view = nullptr;
         viewLen = 0;
-        if (counted) {
-            counted = 0;
-            units = 0;
-            counter->reset();
-        }
     }
     bool empty() const { return viewLen == 0 && bytes.empty(); }
     qsizetype size() const { return qsizetype(bytes.size()) + viewLen; }
@@ -491,20 +491,6 @@ struct RawText {
             spill();
         return viewLen ? view : bytes.data();
     }
-    // The UTF-8 units of bytes; flush at the end of the page, where an
-    // unfinished character still counts as one U+FFFD.
-    qsizetype utf8Units(bool flush)
-    {
-        spill();
-        if (!counter)
-            counter = std::make_unique<Charset::Decoder>(Charset::utf8());
-        QString part;
-        counter->decode(bytes.data() + counted, qsizetype(bytes.size()) - counted, 0, flush, part,
-                        nullptr);
-        counted = qsizetype(bytes.size());
-        units += part.size();
-        return units;
-    }
 };
 
 class Engine {
@@ -516,8 +502,10 @@ public:
     QString declaredCharset;
     QString lang = kHtml;
     bool charsetFromBom = false;
+    qint64 bomBytes = 0;          // the length of the byte-order mark
     bool xmlDeclaration = false;  // an XML declaration made the page XHTML
-    bool declarationMet = false;  // a META tag or XML declaration has named the charset
+    bool metaTook = false;  // a META tag has named the charset (UTF-16 included)
+    bool xmlTook = false;   // the XML declaration chose the reading, until a META does
     bool xhtmlNamespace = false;  // the page has the XHTML namespace
     // The page names no charset: read as UTF-8 up to the first byte that
     // is not UTF-8, and again as ISO-8859-1 from there.
@@ -547,6 +535,7 @@ public:
         m_token.name = QString();
         restartRequested = false;
         highBytes = false;
+        m_headOver = false;
         m_sink.beginPass();
     }
 
@@ -582,10 +571,6 @@ public:
         m_rawValue.spill();
         return more;
     }
-    // Byte mode, end of the page: the bytes of an unfinished UTF-8 character
-    // count as one more unit of the name or value they end. False when that
-    // makes it too long.
-    bool endOfBytes();
 
 private:
     // Tag to Space: as ever. Open: right after a "<". AfterAttrName and
@@ -675,37 +660,17 @@ private:
         return k == packedWord("/MAP") || k == packedWord("BODY");
     }
 
-    bool tooLong(qsizetype size)
-    {
-        if (size <= kMaxTagText)
-            return false;
-        status.error = ScanError::TagTooLong;
-        status.message = QStringLiteral("One of the page's %1 tags has a name or value too long to read.")
-                             .arg(nameText());
-        return true;
-    }
-    bool tooLong(RawText &raw, bool flush)
-    {
-        // A UTF-8 character has at least as many bytes as UTF-16 units.
-        const qsizetype size = raw.size();
-        if (size <= kMaxTagText)
-            return false;
-        return tooLong(m_form->utf8 ? raw.utf8Units(flush) : size);
-    }
-
-    // Appends a run of a wanted tag's attribute name or value; false when it
-    // has grown too long.
+    // Appends a run of a wanted tag's attribute name or value. It is held
+    // whole: its length is judged when it is stored.
     template <class In>
-    bool append(bool value, const typename In::Unit *p, qsizetype n)
+    void append(bool value, const typename In::Unit *p, qsizetype n)
     {
         if constexpr (In::kBytes) {
             RawText &raw = value ? m_rawValue : m_rawName;
             raw.append(reinterpret_cast<const char *>(p), n);
-            return !tooLong(raw, false);
         } else {
             QString &text = value ? m_value : m_attrName;
             text.append(reinterpret_cast<const QChar *>(p), n);
-            return !tooLong(text.size());
         }
     }
 
@@ -752,6 +717,25 @@ private:
         m_endMap = !m_kept && nameIs("/MAP");
         m_textAfter = textAfterName();
         m_state = State::Attribute;
+        startTagRead();
+    }
+
+    // After the name of any tag: a start tag that is none of kHeadNames
+    // ends the page's head, and so does an end tag that is none of them
+    // but HTML and HEAD.
+    void startTagRead()
+    {
+        QString name = nameText();
+        const bool endTag = name.startsWith(u'/');
+        if (endTag)
+            name.remove(0, 1);
+        if (name.isEmpty() || !((name[0] >= u'a' && name[0] <= u'z') || (name[0] >= u'A' && name[0] <= u'Z')))
+            return;
+        const auto isHead = [&](const QString &h) {
+            return sameText(name, h) && !(endTag && (h == u"html" || h == u"head"));
+        };
+        if (m_nameOverflow || std::none_of(kHeadNames.begin(), kHeadNames.end(), isHead))
+            m_headOver = true;
     }
 
     void finishTag(qint64 p);
@@ -770,7 +754,6 @@ private:
     // Takes a declared charset: a new pass unless it is the one being read.
     void take(const QString &label)
     {
-        declarationMet = true;
         if (Charset::sameCharset(label, readingCharset)) {
             declaredCharset = label;
             takenForUtf8 = false;
@@ -786,6 +769,7 @@ private:
     qint64 m_markTail = 0;
 
     State m_state = State::Tag;
+    bool m_headOver = false;  // a start tag has ended the page's head
     State m_textAfter = State::Tag;  // after the current tag's ">"
     QString m_endName;               // the element's name in its text, such as "script"
     QString m_endBuffer;             // the letters of a possible end tag
@@ -801,6 +785,10 @@ private:
     QString m_value;
     RawText m_rawName;
     RawText m_rawValue;
+    // For each attribute of the token, whether its value was cut; whether
+    // one was left out for its name.
+    std::vector<bool> m_valueCut;
+    bool m_cutName = false;
     std::unique_ptr<Charset::Decoder> m_utf8;  // for names and values beyond ASCII
     TagToken m_token;
     std::vector<std::pair<QString, QString>> m_spare;
@@ -884,6 +872,13 @@ void Engine::storeAttribute(bool valueless)
     }
     QString &key = attr.first;
     m_form ? fill(key, m_rawName) : fill(key, m_attrName);
+    // A name longer than kMaxTagText leaves its attribute out.
+    if (key.size() > kMaxTagText) {
+        m_cutName = true;
+        key = QString();
+        m_spare.push_back(std::move(attr));
+        return;
+    }
     // The value is cleaned by the name as written.
     QString written;
     const bool keyClean = alreadyClean(key, QString());
@@ -896,6 +891,7 @@ void Engine::storeAttribute(bool valueless)
         return;
     }
     QString &value = attr.second;
+    bool cut = false;
     if (valueless) {
         // The TAB written into the reused buffer rather than shared, so
         // that the buffer stays free for the next value.
@@ -903,21 +899,36 @@ void Engine::storeAttribute(bool valueless)
         value.data()[0] = u'\t';
     } else {
         m_form ? fill(value, m_rawValue) : fill(value, m_value);
+        // A value longer than kMaxTagText: its first kCutHead units (no
+        // high surrogate last), cleaned, and "…".
+        cut = value.size() > kMaxTagText;
+        if (cut) {
+            value = value.left(kCutHead);
+            if (!value.isEmpty() && value.back().isHighSurrogate())
+                value.chop(1);
+        }
         const QString &name = keyClean ? key : written;
-        if (!alreadyClean(value, name))
+        // A META tag's values are the charset's words as written.
+        if (!nameIs("META") && !alreadyClean(value, name))
             value = trimHtml(value, name);
+        if (cut)
+            value += QChar(0x2026);
     }
     // A name seen before keeps its place and spelling and takes the new
     // value; in a META tag it keeps its first value, as browsers read it.
-    for (auto &a : m_token.attrs) {
+    for (size_t i = 0; i < m_token.attrs.size(); ++i) {
+        auto &a = m_token.attrs[i];
         if (sameText(a.first, key)) {
-            if (!nameIs("META"))
+            if (!nameIs("META")) {
                 a.second.swap(value);
+                m_valueCut[i] = cut;
+            }
             m_spare.push_back(std::move(attr));
             return;
         }
     }
     m_token.attrs.push_back(std::move(attr));
+    m_valueCut.push_back(cut);
 }
 
 void Engine::newToken()
@@ -931,6 +942,8 @@ void Engine::newToken()
     m_token.attrs.clear();
     m_token.start = 0;
     m_token.stop = 0;
+    m_valueCut.clear();
+    m_cutName = false;
 }
 
 QString Engine::nameLike(const QString &known) const
@@ -952,20 +965,6 @@ QString Engine::cachedName()
     if (m_names.size() < 16)
         m_names.push_back(name);
     return name;
-}
-
-bool Engine::endOfBytes()
-{
-    if (!m_kept || !m_form->utf8)
-        return true;
-    switch (m_state) {
-    case State::Attribute:
-    case State::AfterAttrName: return !tooLong(m_rawName, true);
-    case State::Single:
-    case State::Double:
-    case State::Space: return !tooLong(m_rawValue, true);
-    default: return true;
-    }
 }
 
 void Engine::finishTag(qint64 p)
@@ -999,16 +998,22 @@ void Engine::finishTag(qint64 p)
     const bool isXml = nameIs("?XML");
     const bool isHtml = nameIs("HTML");
     if (m_fileMode) {
-        if (isXml && lang == kHtml) {
+        if (isXml) {
+            // Only "<?xml", in lower case, as the page's first text (after
+            // a byte-order mark) declares anything; browsers read any other
+            // for a comment.
+            if (m_token.start != bomBytes + 1 || m_token.name != QLatin1String("?xml") || lang != kHtml)
+                return;
             lang = kXhtml;
             xmlDeclaration = true;
             const QString *encAttr = m_token.find(u"encoding");
             const Declared d = encAttr ? declared(*encAttr) : Declared();
-            // A byte-order mark outranks the declaration.
-            if (charsetFromBom)
+            // A byte-order mark outranks the declaration, and so does a
+            // META tag that named the charset in an earlier pass.
+            if (charsetFromBom || metaTook || d.label.isEmpty())
                 return;
-            if (!d.label.isEmpty() && Charset::forName(d.label).canonicalName()
-                                          == Charset::latin1().canonicalName()) {
+            xmlTook = true;
+            if (Charset::forName(d.label).canonicalName() == Charset::latin1().canonicalName()) {
                 // Read as ISO-8859-1, as a page that names no charset and is
                 // not UTF-8; a later META may still name one. Bytes up to
                 // here that are all ASCII read the same in both: the pass
@@ -1027,10 +1032,8 @@ void Engine::finishTag(qint64 p)
                     readingCharset = kLatin1;
                     restartRequested = true;
                 }
-            } else if (!d.label.isEmpty()) {
+            } else {
                 take(d.label);
-            } else if (d.unreadable) {
-                declarationMet = true;
             }
             return;
         }
@@ -1041,24 +1044,53 @@ void Engine::finishTag(qint64 p)
             xhtmlNamespace = true;
             return;
         }
-        // The first META that names a charset, unless the page's bytes or
-        // an XML declaration already did.
-        if (!charsetFromBom && !declarationMet && nameIs("META")) {
+        // A META tag counts when it starts in the page's first 1,024 bytes
+        // or while the page is in its head. The first that names a charset
+        // browsers know decides, over the XML declaration too; one they do
+        // not know is passed over.
+        const bool counts = m_token.start <= 1024 || !m_headOver;
+        if (!charsetFromBom && !metaTook && (declaredCharset.isEmpty() || xmlTook) && counts
+            && nameIs("META")) {
             // A CHARSET attribute is the tag's word, wherever it stands;
             // only a tag without one is read for CONTENT.
             const QString *cs = m_token.find(u"charset");
             const Declared d = cs ? declared(*cs) : declared(getMyEncoding(m_token.toCaseDict()));
-            if (d.unreadable)
-                declarationMet = true;
             if (!d.label.isEmpty()) {
+                metaTook = true;
+                xmlTook = false;
                 take(d.label);
                 if (restartRequested)
                     return;
+            } else if (d.unreadable) {
+                // UTF-16: the page names no charset, whatever the XML
+                // declaration named; read it again as such.
+                metaTook = true;
+                if (xmlTook) {
+                    xmlTook = false;
+                    if (mayRestart) {
+                        takenForUtf8 = true;
+                        utf8 = Utf8Follower();
+                        readingCharset = kUtf8;
+                        declaredCharset.clear();
+                        restartRequested = true;
+                        return;
+                    }
+                }
             }
         }
     }
     if (isXml || isHtml || nameIs("META"))
         return;
+    // A tag that lost a name or value says so, and names the attributes
+    // whose values were cut.
+    QStringList cut;
+    // (The "/" of "/>" joins without a value, past the flags.)
+    for (size_t i = 0; i < m_valueCut.size(); ++i) {
+        if (m_valueCut[i])
+            cut << m_token.attrs[i].first;
+    }
+    if (m_cutName || !cut.isEmpty())
+        m_token.attrs.emplace_back(QStringLiteral("ztr cut"), cut.join(u' '));
     m_token.stop = p;
     m_sink.tag(std::move(m_token));
     newToken();
@@ -1130,18 +1162,20 @@ bool Engine::textStep(char16_t c, uint8_t cls, qint64 p)
 {
     switch (m_state) {
     case State::Open:
-        // A "<" before a blank or a digit is text; of "<<" the second may
-        // open a tag.
-        if (cls == kBlank || (c >= u'0' && c <= u'9')) {
-            m_state = State::Tag;
-        } else if (cls == kOpen) {
-            m_tagStart = p;
-        } else {
+        // As the HTML tokenizer's tag open state: an ASCII letter starts a
+        // tag name, "!" markup, "/" an end tag, "?" a bogus comment that we
+        // read as a tag; anything else leaves the "<" as text. Of "<<" the
+        // second may open a tag.
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'!' || c == u'/' || c == u'?') {
             m_state = State::Name;
             m_nameLen = 0;
             m_nameOverflow = false;
             return false;
         }
+        if (cls == kOpen)
+            m_tagStart = p;
+        else
+            m_state = State::Tag;
         return true;
     case State::CommentStart:
         m_state = c == u'-' ? State::CommentStartDash : c == u'>' ? State::Tag : State::Comment;
@@ -1263,6 +1297,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                         m_sink.tag(std::move(t));
                     }
                     m_state = textAfterName();
+                    startTagRead();
                     ++i;
                     break;
                 }
@@ -1330,8 +1365,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank)))
                        && in.unit(u[j]) != u'/')
                     ++j;
-                if (!append<In>(false, u + i, j - i))
-                    return false;
+                append<In>(false, u + i, j - i);
                 i = j;
             }
             break;
@@ -1401,8 +1435,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             const uint8_t quote = m_state == State::Single ? kApos : kQuot;
             const qsizetype j = in.findQuote(u + i, n - i, quote);
             const qsizetype runEnd = j < 0 ? n : i + j;
-            if (m_kept && runEnd > i && !append<In>(true, u + i, runEnd - i))
-                return false;
+            if (m_kept && runEnd > i)
+                append<In>(true, u + i, runEnd - i);
             if (j < 0)
                 return true;
             i = runEnd + 1;
@@ -1414,8 +1448,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             qsizetype j = i;
             while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kBlank))))
                 ++j;
-            if (m_kept && j > i && !append<In>(true, u + i, j - i))
-                return false;
+            if (m_kept && j > i)
+                append<In>(true, u + i, j - i);
             if (j == n)
                 return true;
             if (in.cls(u[j]) == kClose) {
@@ -1547,6 +1581,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 engine.charsetFromBom = true;
                 engine.readingCharset = bom;
                 engine.declaredCharset = bom;
+                engine.bomBytes = bom == QLatin1String("UTF-8") ? 3 : bom.startsWith(QLatin1String("UTF-16")) ? 2 : 4;
             } else {
                 engine.takenForUtf8 = true;
                 engine.readingCharset = kUtf8;
@@ -1616,8 +1651,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
             }
             bool more;
             if (bytes) {
-                more = got > 0 ? engine.feedBytes(block.constData(), qsizetype(got), base)
-                               : engine.endOfBytes();
+                more = got == 0 || engine.feedBytes(block.constData(), qsizetype(got), base);
             } else {
                 text.resize(0);  // keeps the buffer for the next block
                 offsets.clear();

@@ -18,7 +18,20 @@
 // browsers take (getMyEncoding). A page read as ISO-8859-1 without a
 // declaration is reported as "iso-8859-1" when its pass read a byte beyond
 // ASCII. An XML declaration of ISO-8859-1 after ASCII alone switches the
-// pass to ISO-8859-1 where it stands instead of starting it again.
+// pass to ISO-8859-1 where it stands instead of starting it again. A "<"
+// opens a tag only before an ASCII letter, "!", "/" or "?", as the
+// tokenizer's tag open state reads it.
+//
+// Later still, declarations count only where browsers take them: a META
+// tag that starts in the first 1,024 bytes or before any tag that cannot
+// stand in a head (an end tag of HTML or HEAD among them), the first
+// naming a charset browsers know deciding (UTF-32 is none), over an XML
+// declaration, which counts only as "<?xml" at the page's start; the
+// values of a META tag are read as written.
+//
+// A name or value longer than kMaxTagText no longer ends the scan: it is
+// held whole here and, when stored, its attribute is left out (a name) or
+// the value cut to its head and "…", and the token gets "ztr cut".
 //
 // The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
 // names, the equals sign, quoted and unquoted values and blanks, and returns
@@ -69,7 +82,7 @@ enum class ScanError {
     None,
     CannotOpen,   // the file could not be opened for reading
     CannotRead,   // a read failed part way
-    TagTooLong,   // a name or value of a wanted tag is beyond kMaxTagText
+    TagTooLong,   // an AREA of a code text has a name or value beyond kMaxTagText (the code reader's)
     Cancelled,    // the caller's cancel test answered true; tokens so far are kept
 };
 
@@ -79,9 +92,10 @@ struct ScanStatus {
     bool ok() const { return error == ScanError::None; }
 };
 
-// The longest attribute name or value (UTF-16 units) a wanted tag may hold.
-// Larger ones end the scan with TagTooLong instead of growing without bound.
+// The longest attribute name or value (UTF-16 units) a wanted tag may hold,
+// and how much of a longer value the token keeps.
 inline constexpr qsizetype kMaxTagText = qsizetype(8) * 1024 * 1024;
+inline constexpr qsizetype kCutHead = 64;
 
 struct ScanOptions {
     // Asked between blocks (about every 256 KiB); true ends the scan early.

@@ -204,8 +204,10 @@ public:
         QString s = QStringLiteral("<");
         s += pick({"", " ", "\r\n", "\t"});
         s += pick({"map", "MAP", "Map", "area", "AREA", "aReA", "img", "IMG", "body", "BODY",
-                   "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas",
-                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE",
+                   "/map", "/MAP", "/Map", "meta", "META", "html", "?xml", "div", "mapx", "areas", "/head",
+                   "/TITLE", "/p",
+                   "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE", "head", "LINK",
+                   "base", "Object", "p", "?XML", "-", "=", "\u00e9",
                    "title", "TextArea", "xmp", "iframe", "noembed", "NOFRAMES", "noscript", "plaintext"});
         const int attrs = int(m_rng() % 6);
         for (int i = 0; i < attrs; ++i) {
@@ -394,7 +396,8 @@ private:
         case 6: hidden(s, i); break;
         case 7:
             // A "<" that opens no tag, right before one that may.
-            s += word() + pick({"< ", "<1", "<<", "<\t", "<\r\n", "<<<", " <9", "<\f"});
+            s += word() + pick({"< ", "<1", "<<", "<\t", "<\r\n", "<<<", " <9", "<\f", "<-", " <= ", "(<)", "<\u00e9",
+                                "<.", "<&", "<\u65e5", "<>"});
             if (chance(0.5))
                 map(s, i);
             else
@@ -423,7 +426,7 @@ private:
 // a byte-order mark in front.
 struct Form {
     const char *what;
-    const char *head;     // markup put before the page
+    QByteArray head;      // markup put before the page
     const char *charset;  // the text is encoded in this
     QByteArray bom;
     bool latinOnly;       // only text the charset holds
@@ -475,6 +478,21 @@ const Form kForms[] = {
      true},
     {"XML declaration of Latin-1 after UTF-8 text",
      "<p>\xc3\xa9</p><?xml version=\"1.0\" encoding=\"iso-8859-1\"?><html>", "utf-8", {}, false},
+    {"META in the head after 1,024 bytes",
+     "<html><head><title>" + QByteArray(1100, 't') + "</title><style>p {}</style><meta charset=\"windows-1252\">",
+     "windows-1252", {}, true},
+    {"META after the head's end tag and 1,024 bytes, which names nothing",
+     "<html><head></head><!--" + QByteArray(1100, '-') + "--><meta charset=\"koi8-r\">", "iso-8859-1", {}, true},
+    {"META in the body after 1,024 bytes, which names nothing",
+     "<html><body><p>" + QByteArray(1100, 'x') + "</p><meta charset=\"koi8-r\">", "iso-8859-1", {}, true},
+    {"XML declaration after a blank line, which names nothing",
+     "\n<?xml version=\"1.0\" encoding=\"koi8-r\"?><html>", "iso-8859-1", {}, true},
+    {"XML declaration of IBM866, then META",
+     "<?xml version=\"1.0\" encoding=\"ibm866\"?><meta charset=\"windows-1252\">", "windows-1252", {}, true},
+    {"META of UTF-32, then META", "<meta charset=\"utf-32\"><meta charset=\"windows-1252\">", "windows-1252", {},
+     true},
+    {"XML declaration of windows-1252, then META of UTF-16",
+     "<?xml version=\"1.0\" encoding=\"windows-1252\"?><meta charset=\"utf-16\">", "utf-8", {}, false},
 };
 
 QByteArray encoded(const Form &form, const QString &text)
@@ -543,7 +561,7 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
                                   "<title/><map name=t></tItLe\n><xmp><AREA X=2></xmp/><iframe src=a>"
                                   "<img usemap=#d></IFRAME ><NoEmbed><AREA X=3></noembed><noframes>"
                                   "<AREA X=4></noFrames><TextArea\fx=1><body></textarea\f>"
-                                  "< 1<2<\f<<map name=d><area href=a></map>";
+                                  "< 1<2<\f<<-<=(<)<\xc3\xa9<.<&<map name=d><area href=a></map>";
     const struct {
         const char *head;
         QByteArray piece;
@@ -560,15 +578,15 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
             ASSERT_TRUE(sameOutput(page));
         }
     }
-    // A value spanning whole blocks, and one beyond the longest allowed
-    // (counted in UTF-16 units, so two-byte characters make it fit).
+    // A value spanning whole blocks, and names and values beyond the longest
+    // kept (counted in UTF-16 units, so two-byte characters make them fit).
     for (const QByteArray &unit : {QByteArray("v"), QByteArray("\xc3\xa9")}) {
-        const qsizetype count = htmlModule::kMaxTagText / unit.size() + 5;
+        const QByteArray beyond = unit.repeated(htmlModule::kMaxTagText / unit.size() + 5);
         QByteArray page = "<meta charset=utf-8><map name=a title=\"";
-        page += unit.repeated(count);
+        page += beyond;
         page += "\"><area href=x></map><img usemap=#a src=\"";
         page += unit.repeated(block / unit.size() * 2 + 3);
-        page += "\">";
+        page += "\"><img usemap=#b src=" + beyond + "><map name=b><area " + beyond + "=1 href=y></map>";
         SCOPED_TRACE(unit.size());
         ASSERT_TRUE(sameOutput(page, QString()));
     }

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <malloc.h>
+
 using namespace htmlModule;
 using namespace scantest;
 
@@ -95,6 +98,9 @@ const StringCase kStringCases[] = {
     {"a < before a blank, a digit or another < opens no tag",
      u"a < b <map name=\"m\"> 1 <2 <<AREA X=1>< AREA Y=2><\tBODY>",
      {"map@7-20 name=\"m\"", "AREA@28-37 X=\"1\""}},
+    {"a < before any character but an ASCII letter, !, / or ? opens no tag, in the text of a SCRIPT too",
+     u"back <- <AREA X=1> a <= b <AREA X=2>(<)<\u00e9<AREA X=3><script>if (a <-b) s = '<p>';</script><AREA X=4>",
+     {"AREA@9-18 X=\"1\"", "AREA@27-36 X=\"2\"", "AREA@42-51 X=\"3\"", "AREA@90-99 X=\"4\""}},
     {"CR counts as a blank", u"<AREA\r\nSHAPE=rect\rCOORDS=1>",
      {"AREA@1-27 SHAPE=\"rect\" COORDS=\"1\""}},
     {"cleaning of names and values", u"<AREA ALT=\"  a\tb\r\n c  \" TABINDEX=\"x1y2\">",
@@ -178,22 +184,6 @@ TEST(ScannerStringModeMore, TokenListGivesTheSameTokensEveryWay)
     EXPECT_TRUE(TokenList().isEmpty());
 }
 
-TEST(ScannerStringModeMore, HugeValueIsATypedErrorNotAGrowingToken)
-{
-    QString big = QStringLiteral("<AREA ALT=\"");
-    big += QString(kMaxTagText + 10, u'x');
-    big += QStringLiteral("\">");
-    const ScanResult r = renderHtml(QString(), big);
-    EXPECT_EQ(r.status.error, ScanError::TagTooLong);
-    EXPECT_FALSE(r.status.message.isEmpty());
-    EXPECT_EQ(r.tokens.size(), 1);  // the header only
-
-    // The same length in a tag nobody wants costs nothing and is no error.
-    QString other = big;
-    other.replace(1, 4, QStringLiteral("SPAN"));
-    EXPECT_TRUE(renderHtml(QString(), other).status.ok());
-}
-
 TEST(ScannerStringModeMore, LongValuesComeThroughWhole)
 {
     // Values much longer than usual, each followed by short ones that
@@ -238,24 +228,131 @@ TEST(ScannerStringModeMore, TagsOfManyAttributesOfTheSameNamesKeepEachOne)
     EXPECT_EQ(lines(scanString(source)), lines(expected));
 }
 
-TEST(ScannerFileMode, LongUtf8ValueCountsUtf16Units)
+// A tag token as its name and attributes without positions, a value longer
+// than a line can show as its length and first unit, and what was cut.
+QString shapeOf(const CaseDict &t)
 {
-    // Twice as many bytes as the limit, but only as many characters; one
-    // more character, or an unfinished one at the end of the page, is too many.
-    const QByteArray head("<meta charset=utf-8><MAP NAME=\"");
-    const QByteArray chars = QByteArray("\xc3\xa9").repeated(kMaxTagText);
-    struct Case { QByteArray tail; ScanError want; };
-    const Case cases[] = {
-        {"\"></MAP>", ScanError::None},
-        {"\xc3\xa9\"></MAP>", ScanError::TagTooLong},
-        {"\xc3", ScanError::TagTooLong},
-    };
-    for (const auto &c : cases) {
-        const TempPage page(head + chars + c.tail);
-        EXPECT_EQ(renderHtml(page.path(), QString()).status.error, c.want) << c.tail.size();
+    QString s = t.value(u"ztr name");
+    for (const auto &[k, v] : t.entries()) {
+        if (k.contains(u' '))
+            continue;
+        s += u' ' + k + QStringLiteral("=\"")
+             + (v.size() > 200 ? QStringLiteral("%1 x%2").arg(v.front()).arg(v.size()) : v) + u'"';
     }
-    const TempPage shorter(head + chars.left(chars.size() - 2) + "\xc3");
-    EXPECT_TRUE(renderHtml(shorter.path(), QString()).status.ok());
+    if (t.hasKey(u"ztr cut"))
+        s += QStringLiteral(" cut(%1)").arg(t.value(u"ztr cut"));
+    return s;
+}
+
+QStringList shapesOf(const ScanResult &r)
+{
+    EXPECT_TRUE(r.status.ok()) << qPrintable(r.status.message);
+    QStringList out;
+    for (qsizetype i = 1; i < r.tokens.size(); ++i)
+        out << shapeOf(r.tokens[i]);
+    return out;
+}
+
+// Names and values of wanted tags longer than the scan keeps: the page reads
+// on, such a value stands as its head and "…", an attribute whose name is
+// that long is left out, and the token says what it lost. The same in string
+// mode and in file mode, where the bytes are held.
+TEST(ScannerLongTexts, NamesAndValuesTooLongToKeepAreCutAndTheScanReadsOn)
+{
+    const QString over(kMaxTagText + 1, u'x');
+    const QString head = QString(kCutHead, u'x') + u'\u2026';
+    const QString whole = QStringLiteral("x x%1").arg(kMaxTagText);
+    struct Case {
+        const char *what;
+        QString source;
+        QStringList expected;
+    } cases[] = {
+        {"a quoted value one unit too long; the next attribute and tag as ever",
+         "<AREA ALT=\"" + over + "\" HREF=y><AREA HREF=z>",
+         {"AREA ALT=\"" + head + "\" HREF=\"y\" cut(ALT)", "AREA HREF=\"z\""}},
+        {"a value of the longest length is kept whole",
+         "<AREA ALT=\"" + over.left(kMaxTagText) + "\">", {"AREA ALT=\"" + whole + "\""}},
+        {"an unquoted value runs to the tag's end",
+         "<IMG SRC=" + over + "><MAP NAME=m>", {"IMG SRC=\"" + head + "\" cut(SRC)", "MAP NAME=\"m\""}},
+        {"names that long, with and without a value, are left out",
+         "<AREA " + over + "=1 HREF=y " + over + ">", {"AREA HREF=\"y\" cut()"}},
+        {"a later value of the same name takes the place of a cut one, and the other way round",
+         "<IMG SRC=\"" + over + "\" src=a.gif><IMG SRC=b.gif ALT=" + over + " src='" + over + "'>",
+         {"IMG SRC=\"a.gif\"", "IMG SRC=\"" + head + "\" ALT=\"" + head + "\" cut(SRC ALT)"}},
+        {"the head is cleaned as the value would be",
+         "<MAP NAME=\"a b" + over + "\">", {"MAP NAME=\"ab" + head.mid(3) + "\" cut(NAME)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lines(shapesOf(renderHtml(QString(), c.source))), lines(c.expected));
+        const TempPage page(c.source.toUtf8());
+        EXPECT_EQ(lines(shapesOf(renderHtml(page.path(), QString()))), lines(c.expected));
+    }
+}
+
+// A UTF-8 value is as long as the UTF-16 units of its characters: twice as
+// many bytes as the limit may still be kept whole, and an unfinished
+// character at its end counts as one more. The head of one that is cut
+// ends on a whole character.
+TEST(ScannerLongTexts, Utf8ValuesAreMeasuredInUtf16Units)
+{
+    const QByteArray e = "\xc3\xa9";
+    const QByteArray smile = "\xf0\x9f\x98\x80";  // two UTF-16 units
+    const QString eHead = QString(kCutHead, QChar(0xe9)) + u'\u2026';
+    struct Case {
+        const char *what;
+        QByteArray value;
+        QString alt;  // empty: kept whole
+    } cases[] = {
+        {"as many characters as the limit", e.repeated(kMaxTagText), QString()},
+        {"one character more", e.repeated(kMaxTagText + 1), eHead},
+        {"an unfinished character after as many as the limit", e.repeated(kMaxTagText) + "\xc3", eHead},
+        {"a head that would end in half a surrogate pair", "a" + smile.repeated(kMaxTagText / 2),
+         "a" + QString::fromUtf8(smile.repeated(kCutHead / 2 - 1)) + u'\u2026'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempPage page("<meta charset=utf-8><AREA ALT=\"" + c.value + "\" HREF=y>");
+        const ScanResult r = renderHtml(page.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_EQ(r.tokens.size(), 2);
+        const CaseDict t = r.tokens[1];
+        EXPECT_EQ(t.value(u"HREF"), QStringLiteral("y"));
+        if (c.alt.isEmpty()) {
+            EXPECT_TRUE(t.value(u"ALT") == QString::fromUtf8(c.value));
+            EXPECT_FALSE(t.hasKey(u"ztr cut"));
+        } else {
+            EXPECT_EQ(t.value(u"ALT"), c.alt);
+            EXPECT_EQ(t.value(u"ztr cut"), QStringLiteral("ALT"));
+        }
+    }
+}
+
+// The memory the C library has handed out and not yet been given back.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// However long a value is, the scan holds no more of it than the longest
+// text it keeps: looked at between the blocks it reads.
+TEST(ScannerLongTexts, AValueFarBeyondTheLimitIsNeverHeldWhole)
+{
+    const qsizetype length = 5 * kMaxTagText;
+    const TempPage page("<img usemap=#m src=\"" + QByteArray(length, 'x') + "\"><map name=m></map>");
+    const size_t before = heapInUse();
+    size_t most = before;
+    ScanOptions o;
+    o.cancelRequested = [&] {
+        most = std::max(most, heapInUse());
+        return false;
+    };
+    const MapsResult r = getMapsFromFile(page.path(), o);
+    ASSERT_TRUE(r.status.ok());
+    ASSERT_EQ(r.maps.size(), 1);
+    EXPECT_EQ(r.maps[0].value(u"src"), QString(kCutHead, u'x') + u'\u2026');
+    EXPECT_LT(most - before, size_t(3 * kMaxTagText));
 }
 
 TEST(ScannerStringModeMore, CancelStopsEarly)
@@ -357,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageExpect{"win1252-meta.html", "windows-1252", "html", 2},
         // A declaration of the charset being read restarts nothing.
         PageExpect{"utf8-meta-charset.html", "utf-8", "html", 1},
-        // The later META is not consulted.
+        // A META naming the charset the XML declaration named restarts nothing.
         PageExpect{"xhtml-decl.html", "UTF-8", "xhtml", 1},
         // The namespace reads the page as UTF-8 until its META names
         // another charset.
@@ -499,8 +596,8 @@ TEST(ScannerFileMode, SmallPages)
 
 // An XHTML page without an XML declaration is read as browsers read it
 // from disk: in the charset its META tag names (either form), in UTF-8
-// without one. An XML declaration's encoding, and a META before the
-// namespace, still come first; a second META changes nothing.
+// without one. A META before the namespace counts too, and a META outranks
+// an XML declaration; a second META changes nothing.
 TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
 {
     const QByteArray ns = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
@@ -534,9 +631,9 @@ TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
         // (a long s) is another attribute.
         {"a charset attribute spelt with a long s is not one",
          ns + "<meta char\xc5\xbf" "et=\"iso-8859-1\" />", utf8, "UTF-8", 1},
-        {"the XML declaration comes first",
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + ns + "<meta charset=\"iso-8859-1\" />", utf8,
-         "utf-8", 1},
+        {"a META outranks the XML declaration",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + ns + "<meta charset=\"iso-8859-1\" />", latin1,
+         "iso-8859-1", 2},
         {"a META before the namespace",
          "<meta charset=\"iso-8859-1\" />\n<html xmlns=\"http://www.w3.org/1999/xhtml\">", latin1,
          "iso-8859-1", 2},
@@ -692,6 +789,178 @@ TEST(ScannerFileMode, TheHeaderSaysWhenIso88591StandsForAnUndeclaredCharset)
                                    QByteArray("<html><body>\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe</body></html>")}) {
         const TempPage p(page);
         EXPECT_EQ(renderHtml(p.path(), QString()).tokens[0].value(u"ztr undeclared"), QString());
+    }
+}
+
+// A page's charset is declared where browsers take a declaration: a META
+// tag that starts in the page's first 1,024 bytes, or later while the page
+// is in its head (before any start tag but HTML, HEAD, TITLE, META, LINK,
+// STYLE, SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of
+// the last eight); an XML declaration only as
+// "<?xml" at the page's first byte, and a META that counts outranks it. The
+// first META naming a charset browsers know decides; one they do not know
+// (UTF-32 among them) is passed over. Each page has one area whose link and
+// ALT hold letters beyond ASCII, read in the page's charset.
+TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
+{
+    const QByteArray koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
+    const char *const koi8Text = "\u041f\u0440\u0438\u0432\u0435\u0442";
+    const char *const koi8AsLatin1 = "\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4";
+    const QByteArray body = "</head><body>\n<img src=\"p.png\" usemap=\"#m\">\n";
+    const QByteArray ibm866 = "<?xml version=\"1.0\" encoding=\"ibm866\"?>";
+    // Text of 100 bytes, to put a tag past the first 1,024 bytes.
+    const auto filler = [](int hundreds) {
+        return QByteArray("<p>Caf\xe9 cr\xe8me br\xfbl\xe9" "e, cr\xeapes, " + QByteArray(65, '.') + "</p>\n")
+            .repeated(hundreds);
+    };
+    // Padding that has the tag after it start at the 1-based byte position at.
+    const auto startingAt = [](const QByteArray &before, qint64 at) {
+        return before + "<p>" + QByteArray(at - 1 - before.size() - 8, 'x') + "</p>\n";
+    };
+    const QByteArray zentarSaveAs =
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"><html><head>\n<title>" + koi8
+        + "</title>\n<meta name=\"generator\" content=\"Zentar 1.0\" />\n</head>\n<body>\n";
+    const struct {
+        const char *what;
+        QByteArray head;     // before the map
+        QByteArray tail;     // after it
+        QByteArray letters;  // in the link and the ALT
+        const char *encoding;
+        const char *lang;
+        const char *text;    // the letters as read
+    } cases[] = {
+        {"an inline SVG's XML declaration in the body",
+         "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title>" + body,
+         "\n<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "width=\"10\" height=\"10\"><circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>\n",
+         "caf\xe9", "windows-1252", "html", "caf\u00e9"},
+        {"a META in the body after the first 1,024 bytes",
+         "<html><head><title>Menu</title>" + body + filler(15), "\n<meta charset=\"utf-8\">\n", "caf\xe9",
+         "iso-8859-1", "html", "caf\u00e9"},
+        {"an XHTML page whose XML declaration names UTF-8 and its META windows-1251",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+         "<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\" />\n"
+         "<title>\xd4\xee\xf2\xee</title>" + body,
+         "", "\xf4\xee\xf2\xee", "windows-1251", "xhtml", "\u0444\u043e\u0442\u043e"},
+        {"an XML declaration, then a META", ibm866 + "<meta charset=\"koi8-r\">", "", koi8, "koi8-r", "xhtml",
+         koi8Text},
+        {"a META, then an XML declaration", "<meta charset=\"koi8-r\">" + ibm866, "", koi8, "koi8-r", "html",
+         koi8Text},
+        {"an XML declaration after a blank line", "\n" + ibm866, "", koi8, "iso-8859-1", "html", koi8AsLatin1},
+        {"an XML declaration after a comment", "<!-- page -->" + ibm866, "", koi8, "iso-8859-1", "html",
+         koi8AsLatin1},
+        {"an XML declaration in capitals",
+         "<?XML version=\"1.0\" encoding=\"ibm866\"?>", "", koi8, "iso-8859-1", "html", koi8AsLatin1},
+        {"a META naming UTF-32, then one naming KOI8-R",
+         "<meta charset=\"utf-32\"><meta charset=\"koi8-r\">", "", koi8, "koi8-r", "html", koi8Text},
+        {"an XML declaration of UTF-16, then a META",
+         "<?xml version=\"1.0\" encoding=\"utf-16\"?><meta charset=\"koi8-r\">", "", koi8, "koi8-r", "xhtml",
+         koi8Text},
+        {"a META naming UTF-16 outranks the XML declaration: the page declares nothing",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><meta charset=\"utf-16\">", "", "caf\xc3\xa9", "UTF-8",
+         "xhtml", "caf\u00e9"},
+        {"HTTP-EQUIV with blanks inside its value",
+         "<meta http-equiv=\" Content-Type \" content=\"text/html; charset=koi8-r\">", "", koi8, "iso-8859-1",
+         "html", koi8AsLatin1},
+        {"a META in the head after 5,000 bytes",
+         "<html><head><title>x</title><style>\n" + QByteArray("p.note { color: #333; }\n").repeated(210)
+             + "</style><script>var s = \"<p>\";</script><link rel=\"icon\" href=\"i.png\"><base href=\"/\">"
+               "<noscript></noscript><object></object><meta charset=\"koi8-r\">" + body,
+         "", koi8, "koi8-r", "html", koi8Text},
+        {"a META in the body, in the first 1,024 bytes",
+         "<html><head><title>x</title></head><body><p>Hello</p><meta charset=\"koi8-r\">", "", koi8, "koi8-r",
+         "html", koi8Text},
+        {"a META at byte 1,024, after the head", startingAt("<body>", 1024) + "<meta charset=\"koi8-r\">", "",
+         koi8, "koi8-r", "html", koi8Text},
+        {"a META at byte 1,025, after the head", startingAt("<body>", 1025) + "<meta charset=\"koi8-r\">", "",
+         koi8, "iso-8859-1", "html", koi8AsLatin1},
+        {"a META after the head's end tag, past the first 1,024 bytes",
+         "<html><head></head><!-- " + QByteArray(2000, '-') + " --><meta charset=\"koi8-r\">", "", koi8,
+         "iso-8859-1", "html", koi8AsLatin1},
+        {"a META after the end tag of an element that cannot stand in a head",
+         "<html><head></p><!-- " + QByteArray(2000, '-') + " --><meta charset=\"koi8-r\">", "", koi8,
+         "iso-8859-1", "html", koi8AsLatin1},
+        {"a META in a head of text, a DOCTYPE and a comment, past the first 1,024 bytes",
+         "<!DOCTYPE html><html><head>" + QByteArray("some text ").repeated(60) + "<!-- " + QByteArray(500, '-')
+             + " --><meta charset=\"koi8-r\">",
+         "", koi8, "koi8-r", "html", koi8Text},
+        {"a page as Save As writes it in XHTML",
+         "<?xml version=\"1.0\" encoding=\"koi8-r\"?>\n" + zentarSaveAs, "\n</body></html>\n", koi8, "koi8-r",
+         "xhtml", koi8Text},
+        {"a page as Save As writes it in XHTML and UTF-8",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + zentarSaveAs, "\n</body></html>\n", "caf\xc3\xa9",
+         "utf-8", "xhtml", "caf\u00e9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempPage p(c.head + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"" + c.letters
+                         + ".html\" alt=\"" + c.letters + "\"></map>" + c.tail);
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(r.tokens[0].value(u"ztr lang"), QString::fromLatin1(c.lang));
+        QStringList areas;
+        for (const CaseDict &t : r.tokens) {
+            if (t.value(u"ztr name") == u"area")
+                areas << t.value(u"href") + u' ' + t.value(u"alt");
+        }
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(lines(areas), lines({text + QStringLiteral(".html ") + text}));
+    }
+}
+
+// As in browsers, a "<" opens a tag only before an ASCII letter, "!", "/"
+// or "?"; before any other character it is text, and the AREA after it is
+// found. Before one that opens a tag, that tag (read to its ">") swallows
+// the "<area". In string mode and in file mode: UTF-8 and windows-1252
+// pages scanned as bytes, a UTF-16 page decoded.
+TEST(Scanner, ALessThanOpensATagOnlyBeforeALetterOrAMark)
+{
+    const struct {
+        const char16_t *after;  // what follows the "<"
+        bool opens;
+    } cases[] = {
+        {u" ", false}, {u"\t", false}, {u"1", false}, {u"<", false}, {u"-", false}, {u"=", false},
+        {u")", false}, {u".", false}, {u"\"", false}, {u"'", false}, {u">", false}, {u"&", false},
+        {u"_", false}, {u"\u00e9", false}, {u"\u0416", false}, {u"\u65e5", false}, {u"\U0001F600", false},
+        {u"a", true}, {u"Z", true}, {u"!", true}, {u"/", true}, {u"?", true},
+    };
+    const struct {
+        const char *what;
+        const char *charset;  // nullptr: string mode
+        QByteArray bom;
+    } modes[] = {
+        {"string mode", nullptr, {}},
+        {"UTF-8", "utf-8", {}},
+        {"windows-1252", "windows-1252", {}},
+        {"UTF-16LE", "UTF-16LE", QByteArray("\xff\xfe", 2)},
+    };
+    for (const auto &m : modes) {
+        for (const auto &c : cases) {
+            const QString after = QString::fromUtf16(c.after);
+            SCOPED_TRACE(std::string(m.what) + ", \"<" + after.toStdString() + "\"");
+            // A file-mode page declares the charset it is written in.
+            const QString page = QStringLiteral("<meta charset=\"%1\"><map name=\"m\"><area href=\"a.html\">x (<")
+                                     .arg(QLatin1String(m.charset ? m.charset : "utf-8"))
+                                 + after + QStringLiteral(" <area href=\"b.html\"></map>");
+            QStringList found;
+            const auto collect = [&](const ScanResult &r) {
+                EXPECT_TRUE(r.status.ok());
+                for (const CaseDict &t : r.tokens) {
+                    if (t.value(u"ztr name") == u"area")
+                        found << t.value(u"href");
+                }
+            };
+            if (!m.charset) {
+                collect(renderHtml(QString(), page));
+            } else {
+                const TempPage p(m.bom + Charset::forName(QString::fromLatin1(m.charset)).encode(page));
+                collect(renderHtml(p.path(), QString()));
+            }
+            EXPECT_EQ(lines(found), lines(c.opens ? QStringList{"a.html"} : QStringList{"a.html", "b.html"}));
+        }
     }
 }
 

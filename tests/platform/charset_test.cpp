@@ -152,10 +152,11 @@ TEST(Encodings, SingleByteIndexesReadAndWriteEveryByte)
 
 // Every pointer of every multi-byte index, as the bytes each encoding
 // writes it in, reads as the index's code point; and each code point is
-// written as the encoder writes it: GBK never in four bytes, Big5 never
-// below leading byte 0xA1 and with the last pointer of six code points,
-// Shift_JIS past the NEC selection of the IBM extensions, EUC-JP and
-// ISO-2022-JP never in JIS X 0212; anything else as "&#N;".
+// written as the encoder writes it: GBK in four bytes only U+0080 to
+// U+009F, Big5 never below leading byte 0xA1 and with the last pointer of
+// six code points, Shift_JIS past the NEC selection of the IBM extensions,
+// EUC-JP and ISO-2022-JP never in JIS X 0212, ISO-2022-JP half-width
+// katakana under ESC ( I; anything else as "&#N;".
 TEST(Encodings, MultiByteIndexesReadAndWriteEveryPointer)
 {
     const Charset gbk = Charset::forName("gbk"), gb18030 = Charset::forName("gb18030");
@@ -205,7 +206,7 @@ TEST(Encodings, MultiByteIndexesReadAndWriteEveryPointer)
             if (inTwoBytes.count(c) || c == 0xE5E5 || (c >= 0xE78D && c <= 0xE864))
                 continue;  // written in two bytes, or in the table of cases
             d.encoded(gb18030.encode(text(c)), fourBytes(p), c);
-            d.encoded(gbk.encode(text(c)), reference(c), c);
+            d.encoded(gbk.encode(text(c)), c >= 0x80 && c <= 0x9F ? fourBytes(p) : reference(c), c);
         }
         // Beyond the ranges: no character.
         for (const int p : {39420, 188999, 1237576}) {
@@ -270,10 +271,9 @@ TEST(Encodings, MultiByteIndexesReadAndWriteEveryPointer)
             d.decoded(shiftJis.decode(sjisBytes(p)), text(c), sjisBytes(p));
             d.encoded(shiftJis.encode(text(c)), reference(c), c);
         }
-        // Half-width katakana, which ISO-2022-JP writes full-width.
-        const auto katakana = readIndex("iso-2022-jp-katakana");
-        for (const auto &[p, c] : katakana)
-            d.encoded(iso2022Jp.encode(text(0xFF61 + char32_t(p))), isoBytes(first.at(c)) + "\x1B(B", 0xFF61 + p);
+        // Half-width katakana, which ISO-2022-JP writes as they are.
+        for (char32_t c = 0xFF61; c <= 0xFF9F; ++c)
+            d.encoded(iso2022Jp.encode(text(c)), bytes({0x1B, '(', 'I', int(c - 0xFF61 + 0x21), 0x1B, '(', 'B'}), c);
     }
     {
         const auto index = readIndex("jis0212");
@@ -406,6 +406,32 @@ TEST(Encodings, BadBytesReadAsBrowsersReadThem)
         {"windows-1255", "\xCA\xD9", QString::fromUtf16(u"\u05BA\uFFFD"), {0, 1}},
         {"koi8-u", "\xAE\xBE", QString::fromUtf16(u"\u045E\u040E"), {0, 1}},
         {"iso-8859-16", "\xA4\xFF", QString::fromUtf16(u"\u20AC\u00FF"), {0, 1}},
+        // Each trailing byte's range: the bytes just outside it (an ASCII one
+        // read again, any other taken with the leading byte), and the top of
+        // each range.
+        {"euc-kr", "\xB1@x", r + "@x", {0, 1, 2}},
+        {"euc-kr", "\xB0\xFE\xB0\xFF" "x\xFF\xA1", QString::fromUtf16(u"\uAD06") + r + "x" + r + r, {0, 2, 4, 5, 6}},
+        {"big5", "\xA4\xA0x", r + "x", {0, 2}},
+        {"big5", "\xA5?\xA4\x7F\xA4\xFF", r + "?" + r + "\x7F" + r, {0, 1, 2, 3, 4}},
+        {"big5", "\xA4\x7E\xA4\xA1\xA4\xFE\xFE\xFE", QString::fromUtf16(u"\u624D\u4E11\u4E19\u79D4"), {0, 2, 4, 6}},
+        {"gbk", "\x82?\x81\xFF" "a", r + "?" + r + "a", {0, 1, 2, 4}},
+        {"gbk", "\x81\x7E\x81\xFE\xFE\xFE", QString::fromUtf16(u"\u4E8A\u4FA2\uE4C5"), {0, 2, 4}},
+        {"gb18030", "\x81/", r + "/", {0, 1}},
+        {"gb18030", "\x81:\x81\x30", r + ":" + r, {0, 1, 2}},
+        {"gb18030", "\x81\x30\x80\x30\x81\x30\xFF\x30", r + QString::fromUtf16(u"0\u20AC0") + r + "0" + r + "0",
+         {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"gb18030", "\x81\x30\x81/\x81\x30\x81:", r + "0" + r + "/" + r + "0" + r + ":", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"gb18030", "\x81\x30\xFE\x39\x81\x39\xFE\x39", QString::fromUtf16(u"\u0609\u34A2"), {0, 4}},
+        {"euc-jp", "\xB1\xA0\xB0\xFF\x8E\xA0\x8F\xA0\x8F\xB0\xFF", r + r + r + r + r, {0, 2, 4, 6, 8}},
+        {"euc-jp", "\xB0\xFE\x8E\xDF\x8F\xB0\xFE", QString::fromUtf16(u"\u852D\uFF9F\u4F84"), {0, 2, 4}},
+        {"shift_jis", "\x89?\x89\x7F\x88\xFD\xFD\xA1", r + "?" + r + "\x7F" + r + r + QString::fromUtf16(u"\uFF61"),
+         {0, 1, 2, 3, 4, 6, 7}},
+        {"shift_jis", "\x9F\x40\x9F\xFC\xE0\x40\xFC\x4B", QString::fromUtf16(u"\u6A97\u6ECC\u6F3E\u9ED1"),
+         {0, 2, 4, 6}},
+        {"iso-2022-jp", "\x1B(I!_ `", QString::fromUtf16(u"\uFF61\uFF9F") + r + r, {3, 4, 5, 6}},
+        {"iso-2022-jp", "\x1B$Bt&0\x7F\x7F 0 ", QString::fromUtf16(u"\u7199") + r + r + r + r, {3, 5, 7, 8, 9}},
+        {"utf-16be", QByteArray("\xDB\xFF\xDF\xFF\xD8\x00\xE0\x00", 8),
+         QString::fromUcs4(U"\U0010FFFF") + r + QString::fromUtf16(u"\uE000"), {0, 0, 4, 6}},
         // UTF-16: lone surrogates.
         {"utf-16be", QByteArray("\xD8\x00\0a\xDC\x00", 6), r + "a" + r, {0, 2, 4}},
         {"utf-16le", QByteArray("=\xD8\0\xDE", 4), QString::fromUcs4(U"\U0001F600"), {0, 0}},
@@ -469,22 +495,45 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
         {"gb18030", QString::fromUtf16(u"\uE5E5\uE7C7\u3000"), "&#58853;\x81\x35\xF4\x37\xA1\xA1"},
         // Private-use code points that gave their bytes to new characters.
         {"gbk", QString::fromUtf16(u"\uE78D\uFE10\uE864"), "\xA6\xD9\xA6\xD9\xFE\xA0"},
+        // Every one of them, in GBK and in gb18030.
+        {"gbk",
+         QString::fromUtf16(u"\uE78D\uE78E\uE78F\uE790\uE791\uE792\uE793\uE794\uE795\uE796\uE81E\uE826\uE82B"
+                            u"\uE82C\uE832\uE843\uE854\uE864"),
+         "\xA6\xD9\xA6\xDA\xA6\xDB\xA6\xDC\xA6\xDD\xA6\xDE\xA6\xDF\xA6\xEC\xA6\xED\xA6\xF3\xFE\x59\xFE\x61"
+         "\xFE\x66\xFE\x67\xFE\x6D\xFE\x7E\xFE\x90\xFE\xA0"},
+        {"gb18030",
+         QString::fromUtf16(u"\uE78D\uE78E\uE78F\uE790\uE791\uE792\uE793\uE794\uE795\uE796\uE81E\uE826\uE82B"
+                            u"\uE82C\uE832\uE843\uE854\uE864"),
+         "\xA6\xD9\xA6\xDA\xA6\xDB\xA6\xDC\xA6\xDD\xA6\xDE\xA6\xDF\xA6\xEC\xA6\xED\xA6\xF3\xFE\x59\xFE\x61"
+         "\xFE\x66\xFE\x67\xFE\x6D\xFE\x7E\xFE\x90\xFE\xA0"},
         {"gb18030", QString::fromUcs4(U"\U00010000\U0010FFFF"), "\x90\x30\x81\x30\xE3\x32\x9A\x35"},
         {"gbk", QString::fromUcs4(U"\U00010000"), "&#65536;"},
+        // No reference names U+0080 to U+009F ("&#128;" reads as the euro
+        // sign): GBK writes them in four bytes, and only them.
+        {"gbk", QString::fromUtf16(u"\u007F\u0080\u009F\u00A0"), "\x7F\x81\x30\x81\x30\x81\x30\x84\x31&#160;"},
         // Big5: the Hong Kong extensions below 0xA1 only read; the last
         // pointer of the box-drawing duplicates.
         {"big5", QString::fromUtf16(u"\u43F0\u9F97\u8D77\u4E00"), "&#17392;&#40855;\xB0\x5F\xA4\x40"},
         {"big5", QString::fromUtf16(u"\u2550\u5341\u00CA\u0304"), "\xF9\xF9\xA4\x51&#202;&#772;"},
         {"euc-jp", QString::fromUtf16(u"\u00A5\u203E\u2212\uFF61\u4E02\u65E5"),
          "\\~\xA1\xDD\x8E\xA1&#19970;\xC6\xFC"},
+        // The last of the half-width katakana.
+        {"euc-jp", QString::fromUtf16(u"\uFF9F"), "\x8E\xDF"},
+        {"shift_jis", QString::fromUtf16(u"\uFF9F"), "\xDF"},
         {"shift_jis", QString::fromUtf16(u"\u0080\u00A5\u203E\u2212\uFF61\u7E8A\uE000"),
          "\x80\\~\x81\x7C\xA1\xFA\x5C&#57344;"},
         {"iso-2022-jp", QString::fromUtf16(u"\u65E5a"), "\x1B$BF|\x1B(Ba"},
         {"iso-2022-jp", QString::fromUtf16(u"a\u00A5b\\\u65E5"), "a\x1B(J\\b\x1B(B\\\x1B$BF|\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\u65E5\u20AC\u65E5"), "\x1B$BF|\x1B(B&#8364;\x1B$BF|\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\u00A5\u20AC"), "\x1B(J\\&#8364;\x1B(B"},
-        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u2212"), "\x1B$B%\"!]\x1B(B"},
+        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u2212"), "\x1B(I1\x1B$B!]\x1B(B"},
+        {"iso-2022-jp", QString::fromUtf16(u"a\uFF61\uFF9F" "b\uFF71\u00A5\uFF71"),
+         "a\x1B(I!_\x1B(Bb\x1B(I1\x1B(J\\\x1B(I1\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\x0E\x1B" "a"), "&#65533;&#65533;a"},
+        {"iso-2022-jp", QString::fromUtf16(u"\u65E5\x0F"), "\x1B$BF|\x1B(B&#65533;"},
+        // Roman writes no "~" or "\", which it reads as U+203E and U+00A5.
+        {"iso-2022-jp", QString::fromUtf16(u"\u00A5" "1000~2000"), "\x1B(J\\1000\x1B(B~2000"},
+        {"iso-2022-jp", QString::fromUtf16(u"\u203E" "a\\"), "\x1B(J~a\x1B(B\\"},
         {"euc-kr", QString::fromUtf16(u"\uB620\u00E4\u20AC"), "\x8C" "c&#228;\xA2\xE6"},
         {"koi8-u", QString::fromUtf16(u"\u045E\u20AC"), "\xAE&#8364;"},
         {"iso-8859-16", QString::fromUtf16(u"\u20AC\u0218"), "\xA4\xAA"},

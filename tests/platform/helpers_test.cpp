@@ -167,13 +167,15 @@ TEST(Charset, LabelsAreTheCharsetsBrowsersReadThemAs)
         EXPECT_EQ(cs.encode(text), c.bytes);
     }
     // GBK writes the euro sign in one byte, gb18030 in two; GBK reads what
-    // gb18030 writes in four bytes, but writes no such sequence.
+    // gb18030 writes in four bytes, but writes no such sequence other than
+    // those of U+0080 to U+009F, which no reference names.
     EXPECT_EQ(Charset::forName("gbk").encode(QString::fromUtf8("\xe2\x82\xac\xe9\x95\x95")),
               QByteArray("\x80\xe9" "F"));
     EXPECT_EQ(Charset::forName("gb18030").decode("\x80"), QString::fromUtf8("\xe2\x82\xac"));
     EXPECT_EQ(Charset::forName("gb18030").encode(QString::fromUtf8("\xe2\x82\xac")), QByteArray("\xa2\xe3"));
     EXPECT_EQ(Charset::forName("x-gbk").decode("\x81\x30\x81\x30"), QString::fromUtf8("\xc2\x80"));
-    EXPECT_EQ(Charset::forName("x-gbk").encode(QString::fromUtf8("\xc2\x80")), QByteArray("&#128;"));
+    EXPECT_EQ(Charset::forName("x-gbk").encode(QString::fromUtf8("\xc2\x80")), QByteArray("\x81\x30\x81\x30"));
+    EXPECT_EQ(Charset::forName("x-gbk").encode(QString::fromUtf8("\xc3\xa4")), QByteArray("&#228;"));
     // Big5 reads the Hong Kong extensions, but writes none below leading
     // byte 0xA1.
     EXPECT_EQ(Charset::forName("big5").decode("\x87\x40"), QString::fromUtf8("\xe4\x8f\xb0"));
@@ -181,6 +183,17 @@ TEST(Charset, LabelsAreTheCharsetsBrowsersReadThemAs)
     // Names of charsets outside the table are still ICU's.
     EXPECT_TRUE(Charset::forName("UTF-32BE").isKnown());
     EXPECT_TRUE(Charset::forName("utf-16").isUtf16Or32());
+}
+
+// UTF-16 is a charset browsers know by its labels; UTF-32 is not, nor is
+// the replacement encoding's label a UTF-16 one.
+TEST(Charset, Utf16LabelsAreKnownAsSuch)
+{
+    for (const char *label : {"utf-16", "UTF-16LE", " utf-16be\f", "unicode", "ucs-2", "csunicode",
+                              "iso-10646-ucs-2", "unicodefffe"})
+        EXPECT_TRUE(Charset::namesUtf16(QString::fromLatin1(label))) << label;
+    for (const char *label : {"utf-32", "UTF-32LE", "ucs-4", "utf-8", "iso-2022-kr", "utf-16x", ""})
+        EXPECT_FALSE(Charset::namesUtf16(QString::fromLatin1(label))) << label;
 }
 
 TEST(Charset, SameCharsetComparesWhatNamesStandFor)

@@ -23,7 +23,7 @@ for _ in $(seq 300); do [ -s "$xdir/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$xdir/display")
 
 smoke_begin version=1
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null;
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; smoke_stop_window_manager;
       [ -n "$xserver" ] && kill "$xserver" 2>/dev/null; rm -rf "$tmp" "$xdir"' EXIT
 
 # The browser: records what it was asked to open.

@@ -53,24 +53,74 @@ smoke_begin() {
   tmp=$(mktemp -d)
   pid=""
   wm_pid=""
-  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+  bus_pid=""
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; smoke_stop_window_manager; rm -rf "$tmp"' EXIT
   export XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
   mkdir -p "$XDG_CONFIG_HOME"
   if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$XDG_CONFIG_HOME/Zentar settings"; fi
   smoke_window_manager
 }
 
-# Starts openbox on the display, so that windows get frames, stacking and
-# placement as on a desktop, and waits until it manages windows (it names
-# its check window on the root window).
+# The window manager the test runs under: $ZENTAR_WM, one of openbox (the
+# default), xfwm4, metacity, icewm, fluxbox and kwin (KWin's X11 manager);
+# prints the command line that starts it on the display without a desktop
+# session. Each runs on its own settings: none of them needs a session bus.
+smoke_wm_command() {
+  case "${ZENTAR_WM:-openbox}" in
+    openbox) echo "openbox --sm-disable" ;;
+    # No compositing: Xvfb has no extensions for it, and frames stay plain.
+    xfwm4) echo "xfwm4 --compositor=off --sm-client-disable" ;;
+    metacity) echo "metacity --sm-disable" ;;
+    icewm) echo "icewm" ;;
+    fluxbox) echo "fluxbox" ;;
+    kwin) echo "kwin_x11" ;;
+    *) return 1 ;;
+  esac
+}
+
+# xfwm4 reads its settings only from xfconfd, which it reaches over a
+# session bus: a bus of the test's own, started here, is handed to it (and
+# to nothing else), and ends with the test ($bus_pid).
+smoke_session_bus() {
+  local out
+  out=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 </dev/null 2>"$tmp/bus.txt") || {
+    echo "FAIL: no session bus for ${ZENTAR_WM}"; cat "$tmp/bus.txt"; exit 1
+  }
+  bus_address=$(sed -n 1p <<<"$out")
+  bus_pid=$(sed -n 2p <<<"$out")
+}
+
+# Ends the window manager and its session bus, if any.
+smoke_stop_window_manager() {
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
+  wm_pid="" bus_pid=""
+}
+
+# Starts the window manager on the display, so that windows get frames,
+# stacking and placement as on a desktop, and waits until it manages
+# windows: every one of them names its check window on the root window
+# (_NET_SUPPORTING_WM_CHECK) once it has taken the screen.
 smoke_window_manager() {
-  local attempt
+  local attempt command
+  command=$(smoke_wm_command) || { echo "FAIL: no window manager ${ZENTAR_WM}"; exit 1; }
+  bus_address=""
+  [ "${ZENTAR_WM:-openbox}" = xfwm4 ] && smoke_session_bus
   # A loaded machine may refuse a new client for a moment: a few tries.
   for attempt in 1 2 3; do
-    openbox --sm-disable >"$tmp/openbox.txt" 2>&1 &
+    if [ -n "$bus_address" ]; then
+      # Without the accessibility bus, which would outlive the test.
+      DBUS_SESSION_BUS_ADDRESS=$bus_address NO_AT_BRIDGE=1 $command >"$tmp/wm.txt" 2>&1 &
+    else
+      $command >"$tmp/wm.txt" 2>&1 &
+    fi
     wm_pid=$!
     for _ in $(seq 300); do
-      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        # The manager takes what it is told from here on.
+        sleep 0.3
+        return 0
+      fi
       if ! kill -0 "$wm_pid" 2>/dev/null; then break; fi
       sleep 0.1
     done
@@ -78,7 +128,7 @@ smoke_window_manager() {
     wm_pid=""
     sleep "$attempt"
   done
-  echo "FAIL: openbox did not start"; cat "$tmp/openbox.txt"; exit 1
+  echo "FAIL: ${command%% *} did not start"; cat "$tmp/wm.txt"; exit 1
 }
 
 # A window's own place and size on the screen, without its frame:
@@ -134,6 +184,20 @@ smoke_stacking() {
   xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# *//p' | tr ',' '\n' | while read -r w; do
     [ -n "$w" ] && echo $((w))
   done
+}
+
+# The active window, in decimal as xdotool prints ids (empty for none).
+# Some window managers list more than one window in _NET_ACTIVE_WINDOW:
+# the first is the active one.
+smoke_active_window() {
+  local id
+  id=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# *\(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$id" ] && [ "$((id))" -ne 0 ] && echo $((id))
+}
+
+# A window's WM_STATE: Normal or Iconic (empty while it is withdrawn).
+smoke_state() {
+  xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p'
 }
 
 # Writes a PNG of one colour without any image tool: FILE WIDTH HEIGHT RRGGBB.

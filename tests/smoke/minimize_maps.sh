@@ -52,7 +52,7 @@ minimize_two() {
   frame=$(smoke_wait_frame "$palette") || { echo "FAIL: the palette does not come to rest"; exit 1; }
   read -r px _ <<<"$frame"
   read -r ox _ ow _ <<<"$(smoke_frame "$one")"
-  [ "$px" -gt $((ox + ow)) ] || { echo "FAIL: $1: the palette $frame is not beside the first map"; exit 1; }
+  [ "$px" -ge $((ox + ow)) ] || { echo "FAIL: $1: the palette $frame is not beside the first map"; exit 1; }
 }
 
 minimize_two "the first time"

@@ -101,7 +101,7 @@ expect_palette_at() {
 shot() {
   [ -n "$artifacts" ] || return 0
   mkdir -p "$artifacts"
-  xwd -root -silent >"$artifacts/palette_placement_$1.xwd" || true
+  xwd -root -silent >"$artifacts/palette_placement_${ZENTAR_WM:-openbox}_$1.xwd" || true
 }
 
 # Start-up with a page and a page of two maps: the palette is placed beside
