@@ -90,10 +90,12 @@ public:
         m_areas = doc.attributes;
         m_defaults = doc.defaultAttributes;
         m_mapCode = doc.mapCode;
+        m_name = doc.mapName;
         for (CaseDict &area : doc.attributes)
             referenceLatin1(area);
         referenceLatin1(doc.defaultAttributes);
         doc.mapCode = referenceLatin1(doc.mapCode);
+        doc.mapName = referenceLatin1(doc.mapName);
     }
     ~TextBroughtIn()
     {
@@ -102,6 +104,7 @@ public:
         m_doc.attributes = std::move(m_areas);
         m_doc.defaultAttributes = std::move(m_defaults);
         m_doc.mapCode = std::move(m_mapCode);
+        m_doc.mapName = std::move(m_name);
     }
     TextBroughtIn(const TextBroughtIn &) = delete;
     TextBroughtIn &operator=(const TextBroughtIn &) = delete;
@@ -110,7 +113,8 @@ public:
     {
         if (!std::exchange(m_active, false))
             return;
-        m_doc.announce(MapDocument::Change::AreaAttributes | MapDocument::Change::DefaultAttributes);
+        m_doc.announce(MapDocument::Change::AreaAttributes | MapDocument::Change::DefaultAttributes
+                       | MapDocument::Change::MapName);
     }
 
 private:
@@ -119,6 +123,7 @@ private:
     QList<CaseDict> m_areas;
     CaseDict m_defaults;
     QString m_mapCode;
+    QString m_name;
 };
 
 bool isError(const QString &code)
@@ -318,8 +323,12 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         if (!doc.getResult)
             return false;
     }
+    // Names are compared by what they stand for: the same letters written
+    // as references are the same name.
     if (settings.nameChangedWarning && !target.originalMapName.isEmpty()
-        && target.originalMapName.compare(doc.mapName, Qt::CaseInsensitive) != 0) {
+        && htmlModule::decodeReferences(target.originalMapName)
+                   .compare(htmlModule::decodeReferences(doc.mapName), Qt::CaseInsensitive)
+               != 0) {
         nameChangedWin notice(settings, parent);
         notice.ShowModal();
     }

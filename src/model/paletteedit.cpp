@@ -87,8 +87,8 @@ QString typedText(const MapDocument &doc, const QString &attr, const QString &be
 {
     if (!doc.page.charsetUndeclared)
         return after;
-    for (const char *token : {"NAME", "ID", "TARGET", "ACCESSKEY", "TABINDEX", "COORDS"})
-        if (casekey::same(attr, QLatin1StringView(token)))
+    for (const char *field : {"ACCESSKEY", "TABINDEX", "COORDS"})
+        if (casekey::same(attr, QLatin1StringView(field)))
             return after;
     // The edit's stretch: what lies between the text the two have in
     // common at their start and at their end.

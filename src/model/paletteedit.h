@@ -53,7 +53,9 @@ QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &
 // their form, since no byte of the page reads as them: the page's charset
 // writes them as references. What the edit left as it was stays, and so
 // does all of after on any other page and in the fields whose cleaning
-// would not keep a reference (NAME, ID, TARGET, ACCESSKEY, TABINDEX, COORDS).
+// would not keep a reference (ACCESSKEY, TABINDEX, COORDS). Names (the
+// map's, NAME, ID, TARGET) keep references and match by what they stand
+// for, so they take them as any value does.
 QString typedText(const MapDocument &doc, const QString &attr, const QString &before, const QString &after);
 
 // Typing in a value field. Each marks the document modified.

@@ -309,8 +309,9 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
 // ISO-8859-1 standing for bytes of a charset nobody knows. The map goes in
 // in that charset, with no entities; into the page of unknown charset its
 // letters beyond ASCII, none of which are that page's bytes, go as numeric
-// references. From then on the document takes the page to be in that
-// charset, holding its text as it went in: the next Save writes the same.
+// references, in its name too. From then on the document takes the page to
+// be in that charset, holding its text as it went in: the next Save writes
+// the same, and the name is the one it was, with no notice of a change.
 TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
 {
     const QByteArray head = "<html><body>";
@@ -327,17 +328,22 @@ TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
          "&#233;&#10003;", "&#228;"},
     };
     settings->compareCode = false;
+    settings->nameChangedWarning = true;
+    ScopedDialogRunner noDialog([](QDialog &) { ADD_FAILURE() << "unexpected dialog"; });
+    // The document's map is named "nävi" on its UTF-8 page.
+    const QString named =
+        write(QStringLiteral("named.html"), QByteArray(ownBytes).replace("\"nav\"", "\"n\xc3\xa4vi\""));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        doc = open(own);
+        doc = open(named);
         addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9\u2713"));
         const QString target = write(QStringLiteral("target.html"), head + c.rest);
         choose(target);
         EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
         EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
         EXPECT_EQ(doc->page.charsetUndeclared, c.undeclared);
-        const QByteArray code = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\""
-                                + c.checked + "\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\""
+        const QByteArray code = "<MAP NAME=\"n" + c.umlaut + "vi\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
+                                "HREF=\"new.html\" ALT=\"" + c.checked + "\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\""
                                 + c.umlaut + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
         EXPECT_EQ(readBytes(target), head + "\n" + code + c.rest);
         doc->setModified(true);

@@ -320,8 +320,8 @@ TEST_F(PaletteEdit, RemovingAndArrangingAreUndoneAsOneStep)
 // On a page of undeclared charset, where "\u00f4" in a value is a byte of
 // the page (here windows-1251's "ф"), a letter of ISO-8859-1 that an edit
 // puts in is written as a reference; the rest of the text keeps its form.
-// Elsewhere, and in the fields whose cleaning keeps no reference, the text
-// is what was typed.
+// Elsewhere, and in a field whose cleaning keeps no reference, the text is
+// what was typed.
 TEST_F(PaletteEdit, TypedLettersOfIso88591AreReferencesWhereThePagesCharsetIsUndeclared)
 {
     const QString read = QString::fromLatin1("\xf4\xee\xf2\xee");  // the bytes of "фото"
@@ -339,9 +339,9 @@ TEST_F(PaletteEdit, TypedLettersOfIso88591AreReferencesWhereThePagesCharsetIsUnd
         {"letters beyond ISO-8859-1 keep their form", "ALT", read, read + QStringLiteral(" \u0444\u043e \u2713"),
          read + QStringLiteral(" \u0444\u043e \u2713")},
         {"text deleted", "ALT", read + QStringLiteral("!"), read, read},
-        {"a name keeps the letter", "NAME", QStringLiteral("m"), QStringLiteral("m\u00e9"),
-         QStringLiteral("m\u00e9")},
-        {"so does an access key", "ACCESSKEY", QString(), QStringLiteral("\u00e9"), QStringLiteral("\u00e9")},
+        {"a name", "NAME", QStringLiteral("m"), QStringLiteral("m\u00e9"), QStringLiteral("m&#233;")},
+        {"an access key keeps the letter", "ACCESSKEY", QString(), QStringLiteral("\u00e9"),
+         QStringLiteral("\u00e9")},
     };
     for (const bool undeclared : {true, false}) {
         d.page.mapEncoding = QStringLiteral("iso-8859-1");
