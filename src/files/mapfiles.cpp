@@ -586,6 +586,11 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
         return false;
     }
     QList<CaseDict> added = std::exchange(doc.attributes, existing);
+    // The file's links are text: into a page of undeclared charset their
+    // letters beyond ASCII go as references, not as bytes of the page.
+    if (doc.page.charsetUndeclared)
+        for (CaseDict &area : added)
+            referenceLatin1(area);
 
     if (imported.points)
         seams::alert(lookup(QStringLiteral("The map contains 'point'-areas")) + le() + le()

@@ -85,6 +85,7 @@ void takeOrigin(MapDocument &doc, const ChosenMap &chosen)
     origin.originalStart = map.value(QStringLiteral("start")).toLongLong();
     origin.originalStop = map.value(QStringLiteral("stop")).toLongLong();
     origin.mapEncoding = map.value(QStringLiteral("encoding"));
+    origin.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
     origin.isXHTML = map.value(QStringLiteral("lang")).compare(QStringLiteral("xhtml"), Qt::CaseInsensitive) == 0;
     origin.mapModificationDate = chosen.modified;
     origin.pageSize = chosen.size;
@@ -113,8 +114,15 @@ bool readAreas(MapDocument &doc, settingsClass &settings, const ChosenMap &chose
         seams::alert(fileAlerts::cantOpen(chosen.page, status), seams::AlertIcon::Note, parent);
         return false;
     }
-    if (importing)
+    if (importing) {
+        // Into a map whose page's charset is undeclared, the letters of a
+        // page read in its charset come as references: they are no bytes
+        // of that page.
+        if (doc.page.charsetUndeclared && chosen.map.value(QStringLiteral("undeclared")).isEmpty())
+            for (CaseDict &area : doc.attributes)
+                referenceLatin1(area);
         doc.attributes.append(std::move(existing));
+    }
     return true;
 }
 

@@ -77,6 +77,55 @@ QString strictCode(MapDocument &doc, const settingsClass &settings, const PageOr
     return code;
 }
 
+// The map's text as a page of undeclared charset holds it, while the guard
+// lives or for good: a map read from a page with a charset (or made new)
+// going into such a page brings letters, not bytes of that page, and they
+// go in as references.
+class TextBroughtIn {
+public:
+    TextBroughtIn(MapDocument &doc, bool active) : m_doc(doc), m_active(active)
+    {
+        if (!active)
+            return;
+        m_areas = doc.attributes;
+        m_defaults = doc.defaultAttributes;
+        m_mapCode = doc.mapCode;
+        m_name = doc.mapName;
+        for (CaseDict &area : doc.attributes)
+            referenceLatin1(area);
+        referenceLatin1(doc.defaultAttributes);
+        doc.mapCode = referenceLatin1(doc.mapCode);
+        doc.mapName = referenceLatin1(doc.mapName);
+    }
+    ~TextBroughtIn()
+    {
+        if (!m_active)
+            return;
+        m_doc.attributes = std::move(m_areas);
+        m_doc.defaultAttributes = std::move(m_defaults);
+        m_doc.mapCode = std::move(m_mapCode);
+        m_doc.mapName = std::move(m_name);
+    }
+    TextBroughtIn(const TextBroughtIn &) = delete;
+    TextBroughtIn &operator=(const TextBroughtIn &) = delete;
+    // The page has been written: the document keeps the text as it went in.
+    void keep()
+    {
+        if (!std::exchange(m_active, false))
+            return;
+        m_doc.announce(MapDocument::Change::AreaAttributes | MapDocument::Change::DefaultAttributes
+                       | MapDocument::Change::MapName);
+    }
+
+private:
+    MapDocument &m_doc;
+    bool m_active;
+    QList<CaseDict> m_areas;
+    CaseDict m_defaults;
+    QString m_mapCode;
+    QString m_name;
+};
+
 bool isError(const QString &code)
 {
     return code.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
@@ -181,6 +230,7 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     if (path.isEmpty())
         return false;
 
+    TextBroughtIn broughtIn(doc, target.charsetUndeclared && !doc.page.charsetUndeclared);
     // The strict generation tells the user itself why it failed.
     const QString code = strictCode(doc, settings, target);
     if (isError(code))
@@ -273,8 +323,12 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         if (!doc.getResult)
             return false;
     }
+    // Names are compared by what they stand for: the same letters written
+    // as references are the same name.
     if (settings.nameChangedWarning && !target.originalMapName.isEmpty()
-        && target.originalMapName.compare(doc.mapName, Qt::CaseInsensitive) != 0) {
+        && htmlModule::decodeReferences(target.originalMapName)
+                   .compare(htmlModule::decodeReferences(doc.mapName), Qt::CaseInsensitive)
+               != 0) {
         nameChangedWin notice(settings, parent);
         notice.ShowModal();
     }
@@ -314,6 +368,7 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     origin.originalStart = target.originalStart + lineEnd.size();
     origin.originalStop = origin.originalStart + newBytes.size() - 1;
     doc.pageWritten(std::move(origin));
+    broughtIn.keep();
     return true;
 }
 
@@ -366,6 +421,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         target.originalStart = map.value(QStringLiteral("start")).toLongLong();
         target.originalStop = map.value(QStringLiteral("stop")).toLongLong();
         target.mapEncoding = map.value(QStringLiteral("encoding"));
+        target.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
         return saveTo(doc, settings, target, false, parent);
     }
 
@@ -379,6 +435,7 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         return false;
     }
     target.mapEncoding = body.encoding;
+    target.charsetUndeclared = body.undeclared;
     target.isXHTML = body.lang.compare(QLatin1String("xhtml"), Qt::CaseInsensitive) == 0;
     target.originalStart = body.pos;
     target.originalStop = body.pos - 1;

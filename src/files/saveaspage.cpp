@@ -102,15 +102,23 @@ Page buildPage(const MapDocument &doc, const settingsClass &settings, bool previ
 {
     const QString qm = htmlModule::qm();
     const QString generator = generatorText();
-    const QString title = preview ? lookup(QStringLiteral("Preview")) : doc.mapName;
+    // The program's own words in a page of undeclared charset are letters,
+    // not bytes of that charset: references, as typed text is.
+    const auto ownText = [&doc](const QString &key) {
+        return doc.page.charsetUndeclared ? referenceLatin1(lookup(key)) : lookup(key);
+    };
+    const QString title = preview ? ownText(QStringLiteral("Preview")) : doc.mapName;
     // A UTF-16 or UTF-32 page starts with a byte-order mark, and names its
     // charset as a page with a mark is named: "utf-16" and "utf-32" leave the
     // byte order to the mark, where "UTF-16LE" and the like name text without
-    // one.
+    // one. A map from a page of undeclared charset keeps that page's bytes,
+    // and its page names no charset either: ISO-8859-1 would have browsers
+    // read the bytes as Latin-1 letters.
     const Charset cs = mapcode::getMapEncoding(doc);
-    const QString encoding = !cs.isUtf16Or32()          ? doc.page.mapEncoding
-                             : cs.minCharBytes() == 2 ? QStringLiteral("utf-16")
-                                                      : QStringLiteral("utf-32");
+    const QString encoding = doc.page.charsetUndeclared ? QString()
+                             : !cs.isUtf16Or32()        ? doc.page.mapEncoding
+                             : cs.minCharBytes() == 2   ? QStringLiteral("utf-16")
+                                                        : QStringLiteral("utf-32");
 
     // The head, in its own letter case whatever the code style says.
     QString head;
@@ -145,7 +153,7 @@ Page buildPage(const MapDocument &doc, const settingsClass &settings, bool previ
     if (!preview)
         tail += le() + mapcode::htmlXhtml(doc, QStringLiteral("<HR SIZE="), QStringLiteral("<hr size="))
                 + qm + u'1' + qm + mapcode::htmlXhtml(doc, QStringLiteral(">"), QStringLiteral(" />"))
-                + lookup(QStringLiteral("Created using")) + u' ' + generator + le();
+                + ownText(QStringLiteral("Created using")) + u' ' + generator + le();
     tail += mapcode::htmlXhtml(doc, QStringLiteral("</BODY></HTML>"), QStringLiteral("</body></html>"));
 
     // Positions count the bytes of the page, its byte-order mark included:

@@ -59,7 +59,21 @@ void attrWin::txt_TextChange(int row)
         f->setText(t);
         return;
     }
-    if (d->selectedItems.isEmpty() && row == 0)
+    const bool mapName = d->selectedItems.isEmpty() && row == 0;
+    // On a page of undeclared charset, the letters of ISO-8859-1 that the
+    // edit put in go in as references, which the field shows from now on;
+    // the new text comes back here.
+    if (!m_asStored) {
+        const QString attr = mapName ? QStringLiteral("NAME") : f->tag;
+        const QString typed = paletteedit::typedText(*d, attr, f->lastText, text);
+        if (typed != text) {
+            const qsizetype behind = text.size() - f->cursorPosition();
+            f->setText(typed);
+            f->setCursorPosition(int(typed.size() - behind));
+            return;
+        }
+    }
+    if (mapName)
         paletteedit::setMapName(*d, htmlModule::trimHtml(text, QStringLiteral("NAME")));
     else if (casekey::same(f->tag, u"COORDS"))
         paletteedit::setCoords(*d, targets, text);

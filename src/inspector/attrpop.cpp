@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 
+#include <algorithm>
+
 using localizationModule::lookup;
 
 namespace {
@@ -59,6 +61,17 @@ valuemenu::Request menuRequest(const attrWin &p, int row)
         }
     }
     return r;
+}
+
+// Whether a record of doc (its default attributes or an area) holds value
+// under attr.
+bool holdsValue(const MapDocument &doc, const QString &attr, const QString &value)
+{
+    const auto holds = [&](const CaseDict &rec) {
+        const int at = rec.indexOf(attr);
+        return at >= 0 && rec.valueAt(at) == value;
+    };
+    return holds(doc.defaultAttributes) || std::any_of(doc.attributes.cbegin(), doc.attributes.cend(), holds);
 }
 
 } // namespace
@@ -115,11 +128,17 @@ bool attrWin::valPopHandler(int row, bool show)
     } else {
         text = tag;
     }
+    // A value of this map goes in as the map holds it: on a page of
+    // undeclared charset its letters beyond ASCII are the page's own bytes,
+    // which a value brought in from elsewhere is not.
+    const bool asStored = !request.mapNameRow && text == tag && holdsValue(d, f->tag, text);
 
     d.winUC.dump(true, QStringLiteral("Edit Attribute"));
     // The field writes the new text into the records as the user's edit.
     hasTxtFocus = row;
+    m_asStored = asStored;
     f->setText(text);
+    m_asStored = false;
     if (selStart > 0)
         f->setCursorPosition(selStart);
     else

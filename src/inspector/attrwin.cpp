@@ -104,6 +104,7 @@ attrTxt::attrTxt(attrWin *palette, int index)
     }
     connect(this, &QLineEdit::textChanged, this, [this] {
         m_palette->txt_TextChange(this->index);
+        lastText = text();
         fitShaping();
         // A text short enough is laid out whole, however it came.
         if (echoMode() != QLineEdit::Normal && text().size() <= kHugeText)
@@ -179,14 +180,14 @@ void attrTxt::fitShaping()
 bool attrTxt::EditCopy_Action()
 {
     if (hasSelectedText())
-        seams::clipboard().setText(selectedText());
+        copySelected();
     return true;
 }
 
 bool attrTxt::EditCut_Action()
 {
     if (hasSelectedText() && !isReadOnly()) {
-        seams::clipboard().setText(selectedText());
+        copySelected();
         del();
     }
     return true;
@@ -194,9 +195,23 @@ bool attrTxt::EditCut_Action()
 
 bool attrTxt::EditPaste_Action()
 {
-    if (!isReadOnly())
-        insert(seams::clipboard().text());
+    if (isReadOnly())
+        return true;
+    const QString text = seams::clipboard().text();
+    // Text copied from this map's fields is the map's own, as the map
+    // holds it; anything else comes in from elsewhere.
+    m_palette->m_asStored = !text.isEmpty() && text == m_palette->m_copiedText && m_palette->m_copiedFrom
+                            && m_palette->m_copiedFrom == m_palette->m_wRef;
+    insert(text);
+    m_palette->m_asStored = false;
     return true;
+}
+
+void attrTxt::copySelected()
+{
+    seams::clipboard().setText(selectedText());
+    m_palette->m_copiedText = selectedText();
+    m_palette->m_copiedFrom = m_palette->m_wRef;
 }
 
 bool attrTxt::event(QEvent *e)

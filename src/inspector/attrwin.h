@@ -79,6 +79,8 @@ public:
     const int index;
     QString tag;
     bool hasBeenClicked = false;
+    // The text as the last change left it: what the next edit starts from.
+    QString lastText;
     // Copy, Cut and Paste of the Edit menu while the field has the focus.
     bool EditCopy_Action();
     bool EditCut_Action();
@@ -103,6 +105,8 @@ private:
     // laid out without the shaping that only refines the look of scripts
     // such as Latin (kerning, ligatures). Scripts that need it keep it.
     void fitShaping();
+    // Puts the selected text on the clipboard, as this map's text.
+    void copySelected();
     attrWin *m_palette;
 };
 
@@ -334,6 +338,11 @@ private:
     QPointer<mainWin> m_wRef;
     QMetaObject::Connection m_docConnection;
     int m_ownEdit = 0;              // the palette's own edits under way
+    bool m_asStored = false;        // the field's change brings a value as this map holds it
+    // The text a field last copied or cut, and the document it was shown
+    // for: pasted into that document's fields, it is a value of the map.
+    QString m_copiedText;
+    QPointer<mainWin> m_copiedFrom;
     QRect m_ownGeometry;            // the content geometry the program last gave
     QElapsedTimer m_ownSince;       // ... and when
     QTimer *m_settle = nullptr;     // the user's moves and resizes, once they rest

@@ -112,7 +112,10 @@ public:
         if (includeAreas) {
             if (!writeMap(name, includeMapTags, selectedOnly, out))
                 return false;
-            if (m_doc.page.mapEncoding.isEmpty() || m_settings.alwaysConvertEntities)
+            // A page of undeclared charset keeps its bytes: its letters
+            // beyond ASCII are none that an entity could name.
+            if (m_doc.page.mapEncoding.isEmpty()
+                || (m_settings.alwaysConvertEntities && !m_doc.page.charsetUndeclared))
                 out = htmlModule::convertEntities(out, QStringLiteral("textToHtml"));
         }
         if (includeAreas && includeImg && !selectedOnly)

@@ -111,7 +111,9 @@ bool openCode(MapDocument &doc, const settingsClass &settings, bool isImport,
     using namespace htmlModule;
     QString a = codeA;
     QString b = codeB;
-    if (doc.page.mapEncoding.isEmpty() || settings.alwaysConvertEntities) {
+    // The entities written in the map of a page of undeclared charset stay
+    // as written: the letters they name would be written back as bytes.
+    if (doc.page.mapEncoding.isEmpty() || (settings.alwaysConvertEntities && !doc.page.charsetUndeclared)) {
         a = convertEntities(a, QStringLiteral("htmlToText"));
         b = convertEntities(b, QStringLiteral("htmlToText"));
     }

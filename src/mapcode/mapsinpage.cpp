@@ -230,6 +230,7 @@ struct MapRecords::Data {
     GrowBuffer text;
     QString encoding;
     QString lang;
+    QString undeclared;
 
     qsizetype count() const { return qsizetype(maps.size() / sizeof(Map)); }
     Map map(qsizetype i) const
@@ -331,6 +332,7 @@ public:
         MapRecords::Data &d = *m_data;
         d.encoding = header.value(u"ztr encoding");
         d.lang = header.value(u"ztr lang");
+        d.undeclared = header.value(u"ztr undeclared");
         QString scratch;
         for (const qsizetype i : m_later) {
             MapRecords::Data::Map m = d.map(i);
@@ -416,11 +418,11 @@ CaseDict MapRecords::at(qsizetype i) const
     // Keys in the order the record has always had them. Every record starts
     // as a copy of this one, sharing its keys, and has its values set by
     // position.
-    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth };
+    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth, kUndeclared };
     static const CaseDict proto = [] {
         CaseDict d;
         for (const char *key : {"name", "start", "encoding", "lang", "mapcode", "code", "stop",
-                                "src", "height", "width"})
+                                "src", "height", "width", "undeclared"})
             d.setValue(QString::fromLatin1(key), QString());
         return d;
     }();
@@ -432,6 +434,7 @@ CaseDict MapRecords::at(qsizetype i) const
     rec.setValueAt(kStart, positionText(m.start));
     rec.setValueAt(kEncoding, d.encoding);
     rec.setValueAt(kLang, d.lang);
+    rec.setValueAt(kUndeclared, d.undeclared);
     rec.setValueAt(kMapcode, d.text.text(next, &next));
     rec.setValueAt(kCode, d.text.text(next, &next));
     rec.setValueAt(kStop, positionText(m.stop));
@@ -471,6 +474,7 @@ BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options)
     r.pos = sink.pos;
     r.encoding = sum.header.value(u"ztr encoding");
     r.lang = sum.header.value(u"ztr lang");
+    r.undeclared = !sum.header.value(u"ztr undeclared").isEmpty();
     return r;
 }
 

@@ -15,12 +15,14 @@ namespace htmlModule {
 
 // The map records of a page: one per map whose </MAP> was read, in file
 // order. Keys, in this order: "name", "start", "encoding", "lang",
-// "mapcode", "code", "stop", "src", "height", "width"; every value is text.
-// Where the scan could not keep a name or value whole (see kMaxTagText),
-// two more keys may follow, each "1": "codeCut" when the map's MAP or AREA
-// tags lost one, so that its code is not all there; "srcCut" when its
-// picture's SRC did, whose "src" is then only the head of the address.
-// (An IMG whose USEMAP is too long to keep names no map.)
+// "mapcode", "code", "stop", "src", "height", "width", "undeclared"; every
+// value is text. "undeclared" is the scan header's "ztr undeclared": "1"
+// when "encoding" names ISO-8859-1 for a page that declares no charset and
+// is not UTF-8. Where the scan could not keep a name or value whole (see
+// kMaxTagText), two more keys may follow, each "1": "codeCut" when the
+// map's MAP or AREA tags lost one, so that its code is not all there;
+// "srcCut" when its picture's SRC did, whose "src" is then only the head of
+// the address. (An IMG whose USEMAP is too long to keep names no map.)
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and
@@ -68,6 +70,7 @@ struct BodyRecord {
     qint64 pos = 0;
     QString encoding;  // the header token's "ztr encoding"
     QString lang;      // "html" or "xhtml"
+    bool undeclared = false;  // the header token's "ztr undeclared"
 };
 
 BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options = {});

@@ -33,6 +33,7 @@ const QString kName = QStringLiteral("ztr name");
 const QString kStop = QStringLiteral("ztr stop");
 const QString kEncoding = QStringLiteral("ztr encoding");
 const QString kLang = QStringLiteral("ztr lang");
+const QString kUndeclared = QStringLiteral("ztr undeclared");
 const QString kHtml = QStringLiteral("html");
 const QString kXhtml = QStringLiteral("xhtml");
 const QString kLatin1 = QStringLiteral("iso-8859-1");
@@ -629,6 +630,7 @@ public:
         CaseDict h;
         h.setValue(kEncoding, m_fileMode ? pageCharset() : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
+        h.setValue(kUndeclared, m_fileMode && bytesOfNoCharset() ? QStringLiteral("1") : QString());
         return h;
     }
 
@@ -1015,6 +1017,14 @@ public:
         // the same bytes, not as entities of Latin-1 letters that they may
         // not be. A page of ASCII alone reports none.
         return firstNonAscii >= 0 ? kLatin1 : QString();
+    }
+    // Whether the page is reported as ISO-8859-1 only because it declares
+    // no charset and its bytes are not UTF-8: then that name stands for
+    // bytes of a charset nobody knows, where a declared ISO-8859-1 means
+    // Latin-1 letters.
+    bool bytesOfNoCharset() const
+    {
+        return declaredCharset.isEmpty() && !guessingUtf8 && firstNonAscii >= 0;
     }
     // The bytes of an undeclared page are not UTF-8 after all: it is read
     // again as ISO-8859-1, in which every byte stands for itself.

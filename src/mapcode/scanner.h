@@ -50,13 +50,15 @@
 //    any beyond ASCII (or it has the XHTML namespace), it is reported as
 //    UTF-8. Read as ISO-8859-1, it is reported as "iso-8859-1" when it
 //    holds a byte beyond ASCII, so that its map is written back in the
-//    bytes it was read from, and as declaring nothing when it is plain
-//    ASCII. At most three passes. Labels mean what they mean to browsers
-//    (Charset). A META
-//    naming UTF-16 decides that the page declares nothing, whatever its XML
-//    declaration named, and no later META counts: the declaration itself
-//    was readable as ASCII, so the page is not in it; an XML declaration of
-//    UTF-16 or UTF-32 declares nothing. An XML declaration of ISO-8859-1
+//    bytes it was read from, and its header says "ztr undeclared" (then
+//    "1", else empty): the name stands for bytes of a charset nobody knows,
+//    not for Latin-1 letters as where a page declares it. A page of plain
+//    ASCII is reported as declaring nothing. At most three passes. Labels
+//    mean what they mean to browsers (Charset). A META naming UTF-16
+//    decides that the page declares nothing, whatever its XML declaration
+//    named, and no later META counts: the declaration itself was readable
+//    as ASCII, so the page is not in it; an XML declaration of UTF-16 or
+//    UTF-32 declares nothing. An XML declaration of ISO-8859-1
 //    has the page read so from its first byte, still declaring nothing, so
 //    that a META may; when every byte before its end is ASCII, the pass
 //    reads on without starting again. A META tag's values are read as
@@ -65,10 +67,11 @@
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
-// Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang". Tag token:
-// "ztr start", "ztr name", then one key per attribute (cleaned name and
-// cleaned value, TAB for a value-less attribute), then "ztr stop". The
-// internal keys are the only ones with a blank in their name.
+// Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang",
+// "ztr undeclared". Tag token: "ztr start", "ztr name", then one key per
+// attribute (cleaned name and cleaned value, TAB for a value-less
+// attribute), then "ztr stop". The internal keys are the only ones with a
+// blank in their name.
 //
 // A name or value of a wanted tag longer than kMaxTagText UTF-16 units (a
 // picture written into its IMG as a data: address, a long META description)
@@ -219,7 +222,7 @@ public:
 // What a streamed scan ends with besides its tokens.
 struct ScanSummary {
     ScanStatus status;
-    CaseDict header;  // "ztr encoding", "ztr lang" as the last pass left them
+    CaseDict header;  // "ztr encoding", "ztr lang", "ztr undeclared" as the last pass left them
     int passes = 0;   // file mode: how many times the file was read
 };
 

@@ -2,6 +2,39 @@
 
 #include "settings/settingsclass.h"
 
+#include <algorithm>
+
+namespace {
+
+bool isLatin1Beyond(QChar c)
+{
+    return c.unicode() >= 0x80 && c.unicode() <= 0xFF;
+}
+
+} // namespace
+
+QString referenceLatin1(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), isLatin1Beyond))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (isLatin1Beyond(c))
+            out += QStringLiteral("&#%1;").arg(c.unicode());
+        else
+            out += c;
+    }
+    return out;
+}
+
+void referenceLatin1(CaseDict &record)
+{
+    for (int i = 0; i < record.count(); ++i)
+        if (std::any_of(record.valueAt(i).cbegin(), record.valueAt(i).cend(), isLatin1Beyond))
+            record.setValueAt(i, referenceLatin1(record.valueAt(i)));
+}
+
 MapDocument::MapDocument()
 {
     winUC.init(this);

@@ -40,6 +40,14 @@ struct PageOrigin {
     qint64 originalStart = 0;          // 1-based byte position of the map's code in the page
     qint64 originalStop = 0;
     QString mapEncoding;               // Internet charset name; empty: entities
+    // The page declares no charset and is not UTF-8. Its mapEncoding,
+    // ISO-8859-1, then stands for the page's bytes, whatever charset they
+    // are in: a character U+0080 to U+00FF in the map is one of those bytes,
+    // kept as it is, and a character that comes in from elsewhere (typed,
+    // or from another page's map) is held as a numeric character reference,
+    // which every charset a browser may take the page for reads alike. A
+    // page made from such a map declares no charset either.
+    bool charsetUndeclared = false;
     bool isXHTML = false;
     QDateTime mapModificationDate;     // the page's date and size when it was read or written
     qint64 pageSize = -1;              // -1: unknown
@@ -50,6 +58,15 @@ struct PageOrigin {
     QString originalCode;              // the map's code as last read from or written to the page
     QString originalMapName;
 };
+
+// text with each character U+0080 to U+00FF written as a numeric character
+// reference ("&#233;"): the form in which a map whose page's charset is
+// undeclared (PageOrigin::charsetUndeclared) holds what comes into it from
+// elsewhere, where such a character itself would stand for a byte of the
+// page.
+QString referenceLatin1(const QString &text);
+// The same for every value of record; the names stay as they are.
+void referenceLatin1(CaseDict &record);
 
 class MapDocument : public QObject {
     Q_OBJECT

@@ -83,6 +83,29 @@ bool orderAll(const QList<CaseDict *> &recs, const QStringList &rows)
 
 } // namespace
 
+QString typedText(const MapDocument &doc, const QString &attr, const QString &before, const QString &after)
+{
+    if (!doc.page.charsetUndeclared)
+        return after;
+    for (const char *field : {"ACCESSKEY", "TABINDEX", "COORDS"})
+        if (casekey::same(attr, QLatin1StringView(field)))
+            return after;
+    // The edit's stretch: what lies between the text the two have in
+    // common at their start and at their end.
+    const qsizetype most = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < most && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    const QString put = after.sliced(head, after.size() - head - tail);
+    const QString referenced = referenceLatin1(put);
+    if (referenced.size() == put.size())
+        return after;
+    return after.first(head) + referenced + after.last(tail);
+}
+
 PaletteTargets targetsOf(const MapDocument &doc)
 {
     PaletteTargets t;

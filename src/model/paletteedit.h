@@ -43,6 +43,21 @@ struct Attribute {
 // the first most of them.
 QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &targets, int most = -1);
 
+// What a value field of attribute attr holds after an edit that turned its
+// text before into after. On a page whose charset is undeclared
+// (PageOrigin::charsetUndeclared), where a character U+0080 to U+00FF in a
+// value stands for a byte of the page, each such character that the edit
+// put in (typed, pasted, chosen) is written as a numeric character
+// reference: "Café" typed there becomes "Caf&#233;", and a browser reads it
+// so whatever charset it takes the page for. Characters beyond that keep
+// their form, since no byte of the page reads as them: the page's charset
+// writes them as references. What the edit left as it was stays, and so
+// does all of after on any other page and in the fields whose cleaning
+// would not keep a reference (ACCESSKEY, TABINDEX, COORDS). Names (the
+// map's, NAME, ID, TARGET) keep references and match by what they stand
+// for, so they take them as any value does.
+QString typedText(const MapDocument &doc, const QString &attr, const QString &before, const QString &after);
+
 // Typing in a value field. Each marks the document modified.
 // The value under key in every target.
 void setValue(MapDocument &doc, const PaletteTargets &targets, const QString &key, const QString &value);

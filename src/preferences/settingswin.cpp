@@ -170,16 +170,18 @@ void swatchCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 const QStringList &settingsWin::encodingPresets()
 {
-    // Only charsets that maps can be saved in: every name here has a
-    // converter.
+    // Only charsets that maps can be saved in and browsers read, each by a
+    // label browsers know (EUC-CN as gb2312): every name here has a
+    // converter and is a label of the Encoding Standard. Any other name
+    // may still be typed, and one kept in the settings file stays in use.
     static const QStringList names = {
         "macintosh", "-",
         "iso-8859-1", "iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",
         "iso-8859-7", "iso-8859-8", "iso-8859-9", "-",
-        "iso-2022-jp", "iso-2022-kr", "-",
+        "iso-2022-jp", "-",
         "shift_jis", "-",
-        "x-mac-ce", "x-mac-cyrillic", "x-mac-greek", "x-mac-turkish", "-",
-        "euc-cn", "euc-jp", "euc-kr", "-",
+        "x-mac-cyrillic", "-",
+        "gb2312", "euc-jp", "euc-kr", "-",
         "utf-8", "utf-16", "unicode",
     };
     return names;

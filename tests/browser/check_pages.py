@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Opens pages written by Save As in headless Chromium and checks that the
 browser reads each in the expected charset and finds the expected area, and
-its link, under each probed point.
+its link (with the page's link prefix, when it has one), under each probed
+point.
 
 Usage: check_pages.py WRITER
 
@@ -237,15 +238,16 @@ def check_page(devtools, folder, page, manifest):
     for p, f in zip(probes, found):
         where = f"{page['file']} ({p['x']},{p['y']}) {p['why']}"
         expect = p["expect"]
+        prefix = page.get("linkPrefix", "")
         if expect == "default" and not page["defaultArea"]:
             ok = f["tag"] == "IMG"
             wanted = "the picture itself"
         elif expect == "default":
-            ok = f["tag"] == "AREA" and f["shape"] == "default" and f["href"] == "default.html"
+            ok = f["tag"] == "AREA" and f["shape"] == "default" and f["href"] == prefix + "default.html"
             wanted = "the default area"
         else:
-            ok = f["tag"] == "AREA" and f["href"] == expect
-            wanted = f"the area linking to {expect}"
+            ok = f["tag"] == "AREA" and f["href"] == prefix + expect
+            wanted = f"the area linking to {prefix + expect}"
         if ok and f["tag"] == "AREA" and f["map"] != page["map"]:
             ok = False
         print(("ok   " if ok else "FAIL ") + f"{where}: {wanted}; found {f}")

@@ -1,11 +1,12 @@
 // Writes pages with Save As for the browser test, offscreen: one map with
 // every shape, a percentage and (in some pages) the default area, in the
-// HTML and the XHTML form and in UTF-16 of both byte orders; some pages,
-// whose map is named in the letters of their charset, are then opened again
-// and saved, so the IMG that Save As wrote must still find the map that Save
-// wrote. A manifest names the pages, the charset a browser should read each
-// in, the map's name, and the points to probe with what a browser should
-// find under each.
+// HTML and the XHTML form, in UTF-16 of both byte orders, and in the bytes
+// of a windows-1251 page that names no charset; some pages, whose map is
+// named in the letters of their charset, are then opened again and saved,
+// so the IMG that Save As wrote must still find the map that Save wrote. A
+// manifest names the pages, the charset a browser should read each in, the
+// map's name, what its links start with, and the points to probe with what
+// a browser should find under each.
 //
 // Usage: zentar_writepages FOLDER
 
@@ -17,6 +18,7 @@
 #include "files/saveaspage.h"
 #include "mapcode/mapsinpage.h"
 #include "platform/atomicfile.h"
+#include "platform/charset.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -83,6 +86,11 @@ struct PageToWrite {
     // The map's name (UTF-8), and whether the page is opened again and saved.
     const char *mapName = "nav";
     bool reopened = false;
+    // The map of a page in windows-1251 that names no charset: its links
+    // and texts hold that page's bytes, read as ISO-8859-1 reads them. The
+    // page written names no charset either, and the browser, which guesses
+    // the charset from the bytes, reads the links as they were written.
+    bool undeclared1251 = false;
 };
 
 const PageToWrite kPages[] = {
@@ -96,6 +104,16 @@ const PageToWrite kPages[] = {
     {"html-shift_jis-name.html", false, "shift_jis", false, "Shift_JIS", "\u5730\u56f3", true},
     {"html-windows-1251-name.html", false, "windows-1251", true, "windows-1251", "\u043a\u0430\u0440\u0442\u0430",
      true},
+    {"html-undeclared-1251.html", false, "iso-8859-1", true, "windows-1251", "nav", true, true},
+};
+
+// What the links of the windows-1251 map start with, and its texts.
+const char *const kCyrillicLink = "\u0444\u043e\u0442\u043e-";  // "фото-"
+const char *const kCyrillicTexts[] = {
+    "\u041f\u0440\u044f\u043c\u043e\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",  // Прямоугольник
+    "\u041a\u0440\u0443\u0433 \u043d\u0430 \u043a\u0430\u0440\u0442\u0435",              // Круг на карте
+    "\u0422\u0440\u0435\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",                // Треугольник
+    "\u041f\u0440\u043e\u0446\u0435\u043d\u0442\u044b \u0438 \u0434\u043e\u043b\u0438", // Проценты и доли
 };
 
 // Opens the map of the page as Open Map reads it and saves it into the page.
@@ -137,10 +155,19 @@ bool writePage(const QString &folder, const PageToWrite &want, const QString &pi
     doc.imageH = kHeight;
     doc.mapName = QString::fromUtf8(want.mapName);
     doc.page.mapEncoding = QString::fromLatin1(want.encoding);
-    for (const Area &a : kAreas)
-        doc.attributes << CaseDict{{"SHAPE", a.shape}, {"COORDS", a.coords}, {"HREF", a.href},
-                                   {"ALT", a.href}};
-    doc.defaultAttributes = want.defaultArea ? CaseDict{{"HREF", "default.html"}} : CaseDict{{"HREF", ""}};
+    doc.page.charsetUndeclared = want.undeclared1251;
+    // The bytes of a windows-1251 text, as the map of such a page holds them.
+    const auto bytes1251 = [](const QString &text) {
+        return QString::fromLatin1(Charset::forName(QStringLiteral("windows-1251")).encode(text));
+    };
+    const QString prefix = want.undeclared1251 ? bytes1251(QString::fromUtf8(kCyrillicLink)) : QString();
+    for (qsizetype i = 0; i < qsizetype(std::size(kAreas)); ++i) {
+        const Area &a = kAreas[i];
+        const QString alt =
+            want.undeclared1251 ? bytes1251(QString::fromUtf8(kCyrillicTexts[i])) : QString::fromLatin1(a.href);
+        doc.attributes << CaseDict{{"SHAPE", a.shape}, {"COORDS", a.coords}, {"HREF", prefix + a.href}, {"ALT", alt}};
+    }
+    doc.defaultAttributes = want.defaultArea ? CaseDict{{"HREF", prefix + "default.html"}} : CaseDict{{"HREF", ""}};
 
     ScopedFiles files;
     ScopedAlerts alerts;
@@ -192,6 +219,8 @@ int main(int argc, char **argv)
         QJsonObject page{{"file", p.file}, {"defaultArea", p.defaultArea}, {"map", QString::fromUtf8(p.mapName)}};
         if (p.readAs)
             page.insert("charset", p.readAs);
+        if (p.undeclared1251)
+            page.insert("linkPrefix", QString::fromUtf8(kCyrillicLink));
         pages.append(page);
     }
     QJsonArray probes;

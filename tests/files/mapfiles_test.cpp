@@ -871,16 +871,26 @@ TEST_F(MapFiles, ImportTakesEachURLAsItStandsWhateverTheMapsCharset)
     // URL, whether the map has a charset or reads entities by name.
     const QString file = sitePath("entities.conf");
     ASSERT_TRUE(writeFile(file, "rect 1 2 3 4 caf&eacute;.html?q=&lt;b&gt;\nrect 1 2 3 4 caf\xc3\xa9.html\n"));
-    const QStringList links = {QStringLiteral("caf&amp;eacute;.html?q=&amp;lt;b&amp;gt;"),
-                               QStringLiteral("café.html")};
-    for (const char *charset : {"iso-8859-1", ""}) {
-        SCOPED_TRACE(charset);
-        doc->page.mapEncoding = QString::fromLatin1(charset);
+    // Into a page of undeclared charset, whose map holds its bytes as
+    // ISO-8859-1 reads them, a letter goes as a reference.
+    const struct {
+        const char *charset;
+        bool undeclared;
+        QString letter;
+    } cases[] = {
+        {"iso-8859-1", false, QStringLiteral("café.html")},
+        {"", false, QStringLiteral("café.html")},
+        {"iso-8859-1", true, QStringLiteral("caf&#233;.html")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + (c.undeclared ? " undeclared" : ""));
+        doc->page.mapEncoding = QString::fromLatin1(c.charset);
+        doc->page.charsetUndeclared = c.undeclared;
         doc->attributes.clear();
         ASSERT_TRUE(importFrom(Format::CERN, file));
         ASSERT_EQ(doc->attributes.size(), 2);
-        EXPECT_EQ(doc->attributes[0].value(u"HREF"), links[0]);
-        EXPECT_EQ(doc->attributes[1].value(u"HREF"), links[1]);
+        EXPECT_EQ(doc->attributes[0].value(u"HREF"), QStringLiteral("caf&amp;eacute;.html?q=&amp;lt;b&amp;gt;"));
+        EXPECT_EQ(doc->attributes[1].value(u"HREF"), c.letter);
     }
 }
 

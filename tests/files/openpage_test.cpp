@@ -216,16 +216,17 @@ TEST_F(OpenPage, CharsetsAndXhtml)
         QByteArray head;
         QByteArray alt;       // bytes of the ALT value as the page stores them
         const char *encoding; // the document's charset
+        bool undeclared;      // ... standing for bytes of a charset the page does not declare
         bool xhtml;
     } cases[] = {
-        {"latin1-undeclared", "<html>", "Caf\xe9", "iso-8859-1", false},
+        {"latin1-undeclared", "<html>", "Caf\xe9", "iso-8859-1", true, false},
         {"latin1-meta", "<html><meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">",
-         "Caf\xe9", "iso-8859-1", false},
+         "Caf\xe9", "iso-8859-1", false, false},
         {"utf8-meta", "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", "Caf\xc3\xa9",
-         "utf-8", false},
-        {"xhtml-namespace", "<html xmlns=\"http://www.w3.org/1999/xhtml\">", "Caf\xc3\xa9", "utf-8", true},
+         "utf-8", false, false},
+        {"xhtml-namespace", "<html xmlns=\"http://www.w3.org/1999/xhtml\">", "Caf\xc3\xa9", "utf-8", false, true},
         {"xml-declaration", "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?><html xmlns=\"http://www.w3.org/1999/xhtml\">",
-         "Caf\xe9", "iso-8859-1", true},
+         "Caf\xe9", "iso-8859-1", true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +237,7 @@ TEST_F(OpenPage, CharsetsAndXhtml)
         ASSERT_NE(w, nullptr);
         const MapDocument &d = w->doc();
         EXPECT_EQ(d.page.mapEncoding.toLower(), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(d.page.charsetUndeclared, c.undeclared);
         EXPECT_EQ(d.page.isXHTML, c.xhtml);
         ASSERT_EQ(d.attributes.size(), 1);
         EXPECT_EQ(d.attributes[0].value("ALT"), QString::fromUtf8("Café"));
@@ -637,6 +639,37 @@ TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)
         }
     }
     EXPECT_EQ(runner.shown, 1);
+}
+
+// Into a map whose page declares no charset and is not UTF-8, the letters
+// of a page with a charset come as references, not as bytes they are not;
+// the bytes of another such page come as they are.
+TEST_F(OpenPage, ImportIntoAPageOfUndeclaredCharsetTakesLettersAsReferences)
+{
+    mainWin *w = open(write(QStringLiteral("page.html"), onePage("<area coords=\"0,0,10,10\" alt=\"\xf4\xee\xf2\xee\">")));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->doc().page.charsetUndeclared);
+    const struct {
+        const char *what;
+        QByteArray page;
+        QString alt;
+    } cases[] = {
+        {"a page in UTF-8", "<meta charset=\"utf-8\"><map name=\"x\"><area coords=\"1,1,9,9\" alt=\"Caf\xc3\xa9\"></map>",
+         QStringLiteral("Caf&#233;")},
+        {"a page declaring ISO-8859-1", "<meta charset=\"iso-8859-1\"><map name=\"x\"><area coords=\"1,1,9,9\" "
+                                        "alt=\"Caf\xe9\"></map>",
+         QStringLiteral("Caf&#233;")},
+        {"another page of undeclared charset", "<map name=\"x\"><area coords=\"1,1,9,9\" alt=\"Caf\xe9\"></map>",
+         QStringLiteral("Caf\u00e9")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        files.fake.answers.push_back(write(QStringLiteral("other.html"), c.page));
+        w->ImportHTML_Action();
+        ASSERT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        EXPECT_EQ(w->doc().attributes.first().value("ALT"), c.alt);
+        EXPECT_EQ(w->doc().attributes.last().value("ALT"), QString::fromLatin1("\xf4\xee\xf2\xee"));
+    }
 }
 
 } // namespace

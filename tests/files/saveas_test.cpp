@@ -9,12 +9,15 @@
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "model/mapdocument.h"
+#include "model/paletteedit.h"
+#include "files/pageopening.h"
 #include "files/pagesaving.h"
 #include "files/saveaspage.h"
 #include "files_helpers.h"
 #include "mapcode/codegen.h"
 #include "mapcode/mapsinpage.h"
 #include "platform/charset.h"
+#include "platform/stringstable.h"
 #include "settings/settingsclass.h"
 
 #include <QDir>
@@ -541,6 +544,65 @@ TEST_F(SaveAs, ASaveAsOverItsOwnPageKeepsTheTitle)
     EXPECT_FALSE(doc->winModified);
     for (MapDocument::Changes c : notices)
         EXPECT_FALSE(c & MapDocument::Change::Title);
+}
+
+// A map from a page that declares no charset and is not UTF-8 keeps that
+// page's bytes in the pages Save As and the preview write, and they declare
+// no charset either: browsers guess the page's charset from its bytes, as
+// they did for the page the map came from, and the link reads as it did
+// there. Typed letters go in as references. The new page is the map's page
+// from then on, of undeclared charset as the old one.
+TEST_F(SaveAs, AMapFromAPageOfUndeclaredCharsetKeepsItsBytesAndDeclaresNone)
+{
+    // "фото.html" and "Карта" in windows-1251, no charset named.
+    const QByteArray link = "\xf4\xee\xf2\xee.html", alt = "\xca\xe0\xf0\xf2\xe0";
+    const QString old = site + QStringLiteral("/old.html");
+    QFile page(old);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><p>\xcf\xf0\xe8\xe2\xe5\xf2</p><img src=\"img/pic.png\" usemap=\"#nav\"><map name=\"nav\">"
+               "<area shape=\"rect\" coords=\"10,10,60,40\" href=\"" + link + "\" alt=\"" + alt
+               + "\"></map></body></html>\n");
+    page.close();
+    pageOpening::ChosenMap chosen;
+    chosen.page = old;
+    chosen.map = htmlModule::getMapsFromFile(old).maps.first();
+    pageOpening::takeOrigin(*doc, chosen);
+    ASSERT_TRUE(pageOpening::readAreas(*doc, settings(), chosen, false, nullptr));
+    ASSERT_TRUE(doc->page.charsetUndeclared);
+    doc->selectedItems = {0};
+    paletteedit::setValue(*doc, paletteedit::targetsOf(*doc), QStringLiteral("ALT"),
+                          paletteedit::typedText(*doc, QStringLiteral("ALT"), QString::fromLatin1(alt),
+                                                 QString::fromLatin1(alt) + QStringLiteral(" Caf\u00e9")));
+    // The link and the ALT as the new pages hold them.
+    const QByteArray values[] = {"=\"" + link + "\"", "=\"" + alt + " Caf&#233;\""};
+    // The program's own words are letters too.
+    stringstable::install({{QStringLiteral("Created using"), QStringLiteral("Cr\u00e9\u00e9 avec")},
+                           {QStringLiteral("Preview"), QStringLiteral("Aper\u00e7u")}});
+    struct Untranslated {
+        ~Untranslated() { stringstable::install({}); }
+    } untranslated;
+
+    for (const bool xhtml : {false, true}) {
+        SCOPED_TRACE(xhtml ? "XHTML" : "HTML");
+        settings().newXhtml = xhtml;
+        const QString target = site + (xhtml ? QStringLiteral("/new.xhtml.html") : QStringLiteral("/new.html"));
+        ASSERT_TRUE(saveAs(target));
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        const QByteArray saved = readFile(target), preview = saveAsPage::buildPage(*doc, settings(), true).bytes;
+        for (const QByteArray &bytes : {saved, preview}) {
+            EXPECT_FALSE(bytes.contains("charset")) << bytes.toStdString();
+            EXPECT_FALSE(bytes.contains("encoding=")) << bytes.toStdString();
+            for (const QByteArray &value : values)
+                EXPECT_TRUE(bytes.contains(value)) << bytes.toStdString();
+        }
+        EXPECT_TRUE(saved.contains("Cr&#233;&#233; avec")) << saved.toStdString();
+        EXPECT_TRUE(preview.contains("Aper&#231;u")) << preview.toStdString();
+        EXPECT_TRUE(doc->page.charsetUndeclared);
+        const CaseDict map = htmlModule::getMapsFromFile(target).maps.first();
+        EXPECT_EQ(map.value("undeclared"), QStringLiteral("1"));
+        EXPECT_EQ(map.value("start").toLongLong(), doc->page.originalStart);
+        EXPECT_EQ(map.value("stop").toLongLong(), doc->page.originalStop);
+    }
 }
 
 // ---- Preview

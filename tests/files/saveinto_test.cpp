@@ -306,9 +306,12 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
 
 // A page that declares no charset is in the charset its bytes are read in:
 // UTF-8 when they are UTF-8, as other image-map editors write them, else
-// ISO-8859-1, every byte as it is. The map goes in in that charset, a
-// character it lacks as a numeric reference, with no entities, and from
-// then on the document takes the page to be in it.
+// ISO-8859-1 standing for bytes of a charset nobody knows. The map goes in
+// in that charset, with no entities; into the page of unknown charset its
+// letters beyond ASCII, none of which are that page's bytes, go as numeric
+// references, in its name too. From then on the document takes the page to
+// be in that charset, holding its text as it went in: the next Save writes
+// the same, and the name is the one it was, with no notice of a change.
 TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
 {
     const QByteArray head = "<html><body>";
@@ -316,22 +319,36 @@ TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
         const char *what;
         QByteArray rest;  // the page after its BODY tag
         const char *encoding;
+        bool undeclared;
         QByteArray checked, umlaut;  // "é✓" and "ä" as written
     } cases[] = {
-        {"UTF-8", "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>", "UTF-8", "\xc3\xa9\xe2\x9c\x93", "\xc3\xa4"},
-        {"windows-1251, not UTF-8", "\n<p>\xcf\xf0\xe8\xe2\xe5\xf2</p></body></html>", "iso-8859-1", "\xe9&#10003;",
-         "\xe4"},
+        {"UTF-8", "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>", "UTF-8", false, "\xc3\xa9\xe2\x9c\x93",
+         "\xc3\xa4"},
+        {"windows-1251, not UTF-8", "\n<p>\xcf\xf0\xe8\xe2\xe5\xf2</p></body></html>", "iso-8859-1", true,
+         "&#233;&#10003;", "&#228;"},
     };
+    settings->compareCode = false;
+    settings->nameChangedWarning = true;
+    ScopedDialogRunner noDialog([](QDialog &) { ADD_FAILURE() << "unexpected dialog"; });
+    // The document's map is named "nävi" on its UTF-8 page.
+    const QString named =
+        write(QStringLiteral("named.html"), QByteArray(ownBytes).replace("\"nav\"", "\"n\xc3\xa4vi\""));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        doc = open(named);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9\u2713"));
         const QString target = write(QStringLiteral("target.html"), head + c.rest);
         choose(target);
         EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
         EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
-        EXPECT_EQ(readBytes(target), head + "\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
-                                            "HREF=\"new.html\" ALT=\"" + c.checked + "\"><AREA SHAPE=\"rect\" "
-                                            "COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + c.umlaut + "\"><AREA "
-                                            "SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + c.rest);
+        EXPECT_EQ(doc->page.charsetUndeclared, c.undeclared);
+        const QByteArray code = "<MAP NAME=\"n" + c.umlaut + "vi\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
+                                "HREF=\"new.html\" ALT=\"" + c.checked + "\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\""
+                                + c.umlaut + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+        EXPECT_EQ(readBytes(target), head + "\n" + code + c.rest);
+        doc->setModified(true);
+        EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(target), head + "\n" + code + c.rest);
     }
 }
 

@@ -557,9 +557,9 @@ TEST_F(SavePage, RandomIso2022JpPagesReadAsBeforeAfterSave)
 // ISO-8859-1 and keeps the bytes of its map on Save, whatever charset a
 // browser detects for it: a windows-1251 page, and a UTF-8 page with one
 // Latin-1 byte in its footer. Every value not edited, and the entities
-// written in the map, stay as they were: after a nudge only the COORDS
-// change. A typed character that ISO-8859-1 has is written as its byte, one
-// it lacks as a numeric reference.
+// written in the map, stay as they were, also where the preferences ask for
+// entities: after a nudge only the COORDS change. A typed character beyond
+// ASCII is written as a numeric reference.
 TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
 {
     const struct {
@@ -578,29 +578,74 @@ TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
         return "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"" + coords + "\" HREF=\"" + link + ".html\" ALT=\"" + alt
                + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
     };
+    for (const bool entities : {false, true}) {
+        settings->alwaysConvertEntities = entities;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (entities ? ", entities asked for" : ""));
+            const QByteArray before = "<html><head>\n<title>" + c.text + "</title>\n</head>\n<body>\n<p>" + c.text
+                                      + "</p>\n<img src=\"pic.png\" usemap=\"#m\">\n";
+            const QByteArray after = "\n" + c.footer + "\n</body></html>\n";
+            const QString path =
+                write(QStringLiteral("p.html"), before + map("50,50,250,200", c.link, c.alt) + after);
+            auto doc = open(path);
+            EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("iso-8859-1"));
+            EXPECT_TRUE(doc->page.charsetUndeclared);
+            ASSERT_EQ(doc->attributes.size(), 1);
+            EXPECT_EQ(doc->attributes[0].value(u"HREF"), QString::fromLatin1(c.link + ".html"));
+            EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromLatin1(c.alt));
+
+            doc->selectAll();
+            ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+            doc->endNudgeRun();
+            const QByteArray nudged = map("51,50,251,200", c.link, c.alt);
+            expectSaved(*doc, path, nudged);
+            EXPECT_EQ(readBytes(path), before + nudged + after);
+
+            addArea(*doc, QStringLiteral("5,6,7,8"), QString());
+            typeInto(*doc, 0, QStringLiteral("ALT"), QString::fromUtf8("\u00e9 \u2713"));
+            expectSaved(*doc, path,
+                        "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                        "ALT=\"&#233; &#10003;\">"
+                            + nudged.sliced(qsizetype(strlen("<MAP NAME=\"m\">"))));
+        }
+    }
+}
+
+// On a page that declares no charset and is not UTF-8, whatever the user
+// types beyond ASCII goes in as a numeric reference, which reads alike in
+// every charset a browser may take the page for; a byte would be read as a
+// letter of that charset, or turn the browser's guess for the whole page.
+// The bytes read stay: the map after Save is the one read, with the typed
+// text in ASCII and references. A page that declares ISO-8859-1 takes the
+// letters of ISO-8859-1 as their bytes.
+TEST_F(SavePage, TypedLettersGoIntoPagesOfUndeclaredCharsetAsReferences)
+{
+    const struct {
+        const char *what;
+        QByteArray head;
+        QByteArray link, alt;  // as the page holds them
+        QByteArray typed;      // " Caf\u00e9 \u0444\u043e\u0442\u043e" as written after the ALT
+    } cases[] = {
+        {"Shift_JIS", "", "\x8e\xca\x90^", "\x93\x8c\x8b\x9e", " Caf&#233; &#1092;&#1086;&#1090;&#1086;"},
+        {"windows-1251", "", "\xf4\xee\xf2\xee", "\xca\xe0\xf0\xf2\xe0", " Caf&#233; &#1092;&#1086;&#1090;&#1086;"},
+        {"declared ISO-8859-1", "<meta charset=\"iso-8859-1\">", "caf\xe9", "R\xe9sum\xe9",
+         " Caf\xe9 &#1092;&#1086;&#1090;&#1086;"},
+    };
+    const auto map = [](const QByteArray &link, const QByteArray &alt) {
+        return "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"50,50,250,200\" HREF=\"" + link + ".html\" ALT=\""
+               + alt + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray before = "<html><head>\n<title>" + c.text + "</title>\n</head>\n<body>\n<p>" + c.text
-                                  + "</p>\n<img src=\"pic.png\" usemap=\"#m\">\n";
-        const QByteArray after = "\n" + c.footer + "\n</body></html>\n";
-        const QString path = write(QStringLiteral("p.html"), before + map("50,50,250,200", c.link, c.alt) + after);
+        const QByteArray before = "<html><head>" + c.head + "<title>" + c.alt + "</title></head>\n<body>\n<p>"
+                                  + c.alt + "</p>\n<img src=\"pic.png\" usemap=\"#m\">\n";
+        const QByteArray after = "\n<p>" + c.link + "</p>\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"), before + map(c.link, c.alt) + after);
         auto doc = open(path);
-        EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("iso-8859-1"));
         ASSERT_EQ(doc->attributes.size(), 1);
-        EXPECT_EQ(doc->attributes[0].value(u"HREF"), QString::fromLatin1(c.link + ".html"));
-        EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromLatin1(c.alt));
-
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
-        const QByteArray nudged = map("51,50,251,200", c.link, c.alt);
-        expectSaved(*doc, path, nudged);
-        EXPECT_EQ(readBytes(path), before + nudged + after);
-
-        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9 \u2713"));
-        expectSaved(*doc, path,
-                    "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" ALT=\"\xe9 &#10003;\">"
-                        + nudged.sliced(qsizetype(strlen("<MAP NAME=\"m\">"))));
+        typeInto(*doc, 0, QStringLiteral("ALT"), QString::fromUtf8(" Caf\u00e9 \u0444\u043e\u0442\u043e"));
+        expectSaved(*doc, path, map(c.link, c.alt + c.typed));
+        EXPECT_EQ(readBytes(path), before + map(c.link, c.alt + c.typed) + after);
     }
 }
 

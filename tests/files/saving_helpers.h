@@ -6,6 +6,7 @@
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "model/mapdocument.h"
+#include "model/paletteedit.h"
 #include "files/pageopening.h"
 #include "files_helpers.h"
 #include "mapcode/mapsinpage.h"
@@ -130,7 +131,8 @@ inline bool samePage(const PageOrigin &a, const PageOrigin &b)
     return a.codeSrc == b.codeSrc && a.originalStart == b.originalStart && a.originalStop == b.originalStop
            && a.mapEncoding == b.mapEncoding && a.isXHTML == b.isXHTML
            && a.mapModificationDate == b.mapModificationDate && a.pageSize == b.pageSize
-           && a.originalCode == b.originalCode && a.originalMapName == b.originalMapName;
+           && a.originalCode == b.originalCode && a.originalMapName == b.originalMapName
+           && a.charsetUndeclared == b.charsetUndeclared;
 }
 
 // A temporary folder of pages, the application with default settings, and
@@ -224,6 +226,16 @@ protected:
                                         {QStringLiteral("HREF"), href},
                                         {QStringLiteral("ALT"), alt}});
         doc.setModified(true);
+    }
+
+    // typed put at the end of the value of key of area index (selected), as
+    // the palette's field puts it in.
+    static void typeInto(MapDocument &doc, int index, const QString &key, const QString &typed)
+    {
+        doc.selectedItems = {index};
+        const QString before = doc.attributes[index].value(key);
+        paletteedit::setValue(doc, paletteedit::targetsOf(doc), key,
+                              paletteedit::typedText(doc, key, before, before + typed));
     }
 
     std::unique_ptr<App> application;

@@ -6,6 +6,7 @@
 #include "palette_fixture.h"
 
 #include "mapcode/codegen.h"
+#include "mapcode/htmltext.h"
 
 #include <QInputMethodEvent>
 
@@ -508,6 +509,57 @@ TEST_F(Fields, TheEditMenuServesTheFocusedField)
     EXPECT_TRUE(item("EditCopy")->enabled());
     EXPECT_TRUE(item("EditPaste")->enabled());
     EXPECT_EQ(item("EditPaste")->text(), QStringLiteral("Paste Area"));
+}
+
+// On a page of undeclared charset, where the letters the page's bytes stand
+// for show as ISO-8859-1 reads them, a letter of ISO-8859-1 put into a
+// field, typed or pasted, shows and goes in as a reference, at once; the
+// text around it, the letters beyond ISO-8859-1 and a text copied from the
+// map's own fields stay as they are. A page with a charset takes them all
+// as they come.
+TEST_F(Fields, OnAPageOfUndeclaredCharsetLettersOfIso88591GoInAsReferences)
+{
+    const QString read = QString::fromLatin1("\xf4\xee\xf2\xee");  // the bytes of "фото"
+    // Types text as a keyboard does, letter by letter.
+    const auto typeText = [&](int row, const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(p->txt[size_t(row)], &press);
+        }
+    };
+    for (const bool undeclared : {true, false}) {
+        SCOPED_TRACE(undeclared ? "undeclared" : "declared");
+        d().page.mapEncoding = QStringLiteral("iso-8859-1");
+        d().page.charsetUndeclared = undeclared;
+        const auto shown = [&](const char *text) {
+            return undeclared ? QString::fromUtf8(text) : htmlModule::decodeReferences(QString::fromUtf8(text));
+        };
+        const int row = fieldFor(QStringLiteral("ALT"), read, int(read.size()));
+        attrTxt *f = p->txt[size_t(row)];
+        typeText(row, QStringLiteral(" Caf\u00e9"));
+        EXPECT_EQ(f->text(), read + shown(" Caf&#233;"));
+        typeText(row, QStringLiteral("s \u0444\u043e\u0442\u043e"));
+        EXPECT_EQ(f->text(), read + shown(" Caf&#233;s \u0444\u043e\u0442\u043e"));
+        // Typed in the middle, the caret stays after the letter.
+        f->setCursorPosition(int(read.size()));
+        typeText(row, QStringLiteral("\u00bb"));
+        EXPECT_EQ(f->cursorPosition(), f->text().indexOf(u' '));
+        EXPECT_EQ(stored("ALT"), read + shown("&#187; Caf&#233;s \u0444\u043e\u0442\u043e"));
+
+        // Pasted: text from elsewhere, and the map's own text copied.
+        f->selectAll();
+        clipboard.fake.content = QStringLiteral("\u00e9");
+        QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(stored("ALT"), shown("&#233;"));
+        f->clearFocus();
+        ASSERT_EQ(fieldFor(QStringLiteral("ALT"), read, 0), row);
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+        f->end(false);
+        QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(stored("ALT"), read + read);
+        f->clearFocus();
+    }
 }
 
 TEST_F(Fields, KeysOutsideTheFieldsAreTheDocumentsKeys)

@@ -145,6 +145,29 @@ TEST_F(ValuePop, AChosenValueGoesIntoEveryShownAreaAsOneUndoStep)
     EXPECT_EQ(d().attributes[2].value(u"HREF"), QStringLiteral("b.html"));
 }
 
+// On a page of undeclared charset a value of this map goes in as the map
+// holds it, its letters beyond ASCII the page's own bytes; one from another
+// map is text brought in, and its letters of ISO-8859-1 go in as references.
+TEST_F(ValuePop, OnAPageOfUndeclaredCharsetOnlyThisMapsValuesKeepTheirBytes)
+{
+    mainWin *other = openPicture(QStringLiteral("other.png"));
+    ASSERT_NE(other, nullptr);
+    other->doc().attributes = {area({{"HREF", "caf\u00e9.html"}})};
+    showOwn();
+    d().page.mapEncoding = QStringLiteral("iso-8859-1");
+    d().page.charsetUndeclared = true;
+    const QString read = QString::fromLatin1("\xf4\xee\xf2\xee.html");  // "фото.html" in windows-1251
+    CaseDict second = area({});
+    second.setValue(QStringLiteral("HREF"), read);
+    setAreas({area({{"HREF", "a.html"}}), second}, {0});
+    const int row = rowOf(QStringLiteral("HREF"));
+    pop(row, read);
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), read);
+    pop(row, QStringLiteral("caf\u00e9.html"));
+    EXPECT_EQ(d().attributes[0].value(u"HREF"), QStringLiteral("caf&#233;.html"));
+    EXPECT_EQ(field(row)->text(), QStringLiteral("caf&#233;.html"));
+}
+
 TEST_F(ValuePop, AFrameTargetInTheDefaultAttributes)
 {
     setDefaults(record({{"TARGET", "main"}}));

@@ -28,7 +28,7 @@ TEST(GetMapsFromFile, SmallestMapGivesByteRangeAndEmptyCode)
 {
     EXPECT_EQ(lines(recordsOf("<MAP NAME=\"a\"></MAP>")),
               lines({"name=\"a\" start=\"1\" encoding=\"\" lang=\"html\" mapcode=\"\" code=\"\" "
-                     "stop=\"20\" src=\"\" height=\"\" width=\"\""}));
+                     "stop=\"20\" src=\"\" height=\"\" width=\"\" undeclared=\"\""}));
 }
 
 TEST(GetMapsFromFile, RecordsTable)
@@ -103,7 +103,7 @@ TEST(GetMapsFromFile, RecordsTable)
         QStringList got;
         for (const CaseDict &m : r.maps) {
             EXPECT_EQ(m.keys(), (QStringList{"name", "start", "encoding", "lang", "mapcode", "code",
-                                             "stop", "src", "height", "width"}));
+                                             "stop", "src", "height", "width", "undeclared"}));
             got << QStringList{m.value(u"name"), m.value(u"mapcode"), m.value(u"code"),
                                m.value(u"src"), m.value(u"width"), m.value(u"height")}
                        .join(u'|');
@@ -332,7 +332,7 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
     struct Case {
         const char *what;
         QByteArray page;
-        QStringList expected;  // name|src|width|height|code, then the keys beyond the ten
+        QStringList expected;  // name|src|width|height|code, then the keys beyond the eleven
     } cases[] = {
         {"a picture written into its IMG as a data: address",
          "<img src=\"" + data + over + "\" width=20 height=10 usemap=#m><map name=m>" + area + "</map>",
@@ -358,7 +358,7 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
         QStringList got;
         for (const CaseDict &m : r.maps) {
             QStringList more;
-            for (int i = 10; i < m.count(); ++i)
+            for (int i = 11; i < m.count(); ++i)
                 more << m.keyAt(i) + u'=' + m.valueAt(i);
             got << QStringList{m.value(u"name"), m.value(u"src"), m.value(u"width"), m.value(u"height"),
                                m.value(u"code"), more.join(u' ')}

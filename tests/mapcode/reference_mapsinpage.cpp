@@ -206,19 +206,22 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         return r;
     const QString encoding = sum.header.value(u"ztr encoding");
     const QString lang = sum.header.value(u"ztr lang");
+    const QString undeclared = sum.header.value(u"ztr undeclared");
     // Keys in the order the record has always had them. Every record starts
     // as a copy of this one and has its values set by position, which spares
     // the key look-ups of a page with many maps.
-    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth };
+    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth, kUndeclared };
     CaseDict proto;
     for (const QString &key : {QStringLiteral("name"), QStringLiteral("start"),
                                QStringLiteral("encoding"), QStringLiteral("lang"),
                                QStringLiteral("mapcode"), QStringLiteral("code"),
                                QStringLiteral("stop"), QStringLiteral("src"),
-                               QStringLiteral("height"), QStringLiteral("width")})
+                               QStringLiteral("height"), QStringLiteral("width"),
+                               QStringLiteral("undeclared")})
         proto.setValue(key, QString());
     proto.setValueAt(kEncoding, encoding);
     proto.setValueAt(kLang, lang);
+    proto.setValueAt(kUndeclared, undeclared);
     r.maps.reserve(qsizetype(sink.maps.size()));
     QString use;
     for (const OpenMap &m : sink.maps) {
@@ -258,6 +261,7 @@ BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options)
     r.pos = sink.pos;
     r.encoding = sum.header.value(u"ztr encoding");
     r.lang = sum.header.value(u"ztr lang");
+    r.undeclared = !sum.header.value(u"ztr undeclared").isEmpty();
     return r;
 }
 

@@ -32,6 +32,7 @@ const QString kName = QStringLiteral("ztr name");
 const QString kStop = QStringLiteral("ztr stop");
 const QString kEncoding = QStringLiteral("ztr encoding");
 const QString kLang = QStringLiteral("ztr lang");
+const QString kUndeclared = QStringLiteral("ztr undeclared");
 const QString kHtml = QStringLiteral("html");
 const QString kXhtml = QStringLiteral("xhtml");
 const QString kLatin1 = QStringLiteral("iso-8859-1");
@@ -546,10 +547,12 @@ public:
             enc = kUtf8;
         // Read as ISO-8859-1 without a declaration: named so when its bytes
         // are not all ASCII, so that they are written back as they are.
-        if (enc.isEmpty() && !takenForUtf8 && highBytes)
+        const bool undeclared = enc.isEmpty() && !takenForUtf8 && highBytes;
+        if (undeclared)
             enc = kLatin1;
         h.setValue(kEncoding, m_fileMode ? enc : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
+        h.setValue(kUndeclared, m_fileMode && undeclared ? QStringLiteral("1") : QString());
         return h;
     }
 

@@ -58,10 +58,12 @@
 //  - string mode reads a piece of code in memory; positions are 1-based
 //    indices of UTF-16 units in the text, charset and language never change.
 //
-// Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang". Tag token:
-// "ztr start", "ztr name", then one key per attribute (cleaned name and
-// cleaned value, TAB for a value-less attribute), then "ztr stop". The
-// internal keys are the only ones with a blank in their name.
+// Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang",
+// "ztr undeclared" ("1" when "iso-8859-1" stands for a page that declares
+// no charset and is not UTF-8). Tag token: "ztr start", "ztr name", then
+// one key per attribute (cleaned name and cleaned value, TAB for a
+// value-less attribute), then "ztr stop". The internal keys are the only
+// ones with a blank in their name.
 //
 // Bad input never crashes or hangs: malformed markup gives what the rules
 // find, and the few real failures come back as a ScanError.
@@ -142,7 +144,7 @@ public:
 // What a streamed scan ends with besides its tokens.
 struct ScanSummary {
     ScanStatus status;
-    CaseDict header;  // "ztr encoding", "ztr lang" as the last pass left them
+    CaseDict header;  // "ztr encoding", "ztr lang", "ztr undeclared" as the last pass left them
     int passes = 0;   // file mode: how many times the file was read
 };
 

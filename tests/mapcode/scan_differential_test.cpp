@@ -66,7 +66,7 @@ QStringList currentOutput(const QString &path, const QString &text,
         addDict(out, m);
     const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(path, options());
     addStatus(out, "body", body.status.error, body.status.message);
-    out << QStringLiteral("body %1 %2 %3").arg(body.pos).arg(body.encoding, body.lang);
+    out << QStringLiteral("body %1 %2 %3 %4").arg(body.pos).arg(body.encoding, body.lang).arg(body.undeclared);
     return out;
 }
 
@@ -90,7 +90,7 @@ QStringList referenceOutput(const QString &path, const QString &text,
         addDict(out, m);
     const refscan::BodyRecord body = refscan::findBodyTagInFile(path, options());
     addStatus(out, "body", htmlModule::ScanError(int(body.status.error)), body.status.message);
-    out << QStringLiteral("body %1 %2 %3").arg(body.pos).arg(body.encoding, body.lang);
+    out << QStringLiteral("body %1 %2 %3 %4").arg(body.pos).arg(body.encoding, body.lang).arg(body.undeclared);
     return out;
 }
 

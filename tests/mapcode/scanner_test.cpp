@@ -154,7 +154,7 @@ TEST(ScannerStringModeMore, PositionsCountUtf16UnitsAndHeaderIsFirst)
 {
     const ScanResult r = renderHtml(QString(), QStringLiteral("\u00e9\u00e9<BODY>"));
     ASSERT_EQ(r.tokens.size(), 2);
-    EXPECT_EQ(r.tokens[0].keys(), (QStringList{"ztr encoding", "ztr lang"}));
+    EXPECT_EQ(r.tokens[0].keys(), (QStringList{"ztr encoding", "ztr lang", "ztr undeclared"}));
     EXPECT_EQ(r.tokens[1].keys(), (QStringList{"ztr start", "ztr name", "ztr stop"}));
     EXPECT_EQ(tokenText(r.tokens[1]), QStringLiteral("BODY@3-8"));
 }
@@ -747,6 +747,48 @@ TEST(ScannerFileMode, XmlDeclarationOfLatin1ReadsThePageOnce)
         EXPECT_EQ(r.passes, c.passes);
         ASSERT_EQ(r.tokens.size(), 5);  // BODY, MAP, AREA, /MAP
         EXPECT_EQ(r.tokens[3].value(u"ALT"), QString::fromUtf8(c.text));
+    }
+}
+
+// "iso-8859-1" names two things: Latin-1 letters where a page declares
+// it, and bytes of a charset nobody knows where a page declares none and is
+// not UTF-8 (an XML declaration of ISO-8859-1 and a label browsers do not
+// know count as none). The header tells them apart.
+TEST(ScannerFileMode, TheHeaderSaysWhenIso88591StandsForAnUndeclaredCharset)
+{
+    const QByteArray alt = "\xf4\xee\xf2\xee";  // "фото" in windows-1251
+    const struct {
+        const char *what;
+        QByteArray head;
+        const char *encoding;
+        const char *undeclared;
+    } cases[] = {
+        {"no declaration", "<html><body>", "iso-8859-1", "1"},
+        {"a META of ISO-8859-1", "<html><head><meta charset=\"iso-8859-1\"></head><body>", "iso-8859-1", ""},
+        {"a META of a label browsers do not know", "<html><head><meta charset=\"x-no-such\"></head><body>",
+         "iso-8859-1", "1"},
+        {"an XML declaration of ISO-8859-1", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<html><body>",
+         "iso-8859-1", "1"},
+        {"a META of windows-1251", "<html><head><meta charset=\"windows-1251\"></head><body>", "windows-1251", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempPage p(c.head + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" alt=\"" + alt
+                         + "\"></map></body></html>\n");
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(r.tokens[0].value(u"ztr undeclared"), QString::fromLatin1(c.undeclared));
+        const MapsResult maps = getMapsFromFile(p.path());
+        ASSERT_EQ(maps.maps.size(), 1);
+        EXPECT_EQ(maps.maps.first().value(u"undeclared"), QString::fromLatin1(c.undeclared));
+        EXPECT_EQ(findBodyTagInFile(p.path()).undeclared, *c.undeclared != 0);
+    }
+    // Plain ASCII and UTF-8 pages declare nothing and are read as what they are.
+    for (const QByteArray &page : {QByteArray("<html><body>fast</body></html>"),
+                                   QByteArray("<html><body>\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe</body></html>")}) {
+        const TempPage p(page);
+        EXPECT_EQ(renderHtml(p.path(), QString()).tokens[0].value(u"ztr undeclared"), QString());
     }
 }
 

@@ -317,4 +317,41 @@ TEST_F(PaletteEdit, RemovingAndArrangingAreUndoneAsOneStep)
     EXPECT_EQ(d.attributes[0].keys(), list({"SHAPE", "TITLE", "HREF", "ALT"}));
 }
 
+// On a page of undeclared charset, where "\u00f4" in a value is a byte of
+// the page (here windows-1251's "ф"), a letter of ISO-8859-1 that an edit
+// puts in is written as a reference; the rest of the text keeps its form.
+// Elsewhere, and in a field whose cleaning keeps no reference, the text is
+// what was typed.
+TEST_F(PaletteEdit, TypedLettersOfIso88591AreReferencesWhereThePagesCharsetIsUndeclared)
+{
+    const QString read = QString::fromLatin1("\xf4\xee\xf2\xee");  // the bytes of "фото"
+    const struct {
+        const char *what;
+        const char *attr;
+        QString before, after, expected;
+    } cases[] = {
+        {"appended", "ALT", read, read + QStringLiteral(" Caf\u00e9"), read + QStringLiteral(" Caf&#233;")},
+        {"put in before", "ALT", read, QStringLiteral("\u00e9 ") + read, QStringLiteral("&#233; ") + read},
+        {"beside the same letter read", "ALT", QString::fromLatin1("\xe9\xe9"), QString::fromLatin1("\xe9\xe9\xe9"),
+         QString::fromLatin1("\xe9\xe9&#233;")},
+        {"a selection replaced", "ALT", read, read.first(1) + QStringLiteral("\u00ab\u00bb") + read.last(1),
+         read.first(1) + QStringLiteral("&#171;&#187;") + read.last(1)},
+        {"letters beyond ISO-8859-1 keep their form", "ALT", read, read + QStringLiteral(" \u0444\u043e \u2713"),
+         read + QStringLiteral(" \u0444\u043e \u2713")},
+        {"text deleted", "ALT", read + QStringLiteral("!"), read, read},
+        {"a name", "NAME", QStringLiteral("m"), QStringLiteral("m\u00e9"), QStringLiteral("m&#233;")},
+        {"an access key keeps the letter", "ACCESSKEY", QString(), QStringLiteral("\u00e9"),
+         QStringLiteral("\u00e9")},
+    };
+    for (const bool undeclared : {true, false}) {
+        d.page.mapEncoding = QStringLiteral("iso-8859-1");
+        d.page.charsetUndeclared = undeclared;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (undeclared ? "" : ", declared"));
+            EXPECT_EQ(paletteedit::typedText(d, QLatin1String(c.attr), c.before, c.after),
+                      undeclared ? c.expected : c.after);
+        }
+    }
+}
+
 } // namespace

@@ -2,7 +2,8 @@
 // opens and Save stores it back; Cancel stores nothing and Restore changes
 // only the controls; the swatch and the code sample follow the controls;
 // Save repaints the open maps only when the area colour or opacity changed;
-// every encoding preset has a converter, and Save refuses a name without one.
+// every encoding preset has a converter and is written under a label
+// browsers read, and Save refuses a name without a converter.
 
 #include "app/app.h"
 #include "app/controls.h"
@@ -11,6 +12,8 @@
 #include "common/fakeseams.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
+#include "files/saveaspage.h"
+#include "model/mapdocument.h"
 #include "platform/charset.h"
 #include "platform/stringstable.h"
 #include "platform/windowregister.h"
@@ -20,12 +23,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -599,7 +608,7 @@ TEST_F(Preferences, TheEncodingFieldAndItsPresets)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 
     // The presets: names shown as they are, separators that cannot be chosen.
-    ASSERT_EQ(w->defEncPop->count(), 29);
+    ASSERT_EQ(w->defEncPop->count(), 25);
     QStringList names;
     for (int i = 0; i < w->defEncPop->count(); ++i)
         names << (w->defEncPop->itemText(i).isEmpty() ? QStringLiteral("-") : w->defEncPop->itemText(i));
@@ -658,6 +667,70 @@ TEST(EncodingPresets, EveryPresetHasAConverter)
         const Charset cs = Charset::forName(name);
         EXPECT_TRUE(cs.isKnown());
         EXPECT_EQ(cs.decode(cs.encodeFile(code)), code);
+    }
+}
+
+// The Encoding Standard's labels, each with the name of its encoding.
+QHash<QString, QString> standardLabels()
+{
+    QFile f(QStringLiteral(ZENTAR_ENCODING_DATA "/encodings.json"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QHash<QString, QString> out;
+    for (const QJsonValue &group : QJsonDocument::fromJson(f.readAll()).array())
+        for (const QJsonValue &e : group.toObject().value("encodings").toArray())
+            for (const QJsonValue &label : e.toObject().value("labels").toArray())
+                out.insert(label.toString(), e.toObject().value("name").toString());
+    return out;
+}
+
+// A new map in each preset, in both forms, is written by Save As under a
+// label browsers know, of an encoding they read: no replacement encoding,
+// no charset outside the Standard. A name dropped from the presets still
+// serves when the settings file names it.
+TEST(EncodingPresets, SaveAsDeclaresEveryPresetByALabelBrowsersRead)
+{
+    std::unique_ptr<App> application = makeTestApp();
+    settingsClass &settings = *application->settings;
+    const QHash<QString, QString> labels = standardLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    QTemporaryDir dir;
+    ScopedFiles files;
+    ScopedAlerts alerts;
+    // The label a written page declares, in its META or XML declaration.
+    const auto declared = [](const QString &page) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("charset=([^\"]*)\"|encoding=\"([^\"]*)\"")).match(page);
+        return m.captured(1) + m.captured(2);
+    };
+    const auto saveAs = [&](const QString &encoding, bool xhtml) {
+        settings.defaultEncoding = encoding;
+        settings.newXhtml = xhtml;
+        MapDocument doc(settings, false);
+        doc.imageW = 100;
+        doc.imageH = 100;
+        doc.graphicSrc = dir.filePath(QStringLiteral("pic.png"));
+        doc.mapName = QStringLiteral("nav");
+        doc.attributes = {CaseDict{{"SHAPE", "rect"}, {"COORDS", "1,2,3,4"}, {"HREF", "a.html"}}};
+        const QString page = dir.filePath(QStringLiteral("page.html"));
+        files.fake.answers.push_back(page);
+        EXPECT_TRUE(saveAsPage::saveAs(doc, settings, nullptr)) << qPrintable(alerts.fake.lastText());
+        QFile f(page);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return Charset::forName(encoding).decode(f.readAll());
+    };
+    for (const QString &name : settingsWin::encodingPresets()) {
+        if (name == u"-")
+            continue;
+        for (const bool xhtml : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (xhtml ? " XHTML" : " HTML"));
+            const QString label = declared(saveAs(name, xhtml));
+            ASSERT_TRUE(labels.contains(label)) << label.toStdString();
+            EXPECT_NE(labels.value(label), QStringLiteral("replacement"));
+        }
+    }
+    for (const char *dropped : {"iso-2022-kr", "x-mac-ce", "euc-cn"}) {
+        SCOPED_TRACE(dropped);
+        EXPECT_EQ(declared(saveAs(QLatin1String(dropped), false)), QLatin1String(dropped));
     }
 }
 
