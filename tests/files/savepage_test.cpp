@@ -51,6 +51,19 @@ QByteArray spliced(const QByteArray &page, qint64 start, qint64 stop, const QByt
     return page.left(start - 1) + code + page.mid(stop);
 }
 
+// The code Save writes for the one-area map of the charset tests after a
+// nudge to the right: the rectangle at 51,50,251,200, its link and ALT in
+// letters, in HTML or XHTML style.
+QByteArray nudgedMapCode(bool xhtml, const QByteArray &letters)
+{
+    return xhtml ? "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"51,50,251,200\" href=\"" + letters
+                       + ".html\" alt=\"" + letters + "\" /><area shape=\"default\" coords=\"0,0,400,300\" "
+                         "nohref=\"nohref\" /></map>"
+                 : "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"" + letters
+                       + ".html\" ALT=\"" + letters + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" "
+                         "NOHREF></MAP>";
+}
+
 // The map records of a page as the scanner finds them now.
 QList<CaseDict> mapsOf(const QString &path)
 {
@@ -373,13 +386,7 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
             doc->selectAll();
             ASSERT_TRUE(doc->nudge(keyboard::Right, false));
             doc->endNudgeRun();
-            const QByteArray code =
-                c.xhtml ? "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"51,50,251,200\" href=\"" + c.written
-                              + ".html\" alt=\"" + c.written + "\" /><area shape=\"default\" coords=\"0,0,400,300\" "
-                                "nohref=\"nohref\" /></map>"
-                        : "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"" + c.written
-                              + ".html\" ALT=\"" + c.written + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" "
-                                "NOHREF></MAP>";
+            const QByteArray code = nudgedMapCode(c.xhtml, c.written);
             expectSaved(*doc, path, code);
             EXPECT_EQ(readBytes(path), before + code + after);
         }();
@@ -439,14 +446,7 @@ TEST_F(SavePage, PagesAreSavedInTheCharsetOfTheDeclarationsBrowsersTake)
         doc->selectAll();
         ASSERT_TRUE(doc->nudge(keyboard::Right, false));
         doc->endNudgeRun();
-        const QByteArray code =
-            c.xhtml ? "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"51,50,251,200\" href=\"" + c.letters
-                          + ".html\" alt=\"" + c.letters + "\" /><area shape=\"default\" coords=\"0,0,400,300\" "
-                            "nohref=\"nohref\" /></map>"
-                    : "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"" + c.letters
-                          + ".html\" ALT=\"" + c.letters + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" "
-                            "NOHREF></MAP>";
-        expectSaved(*doc, path, code);
+        expectSaved(*doc, path, nudgedMapCode(c.xhtml, c.letters));
     }
 }
 
