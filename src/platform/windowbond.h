@@ -2,6 +2,8 @@
 // The bond of a top-level window to the one it floats above (its transient
 // parent), changed while the window is on view.
 
+#include <optional>
+
 class QWindow;
 
 namespace windowbond {
@@ -30,5 +32,13 @@ bool followsBondInPlace();
 // second, without running the event loop; returns at once where there is
 // no X11 display.
 void waitUntilReleased(QWindow *window);
+
+// Whether the window manager has the window minimized now (its WM_STATE
+// says Iconic), asked of the window system: Qt hears of a change only a
+// moment later, and meanwhile takes a window that went down along with the
+// window it floats above for one on view, or one brought back for one
+// still minimized. None where there is no X11 display, or the window has
+// not been made.
+std::optional<bool> minimizedByManager(QWindow *window);
 
 } // namespace windowbond

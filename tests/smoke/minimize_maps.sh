@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Minimize Window under a window manager, with the attributes palette shown:
-# the map goes down and stays down while the palette goes over to the map
-# left in front; the program brings it back by its Ctrl+digit of Window >
-# Maps and by Window > Bring All to Front.
+# Minimize Window under a window manager, with the attributes palette shown,
+# and the window manager's own minimize (as its title-bar button or a task
+# bar does it): the map goes down and stays down while the palette goes over
+# to the map left in front; the program brings it back by its Ctrl+digit of
+# Window > Maps and by Window > Bring All to Front.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -40,10 +41,14 @@ expect_state() {
   echo "FAIL: $what: the state is $(state_of "$win"), not $want"; cat "$tmp/out.txt"; exit 1
 }
 
-# Ctrl+M in the second map: it goes down and stays down, and the palette
-# stays up beside the first one.
+# Ctrl+M in the second map, or the window manager's minimize: it goes down
+# and stays down, and the palette stays up beside the first one.
 minimize_two() {
-  smoke_keys "$two" ctrl+m
+  if [ "${2:-}" = manager ]; then
+    xdotool windowminimize "$two"
+  else
+    smoke_keys "$two" ctrl+m
+  fi
   expect_state "$1: Minimize Window" "$two" Iconic
   sleep 2
   expect_state "$1: a moment after Minimize Window" "$two" Iconic
@@ -59,6 +64,10 @@ minimize_two "the first time"
 # Ctrl+2 is the second map's entry in Window > Maps.
 smoke_keys "$one" ctrl+2
 expect_state "Ctrl+2" "$two" Normal
+
+minimize_two "the window manager's minimize" manager
+smoke_keys "$one" ctrl+2
+expect_state "Ctrl+2 after the window manager's minimize" "$two" Normal
 
 minimize_two "the second time"
 # F10 opens the File menu; Left goes round to the Window menu, whose second
