@@ -657,10 +657,8 @@ void attrWin::floatAbove(QWidget *document)
         windowbond::waitUntilReleased(own);
     }
     own->setTransientParent(doc);
-    if (!shown)
-        return;
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    if (shown)
+        showOnScreen();
 }
 
 bool attrWin::isDown()
@@ -683,14 +681,22 @@ bool attrWin::takeOffIfDown()
     hide();
     if (QWindow *own = windowHandle())
         windowbond::waitUntilReleased(own);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     return true;
 }
 
 void attrWin::showOnScreen()
 {
     takeOffIfDown();
+    // Qt puts a window it takes for a minimized one back on the screen as
+    // soon as that state is cleared, before it writes the window's bond as
+    // it shows it: a palette off the screen gets its bond first, or it
+    // would come back bound to the document it went down with.
+    QWindow *own = windowHandle();
+    if (!isVisible() && own && own->transientParent())
+        windowbond::rebindInPlace(own, own->transientParent());
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (own)
+        own->setWindowStates(own->windowStates() & ~Qt::WindowMinimized);
     show();
 }
 

@@ -16,6 +16,8 @@ namespace windowbond {
 // it when the new map arrives, and then manages it no more. Answers false
 // where the bond cannot change in place (no X11 display, or either window
 // not made yet); the window's transient parent is then left as it was.
+// On a window off the screen it writes the bond at once, which Qt would
+// write only as it shows the window.
 bool rebindInPlace(QWindow *window, QWindow *parent);
 
 // Whether the window manager running follows a bond changed in place. Most
