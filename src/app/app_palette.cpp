@@ -82,10 +82,9 @@ void App::placeAttrWin(mainWin *w, const QString &side)
         return;
     // A window manager minimizes the palette along with its document, and
     // brings back a minimized window that is moved, together with the
-    // window it floats above: a palette minimized so goes over to this
-    // document before it moves.
-    if (p->isMinimized() && !w->isMinimized())
-        p->floatAbove(w);
+    // window it floats above: a palette minimized so is taken off the
+    // screen before it moves, and comes back bound to this document.
+    const bool comesBack = !w->isMinimized() && p->takeOffIfDown();
     const docking::Frame document = documentFrame(w);
     const docking::Placement at =
         docking::place(document, paletteFrame(p, document), side, p->snappedWidth, availableFor(document));
@@ -96,6 +95,8 @@ void App::placeAttrWin(mainWin *w, const QString &side)
     }
     p->snapped = side;
     p->bind(w);
+    if (comesBack)
+        p->showOnScreen();
 }
 
 void App::moveAttrWin(mainWin *w)

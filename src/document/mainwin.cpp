@@ -838,7 +838,17 @@ void mainWin::resizeEvent(QResizeEvent *event)
 void mainWin::Event_Moved()
 {
     paletteFollowWindow();
-    if (isVisible() && !app().inWork)
+    comeForwardAfterMove();
+}
+
+void mainWin::comeForwardAfterMove()
+{
+    // The document in front, moved or resized, comes to the front. One
+    // behind it stays where it is: the window manager moves a window when
+    // it frames it, and the program places a new one again once it has
+    // been framed; raised then, it would cover the document in front,
+    // whose palette and keys it does not have.
+    if (isVisible() && !app().inWork && app().activeMainWin == this)
         raise();
 }
 
@@ -851,8 +861,7 @@ void mainWin::Event_Resized()
     fixScroll();
     paletteFollowWindow();
     // The resized window comes to the front like a moved one.
-    if (isVisible() && !app().inWork)
-        raise();
+    comeForwardAfterMove();
 }
 
 void mainWin::Event_EnableMenuItems()

@@ -276,6 +276,9 @@ private:
     // This window is no longer minimized: with no document in front, it
     // comes forward with the palette.
     void paletteBackFromMinimized();
+    // Raises the window after it was moved or resized, when it is the
+    // document in front.
+    void comeForwardAfterMove();
     // The window's part of every change notice of its document: repaint,
     // modified mark, title, tool bar and menus.
     void documentChanged(MapDocument::Changes what);

@@ -651,10 +651,14 @@ void attrWin::floatAbove(QWidget *document)
     const bool shown = isVisible();
     if (shown && windowbond::followsBondInPlace() && windowbond::rebindInPlace(own, doc)) {
         // A palette the window manager minimized along with its old
-        // document comes back, now bound to this one, and it comes up
-        // above this document, which has just come forward.
-        showOnScreen();
-        raise();
+        // document comes back, now bound to this one; one on view comes up
+        // above this document, which has just come forward. (A window
+        // manager takes a raise of a minimized window for a restore, and
+        // may restore the old document with it.)
+        if (isDown())
+            showOnScreen();
+        else
+            raise();
         return;
     }
     // Where the bond is read only when a window is put on the screen, a
@@ -668,16 +672,46 @@ void attrWin::floatAbove(QWidget *document)
         windowbond::waitUntilReleased(own);
     }
     own->setTransientParent(doc);
-    if (!shown)
-        return;
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    if (shown)
+        showOnScreen();
+}
+
+bool attrWin::isDown()
+{
+    if (isVisible())
+        if (const std::optional<bool> down = windowbond::minimizedByManager(windowHandle()))
+            return *down;
+    return isMinimized();
+}
+
+bool attrWin::takeOffIfDown()
+{
+    if (!isVisible() || !isDown())
+        return false;
+    // The window manager took the palette down along with the document it
+    // was bound to then. Moved or brought back as it is, some managers
+    // (Openbox) bring that document back with it, even when the palette
+    // has been bound to another since: it is taken off the screen for good,
+    // and put back later as a new window, bound to the document it has then.
+    hide();
+    if (QWindow *own = windowHandle())
+        windowbond::waitUntilReleased(own);
+    return true;
 }
 
 void attrWin::showOnScreen()
 {
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+    takeOffIfDown();
+    // Qt puts a window it takes for a minimized one back on the screen as
+    // soon as that state is cleared, before it writes the window's bond as
+    // it shows it: a palette off the screen gets its bond first, or it
+    // would come back bound to the document it went down with.
+    QWindow *own = windowHandle();
+    if (!isVisible() && own && own->transientParent())
+        windowbond::rebindInPlace(own, own->transientParent());
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (own)
+        own->setWindowStates(own->windowStates() & ~Qt::WindowMinimized);
     show();
 }
 

@@ -195,6 +195,12 @@ public:
     // Shows the palette, brought back from minimized when a window manager
     // took it down along with a document.
     void showOnScreen();
+    // Whether the palette is minimized, as the window manager has it now
+    // (Qt hears of its changes a moment later).
+    bool isDown();
+    // Takes a palette that is open but minimized off the screen (hidden),
+    // to be shown again with showOnScreen; true when it did.
+    bool takeOffIfDown();
 
     // The controls, by row.
     std::array<attrLabel *, kRows + 1> label{};

@@ -103,28 +103,52 @@ bool followsBondInPlace()
 #endif
 }
 
+#if QT_CONFIG(xcb)
+namespace {
+
+// WM_STATE's first word: 0 Withdrawn (also when the window has none), 1
+// Normal, 3 Iconic.
+quint32 wmStateOf(xcb_connection_t *c, QWindow *window)
+{
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const QByteArray state = property(c, static_cast<xcb_window_t>(window->winId()), wmState, wmState);
+    quint32 value = 0;
+    if (state.size() >= 4)
+        std::memcpy(&value, state.constData(), 4);
+    return value;
+}
+
+} // namespace
+#endif
+
 void waitUntilReleased(QWindow *window)
 {
 #if QT_CONFIG(xcb)
     xcb_connection_t *c = x11Connection();
     if (!c || !window || !window->handle())
         return;
-    const auto w = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t wmState = atom(c, "WM_STATE");
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 500) {
-        // WM_STATE's first word: 0 Withdrawn, 1 Normal, 3 Iconic.
-        const QByteArray state = property(c, w, wmState, wmState);
-        quint32 value = 0;
-        if (state.size() >= 4)
-            std::memcpy(&value, state.constData(), 4);
-        if (value == 0)
+        if (wmStateOf(c, window) == 0)
             return;
         QThread::msleep(5);
     }
 #else
     Q_UNUSED(window);
+#endif
+}
+
+std::optional<bool> minimizedByManager(QWindow *window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->handle())
+        return std::nullopt;
+    return wmStateOf(c, window) == 3;
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
 #endif
 }
 

@@ -2,6 +2,8 @@
 // The bond of a top-level window to the one it floats above (its transient
 // parent), changed while the window is on view.
 
+#include <optional>
+
 class QWindow;
 
 namespace windowbond {
@@ -14,6 +16,8 @@ namespace windowbond {
 // it when the new map arrives, and then manages it no more. Answers false
 // where the bond cannot change in place (no X11 display, or either window
 // not made yet); the window's transient parent is then left as it was.
+// On a window off the screen it writes the bond at once, which Qt would
+// write only as it shows the window.
 bool rebindInPlace(QWindow *window, QWindow *parent);
 
 // Whether the window manager running follows a bond changed in place. Most
@@ -30,5 +34,13 @@ bool followsBondInPlace();
 // second, without running the event loop; returns at once where there is
 // no X11 display.
 void waitUntilReleased(QWindow *window);
+
+// Whether the window manager has the window minimized now (its WM_STATE
+// says Iconic), asked of the window system: Qt hears of a change only a
+// moment later, and meanwhile takes a window that went down along with the
+// window it floats above for one on view, or one brought back for one
+// still minimized. None where there is no X11 display, or the window has
+// not been made.
+std::optional<bool> minimizedByManager(QWindow *window);
 
 } // namespace windowbond

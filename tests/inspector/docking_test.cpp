@@ -336,6 +336,48 @@ TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
 }
 
+TEST_F(Following, OnlyTheDocumentInFrontComesForwardWhenMoved)
+{
+    // A window manager moves a window when it frames it, and the program
+    // places a new document again once it is framed: a document behind the
+    // one in front that came forward then would cover it, with the palette
+    // and the keys left to the one it covers.
+    struct Raises : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::ZOrderChange;
+            return false;
+        }
+    };
+    mainWin *first = openPicture(QStringLiteral("first.png"), QSize(600, 400));
+    mainWin *second = openPicture(QStringLiteral("second.png"), QSize(600, 400));
+    ASSERT_TRUE(first && second);
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    ASSERT_EQ(application->activeMainWin, second);
+    Raises behind, front;
+    first->installEventFilter(&behind);
+    second->installEventFilter(&front);
+    moveWindow(first, first->pos() + QPoint(30, 20));
+    EXPECT_EQ(behind.count, 0);
+    const QSize content = first->content->size();
+    first->resize(first->size() - QSize(40, 30));
+    QApplication::processEvents();
+    ASSERT_NE(first->content->size(), content);
+    EXPECT_EQ(behind.count, 0);
+    EXPECT_EQ(p->wRef(), second);
+    // The one in front, moved or resized, comes to the front.
+    moveWindow(second, second->pos() + QPoint(30, 20));
+    EXPECT_GE(front.count, 1);
+    front.count = 0;
+    second->resize(second->size() - QSize(40, 30));
+    QApplication::processEvents();
+    EXPECT_GE(front.count, 1);
+    first->removeEventFilter(&behind);
+    second->removeEventFilter(&front);
+}
+
 TEST_F(Following, ThePaletteFloatsAboveTheDocumentInFrontOnly)
 {
     // Window managers keep a window above the one it is a transient of: the

@@ -179,11 +179,16 @@ smoke_inside() {
 }
 
 # The windows the window manager manages, bottom to top (their ids in
-# decimal, as xdotool prints them).
+# decimal, as xdotool prints them), as the X server stacks the frames they
+# lie in: some managers (Fluxbox) keep _NET_CLIENT_LIST_STACKING in another
+# order. The window tree lists each window within its frame, frames top
+# first.
 smoke_stacking() {
-  xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# *//p' | tr ',' '\n' | while read -r w; do
-    [ -n "$w" ] && echo $((w))
-  done
+  local w
+  xwininfo -root -tree 2>/dev/null | awk -v clients="$(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# *//p' | tr -d ',')" '
+    BEGIN { n = split(clients, c, " "); for (i = 1; i <= n; i++) managed[c[i]] = 1 }
+    $1 in managed && !($1 in seen) { seen[$1] = 1; order[++count] = $1 }
+    END { for (i = count; i >= 1; i--) print order[i] }' | while read -r w; do echo $((w)); done
 }
 
 # The active window, in decimal as xdotool prints ids (empty for none).

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Minimize Window under a window manager, with the attributes palette shown:
-# the map goes down and stays down while the palette goes over to the map
-# left in front; the program brings it back by its Ctrl+digit of Window >
-# Maps and by Window > Bring All to Front.
+# Minimize Window under a window manager, with the attributes palette shown,
+# and the window manager's own minimize (as its title-bar button or a task
+# bar does it), also of two maps in a quick burst: each map goes down and
+# stays down while the palette goes over to the map left in front; the
+# program brings it back by its Ctrl+digit of Window > Maps and by Window >
+# Bring All to Front.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -12,16 +14,17 @@ binary=$1
 smoke_begin checkforupdate=false
 smoke_png "$tmp/one.png" 300 200 3060c0
 smoke_png "$tmp/two.png" 340 240 c06030
+smoke_png "$tmp/three.png" 380 280 60c030
 
-"$binary" "$tmp/one.png" "$tmp/two.png" >"$tmp/out.txt" 2>&1 &
+"$binary" "$tmp/one.png" "$tmp/two.png" "$tmp/three.png" >"$tmp/out.txt" 2>&1 &
 pid=$!
 maps=()
-for name in one two; do
+for name in one two three; do
   w=$(smoke_wait_window "^$name\$" 150) || { echo "FAIL: no map $name"; cat "$tmp/out.txt"; exit 1; }
   smoke_wait_frame "$w" >/dev/null || { echo "FAIL: map $name was not framed"; exit 1; }
   maps+=("$w")
 done
-one=${maps[0]} two=${maps[1]}
+one=${maps[0]} two=${maps[1]} three=${maps[2]}
 palette=$(smoke_wait_window 'Attributes$' 100) || { echo "FAIL: no palette"; cat "$tmp/out.txt"; exit 1; }
 smoke_wait_frame "$palette" >/dev/null || { echo "FAIL: the palette was not framed"; exit 1; }
 
@@ -40,10 +43,14 @@ expect_state() {
   echo "FAIL: $what: the state is $(state_of "$win"), not $want"; cat "$tmp/out.txt"; exit 1
 }
 
-# Ctrl+M in the second map: it goes down and stays down, and the palette
-# stays up beside the first one.
+# Ctrl+M in the second map, or the window manager's minimize: it goes down
+# and stays down, and the palette stays up beside the first one.
 minimize_two() {
-  smoke_keys "$two" ctrl+m
+  if [ "${2:-}" = manager ]; then
+    xdotool windowminimize "$two"
+  else
+    smoke_keys "$two" ctrl+m
+  fi
   expect_state "$1: Minimize Window" "$two" Iconic
   sleep 2
   expect_state "$1: a moment after Minimize Window" "$two" Iconic
@@ -55,10 +62,23 @@ minimize_two() {
   [ "$px" -ge $((ox + ow)) ] || { echo "FAIL: $1: the palette $frame is not beside the first map"; exit 1; }
 }
 
+# The window manager minimizes the two maps in front, the third and then the
+# second, in a quick burst: both stay down, with the palette beside the first.
+xdotool windowminimize "$three"
+sleep 0.05
+minimize_two "a burst of the window manager's minimizes" manager
+expect_state "a burst of the window manager's minimizes, the third map" "$three" Iconic
+smoke_keys "$one" ctrl+2
+expect_state "Ctrl+2 after a burst" "$two" Normal
+
 minimize_two "the first time"
 # Ctrl+2 is the second map's entry in Window > Maps.
 smoke_keys "$one" ctrl+2
 expect_state "Ctrl+2" "$two" Normal
+
+minimize_two "the window manager's minimize" manager
+smoke_keys "$one" ctrl+2
+expect_state "Ctrl+2 after the window manager's minimize" "$two" Normal
 
 minimize_two "the second time"
 # F10 opens the File menu; Left goes round to the Window menu, whose second
@@ -72,6 +92,7 @@ sleep 0.3
 xdotool key Return
 expect_state "Bring All to Front" "$two" Normal
 expect_state "Bring All to Front, the first map" "$one" Normal
+expect_state "Bring All to Front, the third map" "$three" Normal
 
 smoke_quit "$one"
 echo "1 passed, 0 failed"
