@@ -336,20 +336,42 @@ TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
 }
 
+// Counts the times a window is raised.
+struct Raises : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
+
+TEST_F(Following, TheDocumentActivatedComesToTheFront)
+{
+    // Some window managers keep a window the program activates under one
+    // mapped or raised before it, with the palette and the keys on the one
+    // hidden: the document activated raises itself.
+    mainWin *first = openPicture(QStringLiteral("first.png"), QSize(600, 400));
+    mainWin *second = openPicture(QStringLiteral("second.png"), QSize(600, 400));
+    ASSERT_TRUE(first && second);
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    Raises raised;
+    first->installEventFilter(&raised);
+    QApplication::setActiveWindow(first);
+    QApplication::processEvents();
+    EXPECT_EQ(application->activeMainWin, first);
+    EXPECT_GE(raised.count, 1);
+    EXPECT_EQ(p->wRef(), first);
+    first->removeEventFilter(&raised);
+}
+
 TEST_F(Following, OnlyTheDocumentInFrontComesForwardWhenMoved)
 {
     // A window manager moves a window when it frames it, and the program
     // places a new document again once it is framed: a document behind the
     // one in front that came forward then would cover it, with the palette
     // and the keys left to the one it covers.
-    struct Raises : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            count += e->type() == QEvent::ZOrderChange;
-            return false;
-        }
-    };
     mainWin *first = openPicture(QStringLiteral("first.png"), QSize(600, 400));
     mainWin *second = openPicture(QStringLiteral("second.png"), QSize(600, 400));
     ASSERT_TRUE(first && second);
