@@ -46,10 +46,6 @@ void mainWin::attrHideShow(bool visible)
 
 void mainWin::paletteFollowActivation()
 {
-    // The document just activated is the one in front: it comes up itself,
-    // as some window managers (KWin) keep a window activated by the program
-    // under one that was mapped or raised before it.
-    raise();
     attrWin *p = app().attributes;
     if (!p)
         return;

@@ -346,24 +346,47 @@ struct Raises : QObject {
     }
 };
 
-TEST_F(Following, TheDocumentActivatedComesToTheFront)
+TEST_F(Following, ANewDocumentComesToTheFrontWhenFirstActivated)
 {
-    // Some window managers keep a window the program activates under one
-    // mapped or raised before it, with the palette and the keys on the one
-    // hidden: the document activated raises itself.
+    // Some window managers keep a document that opened along with others
+    // under those mapped before it, with the palette and the keys on the one
+    // hidden: a new document raises itself when first activated, and only
+    // then, as raising at every activation passes the focus round among
+    // documents under others.
     mainWin *first = openPicture(QStringLiteral("first.png"), QSize(600, 400));
+    ASSERT_TRUE(first);
+    Raises raisedFirst;
+    first->installEventFilter(&raisedFirst);
+    Raises raisedNew;
+    struct Watch : QObject {
+        Raises *into;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<mainWin *>(o))
+                o->installEventFilter(into);
+            return false;
+        }
+    } watch;
+    watch.into = &raisedNew;
+    qApp->installEventFilter(&watch);
     mainWin *second = openPicture(QStringLiteral("second.png"), QSize(600, 400));
-    ASSERT_TRUE(first && second);
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(second);
     QApplication::setActiveWindow(second);
     QApplication::processEvents();
-    Raises raised;
-    first->installEventFilter(&raised);
+    ASSERT_EQ(application->activeMainWin, second);
+    EXPECT_GE(raisedNew.count, 1);
+    EXPECT_EQ(p->wRef(), second);
+    // Activated again, the first document is left where the window
+    // manager stacks it.
+    raisedFirst.count = 0;
     QApplication::setActiveWindow(first);
     QApplication::processEvents();
     EXPECT_EQ(application->activeMainWin, first);
-    EXPECT_GE(raised.count, 1);
+    EXPECT_EQ(raisedFirst.count, 0);
     EXPECT_EQ(p->wRef(), first);
-    first->removeEventFilter(&raised);
+    first->removeEventFilter(&raisedFirst);
+    second->removeEventFilter(&raisedNew);
 }
 
 TEST_F(Following, OnlyTheDocumentInFrontComesForwardWhenMoved)
