@@ -810,6 +810,16 @@ void mainWin::Event_Activate()
     if (app().activeMainWin == this)
         return;
     if (isVisible() && !app().inWork) {
+        // A new document comes up itself the first time it is activated:
+        // some window managers (KWin) keep one that opened with others under
+        // those mapped before it, while it has the palette and the keys.
+        // Only the first time: raised at every activation, documents opened
+        // together pass the focus round among themselves under others
+        // (xfwm4), which give it to a window that asks to be raised.
+        if (!m_cameUp) {
+            m_cameUp = true;
+            raise();
+        }
         paletteFollowActivation();
         if (MenuItem *maps = mapsMenu())
             for (int i = 0; i < maps->count(); ++i)

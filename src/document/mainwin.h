@@ -286,5 +286,6 @@ private:
     MapDocument m;
     QString m_title;
     bool m_closed = false;
+    bool m_cameUp = false;   // raised at its first activation
     QList<canvasdraw::LiveMark> m_liveMarks;   // what the live layer showed at the last change
 };

@@ -336,20 +336,65 @@ TEST_F(Following, ThePaletteFollowsTheDocumentThatComesForward)
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Default Attributes"));
 }
 
+// Counts the times a window is raised.
+struct Raises : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
+
+TEST_F(Following, ANewDocumentComesToTheFrontWhenFirstActivated)
+{
+    // Some window managers keep a document that opened along with others
+    // under those mapped before it, with the palette and the keys on the one
+    // hidden: a new document raises itself when first activated, and only
+    // then, as raising at every activation passes the focus round among
+    // documents under others.
+    mainWin *first = openPicture(QStringLiteral("first.png"), QSize(600, 400));
+    ASSERT_TRUE(first);
+    Raises raisedFirst;
+    first->installEventFilter(&raisedFirst);
+    Raises raisedNew;
+    struct Watch : QObject {
+        Raises *into;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<mainWin *>(o))
+                o->installEventFilter(into);
+            return false;
+        }
+    } watch;
+    watch.into = &raisedNew;
+    qApp->installEventFilter(&watch);
+    mainWin *second = openPicture(QStringLiteral("second.png"), QSize(600, 400));
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(second);
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    ASSERT_EQ(application->activeMainWin, second);
+    EXPECT_GE(raisedNew.count, 1);
+    EXPECT_EQ(p->wRef(), second);
+    // Activated again, the first document is left where the window
+    // manager stacks it.
+    raisedFirst.count = 0;
+    QApplication::setActiveWindow(first);
+    QApplication::processEvents();
+    EXPECT_EQ(application->activeMainWin, first);
+    EXPECT_EQ(raisedFirst.count, 0);
+    EXPECT_EQ(p->wRef(), first);
+    first->removeEventFilter(&raisedFirst);
+    second->removeEventFilter(&raisedNew);
+}
+
 TEST_F(Following, OnlyTheDocumentInFrontComesForwardWhenMoved)
 {
     // A window manager moves a window when it frames it, and the program
     // places a new document again once it is framed: a document behind the
     // one in front that came forward then would cover it, with the palette
     // and the keys left to the one it covers.
-    struct Raises : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            count += e->type() == QEvent::ZOrderChange;
-            return false;
-        }
-    };
     mainWin *first = openPicture(QStringLiteral("first.png"), QSize(600, 400));
     mainWin *second = openPicture(QStringLiteral("second.png"), QSize(600, 400));
     ASSERT_TRUE(first && second);
