@@ -20,11 +20,23 @@ mkdir -p "$tmp/site"
 
 smoke_png "$tmp/site/pic.png" 200 150 808080
 
+# Saves the map of page in window win, answers the compare-code sheet and
+# quits; the map written must match code (a regular expression over its
+# bytes).
+save_and_quit() {
+  local name=$1 win=$2 code=$3 sheet
+  smoke_keys "$win" ctrl+s
+  sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
+  smoke_keys "$sheet" Return
+  smoke_expect_saved_map "$tmp/site/$name.html" "$tmp/before.html" "$code"
+  smoke_quit "$win"
+}
+
 # Opens the map of page (its name without ".html"), nudges it there and
 # back, saves, answers the compare-code sheet and quits; the map written
 # must match code (a regular expression over its bytes).
 save_nudged() {
-  local name=$1 code=$2 win sheet
+  local name=$1 code=$2 win
   cp "$tmp/site/$name.html" "$tmp/before.html"
   "$binary" "$tmp/site/$name.html" >"$tmp/out.txt" 2>&1 &
   pid=$!
@@ -35,12 +47,7 @@ save_nudged() {
 
   smoke_keys "$win" ctrl+a Right Left
   sleep 0.3
-  smoke_keys "$win" ctrl+s
-  sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-  smoke_keys "$sheet" Return
-
-  smoke_expect_saved_map "$tmp/site/$name.html" "$tmp/before.html" "$code"
-  smoke_quit "$win"
+  save_and_quit "$name" "$win" "$code"
 }
 
 # "grüße.html" and "€" in UTF-8 bytes, and no charset named anywhere.
@@ -58,7 +65,7 @@ save_nudged cyrillic \
 # its ALT, the palette's last row, saves and quits; the map written must
 # match code.
 type_and_save() {
-  local name=$1 text=$2 code=$3 win palette sheet
+  local name=$1 text=$2 code=$3 win palette
   cp "$tmp/site/$name.html" "$tmp/before.html"
   "$binary" "$tmp/site/$name.html" >"$tmp/out.txt" 2>&1 &
   pid=$!
@@ -82,12 +89,7 @@ type_and_save() {
   xdotool type --window "$palette" --delay 50 "$text"
   sleep 0.3
 
-  smoke_keys "$win" ctrl+s
-  sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-  smoke_keys "$sheet" Return
-
-  smoke_expect_saved_map "$tmp/site/$name.html" "$tmp/before.html" "$code"
-  smoke_quit "$win"
+  save_and_quit "$name" "$win" "$code"
 }
 
 # A French keyboard has "é" on a key of its own: typed, it needs no key
