@@ -412,6 +412,11 @@ void mainWin::imageLayer_MouseMove(int x, int y)
 
 // ---- Opening
 
+namespace {
+// How many documents have been put on the screen; each knows its turn.
+quint64 lastOpened = 0;
+} // namespace
+
 void mainWin::finalOpen()
 {
     const bool wasVisible = isVisible();
@@ -454,6 +459,7 @@ void mainWin::finalOpen()
         native->setFramePosition(pos());
     }
     const QMargins estimated = frameMargins();
+    m_openedAs = ++lastOpened;
     show();
     // Until the window manager has framed the new window, its frame was
     // taken from another window's, or guessed when none was framed yet
@@ -810,15 +816,18 @@ void mainWin::Event_Activate()
     if (app().activeMainWin == this)
         return;
     if (isVisible() && !app().inWork) {
-        // A new document comes up itself the first time it is activated:
-        // some window managers (KWin) keep one that opened with others under
-        // those mapped before it, while it has the palette and the keys.
-        // Only the first time: raised at every activation, documents opened
-        // together pass the focus round among themselves under others
-        // (xfwm4), which give it to a window that asks to be raised.
+        // The document opened last comes up itself the first time it is
+        // activated: some window managers (KWin) keep one that opened along
+        // with others under those mapped before it, while it has the
+        // palette and the keys. Only then: raised at every activation,
+        // documents opened together pass the focus round among themselves
+        // under others (xfwm4), which give it to a window that asks to be
+        // raised, and an older one activated late would come over the
+        // newest (Fluxbox).
         if (!m_cameUp) {
             m_cameUp = true;
-            raise();
+            if (m_openedAs == lastOpened)
+                raise();
         }
         paletteFollowActivation();
         if (MenuItem *maps = mapsMenu())

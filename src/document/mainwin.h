@@ -286,6 +286,7 @@ private:
     MapDocument m;
     QString m_title;
     bool m_closed = false;
-    bool m_cameUp = false;   // raised at its first activation
+    bool m_cameUp = false;   // activated once already
+    quint64 m_openedAs = 0;  // its turn among the documents put on the screen
     QList<canvasdraw::LiveMark> m_liveMarks;   // what the live layer showed at the last change
 };

@@ -389,6 +389,23 @@ TEST_F(Following, ANewDocumentComesToTheFrontWhenFirstActivated)
     second->removeEventFilter(&raisedNew);
 }
 
+TEST_F(Following, AnOlderDocumentActivatedLateStaysUnderTheNewest)
+{
+    // Documents handed over together open before the window manager
+    // activates any: one opened before the newest, activated for the first
+    // time after it was shown, does not come over it.
+    mainWin *older = openDocument(*application, writePicture(QStringLiteral("older.png")));
+    mainWin *newest = openDocument(*application, writePicture(QStringLiteral("newest.png")));
+    ASSERT_TRUE(older && newest);
+    Raises raisedOlder;
+    older->installEventFilter(&raisedOlder);
+    QApplication::setActiveWindow(older);
+    QApplication::processEvents();
+    ASSERT_EQ(application->activeMainWin, older);
+    EXPECT_EQ(raisedOlder.count, 0);
+    older->removeEventFilter(&raisedOlder);
+}
+
 TEST_F(Following, OnlyTheDocumentInFrontComesForwardWhenMoved)
 {
     // A window manager moves a window when it frames it, and the program

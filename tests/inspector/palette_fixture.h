@@ -44,14 +44,20 @@ protected:
         application.reset();
     }
 
-    // A new document window for a picture, as the system would hand it over.
-    mainWin *openPicture(const QString &name, QSize size = QSize(200, 100))
+    // Writes a picture into the test's folder; answers its path.
+    QString writePicture(const QString &name, QSize size = QSize(200, 100))
     {
         QImage img(size, QImage::Format_RGB32);
         img.fill(Qt::darkGreen);
         const QString path = dir.filePath(name);
         EXPECT_TRUE(img.save(path, "PNG"));
-        mainWin *w = openDocument(*application, path);
+        return path;
+    }
+
+    // A new document window for a picture, as the system would hand it over.
+    mainWin *openPicture(const QString &name, QSize size = QSize(200, 100))
+    {
+        mainWin *w = openDocument(*application, writePicture(name, size));
         // The new window's activation, which the platform reports later.
         QApplication::processEvents();
         return w;
