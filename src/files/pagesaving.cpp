@@ -405,12 +405,12 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         seams::alert(fileAlerts::cantOpen(target.codeSrc, found.status), seams::AlertIcon::Note, parent);
         return false;
     }
-    // Names match by the characters they stand for, as browsers match
-    // them: a map named "&#22320;&#22259;" in a page whose charset lacks
-    // those letters is the map "地図".
-    const QString name = htmlModule::decodeReferences(doc.mapName);
+    // Names match by the characters they stand for, exactly, as browsers
+    // match them: a map named "&#22320;&#22259;" in a page whose charset
+    // lacks those letters is the map "地図".
+    const QString name = htmlModule::decodeAttributeValue(doc.mapName);
     for (const CaseDict &map : found.maps) {
-        if (htmlModule::decodeReferences(map.value(QStringLiteral("name"))) != name)
+        if (htmlModule::decodeAttributeValue(map.value(QStringLiteral("name"))) != name)
             continue;
         replaceIntoWin question(doc, parent);
         question.init(doc.mapName);

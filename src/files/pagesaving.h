@@ -42,8 +42,8 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
             QWidget *parent);
 
 // File > Save Into: asks for a page; replaces its first map named exactly
-// like the document's map (the same characters, once character references
-// are decoded), after asking, or else inserts the map after its last BODY
+// like the document's map (the same characters, letter case included, once
+// character references are decoded as HTML decodes them), after asking, or else inserts the map after its last BODY
 // start tag. True when the page was written; the document then
 // belongs to that page.
 bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent);

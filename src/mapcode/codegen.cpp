@@ -157,7 +157,15 @@ private:
             return true;
         }
         // The quote character; a value with a double quote may need the
-        // apostrophe, or its double quotes turned into apostrophes.
+        // apostrophe, or its double quotes turned into apostrophes. A name
+        // is written as the page had it (see appendName).
+        if (htmlModule::keepsValueAsWritten(key)) {
+            out += u' ';
+            m_style.appendAttrName(out, key);
+            out += u'=';
+            appendName(out, value);
+            return true;
+        }
         QString v = value;
         QChar quote = u'"';
         if (v.contains(u'"')) {
@@ -173,6 +181,30 @@ private:
         out += v;
         out += quote;
         return true;
+    }
+
+    // A name in quotes: a name read from a page is kept as written and may
+    // hold any character. In double quotes, or in apostrophes when it holds
+    // a double quote; a name that holds both has its double quotes written
+    // as "&quot;", which reads as the same name.
+    static void appendName(QString &out, const QString &name, QStringView prefix = {})
+    {
+        QChar quote = u'"';
+        QString quoted;
+        const QString *v = &name;
+        if (name.contains(u'"')) {
+            if (!name.contains(u'\'')) {
+                quote = u'\'';
+            } else {
+                quoted = name;
+                quoted.replace(u'"', QStringLiteral("&quot;"));
+                v = &quoted;
+            }
+        }
+        out += quote;
+        out += prefix;
+        out += *v;
+        out += quote;
     }
 
     // A value-less attribute: the bare name, or in XHTML the name as its
@@ -201,11 +233,11 @@ private:
         if (includeMapTags) {
             out += cc(QStringLiteral("<MAP "), TagText);
             out += cc(QStringLiteral("NAME="), AttrName);
-            out += qm + name + qm;
+            appendName(out, name);
             if (m_style.xhtml) {
                 out += u' ';
                 out += cc(QStringLiteral("id="), AttrName);
-                out += qm + name + qm;
+                appendName(out, name);
             }
             out += m_doc.mapCode;
             out += u'>';
@@ -332,7 +364,7 @@ private:
         out += qm + QString::number(m_doc.imageH) + qm;
         out += u' ';
         out += cc(QStringLiteral("USEMAP="), AttrName);
-        out += qm + u'#' + name + qm;
+        appendName(out, name, u"#");
         if (m_style.xhtml) {
             out += QStringLiteral(" />");
         } else {

@@ -5,7 +5,6 @@
 #include "htmltext.h"
 
 #include <array>
-#include <utility>
 
 namespace htmlModule {
 
@@ -248,19 +247,6 @@ bool referenceAt(const QString &text, qsizetype amp, QString &replacement, qsize
 QString decodeReferences(const QString &text)
 {
     return replaceReferences(text, referenceAt);
-}
-
-qsizetype referenceLength(const QString &text, qsizetype at, QString *character)
-{
-    if (at < 0 || at >= text.size() || text.at(at) != u'&')
-        return 0;
-    QString replacement;
-    qsizetype end = 0;
-    if (!referenceAt(text, at, replacement, end))
-        return 0;
-    if (character)
-        *character = std::move(replacement);
-    return end - at;
 }
 
 QString convertEntities(const QString &text, const QString &direction)

@@ -4,6 +4,8 @@
 #include "platform/casekey.h"
 #include "platform/seams.h"
 
+#include <utility>
+
 namespace htmlModule {
 
 QString qm()
@@ -80,32 +82,48 @@ bool isBeyondAscii(QChar c)
     return c.unicode() >= 0x80;
 }
 
-// The length of the character reference at value[at] when it stands for a
-// character beyond ASCII ("&Uuml;", "&#22320;"), as the code is written
-// where the page's charset lacks the character; 0 for anything else.
-qsizetype referenceBeyondAscii(const QString &value, qsizetype at)
+// Whether the token rule keeps c, at the start of the name when first.
+bool keptInName(QChar c, bool first)
 {
-    QString character;
-    const qsizetype n = referenceLength(value, at, &character);
-    return n > 0 && isBeyondAscii(character.at(0)) ? n : 0;
+    return isBeyondAscii(c) || (first ? isAsciiLetter(c) : isTokenChar(c));
 }
 
 // A name token: an ASCII letter first, then ASCII letters, digits and
-// "-_:." only; every character beyond ASCII, and every reference to one, is
-// kept as written wherever it stands, the first place included.
+// "-_:." only; every character beyond ASCII is kept as written wherever it
+// stands, the first place included. A character reference is kept or
+// dropped whole, by the characters it stands for ("&#98;" is a "b", kept;
+// "&amp;" an "&", dropped), never torn into its letters and digits; one
+// written without its ";" gets it, so that it reads the same whatever
+// comes to follow it.
 QString nameToken(const QString &value)
 {
     QString out;
     out.reserve(value.size());
+    QString character;
     for (qsizetype i = 0; i < value.size();) {
         const QChar c = value.at(i);
-        if (isBeyondAscii(c) || (out.isEmpty() ? isAsciiLetter(c) : isTokenChar(c))) {
-            out.append(c);
-            ++i;
-        } else if (const qsizetype n = c == u'&' ? referenceBeyondAscii(value, i) : 0) {
-            out.append(QStringView(value).mid(i, n));
+        if (c == u'&') {
+            character.resize(0);
+            const qsizetype n = attributeReferenceLength(value, i, &character);
+            if (n == 0) {
+                ++i;
+                continue;
+            }
+            bool kept = true;
+            bool first = out.isEmpty();
+            for (QChar ch : std::as_const(character)) {
+                kept = kept && keptInName(ch, first);
+                first = false;
+            }
+            if (kept) {
+                out.append(QStringView(value).mid(i, n));
+                if (value.at(i + n - 1) != u';')
+                    out.append(u';');
+            }
             i += n;
         } else {
+            if (keptInName(c, out.isEmpty()))
+                out.append(c);
             ++i;
         }
     }
@@ -152,6 +170,21 @@ QString trimHtml(const QString &value, const QString &attr)
         return v;
     }
     return v;
+}
+
+bool keepsValueAsWritten(QStringView attr)
+{
+    return casekey::same(attr, QLatin1String("NAME")) || casekey::same(attr, QLatin1String("ID"))
+           || casekey::same(attr, QLatin1String("TARGET")) || casekey::same(attr, QLatin1String("USEMAP"));
+}
+
+QString trimPageValue(const QString &value, const QString &attr)
+{
+    if (!keepsValueAsWritten(attr))
+        return trimHtml(value, attr);
+    if (value == tab())
+        return QStringLiteral("&#9;");
+    return value;
 }
 
 QString getNestingChar(QString &value, bool reportConflict)

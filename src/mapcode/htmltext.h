@@ -20,9 +20,23 @@ QString tab();
 // TABINDEX keeps digits, ACCESSKEY its first character, NAME, ID and TARGET
 // (other than "_blank", "_self", "_parent", "_top") become a name token:
 // of their ASCII characters only letters, digits and "-_:." stay, and a
-// letter comes first; every character beyond ASCII stays as written, as
-// does a character reference that stands for one ("&Uuml;", "&#22320;").
+// letter comes first; every character beyond ASCII stays as written. A
+// character reference stays whole or goes whole, by what it stands for
+// ("&Uuml;", "&#22320;" and "&#98;" stay, "&amp;" and "&#32;" go); one
+// without its ";" gets it. This is the cleaning of what the user types;
+// values read from a page are cleaned by trimPageValue.
 QString trimHtml(const QString &value, const QString &attr);
+
+// Cleans one attribute value read from a page or from pasted code, for
+// the attribute attr (any letter case): the names that the page's IMG, its
+// style sheets and its scripts look for, the values of NAME, ID, TARGET and
+// USEMAP, are kept as written, but for a lone TAB, which would read as a
+// value-less attribute and is kept as "&#9;"; any other value is cleaned
+// as trimHtml cleans it.
+QString trimPageValue(const QString &value, const QString &attr);
+
+// Whether trimPageValue keeps the values of attr as written.
+bool keepsValueAsWritten(QStringView attr);
 
 // The quote character to write around value: the double quote unless value
 // holds one, else the apostrophe unless it holds one too. With both:
@@ -49,9 +63,19 @@ QString convertEntities(const QString &text, const QString &direction);
 // anything else stay as written.
 QString decodeReferences(const QString &text);
 
-// The length of the character reference that starts at text[at], as
-// decodeReferences reads one, with the character it stands for in
+// The length of the character reference that starts at text[at], read as
+// decodeAttributeValue reads one, with what it stands for appended to
 // character when that is given; 0 when none starts there.
-qsizetype referenceLength(const QString &text, qsizetype at, QString *character = nullptr);
+qsizetype attributeReferenceLength(QStringView text, qsizetype at, QString *character = nullptr);
+
+// The text that an attribute value written in a page means to a browser:
+// its character references decoded as HTML decodes them in an attribute.
+// Every named reference of HTML counts, a legacy one such as "&Auml" also
+// without its ";" unless a letter, a digit or "=" follows; a numeric one
+// counts without its ";" too, and stands for U+FFFD when it names zero, a
+// surrogate or a number past U+10FFFF, and for the letter of windows-1252
+// when it names 0x80 to 0x9F ("&#150;" is "–"). Names that a USEMAP
+// and a map give are matched in this form.
+QString decodeAttributeValue(const QString &value);
 
 } // namespace htmlModule

@@ -84,24 +84,35 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
-// A map's name, or the name a USEMAP gives after its "#", as browsers
-// match them: with its character references decoded, so that
-// "#&Uuml;bersicht" finds the map "Übersicht". Most names hold none and
-// are taken as they stand; a decoded one is made in scratch.
+// A map's name as browsers match it: with its character references
+// decoded as HTML decodes them, so that "&Uuml;bersicht" is the name
+// "Übersicht" and "a&#150;b" is "a–b". Most names hold none and are taken
+// as they stand; a decoded one is made in scratch.
 QStringView matchedName(QStringView name, QString &scratch)
 {
     if (!name.contains(u'&'))
         return name;
-    scratch = decodeReferences(name.toString());
+    scratch = decodeAttributeValue(name.toString());
     return scratch;
 }
 
+// The name a USEMAP gives, as browsers read it: its value decoded, then
+// what follows the first "#", exactly. A null view when the value holds no
+// "#" (no map is named then).
+QStringView usemapName(const QString &use, QString &scratch)
+{
+    const QStringView value = matchedName(use, scratch);
+    const qsizetype hash = value.indexOf(u'#');
+    return hash < 0 ? QStringView() : value.mid(hash + 1);
+}
+
 // The IMG tags that may give a map its picture. A map's record takes the
-// first IMG whose USEMAP is "#" and the map's name, so only the
-// first IMG of each such USEMAP is kept, under the rest of it: the key in a
-// buffer of the table, the texts the record takes in the records' block.
-// The index grows as they come, so a map finds an IMG that came before it
-// while that is still fresh in the cache.
+// first IMG whose USEMAP names the map (usemapName equal to the map's ID or
+// NAME, as matchedName gives them), so only the first IMG of each such
+// name is kept, under that name: the key in a buffer of the table, the
+// texts the record takes in the records' block. The index grows as they
+// come, so a map finds an IMG that came before it while that is still
+// fresh in the cache.
 class ImgTable {
 public:
     void clear()
@@ -264,6 +275,7 @@ public:
         m_data->text.truncate(0);
         m_imgs.clear();
         m_later.clear();
+        m_laterOther.clear();
         m_inside = false;
     }
 
@@ -272,9 +284,9 @@ public:
         GrowBuffer &text = m_data->text;
         if (t.nameIs(QLatin1String("IMG"))) {
             const QString *use = t.find(u"USEMAP");
-            const QStringView key = use ? matchedName(QStringView(*use).mid(1), m_key) : QStringView();
-            // A USEMAP too long to keep names no map.
-            if (use && use->startsWith(u'#') && m_imgs.find(key) < 0 && !t.valueCut(u"USEMAP")) {
+            const QStringView key = use ? usemapName(*use, m_key) : QStringView();
+            // A USEMAP too long to keep names no map, nor does an empty name.
+            if (!key.isEmpty() && m_imgs.find(key) < 0 && !t.valueCut(u"USEMAP")) {
                 const uint64_t at = text.size();
                 const QString *src = t.find(u"SRC");
                 const QString *height = t.find(u"HEIGHT");
@@ -291,15 +303,19 @@ public:
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
             m_start = t.start;
-            // ID wins over NAME.
-            const QString *name = t.find(u"ID");
-            if (!name)
-                name = t.find(u"NAME");
+            // ID wins over NAME. A map that has both is also the one that
+            // an IMG names by its NAME, as browsers find maps.
+            const QString *id = t.find(u"ID");
+            const QString *name = id ? id : t.find(u"NAME");
             m_hasName = name != nullptr;
             // Copied, so that the scan's buffer for it stays free.
             m_name.resize(0);
             if (name)
                 m_name.append(QStringView(*name));
+            const QString *other = id ? t.find(u"NAME") : nullptr;
+            m_hasOther = other && *other != *id;
+            if (m_hasOther)
+                m_other = *other;
             m_mapcode.resize(0);
             appendAttributeText(m_mapcode, t.attrs, true);
             m_code.resize(0);
@@ -311,9 +327,12 @@ public:
             m_cut = m_cut || t.isCut();
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             // The IMG, when it came before the map; else looked for at the end.
-            const MapRecords::Data::Map m{m_start, t.stop, text.size(), m_imgs.find(matchedName(m_name, m_key))};
-            if (m.img < 0)
+            const MapRecords::Data::Map m{m_start, t.stop, text.size(), pictureOf(m_name, m_hasOther)};
+            if (m.img < 0) {
                 m_later.push_back(m_data->count());
+                if (m_hasOther)
+                    m_laterOther.emplace_back(m_data->count(), m_other);
+            }
             text.putText(m_hasName ? QStringView(m_name) : QStringView(), !m_hasName);
             // An empty mapcode or code has always been a null text.
             text.putText(m_mapcode, m_mapcode.isEmpty());
@@ -334,9 +353,13 @@ public:
         d.lang = header.value(u"ztr lang");
         d.undeclared = header.value(u"ztr undeclared");
         QString scratch;
+        auto other = m_laterOther.cbegin();
         for (const qsizetype i : m_later) {
             MapRecords::Data::Map m = d.map(i);
-            m.img = m_imgs.find(matchedName(d.text.textView(m.texts, scratch), m_key));
+            const bool hasOther = other != m_laterOther.cend() && other->first == i;
+            if (hasOther)
+                m_other = (other++)->second;
+            m.img = pictureOf(d.text.textView(m.texts, scratch), hasOther);
             std::memcpy(d.maps.data() + size_t(i) * sizeof m, &m, sizeof m);
         }
         MapRecords r;
@@ -345,6 +368,18 @@ public:
     }
 
 private:
+    // The texts of the first IMG that names the map, by name or, when
+    // hasOther, by m_other; -1 when none does (yet).
+    int64_t pictureOf(QStringView name, bool hasOther)
+    {
+        const int64_t img = m_imgs.find(matchedName(name, m_key));
+        if (!hasOther)
+            return img;
+        // Of two, the one that came first: texts lie in page order.
+        const int64_t byOther = m_imgs.find(matchedName(m_other, m_key));
+        return img < 0 || (byOther >= 0 && byOther < img) ? byOther : img;
+    }
+
     void putCutMark(bool cut)
     {
         m_data->text.putText(cut ? QStringView(u"1") : QStringView(), !cut);
@@ -353,12 +388,16 @@ private:
     std::shared_ptr<MapRecords::Data> m_data;
     ImgTable m_imgs;
     std::vector<qsizetype> m_later;  // the maps whose IMG may come after them
+    // Those of them that have a NAME besides their ID, with the NAME.
+    std::vector<std::pair<qsizetype, QString>> m_laterOther;
     // The map whose </MAP> is still to come.
     bool m_inside = false;
     qint64 m_start = 0;
     bool m_hasName = false;
     bool m_cut = false;
+    bool m_hasOther = false;  // a NAME besides the ID, in m_other
     QString m_name;
+    QString m_other;
     QString m_key;  // a name with its references decoded
     QString m_mapcode;
     QString m_code;

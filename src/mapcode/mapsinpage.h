@@ -23,6 +23,10 @@ namespace htmlModule {
 // map's MAP or AREA tags lost one, so that its code is not all there;
 // "srcCut" when its picture's SRC did, whose "src" is then only the head of
 // the address. (An IMG whose USEMAP is too long to keep names no map.)
+// A map's picture is that of the first IMG whose USEMAP names it as
+// browsers read names: the text after the USEMAP's first "#" equal to the
+// map's ID or NAME, exactly, once the character references of both are
+// decoded as HTML decodes them (decodeAttributeValue).
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and

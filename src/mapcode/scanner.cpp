@@ -92,27 +92,10 @@ inline bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Whether p[0..n) is a name token as trimHtml makes them: an ASCII letter
-// or a character beyond ASCII first, then those, digits and "-_:." only.
-// (A reference to a character beyond ASCII, which trimHtml keeps too, is
-// left to trimHtml.)
-bool isNameToken(const char16_t *p, qsizetype n)
-{
-    if (n == 0 || !(isAsciiLetter(p[0]) || p[0] >= 0x80))
-        return false;
-    for (qsizetype i = 1; i < n; ++i) {
-        const char16_t c = p[i];
-        if (!(isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
-              || c == u':' || c == u'.' || c >= 0x80))
-            return false;
-    }
-    return true;
-}
-
-// Whether trimHtml(value, attr) would give value itself: no white space to
-// change, no pair of quote kinds, and no attribute rule that would change it.
-// Most values of a page are like that, and skipping the cleaning for them
-// keeps the scan fast.
+// Whether trimPageValue(value, attr) would give value itself: a name kept
+// as written, or no white space to change, no pair of quote kinds, and no
+// attribute rule that would change it. Most values of a page are like that,
+// and skipping the cleaning for them keeps the scan fast.
 // plain: the value is known to hold only the bytes 0x28..0x7F, none of
 // which the cleaning changes.
 bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
@@ -122,7 +105,7 @@ bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
     switch (attr.size()) {
     case 2: special = "ID"; break;
     case 4: special = "NAME"; break;
-    case 6: special = "TARGET"; break;
+    case 6: special = (attr.front() == u'U' || attr.front() == u'u') ? "USEMAP" : "TARGET"; break;
     case 8: special = "TABINDEX"; break;
     case 9: special = "ACCESSKEY"; break;
     default: break;
@@ -131,9 +114,9 @@ bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
     const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
     if (special && nameEquals(reinterpret_cast<const char16_t *>(attr.constData()),
                               int(attr.size()), special)) {
-        // NAME, ID and TARGET keep a value that is a name token already;
-        // the other rules always run.
-        return attr.size() <= 6 && isNameToken(p, n);
+        // NAME, ID, TARGET and USEMAP are kept as written, but for a lone
+        // TAB; the other rules always run.
+        return attr.size() <= 6 && !(n == 1 && p[0] == u'\t');
     }
     if (plain)
         return true;
@@ -1283,7 +1266,7 @@ void Engine::storeAttribute(bool valueless)
         }
         const QString &name = keyClean ? key : written;
         if (!m_rawValues && !alreadyClean(value, name, plain))
-            value = trimHtml(value, name);
+            value = trimPageValue(value, name);
         if (cut) [[unlikely]]
             value += QChar(u'\u2026');
     }

@@ -250,9 +250,10 @@ TEST_F(OpenPage, CharsetsAndXhtml)
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
 }
 
-// Maps named in the page's own letters: Select Map lists their names, and
-// the map chosen is the document under its name, with the picture its IMG
-// names, found without asking.
+// Maps named in the page's own letters, or as no cleaning rule would name
+// them: Select Map lists their names as written, and the map chosen is the
+// document under its name, with the picture its IMG names, found without
+// asking.
 TEST_F(OpenPage, MapsNamedInThePagesOwnLettersAreListedAndFindTheirPictures)
 {
     const struct {
@@ -262,6 +263,9 @@ TEST_F(OpenPage, MapsNamedInThePagesOwnLettersAreListedAndFindTheirPictures)
         {"windows-1252", {"\u00dcbersicht", "\u00c4rzte"}},
         {"shift_jis", {"\u5730\u56f3", "\u6848\u5185"}},
         {"windows-1251", {"\u043a\u0430\u0440\u0442\u0430", "\u0441\u0445\u0435\u043c\u0430"}},
+        // Names that no cleaning rule made, kept as the page writes them.
+        {"utf-8", {"2nd map", "a}b"}},
+        {"utf-8", {"_nav", "m "}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.charset);

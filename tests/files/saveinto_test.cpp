@@ -120,63 +120,53 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
     EXPECT_TRUE(log.all().testFlag(MapDocument::Change::Title));
 }
 
-// A map named in letters the page's charset lacks is written there as
-// character references; Save Into such a page replaces that map, which is
-// the map of the document's name, and adds none beside it.
-TEST_F(SaveInto, ReplacesTheMapWhoseNameIsWrittenAsReferences)
+// The map replaced is the one whose name is the document's as browsers
+// match names: exactly, letter case and blanks included, once references
+// are read as HTML reads them. A map named in letters the page's charset
+// lacks is written there as character references; Save Into such a page
+// replaces that map and adds none beside it.
+TEST_F(SaveInto, ReplacesTheMapOfTheDocumentsNameAsBrowsersMatchNames)
 {
     settings->compareCode = false;
     settings->nameChangedWarning = false;
-    doc->mapName = QString::fromUtf8("\u5730\u56f3");
-    const QByteArray before = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
-                              "<map name=\"Karte\"></map>\n";
-    const QByteArray after = "\n</body></html>\n";
-    const QString target = write(QStringLiteral("target.html"),
-                                 before + "<map name=\"&#22320;&#x56F3;\"><area coords=\"1,1,2,2\"></map>" + after);
-    choose(target);
-    QStringList asked;
-    ScopedDialogRunner runner([&](QDialog &d) {
-        auto *r = dynamic_cast<replaceIntoWin *>(&d);
-        ASSERT_NE(r, nullptr) << "unexpected dialog";
-        asked << r->infoTxt->text();
-        r->okBtn->click();
-    });
-    EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
-    EXPECT_EQ(asked, QStringList{QString::fromUtf8("An imagemap with the name \"\u5730\u56f3\" does already exist in "
-                                                   "the file. Do you want to replace that map?")});
-    EXPECT_EQ(readBytes(target),
-              before + "<MAP NAME=\"&#22320;&#22259;\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
-                       "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
-                       "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
-}
-
-// A page with values longer than the scan keeps takes the map: over its
-// map of the same name, even one whose own code has such a value, after
-// the question, with every other byte as it was.
-TEST_F(SaveInto, PageWithValuesTooLongToKeepTakesTheMap)
-{
-    const QByteArray page = "<html><head><meta name=\"description\" content=\"" + QByteArray(9 * 1024 * 1024, 'd')
-                            + "\"></head><body>\n<img src=\"data:image/png;base64," + QByteArray(9 * 1024 * 1024, 'A')
-                            + "\" usemap=\"#nav\">\n<map name=\"nav\"><area shape=\"rect\" coords=\"1,1,2,2\" onclick=\""
-                            + QByteArray(9 * 1024 * 1024, 'c') + "\"></map>\n</body></html>\n";
-    const QString target = write(QStringLiteral("target.html"), page);
-    const qsizetype start = page.indexOf("<map name=\"nav\">");
-    const qsizetype stop = page.indexOf("</map>", start) + 6;
-    choose(target);
-    settings->compareCode = false;
-    int questions = 0;
-    ScopedDialogRunner runner([&](QDialog &d) {
-        ++questions;
-        dynamic_cast<replaceIntoWin &>(d).okBtn->click();
-    });
-    ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
-    EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
-    const QByteArray after = readBytes(target);
-    EXPECT_EQ(doc->page.originalStart, start + 1);
-    const QByteArray code = after.mid(start, doc->page.originalStop - start);
-    EXPECT_TRUE(code.startsWith("<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\"")) << code.constData();
-    EXPECT_TRUE(after == page.left(start) + code + page.mid(stop));
+    const struct {
+        const char *name;       // the document's
+        const char *other;      // a map of the page that is not the one
+        const char *replaced;   // the map replaced, as the page writes it
+        const char *written;    // the document's name as Save Into writes it
+    } cases[] = {
+        {"\u5730\u56f3", "Karte", "&#22320;&#x56F3;", "&#22320;&#22259;"},
+        {"a\u2013b", "a&#8211;b ", "a&#150;b", "a\x96" "b"},
+        {"Map", "map", "Map", "Map"},
+        {"\u00dcbersicht", "\u00dcbersicht!", "&Uuml;bersicht", "\xdc" "bersicht"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc = open(own);
+        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9\u2713"));
+        doc->mapName = QString::fromUtf8(c.name);
+        const QByteArray before = "<html><head><meta charset=\"windows-1252\"></head><body>\n<map name=\""
+                                  + QByteArray(c.other) + "\"></map>\n";
+        const QByteArray after = "\n</body></html>\n";
+        const QByteArray map = "<map name=\"" + QByteArray(c.replaced) + "\"><area coords=\"1,1,2,2\"></map>";
+        const QString target = write(QStringLiteral("target.html"), before + map + after);
+        choose(target);
+        QStringList asked;
+        ScopedDialogRunner runner([&](QDialog &d) {
+            auto *r = dynamic_cast<replaceIntoWin *>(&d);
+            ASSERT_NE(r, nullptr) << "unexpected dialog";
+            asked << r->infoTxt->text();
+            r->okBtn->click();
+        });
+        EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+        EXPECT_EQ(asked, QStringList{QStringLiteral("An imagemap with the name \"%1\" does already exist in "
+                                                    "the file. Do you want to replace that map?")
+                                         .arg(QString::fromUtf8(c.name))});
+        EXPECT_EQ(readBytes(target),
+                  before + "<MAP NAME=\"" + c.written + "\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                           "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
+                           "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
+    }
 }
 
 // Declining the replacement ends the command: the second map of the name

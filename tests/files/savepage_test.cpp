@@ -1165,6 +1165,110 @@ TEST_F(SavePage, NamesInThePagesOwnLettersStayAsWritten)
     }
 }
 
+// Names as pages write them, which no cleaning rule made: the map's NAME
+// and an area's ID and TARGET are read exactly as written, the page's IMG
+// names the map by them (so the picture is found without asking), and Save
+// writes them back unchanged, a blank name or one a cleaning would empty
+// among them.
+TEST_F(SavePage, NamesReadFromAPageAreKeptAsWrittenAndTheImgStillFindsTheMap)
+{
+    const struct {
+        const char *name;  // as the page writes it (UTF-8)
+        const char *use = nullptr;  // the IMG's name for it, when not the same text
+    } cases[] = {
+        {"1abc"}, {"2nd map"}, {"_nav"}, {"map 2024"}, {"R&amp;D"}, {"a}b"}, {"a{b"}, {"a~b"},
+        {"a|b"}, {"a\\b"}, {"a$b"}, {"a@b"}, {"a[b"}, {"a]b"}, {"\u00dcbersicht x"}, {"&#85;bersicht"},
+        {"&#220;&#98;&#101;&#114;&#115;&#105;&#99;&#104;&#116;", "\u00dcbersicht"}, {"a\nb"}, {"m "},
+        {"&#xD800;", "\ufffd"}, {"&Auml", "\u00c4"}, {"a&#150;b", "a\u2013b"}, {"R&amp;D", "R&D"},
+        {" "}, {"&#32;"}, {"&#0;"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray name = c.name;
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray before = "<html><head><meta charset=\"utf-8\"></head><body>\n<img src=\"pic.png\" usemap=\"#"
+                                  + QByteArray(c.use ? c.use : c.name) + "\">\n";
+        const QByteArray after = "\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"),
+                                   before + "<map name=\"" + name + "\"><area shape=\"rect\" coords=\"50,50,250,200\" "
+                                   "href=\"a.html\" id=\"" + name + "\" target=\"" + name + "\"></map>" + after);
+        ASSERT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QString::fromUtf8(name));
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"ID"), QString::fromUtf8(name));
+        EXPECT_EQ(doc->attributes[0].value(u"TARGET"), QString::fromUtf8(name));
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        expectSaved(*doc, path,
+                    "<MAP NAME=\"" + name + "\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ID=\""
+                        + name + "\" TARGET=\"" + name
+                        + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+        EXPECT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+    }
+}
+
+// Of two maps "\u00dcbersicht!" and "\u00dcbersicht", the IMG that names
+// "\u00dcbersicht" has the second, as in browsers; each keeps its name
+// through Save, so the page's IMG keeps its map.
+TEST_F(SavePage, OfTwoMapsTheOneTheImgNamesExactlyHasThePicture)
+{
+    const QByteArray before = "<html><head><meta charset=\"utf-8\"></head><body>\n"
+                              "<img src=\"pic.png\" usemap=\"#\xc3\x9c" "bersicht\">\n";
+    const QByteArray first =
+        "<map name=\"\xc3\x9c" "bersicht!\"><area shape=\"rect\" coords=\"1,1,9,9\" href=\"a.html\"></map>";
+    const QByteArray second =
+        "<map name=\"\xc3\x9c" "bersicht\"><area shape=\"rect\" coords=\"1,1,9,9\" href=\"b.html\"></map>";
+    const QByteArray after = "\n</body></html>\n";
+    const QString path = write(QStringLiteral("p.html"), before + first + "\n" + second + after);
+    const QList<CaseDict> maps = mapsOf(path);
+    ASSERT_EQ(maps.size(), 2);
+    EXPECT_EQ(maps[0].value(u"src"), QString());
+    EXPECT_EQ(maps[1].value(u"src"), QStringLiteral("pic.png"));
+
+    const auto code = [](const char *name, const char *href) {
+        return "<MAP NAME=\"" + QByteArray(name) + "\"><AREA SHAPE=\"rect\" COORDS=\"2,1,10,9\" HREF=\"" + href
+               + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    };
+    for (const int index : {0, 1}) {
+        auto doc = open(path, index);
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        expectSaved(*doc, path,
+                    index == 0 ? code("\xc3\x9c" "bersicht!", "a.html") : code("\xc3\x9c" "bersicht", "b.html"));
+    }
+    EXPECT_EQ(readBytes(path), before + code("\xc3\x9c" "bersicht!", "a.html") + "\n"
+                                   + code("\xc3\x9c" "bersicht", "b.html") + after);
+    EXPECT_EQ(mapsOf(path).value(1).value(u"src"), QStringLiteral("pic.png"));
+}
+
+// A page that declares no charset, written in Shift_JIS: the second byte of
+// a letter of its map's name may be one of the token rule's ASCII marks
+// (\u5730\u56f3 is 92 6E 90 7D, "}" last). The IMG finds the map by those
+// bytes, and Save writes every one of them back.
+TEST_F(SavePage, AnUndeclaredShiftJisNameKeepsEveryByte)
+{
+    const QByteArray name = "\x92n\x90}";
+    const QByteArray before = "<html><body>\n<p>\x92n\x90}\x82\xcc\x88\xc4\x93\xe0</p>\n"
+                              "<img src=\"pic.png\" usemap=\"#" + name + "\">\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QString path = write(QStringLiteral("p.html"),
+                               before + "<map name=\"" + name + "\"><area shape=\"rect\" coords=\"50,50,250,200\" "
+                                        "href=\"a.html\"></map>" + after);
+    ASSERT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+    auto doc = open(path);
+    doc->selectAll();
+    ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+    doc->endNudgeRun();
+    const QByteArray code = "<MAP NAME=\"" + name + "\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    expectSaved(*doc, path, code);
+    EXPECT_EQ(readBytes(path), before + code + after);
+    EXPECT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
+}
+
 // A name typed in letters the page's charset lacks is written as character
 // references; read again, it keeps them as written, the IMG that names the
 // map so finds it, and the next Save writes the same name.

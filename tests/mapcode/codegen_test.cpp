@@ -531,6 +531,41 @@ TEST_F(GetHTMLFailures, BothQuotesInStrictModeAnywhere)
     EXPECT_EQ(doc.defaultAttributes.value(u"ALT"), QStringLiteral("\"'"));
 }
 
+// Names are written as a page had them, whatever they hold: in quotes that
+// keep them whole, never refused for a quote, a blank or emptiness after
+// cleaning; with both quote kinds, the double quotes as "&quot;".
+TEST_F(GetHTMLFailures, NamesAreWrittenWholeInQuotesThatHoldThem)
+{
+    s.alwaysCreateDefault = false;
+    doc.attributes[0] = rect(QStringLiteral("10,20,30,40"), {{"HREF", "a.html"}});
+    struct Case {
+        const char *name;
+        const char *written;
+    } cases[] = {
+        {" ", "\" \""},
+        {"&#0;", "\"&#0;\""},
+        {"2nd map\n", "\"2nd map\n\""},
+        {"a\"b", "'a\"b'"},
+        {"it's \"x\"", "\"it's &quot;x&quot;\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name), written = QString::fromUtf8(c.written);
+        doc.mapName = name;
+        doc.attributes[0].setValue(QStringLiteral("TARGET"), name);
+        doc.attributes[0].setValue(QStringLiteral("ID"), name);
+        EXPECT_EQ(getHTML(doc, s, true, true, true, true, false),
+                  "<MAP NAME=" + written + "><AREA SHAPE=\"rect\" COORDS=\"10,20,30,40\" HREF=\"a.html\" TARGET="
+                      + written + " ID=" + written + "></MAP>\n<IMG SRC=\"img/pic.gif\" WIDTH=\"400\" HEIGHT=\"300\" "
+                      + "USEMAP=" + written.left(1) + u'#' + written.mid(1) + " BORDER=\"0\">");
+        doc.page.isXHTML = true;
+        EXPECT_TRUE(getHTML(doc, s, true, false, true, true, false)
+                        .startsWith("<map name=" + written + " id=" + written + "><area"));
+        doc.page.isXHTML = false;
+    }
+    EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+}
+
 TEST_F(GetHTMLFailures, HiddenWindowGivesNothingAndNoAlert)
 {
     doc.mapName.clear();

@@ -63,9 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{u"\u00a0\u2192\U0001d518:1", "ID", u"\u00a0\u2192\U0001d518:1"},
         TrimCase{u"&Uuml;ber&#22320;&#x56F3;", "NAME", u"&Uuml;ber&#22320;&#x56F3;"},
         TrimCase{u"1&#x5730;", "ID", u"&#x5730;"},
-        // References to ASCII characters, and an "&" of anything else, are
-        // cleaned as the characters they are written with.
-        TrimCase{u"a&amp;b&#65;&Uuml", "NAME", u"aampb65Uuml"},
+        // A reference is kept or dropped whole, by the characters it stands
+        // for at its place, never torn into its letters and digits; one
+        // without its ";" gets it, so that what follows cannot change it.
+        TrimCase{u"a&amp;b&#65;&Uuml", "NAME", u"ab&#65;&Uuml;"},
+        TrimCase{u"&#98;c", "NAME", u"&#98;c"},
+        TrimCase{u"a&#98", "ID", u"a&#98;"},
+        TrimCase{u"&#49;a&#49;", "NAME", u"a&#49;"},
+        TrimCase{u"a&#32;b&#x3C;c&lt;d", "NAME", u"abcd"},
+        TrimCase{u"a&ndash;b&fjlig;", "TARGET", u"a&ndash;b&fjlig;"},
+        TrimCase{u"a&#98 c", "NAME", u"a&#98;c"},
+        // An "&" that starts no reference goes alone.
+        TrimCase{u"R&D&Aumlx&#;", "NAME", u"RDAumlx"},
         // Tab index and access key.
         TrimCase{u"12 3", "TABINDEX", u"123"},
         TrimCase{u"-1", "tabindex", u"1"},
@@ -211,6 +220,73 @@ TEST(DecodeReferences, NumericReferencesGiveExactlyTheirCharacterOrStay)
         const QString text = QStringView(c.text).toString();
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(decodeReferences(text), QStringView(c.expected).toString());
+    }
+}
+
+// Values read from a page: the names a page looks for are kept exactly as
+// written, whatever the token rule or the white-space steps would do to
+// them; other values are cleaned as typed ones are.
+TEST(TrimPageValue, KeepsNamesAsWrittenAndCleansTheRest)
+{
+    struct Case {
+        const char16_t *value;
+        const char *attr;
+        const char16_t *expected;
+    } cases[] = {
+        {u"2nd map", "NAME", u"2nd map"},
+        {u"_nav", "target", u"_nav"},
+        {u"R&amp;D", "Id", u"R&amp;D"},
+        {u"a}b\\c", "NAME", u"a}b\\c"},
+        {u"m ", "NAME", u"m "},
+        {u" a\r\n\tb  ", "ID", u" a\r\n\tb  "},
+        {u"&#xD800;&Auml", "NAME", u"&#xD800;&Auml"},
+        {u"it's \"x\"", "TARGET", u"it's \"x\""},
+        {u"#2nd  map ", "USEMAP", u"#2nd  map "},
+        {u"", "NAME", u""},
+        // A lone TAB would read as an attribute without a value.
+        {u"\t", "NAME", u"&#9;"},
+        {u"\t\t", "NAME", u"\t\t"},
+        {u" a  b ", "ALT", u"a b"},
+        {u"2nd map", "HREF", u"2nd map"},
+        {u"12 3", "TABINDEX", u"123"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(trimPageValue(QString::fromUtf16(c.value), QString::fromLatin1(c.attr)),
+                  QString::fromUtf16(c.expected))
+            << c.attr << " " << QString::fromUtf16(c.value).toStdString();
+}
+
+// An attribute value's references as a browser reads them: every named
+// reference of HTML, legacy ones without ";" unless a letter, a digit or
+// "=" follows, numeric ones with or without ";", U+FFFD for what names no
+// character, and windows-1252's letters for 0x80 to 0x9F.
+TEST(DecodeAttributeValue, ReadsReferencesAsBrowsersDo)
+{
+    struct Case {
+        const char16_t *text;
+        const char16_t *expected;
+    } cases[] = {
+        {u"no references", u"no references"},
+        {u"R&amp;D", u"R&D"},
+        {u"&#85;bersicht&#x73;", u"Ubersichts"},
+        {u"&#220;&#98;&#101;&#114;", u"Über"},
+        {u"a&#150;b&#x80;&#159;", u"a–b€Ÿ"},
+        // The five that windows-1252 leaves empty stay as they are.
+        {u"&#129;&#x8D;&#143;&#144;&#157;", u""},
+        {u"&#0;&#xD800;&#x110000;&#99999999999999999999;", u"����"},
+        {u"&#98&#x62x", u"bbx"},
+        {u"&Auml &Auml;&Aumlx&Auml=&Auml", u"Ä Ä&Aumlx&Auml=Ä"},
+        {u"&ndash;&hellip;&NotEqualTilde;&fjlig;", u"–…≂̸fj"},
+        // The longest name: "&notin;" is one, "&notit;" is "&not" and "it;"
+        // read as text (a letter follows the legacy name).
+        {u"&notin;&notit;&not;it", u"∉&notit;¬it"},
+        {u"&&#;&#x;&;&unknown;&AMP;", u"&&#;&#x;&;&unknown;&"},
+        {u"&#x1D11E;", u"𝄞"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QStringView(c.text).toString();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(decodeAttributeValue(text), QStringView(c.expected).toString());
     }
 }
 

@@ -42,8 +42,8 @@ TEST(GetMapsFromFile, RecordsTable)
         {"ID wins over NAME; other MAP attributes become mapcode in their case",
          "<map class=x name=\"n\" id=\"i\" Title='a \"b\"'></map><img src=p.gif usemap=\"#i\">",
          {"i| class=\"x\" Title='a \"b\"'||p.gif||"}},
-        {"no name: only USEMAP \"#\" matches",
-         "<MAP X=1></MAP><IMG SRC=a USEMAP=\"#x\"><IMG SRC=b USEMAP=#>", {"| X=\"1\"||b||"}},
+        {"no name: no USEMAP names the map, not even \"#\"",
+         "<MAP X=1></MAP><IMG SRC=a USEMAP=\"#x\"><IMG SRC=b USEMAP=#>", {"| X=\"1\"||||"}},
         {"areas in lower case, value-less, XHTML close, no blanks between",
          "<map name=m><area shape=rect nohref coords=\"1,2,3,4\"><area alt='say \"hi\"' /></map>",
          {"m||<AREA shape=\"rect\" nohref coords=\"1,2,3,4\"><AREA alt='say \"hi\"' />|||"}},
@@ -53,16 +53,19 @@ TEST(GetMapsFromFile, RecordsTable)
          {"m|||||", "M|||one|10|5"}},
         {"percent sizes are dropped; value-less size gives TAB",
          "<MAP NAME=p></MAP><IMG SRC=s USEMAP=#p WIDTH=50% HEIGHT>", {"p|||s||\t"}},
-        {"USEMAP with a page address does not match",
-         "<MAP NAME=p></MAP><IMG SRC=s USEMAP=page.html#p>", {"p|||||"}},
+        {"a USEMAP names what follows its first \"#\", as browsers read it",
+         "<MAP NAME=p></MAP><IMG SRC=s USEMAP=page.html#p><MAP NAME=\"q#r\"></MAP><IMG SRC=t USEMAP=\" #q#r\">",
+         {"p|||s||", "q#r|||t||"}},
         {"a map without </MAP> is dropped; a second MAP inside joins the first",
          "<MAP NAME=a><AREA A=1><MAP NAME=b><AREA B=2></MAP><AREA C=3></MAP><MAP NAME=c><AREA D=4>",
          {"a||<AREA A=\"1\"><AREA B=\"2\">|||"}},
         {"a bare MAP start tag is not seen; an end tag with a blank before its > ends a map",
          "<MAP><AREA A=1></MAP ><MAP NAME=z><AREA Z=1></MAP\n><MAP NAME=y><AREA Y=1></MAP>",
          {"z||<AREA Z=\"1\">|||", "y||<AREA Y=\"1\">|||"}},
-        {"a NAME cleaned of blanks no longer matches its USEMAP",
-         "<MAP NAME=\"my map\"></MAP><IMG SRC=s USEMAP=\"#my map\">", {"mymap|||||"}},
+        {"names are kept as written and match their USEMAP exactly",
+         "<MAP NAME=\"my map\"></MAP><IMG SRC=s USEMAP=\"#my map\">"
+         "<MAP NAME=\"m \"></MAP><IMG SRC=t USEMAP=\"#m\"><MAP NAME=\"1&amp;2\"></MAP><IMG SRC=u USEMAP=\"#1&2\">",
+         {"my map|||s||", "m |||||", "1&amp;2|||u||"}},
         {"names beyond ASCII stay as written and find their IMG",
          "<img src=a usemap=\"#\u00dcbersicht\"><map name=\"\u00dcbersicht\"></map>"
          "<map name=\"\u5730\u56f3\"></map><img src=b usemap=\"#\u5730\u56f3\">",
@@ -71,6 +74,21 @@ TEST(GetMapsFromFile, RecordsTable)
          "<map name=\"&Uuml;bersicht\"></map><img src=c usemap=\"#\u00dcbersicht\">"
          "<img src=d usemap=\"#&#22320;&#x56f3;\"><map id=\"\u5730\u56f3\"></map>",
          {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d||"}},
+        {"a map that has an ID and a NAME is found by either, by the IMG that comes first",
+         "<img src=a usemap=\"#n\"><map id=\"i\" name=\"n\"></map><img src=b usemap=\"#i\">"
+         "<map id=\"j\" name=\"k\"></map><img src=c usemap=\"#j\"><img src=d usemap=\"#k\">"
+         "<map id=\"x\" name=\"y\"></map><img src=e usemap=\"#y\">",
+         {"i|||a||", "j|||c||", "x|||e||"}},
+        {"the name after the \"#\" only is the map's, exactly",
+         "<map name=\"\u00dcbersicht!\"></map><map name=\"\u00dcbersicht\"></map><map name=\"\u00dcbersicht \"></map>"
+         "<img src=p usemap=\"#\u00dcbersicht\">",
+         {"\u00dcbersicht!|||||", "\u00dcbersicht|||p||", "\u00dcbersicht |||||"}},
+        {"references as HTML reads them: windows-1252 letters, U+FFFD, legacy names without \";\"",
+         "<img src=a usemap=\"#a\u2013b\"><map name=\"a&#150;b\"></map>"
+         "<map name=\"&#xD800;&#0\"></map><img src=b usemap=\"#\ufffd&#xfffd;\">"
+         "<map name=\"&Auml\"></map><img src=c usemap=\"#\u00c4\">"
+         "<map name=\"&Aumlx\"></map><img src=d usemap=\"#\u00c4x\">",
+         {"a&#150;b|||a||", "&#xD800;&#0|||b||", "&Auml|||c||", "&Aumlx|||||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
         {"a map spelled in a script, a style or a comment is no map",
@@ -348,7 +366,7 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
                                                        + "\">|codeCut=1"}},
         {"an IMG whose USEMAP was cut names no map, not even one whose name was cut alike",
          "<img src=x.gif usemap=\"#" + over + "\"><map name=\"#" + over + "\"></map>",
-         {QString(kCutHead - 1, u'v') + u'\u2026' + "|||||codeCut=1"}},
+         {u'#' + QString(kCutHead - 1, u'v') + u'\u2026' + "|||||codeCut=1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

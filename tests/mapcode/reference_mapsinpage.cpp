@@ -97,10 +97,12 @@ bool valueCut(const TagToken &t, const QString &key)
 struct ImgInfo {
     QString src, height, width;
     bool srcCut = false;
+    qsizetype order = 0;  // the IMG's place among the kept ones
 };
 
 struct OpenMap {
     QString name;
+    QString other;  // a NAME besides the ID, when it differs
     qint64 start = 0;
     qint64 stop = 0;
     QString mapcode;
@@ -111,7 +113,8 @@ struct OpenMap {
 class MapSink : public TokenSink {
 public:
     std::vector<OpenMap> maps;
-    // The first IMG tag for each USEMAP value, its references decoded.
+    // The first IMG tag for each name a USEMAP gives: the text after the
+    // first "#" of its value, references decoded.
     QHash<QString, ImgInfo> imgs;
 
     void beginPass() override
@@ -127,9 +130,12 @@ public:
         if (t.nameIs(QLatin1String("IMG"))) {
             const QString *found = t.find(u"USEMAP");
             if (found && !valueCut(t, QStringLiteral("USEMAP"))) {
-                const QString use = htmlModule::decodeReferences(*found);
-                if (!imgs.contains(use)) {
+                const QString decoded = htmlModule::decodeAttributeValue(*found);
+                const qsizetype hash = decoded.indexOf(u'#');
+                const QString use = hash < 0 ? QString() : decoded.mid(hash + 1);
+                if (!use.isEmpty() && !imgs.contains(use)) {
                     ImgInfo info;
+                    info.order = imgs.size();
                     if (const QString *src = t.find(u"SRC")) {
                         info.src = *src;
                         info.srcCut = valueCut(t, QStringLiteral("SRC"));
@@ -147,8 +153,11 @@ public:
             m_open = OpenMap();
             if (const QString *name = t.find(u"NAME"))
                 m_open.name = *name;
-            if (const QString *id = t.find(u"ID"))
+            if (const QString *id = t.find(u"ID")) {
+                if (m_open.name != *id && t.find(u"NAME"))
+                    m_open.other = m_open.name;
                 m_open.name = *id;
+            }
             m_open.start = t.start;
             m_open.mapcode = attributeText(t.attrs, true);
             m_open.cut = isCut(t);
@@ -223,7 +232,6 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
     proto.setValueAt(kLang, lang);
     proto.setValueAt(kUndeclared, undeclared);
     r.maps.reserve(qsizetype(sink.maps.size()));
-    QString use;
     for (const OpenMap &m : sink.maps) {
         CaseDict &rec = r.maps.emplace_back(proto);
         rec.setValueAt(kName, m.name);
@@ -231,12 +239,14 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         rec.setValueAt(kMapcode, m.mapcode);
         rec.setValueAt(kCode, m.code);
         rec.setValueAt(kStop, QString::number(m.stop));
-        // The map's picture: the first IMG whose USEMAP is "#" and the
-        // name, both with their references decoded.
-        use.resize(0);
-        use += u'#';
-        use += htmlModule::decodeReferences(m.name);
-        const auto img = sink.imgs.constFind(use);
+        // The map's picture: the first IMG whose USEMAP names the map by
+        // its ID or NAME, references decoded in both.
+        auto img = sink.imgs.constFind(htmlModule::decodeAttributeValue(m.name));
+        if (!m.other.isNull()) {
+            const auto byOther = sink.imgs.constFind(htmlModule::decodeAttributeValue(m.other));
+            if (img == sink.imgs.constEnd() || (byOther != sink.imgs.constEnd() && byOther->order < img->order))
+                img = byOther;
+        }
         if (img != sink.imgs.constEnd()) {
             rec.setValueAt(kSrc, img->src);
             rec.setValueAt(kHeight, img->height);

@@ -24,6 +24,7 @@ namespace refscan {
 
 using htmlModule::tab;
 using htmlModule::trimHtml;
+using htmlModule::trimPageValue;
 
 namespace {
 
@@ -909,8 +910,10 @@ void Engine::storeAttribute(bool valueless)
         }
         const QString &name = keyClean ? key : written;
         // A META tag's values are the charset's words as written.
+        // The names a page looks for (NAME, ID, TARGET, USEMAP) are kept
+        // as written, which trimPageValue sees to.
         if (!nameIs("META") && !alreadyClean(value, name))
-            value = trimHtml(value, name);
+            value = trimPageValue(value, name);
         if (cut)
             value += QChar(0x2026);
     }

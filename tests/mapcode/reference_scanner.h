@@ -29,6 +29,9 @@
 // declaration, which counts only as "<?xml" at the page's start; the
 // values of a META tag are read as written.
 //
+// The values of NAME, ID, TARGET and USEMAP are kept as the page wrote
+// them (trimPageValue), no longer reduced to name tokens.
+//
 // A name or value longer than kMaxTagText no longer ends the scan: it is
 // held whole here and, when stored, its attribute is left out (a name) or
 // the value cut to its head and "…", and the token gets "ztr cut".

@@ -289,17 +289,31 @@ private:
 
     void map(QString &s, int i)
     {
-        const QString name = QStringLiteral("m%1").arg(i % 50);
+        // Names as pages write them, kept as written: the IMG names the map
+        // by the same text or by the characters it stands for.
+        struct Named {
+            const char *name;
+            const char *use;
+        };
+        static const Named named[] = {
+            {"m%1", "m%1"},       {"m%1 ", "m%1 "},     {"m%1 ", "m%1"},          {"2nd m%1", "2nd m%1"},
+            {"m}%1", "m}%1"},     {"&#109;%1", "m%1"},  {"m&#150;%1", "m\u2013%1"}, {"m&amp;%1", "m&%1"},
+            {"m\r\n%1", "m\r\n%1"}, {"m&Auml%1", "m\u00c4%1"},
+        };
+        const Named &n = chance(0.7) ? named[0] : named[m_rng() % std::size(named)];
+        const QString name = QString::fromUtf8(n.name).arg(i % 50);
+        const QString use = QString::fromUtf8(n.use).arg(i % 50);
         const bool imgFirst = chance(0.7);
         const QString img = QStringLiteral("<img src=\"p%1.png\" width=\"%2\" height=\"%3\" usemap=\"#%4\" alt=\"%5\">")
                                 .arg(i)
                                 .arg(chance(0.1) ? QStringLiteral("50%") : QString::number(i % 640))
                                 .arg(i % 480)
-                                .arg(chance(0.9) ? name : name.toUpper(), word());
+                                .arg(chance(0.9) ? use : use.toUpper(), word());
         if (imgFirst)
             s += img + newline();
         s += pick({"<map name=\"", "<MAP NAME=\"", "<map id=\"", "<Map class=x name=\"", "<map name = \"",
-                   "<MAP\fNAME\t=\n\"", "<map/name=\"", "<map/ id =\"", "<map title/name=\""})
+                   "<MAP\fNAME\t=\n\"", "<map/name=\"", "<map/ id =\"", "<map title/name=\"",
+                   "<map name=\"n\" id=\"", "<map id=m1 name=\""})
              + name + pick({"\">", "\" title='t'>", "\"\r\n>", "\"/>", "\"/title=t/>"}) + newline();
         const int areas = int(m_rng() % 5);
         for (int a = 0; a < areas; ++a) {

@@ -279,8 +279,9 @@ TEST(ScannerLongTexts, NamesAndValuesTooLongToKeepAreCutAndTheScanReadsOn)
         {"a later value of the same name takes the place of a cut one, and the other way round",
          "<IMG SRC=\"" + over + "\" src=a.gif><IMG SRC=b.gif ALT=" + over + " src='" + over + "'>",
          {"IMG SRC=\"a.gif\"", "IMG SRC=\"" + head + "\" ALT=\"" + head + "\" cut(SRC ALT)"}},
-        {"the head is cleaned as the value would be",
-         "<MAP NAME=\"a b" + over + "\">", {"MAP NAME=\"ab" + head.mid(3) + "\" cut(NAME)"}},
+        {"the head is cleaned as the value would be, a name kept as written",
+         "<AREA ALT=\"a  b" + over + "\"><MAP NAME=\"a b" + over + "\">",
+         {"AREA ALT=\"a b" + head.mid(4) + "\" cut(ALT)", "MAP NAME=\"a b" + head.mid(3) + "\" cut(NAME)"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
