@@ -323,12 +323,13 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         if (!doc.getResult)
             return false;
     }
-    // Names are compared by what they stand for: the same letters written
-    // as references are the same name.
+    // Names are compared as browsers match them: by what they stand for,
+    // so the same letters written as references are the same name, and
+    // exactly, so a change of letter case alone ("Map" to "map") is a new
+    // name that the page's IMG no longer finds.
     if (settings.nameChangedWarning && !target.originalMapName.isEmpty()
-        && htmlModule::decodeReferences(target.originalMapName)
-                   .compare(htmlModule::decodeReferences(doc.mapName), Qt::CaseInsensitive)
-               != 0) {
+        && htmlModule::decodeAttributeValue(target.originalMapName)
+               != htmlModule::decodeAttributeValue(doc.mapName)) {
         nameChangedWin notice(settings, parent);
         notice.ShowModal();
     }

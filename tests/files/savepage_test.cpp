@@ -1614,9 +1614,11 @@ TEST_F(SaveSheets, DontShowAgainTakesEffectOnlyWithSave)
     EXPECT_TRUE(none.shown.isEmpty());
 }
 
-// The name-changed notice: only for a name that differs in more than letter
-// case from a remembered one; once saved, the new name is the remembered
-// one; its box turns the notice off.
+// The name-changed notice: for a name that differs from a remembered one as
+// browsers match names, letter case included ("Map" and "map" are two
+// names to the page's IMG), references read as the characters they stand
+// for; once saved, the new name is the remembered one; its box turns the
+// notice off.
 TEST_F(SaveSheets, NameChangedNotice)
 {
     settings->compareCode = false;
@@ -1629,7 +1631,12 @@ TEST_F(SaveSheets, NameChangedNotice)
     } cases[] = {
         {"renamed", "Nav", "Menu", false, {"name"}},
         {"renamed, box ticked", "Nav", "Menu", true, {"name"}},
-        {"letter case only", "Nav", "nav", false, {}},
+        {"letter case only", "Map", "map", false, {"name"}},
+        {"letter case only, beyond ASCII", "\u00c4", "\u00e4", false, {"name"}},
+        {"final and capital sigma", "\u03a3", "\u03c2", false, {"name"}},
+        {"a blank more", "Nav", "Nav ", false, {"name"}},
+        {"the same letters as references", "&#78;av&ouml;", "Nav\u00f6", false, {}},
+        {"a reference read as HTML reads it", "a\u2013b", "a&#150;b", false, {}},
         {"no remembered name", "", "Menu", false, {}},
     };
     for (const Case &c : cases) {
