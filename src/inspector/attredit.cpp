@@ -30,6 +30,18 @@ void attrWin::txt_LostFocus(int row)
     // The records hold the cleaned value already; now the field shows it.
     if (casekey::same(f->tag, u"COORDS"))
         return;
+    // A text the records hold as it stands was not edited: a name read from
+    // a page is shown as the page wrote it.
+    if (const MapDocument *d = document()) {
+        if (targets.isDefaults() && row == 0) {
+            if (f->text() == d->mapName)
+                return;
+        } else {
+            const QList<const CaseDict *> recs = paletteedit::records(*d, targets);
+            if (!recs.isEmpty() && f->text() == recs.first()->value(f->tag))
+                return;
+        }
+    }
     const QString cleaned = htmlModule::trimHtml(f->text(), f->tag);
     if (cleaned.compare(f->text(), Qt::CaseInsensitive) != 0)
         f->setText(cleaned);

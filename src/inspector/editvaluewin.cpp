@@ -269,7 +269,10 @@ void editValueWin::closeBtn_Action()
         attrTxt *row = w->txt[size_t(txtIndex)];
         const QString text = editFld->toPlainText();
         QString value;
-        if (casekey::same(editFld->tag, u"COORDS")) {
+        if (text == row->text()) {
+            // Left as it was: a name read from a page stays as written.
+            value = text;
+        } else if (casekey::same(editFld->tag, u"COORDS")) {
             const QList<const CaseDict *> recs =
                 paletteedit::records(static_cast<const MapDocument &>(wRef->doc()), w->targets);
             value = wRef->doc().getHTMLCoords(text, recs.isEmpty() ? QString() : recs.first()->value(u"SHAPE"));

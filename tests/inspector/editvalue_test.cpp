@@ -362,6 +362,10 @@ TEST_F(Editor, CloseCleansTheValueAndComparesItExactly)
         {"ALT", "start", "  back\nto   start ", "back to start", true},
         {"TITLE", "a b", " a b ", "a b", false},
         {"ID", "x", "1 first-id", "first-id", true},
+        // A name read from a page and left as it was stays as written.
+        {"NAME", "2nd map", "2nd map", "2nd map", false},
+        {"ID", "a  b", "a  b", "a  b", false},
+        {"TARGET", "_nav", "_nav x", "navx", true},
         // Coordinates are normalized for the area's shape.
         {"COORDS", "1,2,3,4", "10 20 30 40", "10,20,30,40", true},
         {"COORDS", "5,5,2", "5,5,2", "5,5,2", false, "circle"},

@@ -286,6 +286,82 @@ TEST_F(Fields, TheMapNameFollowsTheFieldAndTheTitleFollowsTheName)
     }
 }
 
+// A name put in by the user is cleaned, and a character reference in it
+// goes in whole or not at all, by the character it stands for: "&#98;" is
+// a "b" and stays, "&amp;" and "&#32;" go, "&#49;" goes where a name
+// starts and stays after its first letter; one without its ";" gets it.
+TEST_F(Fields, APastedNameKeepsOrDropsEachReferenceWhole)
+{
+    setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"TARGET", "t"}})}, {});
+    const struct {
+        const char *pasted;
+        const char *stored;
+    } cases[] = {
+        {"&#98;c", "&#98;c"},
+        {"&#49;a&#49;&amp;b&#32;c&ndash;", "a&#49;bc&ndash;"},
+        {"a&#98", "a&#98;"},
+        {"R&D 2", "RD2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pasted);
+        focusField(0);
+        p->txt[0]->selectAll();
+        clipboard.fake.content = QString::fromUtf8(c.pasted);
+        ASSERT_TRUE(mainWin::menus().dispatch(QStringLiteral("EditPaste")));
+        EXPECT_EQ(d().mapName, QString::fromUtf8(c.stored));
+        p->txt[0]->clearFocus();
+        EXPECT_EQ(p->txt[0]->text(), QString::fromUtf8(c.stored));
+    }
+    // An area's TARGET alike.
+    d().selectedItems = {0};
+    d().announce(C::Selection);
+    const int row = rowOf(QStringLiteral("TARGET"));
+    focusField(row);
+    p->txt[size_t(row)]->selectAll();
+    clipboard.fake.content = QStringLiteral("_x&#98;&#x20;");
+    ASSERT_TRUE(mainWin::menus().dispatch(QStringLiteral("EditPaste")));
+    EXPECT_EQ(stored("TARGET"), QStringLiteral("x&#98;"));
+}
+
+// A name read from a page shows as the page wrote it, and a visit of its
+// field that changes nothing leaves it so: it is cleaned only when edited.
+TEST_F(Fields, ANameReadFromAPageStaysAsWrittenUntilEdited)
+{
+    for (const char *name : {"a\nb", "m ", "2nd map"}) {
+        SCOPED_TRACE(name);
+        d().mapName = QString::fromUtf8(name);
+        setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"ID", "a b"}, {"TARGET", "_nav"}})}, {});
+        EXPECT_EQ(p->txt[0]->text(), QString::fromUtf8(name));
+        focusField(0);
+        p->txt[0]->clearFocus();
+        EXPECT_EQ(p->txt[0]->text(), QString::fromUtf8(name));
+        EXPECT_EQ(d().mapName, QString::fromUtf8(name));
+        EXPECT_FALSE(d().winModified);
+    }
+
+    d().selectedItems = {0};
+    d().announce(C::Selection);
+    for (const char *tag : {"ID", "TARGET"}) {
+        const int row = rowOf(QString::fromLatin1(tag));
+        const QString before = stored(tag);
+        focusField(row);
+        p->txt[size_t(row)]->clearFocus();
+        EXPECT_EQ(p->txt[size_t(row)]->text(), before);
+        EXPECT_EQ(stored(tag), before);
+    }
+    EXPECT_FALSE(d().winModified);
+
+    // Edited, the name is the user's and cleaned as typed names are.
+    d().selectedItems.clear();
+    d().announce(C::Selection);
+    focusField(0);
+    p->txt[0]->end(false);
+    key(0, Qt::Key_Backspace);
+    EXPECT_EQ(d().mapName, QStringLiteral("ndma"));
+    p->txt[0]->clearFocus();
+    EXPECT_EQ(p->txt[0]->text(), QStringLiteral("ndma"));
+}
+
 TEST_F(Fields, BothQuotesNeverStandInOneValue)
 {
     setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}, {"TITLE", "it's"}})}, {0});
