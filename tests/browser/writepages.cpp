@@ -2,8 +2,9 @@
 // every shape, a percentage and (in some pages) the default area, in the
 // HTML and the XHTML form, in UTF-16 of both byte orders, and in the bytes
 // of a windows-1251 page that names no charset; some pages, whose map is
-// named in the letters of their charset, are then opened again and saved,
-// so the IMG that Save As wrote must still find the map that Save wrote. A
+// named in the letters of their charset or as pages name maps that no
+// cleaning rule made, are then opened again and saved, so the IMG that
+// Save As wrote must still find the map that Save wrote. A
 // manifest names the pages, the charset a browser should read each in, the
 // map's name, what its links start with, and the points to probe with what
 // a browser should find under each.
@@ -91,6 +92,9 @@ struct PageToWrite {
     // page written names no charset either, and the browser, which guesses
     // the charset from the bytes, reads the links as they were written.
     bool undeclared1251 = false;
+    // The map's name as the browser reads it (its references decoded), when
+    // that is not mapName itself.
+    const char *readName = nullptr;
 };
 
 const PageToWrite kPages[] = {
@@ -105,6 +109,12 @@ const PageToWrite kPages[] = {
     {"html-windows-1251-name.html", false, "windows-1251", true, "windows-1251", "\u043a\u0430\u0440\u0442\u0430",
      true},
     {"html-undeclared-1251.html", false, "iso-8859-1", true, "windows-1251", "nav", true, true},
+    // Names as pages write them, which no cleaning rule made: opened and
+    // saved again, they stay, and the IMG still finds the map.
+    {"html-name-2nd-map.html", false, "utf-8", true, "UTF-8", "2nd map", true},
+    {"html-name-marks.html", false, "utf-8", false, "UTF-8", "1a}b{c|d~e\\f", true},
+    {"html-name-references.html", false, "utf-8", true, "UTF-8", "R&amp;D&#150;", true, false, "R&D\u2013"},
+    {"xhtml-name-blank.html", true, "utf-8", false, "UTF-8", "m ", true},
 };
 
 // What the links of the windows-1251 map start with, and its texts.
@@ -216,7 +226,9 @@ int main(int argc, char **argv)
     for (const PageToWrite &p : kPages) {
         if (!writePage(folder, p, picture))
             return 1;
-        QJsonObject page{{"file", p.file}, {"defaultArea", p.defaultArea}, {"map", QString::fromUtf8(p.mapName)}};
+        QJsonObject page{{"file", p.file},
+                         {"defaultArea", p.defaultArea},
+                         {"map", QString::fromUtf8(p.readName ? p.readName : p.mapName)}};
         if (p.readAs)
             page.insert("charset", p.readAs);
         if (p.undeclared1251)
