@@ -76,6 +76,12 @@ Verdict coordinateKey(const Field &f, const QString &key)
 
 } // namespace
 
+// The attributes whose values are names: the cleaning makes name tokens of them.
+bool isNameValue(const QString &tag)
+{
+    return casekey::same(tag, u"NAME") || casekey::same(tag, u"ID") || casekey::same(tag, u"TARGET");
+}
+
 QString newText(const Field &f, const QString &key)
 {
     const int start = qBound(0, f.selStart, int(f.text.size()));
@@ -136,9 +142,18 @@ Verdict decide(const Field &f, int code, const QString &key)
         // One blank anywhere, also at an end, where the stored value loses it.
         return Verdict::Accept;
     }
-    if (htmlModule::trimHtml(candidate, f.tag).compare(candidate, Qt::CaseInsensitive) != 0)
-        return Verdict::Swallow;
-    return Verdict::Accept;
+    if (htmlModule::trimHtml(candidate, f.tag).compare(candidate, Qt::CaseInsensitive) == 0)
+        return Verdict::Accept;
+    // A name that the page wrote as no cleaning would ("2nd map") stays so
+    // until it is edited, and is cleaned then. A key that the cleaning keeps
+    // where it goes in is taken: judged with that text, every key would be
+    // refused.
+    if (isNameValue(f.tag) && htmlModule::trimHtml(f.text, f.tag) != f.text) {
+        const QString probe = (f.selStart > 0 ? QStringLiteral("a") : QString()) + k;
+        if (htmlModule::trimHtml(probe, f.tag) == probe)
+            return Verdict::Accept;
+    }
+    return Verdict::Swallow;
 }
 
 Verdict decideInEditor(const Field &f, int &code, QString &key)

@@ -360,6 +360,28 @@ TEST_F(Fields, ANameReadFromAPageStaysAsWrittenUntilEdited)
     EXPECT_EQ(d().mapName, QStringLiteral("ndma"));
     p->txt[0]->clearFocus();
     EXPECT_EQ(p->txt[0]->text(), QStringLiteral("ndma"));
+
+    // A key typed into such a name is taken when the cleaning keeps it where
+    // it goes in, and the name is then cleaned; one it drops is refused.
+    struct Typed {
+        int caret;
+        QChar key;
+        const char *name;
+    };
+    for (const Typed &t : {Typed{-1, u'x', "ndmapx"}, Typed{-1, u'!', "2nd map"},
+                           Typed{0, u'x', "x2ndmap"}, Typed{0, u'1', "2nd map"}}) {
+        SCOPED_TRACE(std::string(1, char(t.key.unicode())) + " at " + std::to_string(t.caret));
+        d().mapName = QStringLiteral("2nd map");
+        d().announce(C::MapName);
+        focusField(0);
+        if (t.caret < 0)
+            p->txt[0]->end(false);
+        else
+            p->txt[0]->setCursorPosition(t.caret);
+        type(0, QString(t.key));
+        EXPECT_EQ(d().mapName, QString::fromUtf8(t.name));
+        p->txt[0]->clearFocus();
+    }
 }
 
 TEST_F(Fields, BothQuotesNeverStandInOneValue)
