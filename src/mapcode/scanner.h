@@ -34,7 +34,7 @@
 //    start, whatever it declares. Otherwise the page is taken for UTF-8
 //    until it declares its charset, and read again from its first byte in
 //    that charset when it is another. It declares it where browsers take a
-//    declaration: in a META tag (see getMyEncoding) that starts in the
+//    declaration: in a META tag (getMyEncoding, pagecharset.h) that starts in the
 //    page's first 1,024 bytes, or later while the page is still in its
 //    head (before any start tag but HTML, HEAD, TITLE, META, LINK, STYLE,
 //    SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of the
@@ -241,12 +241,5 @@ ScanResult renderHtml(const QString &file, const QString &source,
 // The same scans, delivering the tag tokens to sink.
 ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options = {});
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
-
-// The charset label a META tag token declares, as browsers find it: its
-// CHARSET attribute, wherever it stands, else with HTTP-EQUIV exactly
-// "Content-Type" (letter case aside) the "charset=" in its CONTENT (blanks around the "=", the value in quotes
-// without them, a quote left open naming none, an unquoted value ending at
-// a blank or ";"). Empty for any other token.
-QString getMyEncoding(const CaseDict &token);
 
 } // namespace htmlModule

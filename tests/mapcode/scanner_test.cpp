@@ -2,6 +2,7 @@
 // positions, charsets, restarts and failures in file mode.
 
 #include "mapcode/mapsinpage.h"
+#include "mapcode/pagecharset.h"
 #include "mapcode/scanner.h"
 #include "platform/charset.h"
 #include "scan_helpers.h"
