@@ -29,6 +29,97 @@ QString trimBlanks(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
+inline bool isAsciiAlphanumeric(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// What HTML reads the numeric references 128 to 159 as: the windows-1252
+// characters of those bytes (0 where it keeps the number).
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+// The named references of the characters that a charset label, or the
+// marks around one in CONTENT, are made of. The first ones are also read
+// without their ";".
+const struct {
+    const char *name;
+    char16_t character;
+    bool legacy;
+} kNamed[] = {
+    {"amp", u'&', true},     {"AMP", u'&', true},       {"quot", u'"', true},   {"QUOT", u'"', true},
+    {"lt", u'<', true},      {"LT", u'<', true},        {"gt", u'>', true},     {"GT", u'>', true},
+    {"apos", u'\'', false},  {"semi", u';', false},     {"equals", u'=', false}, {"lowbar", u'_', false},
+    {"UnderBar", u'_', false}, {"period", u'.', false}, {"colon", u':', false}, {"Tab", u'\t', false},
+    {"NewLine", u'\n', false},
+};
+
+// The numeric reference at s[at] ("&#"), as HTML reads it: its length
+// (0 for none) and the character, appended to out.
+qsizetype numericReference(QStringView s, qsizetype at, QString &out)
+{
+    qsizetype i = at + 2;
+    const bool hex = i < s.size() && (s[i] == u'x' || s[i] == u'X');
+    if (hex)
+        ++i;
+    const qsizetype digitsAt = i;
+    uint32_t value = 0;
+    bool tooLarge = false;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        int d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
+            break;
+        value = value * (hex ? 16 : 10) + uint32_t(d);
+        if (value > 0x10FFFF) {
+            tooLarge = true;
+            value = 0x110000;
+        }
+    }
+    if (i == digitsAt)
+        return 0;
+    if (i < s.size() && s[i] == u';')
+        ++i;
+    char32_t c = value;
+    if (tooLarge || value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        c = 0xFFFD;
+    else if (value >= 0x80 && value <= 0x9F && kWindows1252[value - 0x80])
+        c = kWindows1252[value - 0x80];
+    out += QString::fromUcs4(&c, 1);
+    return i - at;
+}
+
+// The named reference at s[at] ("&"), among those of kNamed: its length
+// (0 for none), the character appended to out.
+qsizetype namedReference(QStringView s, qsizetype at, QString &out)
+{
+    for (const auto &r : kNamed) {
+        const QLatin1StringView name(r.name);
+        if (s.size() - at - 1 < name.size() || s.sliced(at + 1, name.size()) != name)
+            continue;
+        const qsizetype end = at + 1 + name.size();
+        if (end < s.size() && s[end] == u';') {
+            out += QChar(r.character);
+            return end + 1 - at;
+        }
+        // Without its ";" only a legacy name counts, and in an attribute
+        // value not before "=" or a letter or digit.
+        if (!r.legacy || (end < s.size() && (s[end] == u'=' || isAsciiAlphanumeric(s[end].unicode()))))
+            continue;
+        out += QChar(r.character);
+        return end - at;
+    }
+    return 0;
+}
+
 // The label in a META tag's CONTENT, found as browsers find it: the first
 // "charset" (ASCII letters in any case) that blanks and "=" follow; after
 // more blanks, a value in quotes up to the same quote (none when it is
@@ -105,6 +196,27 @@ Declaration declarationOf(const QString &value)
 
 } // namespace
 
+QString decodeCharsetReferences(const QString &value)
+{
+    if (!value.contains(u'&'))
+        return value;
+    const QStringView s(value);
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < s.size();) {
+        qsizetype n = 0;
+        if (s[i] == u'&')
+            n = i + 1 < s.size() && s[i + 1] == u'#' ? numericReference(s, i, out) : namedReference(s, i, out);
+        if (n > 0) {
+            i += n;
+        } else {
+            out += s[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
 QString getMyEncoding(const CaseDict &token)
 {
     if (!casekey::same(token.valueRef(QStringLiteral("ztr name")), QLatin1String("META")))
@@ -123,10 +235,10 @@ QString getMyEncoding(const CaseDict &token)
     // The CHARSET attribute speaks for the tag, before or after CONTENT,
     // even when it names nothing usable.
     if (charset)
-        return *charset == tab() ? QString() : trimBlanks(*charset);
+        return *charset == tab() ? QString() : trimBlanks(decodeCharsetReferences(*charset));
     if (!content || !isContentType)
         return QString();
-    return charsetInContent(*content);
+    return charsetInContent(decodeCharsetReferences(*content));
 }
 
 // ---------------------------------------------------------------------------

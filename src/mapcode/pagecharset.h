@@ -18,9 +18,21 @@ namespace htmlModule {
 // CHARSET attribute, wherever it stands, else with HTTP-EQUIV exactly
 // "Content-Type" (letter case aside) the "charset=" in its CONTENT (blanks
 // around the "=", the value in quotes without them, a quote left open
-// naming none, an unquoted value ending at a blank or ";"). Empty for any
-// other token.
+// naming none, an unquoted value ending at a blank or ";"). Character
+// references in the values mean what HTML reads them as
+// (`charset="koi8&#45;r"` names koi8-r, and so does `&#x2d;`), CONTENT's
+// read before "charset=" is looked for. Empty for any other token.
 QString getMyEncoding(const CaseDict &token);
+
+// An attribute value with the character references in it decoded as HTML
+// decodes those that can stand in a charset declaration: numeric ones
+// (decimal or hexadecimal, the ";" optional; 128 to 159 as windows-1252
+// reads those bytes, none, a surrogate or one beyond U+10FFFF as U+FFFD)
+// and the named ones of the characters a charset label or a CONTENT
+// value's marks are made of (quotes, ";", "=", "_", ".", ":", blanks, "&",
+// "<", ">"). Any other named reference stands for a character that no
+// label holds, and stays as written.
+QString decodeCharsetReferences(const QString &value);
 
 // The charset decision of one scan of a page file, pass by pass. The
 // scanner reads the page in reading(); when a decision asks for the page

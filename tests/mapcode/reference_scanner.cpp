@@ -6,6 +6,8 @@
 #include "platform/regularfile.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringView>
 
 #ifdef __SSE2__
@@ -198,6 +200,48 @@ Declared declared(const QString &value)
     if (Charset::declaresPageCharset(v))
         return {v, false};
     return {QString(), Charset::namesUtf16(v)};
+}
+
+// A META tag's value as HTML reads its character references, as far as
+// they can make a charset label or the marks around one: numeric ones, the
+// ";" optional, and the names of "&", quotes, "<", ">" (these also without
+// ";" but before "=", a letter or a digit), ";", "=", "_", ".", ":", TAB and
+// LF.
+QString referencesRead(const QString &value)
+{
+    static const QRegularExpression reference(QStringLiteral(
+        "&(?:#[xX]([0-9a-fA-F]+);?|#([0-9]+);?|(amp|AMP|quot|QUOT|lt|LT|gt|GT)(?:;|(?![=0-9A-Za-z]))"
+        "|(apos|semi|equals|lowbar|UnderBar|period|colon|Tab|NewLine);)"));
+    static const QHash<QString, QString> named = {
+        {"amp", "&"}, {"AMP", "&"}, {"quot", "\""}, {"QUOT", "\""}, {"lt", "<"}, {"LT", "<"}, {"gt", ">"},
+        {"GT", ">"}, {"apos", "'"}, {"semi", ";"}, {"equals", "="}, {"lowbar", "_"}, {"UnderBar", "_"},
+        {"period", "."}, {"colon", ":"}, {"Tab", "\t"}, {"NewLine", "\n"}};
+    static const char16_t windows1252[32] = {
+        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+    QString out;
+    qsizetype last = 0;
+    auto it = reference.globalMatch(value);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(value).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        if (m.hasCaptured(3) || m.hasCaptured(4)) {
+            out += named.value(m.hasCaptured(3) ? m.captured(3) : m.captured(4));
+            continue;
+        }
+        QString digits = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+        while (digits.size() > 1 && digits.front() == u'0')
+            digits.remove(0, 1);
+        bool ok = false;
+        const qulonglong n = digits.size() > 8 ? 0x110000 : digits.toULongLong(&ok, m.hasCaptured(1) ? 16 : 10);
+        char32_t c = n == 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF) ? 0xFFFD : char32_t(n);
+        if (c >= 0x80 && c <= 0x9F)
+            c = windows1252[c - 0x80];
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out + value.mid(last);
 }
 
 // The names of the start tags a page's head may hold, as browsers looking
@@ -1054,7 +1098,7 @@ void Engine::finishTag(qint64 p)
             // A CHARSET attribute is the tag's word, wherever it stands;
             // only a tag without one is read for CONTENT.
             const QString *cs = m_token.find(u"charset");
-            const Declared d = cs ? declared(*cs) : declared(getMyEncoding(m_token.toCaseDict()));
+            const Declared d = cs ? declared(referencesRead(*cs)) : declared(getMyEncoding(m_token.toCaseDict()));
             if (!d.label.isEmpty()) {
                 metaTook = true;
                 xmlTook = false;
@@ -1699,7 +1743,7 @@ QString getMyEncoding(const CaseDict &token)
     for (const auto &e : token.entries()) {
         if (e.first.compare(QLatin1String("CONTENT"), Qt::CaseInsensitive) == 0) {
             hasContent = true;
-            content = e.second;
+            content = referencesRead(e.second);
         } else if (e.first.compare(QLatin1String("HTTP-EQUIV"), Qt::CaseInsensitive) == 0
                    && e.second.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
             isContentType = true;

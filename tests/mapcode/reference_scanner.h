@@ -29,6 +29,9 @@
 // declaration, which counts only as "<?xml" at the page's start; the
 // values of a META tag are read as written.
 //
+// Later again: character references in a META tag's values mean what HTML
+// reads them as.
+//
 // A name or value longer than kMaxTagText no longer ends the scan: it is
 // held whole here and, when stored, its attribute is left out (a name) or
 // the value cut to its head and "…", and the token gets "ztr cut".

@@ -420,6 +420,24 @@ TEST(GetMyEncoding, Table)
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=\"koi8-r; charset=utf-8"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r'"}}), "koi8-r'"},
+        // Character references mean what HTML reads them as: numeric ones
+        // with or without their ";", and the names of the characters a
+        // label or the marks around it are made of. CONTENT is read for
+        // "charset=" after its references are.
+        {meta({{"charset", "koi8&#45;r"}}), "koi8-r"},
+        {meta({{"charset", "koi8&#x2d;r"}}), "koi8-r"},
+        {meta({{"charset", "KOI8&#X2D;R"}}), "KOI8-R"},
+        {meta({{"charset", "koi8&#00045r"}}), "koi8-r"},
+        {meta({{"charset", "&#32;koi8&lowbar;r&Tab;"}}), "koi8_r"},
+        {meta({{"charset", "koi8&hyphen;r"}}), "koi8&hyphen;r"},
+        {meta({{"charset", "koi8&#45"}}), "koi8-"},
+        {meta({{"charset", "koi8&#;r"}}), "koi8&#;r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=koi8&#45;r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset&#61;koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html&#59;charset=&quot;koi8 r&quot;"}}), "koi8 r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r&semi;x"}}), "koi8-r"},
+        // An old name without its ";" is no reference before a letter.
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=&quotkoi8-r&quot"}}), "&quotkoi8-r\""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(getMyEncoding(c.token), QString::fromLatin1(c.expected))
@@ -854,6 +872,17 @@ TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
          koi8AsLatin1},
         {"an XML declaration in capitals",
          "<?XML version=\"1.0\" encoding=\"ibm866\"?>", "", koi8, "iso-8859-1", "html", koi8AsLatin1},
+        // A label with references in it names what they stand for.
+        {"a META whose label holds a reference", "<meta charset=\"koi8&#45;r\">", "", koi8, "koi8-r", "html",
+         koi8Text},
+        {"a META whose label holds a hexadecimal reference", "<meta charset=\"koi8&#x2d;r\">", "", koi8, "koi8-r",
+         "html", koi8Text},
+        {"a META whose CONTENT holds a reference",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8&#45;r\">", "", koi8, "koi8-r",
+         "html", koi8Text},
+        {"a META whose label holds a reference, before one naming UTF-8",
+         "<meta charset=\"iso&#45;8859-2\"><meta charset=\"utf-8\">", "", "\xa3\xf3" "d\xbc", "iso-8859-2",
+         "html", "\u0141\u00f3d\u017a"},
         {"a META naming UTF-32, then one naming KOI8-R",
          "<meta charset=\"utf-32\"><meta charset=\"koi8-r\">", "", koi8, "koi8-r", "html", koi8Text},
         {"an XML declaration of UTF-16, then a META",
