@@ -2,10 +2,20 @@
 
 #include "htmltext.h"
 #include "platform/casekey.h"
+#include "platform/webencoding.h"
+
+#include <QFile>
+
+#include <uchardet.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace htmlModule {
 
@@ -194,6 +204,14 @@ Declaration declarationOf(const QString &value)
     return d;
 }
 
+// The encodings a page is read in when detected.
+bool detectable(webencoding::Kind k)
+{
+    using webencoding::Kind;
+    return k == Kind::SingleByte || k == Kind::ShiftJis || k == Kind::EucJp || k == Kind::Gbk
+           || k == Kind::Big5 || k == Kind::EucKr;
+}
+
 } // namespace
 
 QString decodeCharsetReferences(const QString &value)
@@ -241,14 +259,204 @@ QString getMyEncoding(const CaseDict &token)
     return charsetInContent(decodeCharsetReferences(*content));
 }
 
+QString detectableCharset(const QString &detectorName)
+{
+    // uchardet's names that are not the Standard's labels of what they stand
+    // for, and ISO-8859-1, which browsers read as windows-1252 (as a label
+    // it keeps every byte here, see Charset).
+    static const struct {
+        const char *detector;
+        const char *standard;
+    } kNames[] = {
+        {"GB18030", "GBK"},
+        {"UHC", "EUC-KR"},
+        {"CP949", "EUC-KR"},
+        {"MAC-CYRILLIC", "x-mac-cyrillic"},
+        {"ISO-8859-1", "windows-1252"},
+    };
+    QString name = detectorName.trimmed();
+    for (const auto &n : kNames) {
+        if (casekey::same(name, QLatin1String(n.detector))) {
+            name = QString::fromLatin1(n.standard);
+            break;
+        }
+    }
+    if (!Charset::declaresPageCharset(name))
+        return QString();
+    const webencoding::Encoding *e = webencoding::byName(Charset::forName(name).canonicalName());
+    return e && detectable(e->kind) ? QString::fromLatin1(e->name) : QString();
+}
+
+namespace {
+
+Detector &detectorSlot()
+{
+    static Detector detector;
+    return detector;
+}
+
+} // namespace
+
+Detector setDetector(Detector detector)
+{
+    return std::exchange(detectorSlot(), std::move(detector));
+}
+
+QString detectCharset(QByteArrayView bytes)
+{
+    if (detectorSlot())
+        return detectorSlot()(bytes);
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        return QString();
+    QString name;
+    if (uchardet_handle_data(detector, bytes.data(), size_t(bytes.size())) == 0) {
+        uchardet_data_end(detector);
+        name = QString::fromLatin1(uchardet_get_charset(detector));
+    }
+    uchardet_delete(detector);
+    return detectableCharset(name);
+}
+
+// ---------------------------------------------------------------------------
+
+RoundTrip::RoundTrip(const Charset &cs) : m_cs(cs)
+{
+    char16_t units[256];
+    m_singleByte = cs.singleByteTable(units);
+    if (m_singleByte) {
+        for (int b = 0; b < 256; ++b) {
+            const QString unit(QChar(units[b]));
+            m_byteGood[b] = cs.canEncode(unit) && cs.encode(unit) == QByteArray(1, char(b));
+        }
+        m_asciiGood = std::all_of(m_byteGood, m_byteGood + 0x80, [](bool good) { return good; });
+    } else {
+        m_codes.reset(new uint64_t[0x10000]());
+    }
+}
+
+RoundTrip::~RoundTrip() = default;
+
+void RoundTrip::feedBytes(const char *p, qsizetype n)
+{
+    if (!m_holds)
+        return;
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII, which reads back in every charset a page is detected in,
+        // eight bytes at a time.
+        if (m_asciiGood && n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, b + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
+        if (!m_byteGood[b[i]]) {
+            m_holds = false;
+            return;
+        }
+        ++i;
+    }
+}
+
+uint64_t RoundTrip::bytesOf(char32_t c) const
+{
+    const QString s = QString::fromUcs4(&c, 1);
+    if (!m_cs.canEncode(s))
+        return kNoBytes;
+    const QByteArray b = m_cs.encode(s);
+    if (b.isEmpty() || b.size() > 4)
+        return kNoBytes;
+    uint64_t code = uint64_t(b.size()) << 32;
+    for (qsizetype k = 0; k < b.size(); ++k)
+        code |= uint64_t(uchar(b[k])) << (8 * k);
+    return code;
+}
+
+bool RoundTrip::sameBytes(char32_t c, qint64 at, const char *p, qsizetype n, qint64 base)
+{
+    uint64_t code;
+    if (c < 0x10000) {
+        uint64_t &slot = m_codes[c];
+        if (!slot) [[unlikely]]
+            slot = bytesOf(c);
+        code = slot;
+    } else {
+        code = bytesOf(c);
+    }
+    if (code == kNoBytes)
+        return false;
+    const int count = int(code >> 32);
+    // Most characters lie in the block whole.
+    if (at >= base && at + count <= base + n) {
+        const auto *here = reinterpret_cast<const uchar *>(p + (at - base));
+        for (int k = 0; k < count; ++k) {
+            if (here[k] != uchar(code >> (8 * k)))
+                return false;
+        }
+        return true;
+    }
+    for (int k = 0; k < count; ++k) {
+        const qint64 pos = at + k;
+        int byte = -1;
+        if (pos >= base && pos < base + n)
+            byte = uchar(p[pos - base]);
+        else if (pos >= m_tailAt && pos < m_tailAt + m_tailLen)
+            byte = uchar(m_tail[pos - m_tailAt]);
+        if (byte != int((code >> (8 * k)) & 0xFF))
+            return false;
+    }
+    return true;
+}
+
+void RoundTrip::feedText(const char *p, qsizetype n, qint64 base, QStringView text, const qint64 *offsets)
+{
+    const char16_t *u = text.utf16();
+    const qsizetype len = text.size();
+    // Every byte reads as a character of its own or as part of one that
+    // starts at the offset given, and every byte that is none reads as
+    // U+FFFD, which no charset here writes: so the page reads back when
+    // each character's bytes are those of its offset.
+    for (qsizetype i = 0; m_holds && i < len; ++i) {
+        // Runs of ASCII, four units at a time.
+        while (len - i >= 4) {
+            uint64_t word;
+            std::memcpy(&word, u + i, 8);
+            if (word & 0xFF80FF80FF80FF80ull)
+                break;
+            i += 4;
+        }
+        if (i == len)
+            break;
+        char32_t c = u[i];
+        if (c < 0x80)
+            continue;
+        const qint64 at = offsets[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(u[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), u[++i]);
+        if (!sameBytes(c, at, p, n, base))
+            m_holds = false;
+    }
+    // A character of the next block may begin in this one's last bytes.
+    if (n > 0) {
+        m_tailLen = int(std::min<qsizetype>(n, qsizetype(sizeof m_tail)));
+        m_tailAt = base + n - m_tailLen;
+        std::memcpy(m_tail, p + n - m_tailLen, size_t(m_tailLen));
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 PageCharset::PageCharset() : m_reading(kLatin1) {}
 
 PageCharset::~PageCharset() = default;
 
-void PageCharset::start(QByteArrayView head)
+void PageCharset::start(const QString &file, QByteArrayView head)
 {
+    m_file = file;
     // A byte-order mark (UTF-8, UTF-16 or UTF-32): the page is in that
     // charset whatever it declares. The name says the byte order, so code
     // written into the page in it gets no mark of its own.
@@ -382,6 +590,8 @@ void PageCharset::readAsUndeclared()
         return;
     m_reading = kUtf8;
     m_declared.clear();
+    m_detected.clear();
+    m_roundTrip.reset();
     m_guessingUtf8 = true;
     m_utf8Check = Charset::Utf8Check();
     m_restart = true;
@@ -395,6 +605,46 @@ bool PageCharset::giveUpUtf8()
     m_fromNamespace = false;
     m_reading = kLatin1;
     m_restart = true;
+    // A page that declares nothing at all is read in the charset detected,
+    // when it reads back: that takes a pass in it, and one more as
+    // ISO-8859-1 when it does not.
+    if (!m_fromMeta && !m_fromXml && detect()) {
+        m_reading = m_detected;
+        m_roundTrip = std::make_unique<RoundTrip>(Charset::forName(m_detected));
+    }
+    return true;
+}
+
+bool PageCharset::detect()
+{
+    if (m_firstNonAscii < 0)
+        return false;
+    QFile f(m_file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 from = std::max<qint64>(0, m_firstNonAscii - kDetectBefore);
+    if (!f.seek(from))
+        return false;
+    const QByteArray bytes = f.read(m_firstNonAscii + kDetectAfter - from);
+    m_detected = detectCharset(bytes);
+    return !m_detected.isEmpty();
+}
+
+bool PageCharset::detectionFailed() const
+{
+    return !m_detected.isEmpty() && m_declared.isEmpty() && (!m_roundTrip->holds() || m_fromMeta || m_fromXml);
+}
+
+bool PageCharset::passEnded()
+{
+    if (!detectionFailed())
+        return false;
+    m_detected.clear();
+    m_roundTrip.reset();
+    if (!m_mayRestart)
+        return false;
+    m_reading = kLatin1;
+    m_restart = true;
     return true;
 }
 
@@ -404,6 +654,8 @@ QString PageCharset::pageCharset() const
         return m_declared;
     if (m_guessingUtf8)
         return m_utf8Check.valid() && (m_utf8Check.sawNonAscii() || m_fromNamespace) ? kUtf8 : QString();
+    if (!m_detected.isEmpty())
+        return m_detected;
     // Read as ISO-8859-1, declaring nothing. Bytes beyond ASCII are then in
     // a charset nobody knows: reported as ISO-8859-1, in which each byte
     // stands for itself, the page has its map written back in the same
@@ -414,7 +666,7 @@ QString PageCharset::pageCharset() const
 
 bool PageCharset::bytesOfNoCharset() const
 {
-    return m_declared.isEmpty() && !m_guessingUtf8 && m_firstNonAscii >= 0;
+    return m_declared.isEmpty() && !m_guessingUtf8 && m_detected.isEmpty() && m_firstNonAscii >= 0;
 }
 
 } // namespace htmlModule

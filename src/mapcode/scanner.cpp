@@ -537,6 +537,7 @@ public:
         m_nameLen = 0;
         m_nameOverflow = false;
         m_inHead = true;
+        m_tagStart = 0;
         clearScratch();
         newToken();
         m_token.name = QString();
@@ -874,6 +875,18 @@ public:
     {
         restartRequested = charset.giveUpUtf8();
         return restartRequested;
+    }
+    // The pass has read the page to its end: true when it is to be read again.
+    bool passEnded()
+    {
+        restartRequested = charset.passEnded();
+        return restartRequested;
+    }
+    // Whether a META tag read from here on may still count: while the page
+    // is in its head, or a tag may still start in its first bytes.
+    bool metaMayStillCount() const
+    {
+        return m_inHead || m_tagStart <= kMetaBytes;
     }
 
 private:
@@ -1949,7 +1962,7 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
         }
         if (firstPass) {
             firstPass = false;
-            engine.charset.start(f.peek(4));
+            engine.charset.start(file, f.peek(4));
         }
         if (block.isEmpty())
             block.resize(qsizetype(qBound<qint64>(4096, f.size() + 1, kBlockSize)));
@@ -2004,13 +2017,20 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
             } else if (engine.charset.guessingUtf8() && !engine.charset.utf8Ended() && engine.giveUpUtf8()) {
                 break;
             }
+            // A page read in the charset detected for it is checked to read
+            // back as it goes.
+            RoundTrip *const roundTrip = engine.charset.roundTrip();
             bool more;
             if (bytes) {
+                if (roundTrip)
+                    roundTrip->feedBytes(block.constData(), qsizetype(got));
                 more = got == 0 || engine.feedBytes(block.constData(), qsizetype(got), base);
             } else {
                 text.resize(0);  // keeps the buffer for the next block
                 offsets.clear();
                 decoder->decode(block.constData(), qsizetype(got), base, got == 0, text, &offsets);
+                if (roundTrip)
+                    roundTrip->feedText(block.constData(), qsizetype(got), base, text, offsets.data());
                 more = engine.feed(text.constData(), text.size(), offsets.data(), 0);
             }
             base += got;
@@ -2018,8 +2038,13 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = !engine.restartRequested;
                 break;
             }
-            if (got == 0)
+            // Read to its end, or to where it does not read back and no
+            // declaration can still give it a charset: a page read in a
+            // detected charset may have to be read again.
+            if (got == 0 || (engine.charset.detectionFailed() && !engine.metaMayStillCount())) {
+                engine.passEnded();
                 break;
+            }
         }
         f.close();
         if (stop || !engine.restartRequested)

@@ -45,10 +45,13 @@
 //    XML declaration too; one they do not know (UTF-32 among them) declares
 //    nothing, and a later META may still decide. Any other "<?xml" is
 //    nothing to the scan, as browsers read it as a comment. A page that
-//    declares none is read again as ISO-8859-1, from its first byte, once
-//    a byte turns out not to be UTF-8; while its bytes are UTF-8 and hold
-//    any beyond ASCII (or it has the XHTML namespace), it is reported as
-//    UTF-8. Read as ISO-8859-1, it is reported as "iso-8859-1" when it
+//    declares none is read again from its first byte once a byte turns out
+//    not to be UTF-8: in the charset detected from its bytes (see
+//    pagecharset.h), which it is then reported in as if it declared it,
+//    when it reads back byte for byte in it (else it is read once more),
+//    or else as ISO-8859-1; while its bytes are UTF-8 and hold any beyond
+//    ASCII (or it has the XHTML namespace), it is reported as UTF-8. Read
+//    as ISO-8859-1, it is reported as "iso-8859-1" when it
 //    holds a byte beyond ASCII, so that its map is written back in the
 //    bytes it was read from, and its header says "ztr undeclared" (then
 //    "1", else empty): the name stands for bytes of a charset nobody knows,

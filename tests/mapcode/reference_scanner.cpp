@@ -2,6 +2,7 @@
 #include "reference_scanner.h"
 
 #include "mapcode/htmltext.h"
+#include "mapcode/pagecharset.h"
 #include "platform/charset.h"
 #include "platform/regularfile.h"
 
@@ -549,6 +550,9 @@ public:
     qint64 bomBytes = 0;          // the length of the byte-order mark
     bool xmlDeclaration = false;  // an XML declaration made the page XHTML
     bool metaTook = false;  // a META tag has named the charset (UTF-16 included)
+    // The charset detected for a page that declares none, while it is read
+    // in it.
+    QString detected;
     bool xmlTook = false;   // the XML declaration chose the reading, until a META does
     bool xhtmlNamespace = false;  // the page has the XHTML namespace
     // The page names no charset: read as UTF-8 up to the first byte that
@@ -589,6 +593,8 @@ public:
         QString enc = declaredCharset;
         if (enc.isEmpty() && takenForUtf8 && utf8.fault < 0 && (utf8.nonAscii || xhtmlNamespace))
             enc = kUtf8;
+        if (enc.isEmpty() && !takenForUtf8)
+            enc = detected;
         // Read as ISO-8859-1 without a declaration: named so when its bytes
         // are not all ASCII, so that they are written back as they are.
         const bool undeclared = enc.isEmpty() && !takenForUtf8 && highBytes;
@@ -1598,6 +1604,29 @@ ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &
     return sum;
 }
 
+namespace {
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The charset detected for the page in file whose first byte beyond ASCII
+// is at first: uchardet's guess over the bytes around it, when it is one a
+// page is read in so.
+QString detectedAround(const QString &file, qint64 first)
+{
+    if (first < 0)
+        return QString();
+    const QByteArray all = fileBytes(file);
+    const qint64 from = std::max<qint64>(0, first - htmlModule::kDetectBefore);
+    return htmlModule::detectCharset(QByteArrayView(all).sliced(from).first(
+        std::min<qint64>(all.size() - from, first + htmlModule::kDetectAfter - from)));
+}
+
+} // namespace
+
 ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options)
 {
     ScanSummary sum;
@@ -1683,6 +1712,15 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                     engine.takenForUtf8 = false;
                     engine.xhtmlNamespace = false;
                     engine.readingCharset = kLatin1;
+                    // A page that declares nothing at all is read in the
+                    // charset uchardet finds around its first byte beyond
+                    // ASCII, one of those browsers read a page in so; at
+                    // the end of that pass it must read back.
+                    if (!engine.metaTook && !engine.xmlTook) {
+                        engine.detected = detectedAround(file, engine.utf8.firstNonAscii);
+                        if (!engine.detected.isEmpty())
+                            engine.readingCharset = engine.detected;
+                    }
                     engine.restartRequested = true;
                     break;
                 }
@@ -1707,8 +1745,25 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = !engine.restartRequested;
                 break;
             }
-            if (got == 0)
+            if (got == 0) {
+                // Read in the charset detected, and declaring none: the page
+                // decoded whole and encoded again must give its bytes, else
+                // it is read as ISO-8859-1.
+                if (!engine.detected.isEmpty() && engine.declaredCharset.isEmpty()) {
+                    const Charset detected = Charset::forName(engine.detected);
+                    QFile whole(file);
+                    const bool readsBack = !engine.metaTook && !engine.xmlTook && whole.open(QIODevice::ReadOnly)
+                                           && detected.encode(detected.decode(whole.readAll())) == fileBytes(file);
+                    if (!readsBack) {
+                        engine.detected.clear();
+                        if (engine.mayRestart) {
+                            engine.readingCharset = kLatin1;
+                            engine.restartRequested = true;
+                        }
+                    }
+                }
                 break;
+            }
         }
         f.close();
         if (stop || !engine.restartRequested)

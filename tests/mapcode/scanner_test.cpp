@@ -7,6 +7,7 @@
 #include "platform/charset.h"
 #include "scan_helpers.h"
 #include "common/fifo.h"
+#include "common/undeclaredpages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -555,6 +556,10 @@ TEST(ScannerFileMode, CrLfPageKeepsTagsBrokenAcrossLines)
 
 TEST(ScannerFileMode, SmallPages)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     struct Case {
         const char *what;
         QByteArray bytes;
@@ -690,6 +695,10 @@ TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
 // ISO-8859-1. Of a name written twice the first value counts.
 TEST(ScannerFileMode, MetaCharsetsAsBrowsersFindThem)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray letters = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
     const QString koi8 = QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442");
     const QString latin1 = QString::fromLatin1(letters);
@@ -775,6 +784,10 @@ TEST(ScannerFileMode, XmlDeclarationOfLatin1ReadsThePageOnce)
 // know count as none). The header tells them apart.
 TEST(ScannerFileMode, TheHeaderSaysWhenIso88591StandsForAnUndeclaredCharset)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray alt = "\xf4\xee\xf2\xee";  // "фото" in windows-1251
     const struct {
         const char *what;
@@ -822,6 +835,10 @@ TEST(ScannerFileMode, TheHeaderSaysWhenIso88591StandsForAnUndeclaredCharset)
 // ALT hold letters beyond ASCII, read in the page's charset.
 TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
     const char *const koi8Text = "\u041f\u0440\u0438\u0432\u0435\u0442";
     const char *const koi8AsLatin1 = "\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4";
