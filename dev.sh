@@ -8,11 +8,12 @@ cd "$(dirname "$0")"
 # What building and running the editor needs: compiler, CMake, Ninja, Qt (its
 # development files pull in the OpenGL headers that Qt's CMake files look
 # for, and the platform plugins that show windows), XCB (to tell when the
-# display has gone), ICU and a font.
+# display has gone), ICU, uchardet (the charset of a page that declares
+# none) and a font.
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkgconf
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins qt6-image-formats-plugins
-  libxcb1-dev libicu-dev fonts-dejavu-core
+  libxcb1-dev libicu-dev libuchardet-dev fonts-dejavu-core
 )
 # What the suite adds: GoogleTest, Google Benchmark and libxml2 (the peer of
 # the scanner benchmark), clang for the fuzz targets, a virtual X server,

@@ -28,7 +28,10 @@
 // page; maps-undeclared (the same on the 32 MiB page without its charset
 // declaration, every byte of which is then checked as UTF-8);
 // maps-shift_jis (the same on a 32 MiB page of Japanese text in Shift_JIS,
-// which the scan decodes block by block with the offset of every unit); string
+// which the scan decodes block by block with the offset of every unit);
+// maps-shift_jis-undeclared (the same page without its declaration: its
+// charset is detected, and the page checked to read back in it as it is
+// scanned); string
 // (string mode: renderHtml over the page as decoded text, the text made
 // before the clock starts); string-all and maps-all (the same with every
 // token or record built as a dictionary, which no caller does); file-tokens
@@ -139,8 +142,8 @@ QByteArray itemShiftJis(int i)
 
 // The kinds of page: in UTF-8 and declaring it at the top; in UTF-8
 // declaring no charset, which the scan takes for UTF-8 while it checks that
-// its bytes are; in Shift_JIS and declaring it.
-enum class PageKind { Utf8, Undeclared, ShiftJis };
+// its bytes are; in Shift_JIS, declaring it or not (then detected).
+enum class PageKind { Utf8, Undeclared, ShiftJis, ShiftJisUndeclared };
 
 // Writes a page of about bytes bytes of ordinary markup to path, in pieces
 // (the largest page is never held in memory whole). Returns its size.
@@ -150,7 +153,7 @@ qint64 writePage(const QString &path, qint64 bytes, PageKind kind)
     if (!f.open(QIODevice::WriteOnly))
         return 0;
     qint64 size = 0;
-    const bool japanese = kind == PageKind::ShiftJis;
+    const bool japanese = kind == PageKind::ShiftJis || kind == PageKind::ShiftJisUndeclared;
     QByteArray piece = QByteArray("<!DOCTYPE html>\n<html lang=\"") + (japanese ? "ja" : "de") + "\"><head>"
                        + (kind == PageKind::Utf8       ? "<meta charset=\"utf-8\">"
                           : kind == PageKind::ShiftJis ? "<meta charset=\"shift_jis\">"
@@ -239,6 +242,7 @@ const Job kJobs[] = {
     {"maps", Kind::Maps, kLargePage},
     {"maps-undeclared", Kind::Maps, kMainPage, PageKind::Undeclared},
     {"maps-shift_jis", Kind::Maps, kMainPage, PageKind::ShiftJis},
+    {"maps-shift_jis-undeclared", Kind::Maps, kMainPage, PageKind::ShiftJisUndeclared},
     {"string", Kind::String, kMainPage},
     {"string-all", Kind::EveryToken, kMainPage},
     {"file-tokens", Kind::FileTokens, kMainPage},
@@ -508,7 +512,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     if (failed)
         std::printf("%d repetitions failed\n", failed);
 
-    std::printf("%-20s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
+    std::printf("%-28s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
                 "MB/s", "memory/page");
     std::vector<double> med(jobs, 0);
     for (size_t j = 0; j < jobs; ++j) {
@@ -516,7 +520,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
             continue;
         med[j] = median(secs[j]);
         const double bytes = double(pages.size(kJobs[j].mib, kJobs[j].page));
-        std::printf("%-20s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
+        std::printf("%-28s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
                     *std::min_element(secs[j].begin(), secs[j].end()) * 1e3,
                     *std::max_element(secs[j].begin(), secs[j].end()) * 1e3, bytes / 1e6 / med[j]);
         if (!kib[j].empty())
@@ -533,7 +537,8 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     const size_t peer = at(Kind::Libxml2, kMainPage), maps = at(Kind::Maps, kMainPage),
                  large = at(Kind::Maps, kLargePage), string = at(Kind::String, kMainPage),
                  undeclared = at(Kind::Maps, kMainPage, PageKind::Undeclared),
-                 shiftJis = at(Kind::Maps, kMainPage, PageKind::ShiftJis);
+                 shiftJis = at(Kind::Maps, kMainPage, PageKind::ShiftJis),
+                 shiftJisUndeclared = at(Kind::Maps, kMainPage, PageKind::ShiftJisUndeclared);
     std::printf("\n");
     const auto ratio = [&](const char *what, size_t j, double aim) {
         if (med[peer] <= 0 || med[j] <= 0)
@@ -549,6 +554,12 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
         std::printf("finding the maps, 32 MiB Shift_JIS page (decoded block by block): %.2fx libxml2 on "
                     "the UTF-8 page (no budget)\n",
                     med[peer] / med[shiftJis]);
+    if (med[shiftJis] > 0 && med[shiftJisUndeclared] > 0) {
+        const double r = med[shiftJisUndeclared] / med[shiftJis];
+        std::printf("finding the maps, 32 MiB Shift_JIS page declaring no charset (detected, checked to "
+                    "read back): %.2fx the time of the same page declared (budget: at most 2x)%s\n",
+                    r, r <= 2 ? "" : ", NOT MET");
+    }
     if (med[maps] > 0 && med[large] > 0) {
         const double perMib = med[maps] / double(pages.size(kMainPage, PageKind::Utf8));
         const double perMibLarge = med[large] / double(pages.size(kLargePage, PageKind::Utf8));

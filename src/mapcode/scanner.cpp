@@ -2,6 +2,7 @@
 
 #include "growbuffer.h"
 #include "htmltext.h"
+#include "pagecharset.h"
 #include "platform/casekey.h"
 #include "platform/charset.h"
 #include "platform/regularfile.h"
@@ -36,8 +37,6 @@ const QString kLang = QStringLiteral("ztr lang");
 const QString kUndeclared = QStringLiteral("ztr undeclared");
 const QString kHtml = QStringLiteral("html");
 const QString kXhtml = QStringLiteral("xhtml");
-const QString kLatin1 = QStringLiteral("iso-8859-1");
-const QString kUtf8 = QStringLiteral("UTF-8");
 const QString kCut = QStringLiteral("ztr cut");
 
 // Bytes read from the file at a time (less for a smaller file).
@@ -64,27 +63,6 @@ bool nameEquals(const char16_t *name, int len, const char *upperWord)
             return false;
     }
     return upperWord[i] == 0;
-}
-
-bool blankOnlyTrimmed(const QString &s, QString &out)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && blank(s.at(b).unicode()))
-        ++b;
-    while (e > b && blank(s.at(e - 1).unicode()))
-        --e;
-    out = s.mid(b, e - b);
-    return !out.isEmpty();
-}
-
-QString trimBlanks(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && blank(s.at(b).unicode()))
-        ++b;
-    while (e > b && blank(s.at(e - 1).unicode()))
-        --e;
-    return s.mid(b, e - b).toString();
 }
 
 inline bool isAsciiLetter(char16_t c)
@@ -136,42 +114,6 @@ bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
         prev = c;
     }
     return !(apostrophe && quote);
-}
-
-// A charset value worth switching to: not empty and not the TAB of a
-// value-less attribute.
-QString usableCharset(const QString &value)
-{
-    QString t;
-    if (value == tab() || !blankOnlyTrimmed(value, t))
-        return QString();
-    return t;
-}
-
-// What the charset value of a META tag or an XML declaration says.
-struct Declaration {
-    // The label of a charset the page is read in: one browsers know, whose
-    // bytes are ASCII's.
-    QString label;
-    // A declaration all the same, of UTF-16: one that the scan could read
-    // at all stands in ASCII bytes, so the page is not in that charset and
-    // is read as one that declares none. In a META tag it decides as any
-    // other, so later ones are not consulted. (UTF-32 is no label browsers
-    // know: it declares nothing at all.)
-    bool unreadable = false;
-};
-
-Declaration declarationOf(const QString &value)
-{
-    Declaration d;
-    const QString label = usableCharset(value);
-    if (label.isEmpty())
-        return d;
-    if (Charset::declaresPageCharset(label))
-        d.label = label;
-    else
-        d.unreadable = Charset::namesUtf16(label);
-    return d;
 }
 
 // A META tag declares the charset when it starts in the page's first
@@ -557,32 +499,10 @@ public:
     Engine(TokenSink &sink, bool fileMode) : m_sink(sink), m_fileMode(fileMode) {}
 
     // Survive restarts.
-    QString readingCharset = kLatin1;
-    QString declaredCharset;
     QString lang = kHtml;
-    bool charsetFromBom = false;
-    // A page that declares no charset is read as UTF-8 while its bytes are
-    // UTF-8 (utf8Check follows them), and read again as ISO-8859-1 from the
-    // first that is not.
-    bool guessingUtf8 = false;
-    Charset::Utf8Check utf8Check;
-    // The page has the XHTML namespace and declares no charset: UTF-8 as
-    // long as its bytes are, even when they are all ASCII.
-    bool charsetFromNamespace = false;
-    // A META tag has decided the page's charset (of UTF-16 too, which
-    // declares none): no later META counts, nor does the XML declaration.
-    bool charsetFromMeta = false;
-    // The charset being read, ISO-8859-1 included, is the XML
-    // declaration's: a META tag that counts still outranks it.
-    bool charsetFromXml = false;
-    // The position of the page's first character, after any byte-order
-    // mark: only an XML declaration that starts there counts.
-    qint64 textStart = 1;
-    bool mayRestart = true;
-    // While the page declares no charset: the file offset of the first byte
-    // beyond ASCII that this pass has read, -1 while there is none. (The
-    // caller looks at every block before the scan reads it.)
-    qint64 firstNonAscii = -1;
+    // The charset the page is read in, and when it is to be read again in
+    // another (file mode).
+    PageCharset charset;
 
     bool restartRequested = false;
     ScanStatus status;
@@ -600,20 +520,20 @@ public:
         m_nameLen = 0;
         m_nameOverflow = false;
         m_inHead = true;
+        m_tagStart = 0;
         clearScratch();
         newToken();
         m_token.name = QString();
         restartRequested = false;
-        firstNonAscii = -1;
         m_sink.beginPass();
     }
 
     CaseDict header() const
     {
         CaseDict h;
-        h.setValue(kEncoding, m_fileMode ? pageCharset() : QString());
+        h.setValue(kEncoding, m_fileMode ? charset.pageCharset() : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
-        h.setValue(kUndeclared, m_fileMode && bytesOfNoCharset() ? QStringLiteral("1") : QString());
+        h.setValue(kUndeclared, m_fileMode && charset.bytesOfNoCharset() ? QStringLiteral("1") : QString());
         return h;
     }
 
@@ -905,29 +825,6 @@ private:
     }
 
     void finishTag(qint64 p);
-    // Asks for the page to be read again in charset; false when the last
-    // allowed pass is running (the tag is then taken as it is).
-    bool restart(const QString &charset)
-    {
-        if (!mayRestart)
-            return false;
-        readingCharset = charset;
-        declaredCharset = charset;
-        guessingUtf8 = false;
-        restartRequested = true;
-        return true;
-    }
-    // The page declares its charset by label: read on when it is the one
-    // being read, else read the page again in it.
-    void adopt(const QString &label)
-    {
-        if (Charset::sameCharset(label, readingCharset)) {
-            declaredCharset = label;
-            guessingUtf8 = false;
-            return;
-        }
-        restart(label);
-    }
 
     // The name of the ?XML tag in the buffer is "?xml" as written.
     bool xmlWrittenInLowerCase() const
@@ -936,106 +833,50 @@ private:
     }
     // The page's XML declaration (its ">" at p): the page is XHTML, and in
     // the charset it names unless a byte-order mark or a META tag says
-    // otherwise. One of ISO-8859-1, in which a page that declares no
-    // charset is read when its bytes are not UTF-8, has the page read so
-    // and leaves it declaring none.
+    // otherwise (see PageCharset). One of ISO-8859-1 may have the scan read
+    // on in it from here.
     void xmlDeclaration(qint64 p)
     {
         lang = kXhtml;
-        if (charsetFromBom || charsetFromMeta)
-            return;
-        const QString *encAttr = m_token.find(u"encoding");
-        const Declaration d = encAttr ? declarationOf(*encAttr) : Declaration();
-        if (d.label.isEmpty())
-            return;
-        charsetFromXml = true;
-        if (Charset::sameCharset(d.label, kLatin1))
-            readOnAsLatin1(p);
-        else
-            adopt(d.label);
+        if (charset.xmlDeclaration(m_token.find(u"encoding"), p))
+            readOnAsLatin1();
+        restartRequested = charset.restart();
     }
     // A META tag that counts (the token): the first to name a charset
     // browsers know decides, over an XML declaration too; one they do not
     // know declares nothing, and a later META may still decide.
     void metaDeclaration()
     {
-        const Declaration d = declarationOf(getMyEncoding(m_token.toCaseDict()));
-        if (!d.label.isEmpty()) {
-            charsetFromMeta = true;
-            charsetFromXml = false;
-            adopt(d.label);
-        } else if (d.unreadable) {
-            // UTF-16: the page declares no charset after all, whatever its
-            // XML declaration named.
-            charsetFromMeta = true;
-            if (charsetFromXml)
-                readAsUndeclared();
-        }
-    }
-    // The page is read again from its first byte as one that declares no
-    // charset: taken for UTF-8 while its bytes are UTF-8.
-    void readAsUndeclared()
-    {
-        charsetFromXml = false;
-        if (!mayRestart)
-            return;
-        readingCharset = kUtf8;
-        declaredCharset.clear();
-        guessingUtf8 = true;
-        utf8Check = Charset::Utf8Check();
-        restartRequested = true;
+        charset.metaDeclaration(getMyEncoding(m_token.toCaseDict()));
+        restartRequested = charset.restart();
     }
 
 public:
-    // The charset the page is in, as far as the scan has read it.
-    QString pageCharset() const
-    {
-        if (!declaredCharset.isEmpty())
-            return declaredCharset;
-        if (guessingUtf8)
-            return utf8Check.valid() && (utf8Check.sawNonAscii() || charsetFromNamespace) ? kUtf8 : QString();
-        // Read as ISO-8859-1, declaring nothing. Bytes beyond ASCII are
-        // then in a charset nobody knows: reported as ISO-8859-1, in which
-        // each byte stands for itself, the page has its map written back in
-        // the same bytes, not as entities of Latin-1 letters that they may
-        // not be. A page of ASCII alone reports none.
-        return firstNonAscii >= 0 ? kLatin1 : QString();
-    }
-    // Whether the page is reported as ISO-8859-1 only because it declares
-    // no charset and its bytes are not UTF-8: then that name stands for
-    // bytes of a charset nobody knows, where a declared ISO-8859-1 means
-    // Latin-1 letters.
-    bool bytesOfNoCharset() const
-    {
-        return declaredCharset.isEmpty() && !guessingUtf8 && firstNonAscii >= 0;
-    }
-    // The bytes of an undeclared page are not UTF-8 after all: it is read
-    // again as ISO-8859-1, in which every byte stands for itself.
+    // The bytes of an undeclared page are not UTF-8 after all: true when it
+    // is to be read again (see PageCharset::giveUpUtf8).
     bool giveUpUtf8()
     {
-        if (!guessingUtf8 || !mayRestart)
-            return false;
-        guessingUtf8 = false;
-        charsetFromNamespace = false;
-        readingCharset = kLatin1;
-        restartRequested = true;
-        return true;
+        restartRequested = charset.giveUpUtf8();
+        return restartRequested;
+    }
+    // The pass has read the page to its end: true when it is to be read again.
+    bool passEnded()
+    {
+        restartRequested = charset.passEnded();
+        return restartRequested;
+    }
+    // Whether a META tag read from here on may still count: while the page
+    // is in its head, or a tag may still start in its first bytes.
+    bool metaMayStillCount() const
+    {
+        return m_inHead || m_tagStart <= kMetaBytes;
     }
 
 private:
-    // An XML declaration of ISO-8859-1 (at p, its ">") has the page read as
-    // one that declares no charset and is not UTF-8. When every byte so far
-    // is ASCII, which reads the same either way, the scan reads on in
-    // ISO-8859-1 from here; else the page is read again.
-    void readOnAsLatin1(qint64 p)
+    // The scan reads on in ISO-8859-1 from here, as one that declares no
+    // charset and is not UTF-8 (after an XML declaration of ISO-8859-1).
+    void readOnAsLatin1()
     {
-        if (!guessingUtf8 || (firstNonAscii >= 0 && firstNonAscii < p)) {
-            giveUpUtf8();
-            return;
-        }
-        guessingUtf8 = false;
-        charsetFromNamespace = false;
-        readingCharset = kLatin1;
         if (!m_latin1Form) {
             m_latin1Form = std::make_unique<ByteForm>();
             makeByteForm(Charset::latin1(), *m_latin1Form);
@@ -1406,7 +1247,7 @@ void Engine::finishTag(qint64 p)
             // Only an XML declaration that is the page's first text, written
             // "<?xml", makes it XHTML and may name its charset; any other
             // "<?xml" is a comment to browsers.
-            if (m_token.start == textStart && xmlWrittenInLowerCase())
+            if (m_token.start == charset.textStart() && xmlWrittenInLowerCase())
                 xmlDeclaration(p);
             return;
         }
@@ -1414,13 +1255,10 @@ void Engine::finishTag(qint64 p)
             && m_token.find(u"xmlns")
             && m_token.find(u"xmlns")->contains(kXhtml, Qt::CaseInsensitive)) {
             lang = kXhtml;
-            // Browsers read a page opened from disk as HTML: the namespace
-            // says nothing of the charset, a later META tag still does.
-            if (declaredCharset.isEmpty())
-                charsetFromNamespace = true;
+            charset.xhtmlNamespace();
             return;
         }
-        if (!charsetFromMeta && (declaredCharset.isEmpty() || charsetFromXml) && nameIs("META")
+        if (charset.metaMayDecide() && nameIs("META")
             && (m_token.start <= kMetaBytes || m_inHead)) {
             metaDeclaration();
             if (restartRequested)
@@ -2107,30 +1945,13 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
         }
         if (firstPass) {
             firstPass = false;
-            // A byte-order mark (UTF-8, UTF-16 or UTF-32): the page is in that
-            // charset whatever it declares. The name says the byte order, so
-            // code written into the page in it gets no mark of its own.
-            const QString bom = Charset::fromByteOrderMark(f.peek(4));
-            if (!bom.isEmpty()) {
-                engine.charsetFromBom = true;
-                engine.readingCharset = bom;
-                engine.declaredCharset = bom;
-                // The mark takes as many bytes as a character's smallest
-                // unit, but for UTF-8's three.
-                const Charset marked = Charset::forName(bom);
-                engine.textStart += marked.isUtf8() ? 3 : marked.minCharBytes();
-            } else {
-                // Until the page declares a charset, it is taken for UTF-8,
-                // as browsers and the editors that write such pages take it.
-                engine.guessingUtf8 = true;
-                engine.readingCharset = kUtf8;
-            }
+            engine.charset.start(file, f.peek(4));
         }
         if (block.isEmpty())
             block.resize(qsizetype(qBound<qint64>(4096, f.size() + 1, kBlockSize)));
         ++sum.passes;
-        engine.mayRestart = sum.passes < kMaxPasses;
-        const Charset cs = Charset::forName(engine.readingCharset);
+        engine.charset.beginPass(sum.passes < kMaxPasses);
+        const Charset cs = Charset::forName(engine.charset.reading());
         // UTF-8 and single-byte pages are scanned as bytes; any other charset
         // is decoded block by block, with the byte offset of every unit.
         ByteForm form;
@@ -2156,16 +1977,12 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = true;
                 break;
             }
-            if (got > 0 && engine.firstNonAscii < 0 && engine.declaredCharset.isEmpty()) {
-                const qsizetype high = firstHighByte(block.constData(), qsizetype(got));
-                if (high < got)
-                    engine.firstNonAscii = base + high;
-            }
+            engine.charset.sawBytes(block.constData(), qsizetype(got), base);
             // A page taken for UTF-8 is read up to the first bytes that are
             // not UTF-8; unless it has declared its charset by then, it is
             // read again.
-            if (engine.guessingUtf8 && got > 0) {
-                const qsizetype good = engine.utf8Check.feed(block.constData(), qsizetype(got));
+            if (engine.charset.guessingUtf8() && got > 0) {
+                const qsizetype good = engine.charset.checkUtf8(block.constData(), qsizetype(got));
                 if (good < got) {
                     if (good > 0 && !engine.feedBytes(block.constData(), good, base)) {
                         stop = !engine.restartRequested;
@@ -2180,16 +1997,23 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                     base += got;
                     continue;
                 }
-            } else if (engine.guessingUtf8 && !engine.utf8Check.finish() && engine.giveUpUtf8()) {
+            } else if (engine.charset.guessingUtf8() && !engine.charset.utf8Ended() && engine.giveUpUtf8()) {
                 break;
             }
+            // A page read in the charset detected for it is checked to read
+            // back as it goes.
+            RoundTrip *const roundTrip = engine.charset.roundTrip();
             bool more;
             if (bytes) {
+                if (roundTrip)
+                    roundTrip->feedBytes(block.constData(), qsizetype(got));
                 more = got == 0 || engine.feedBytes(block.constData(), qsizetype(got), base);
             } else {
                 text.resize(0);  // keeps the buffer for the next block
                 offsets.clear();
                 decoder->decode(block.constData(), qsizetype(got), base, got == 0, text, &offsets);
+                if (roundTrip)
+                    roundTrip->feedText(block.constData(), qsizetype(got), base, text, offsets.data());
                 more = engine.feed(text.constData(), text.size(), offsets.data(), 0);
             }
             base += got;
@@ -2197,8 +2021,13 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = !engine.restartRequested;
                 break;
             }
-            if (got == 0)
+            // Read to its end, or to where it does not read back and no
+            // declaration can still give it a charset: a page read in a
+            // detected charset may have to be read again.
+            if (got == 0 || (engine.charset.detectionFailed() && !engine.metaMayStillCount())) {
+                engine.passEnded();
                 break;
+            }
         }
         f.close();
         if (stop || !engine.restartRequested)
@@ -2220,73 +2049,6 @@ ScanResult renderHtml(const QString &file, const QString &source, const ScanOpti
     r.passes = sum.passes;
     r.tokens = sink.take(sum.header);
     return r;
-}
-
-namespace {
-
-// The charset label in a META tag's CONTENT, found as browsers find it: the
-// first "charset" (ASCII letters in any case) that blanks and "=" follow;
-// after more blanks, a value in quotes up to the same quote (none when it
-// is never closed), or else the text up to a blank or ";".
-QString charsetInContent(QStringView s)
-{
-    static constexpr QLatin1StringView kWord("charset");
-    const qsizetype n = s.size();
-    qsizetype from = 0;
-    for (;;) {
-        qsizetype i = from;
-        while (i + kWord.size() <= n && !casekey::same(s.sliced(i, kWord.size()), kWord))
-            ++i;
-        if (i + kWord.size() > n)
-            return QString();
-        i += kWord.size();
-        while (i < n && blank(s[i].unicode()))
-            ++i;
-        if (i == n || s[i] != u'=') {
-            from = i;
-            continue;
-        }
-        ++i;
-        while (i < n && blank(s[i].unicode()))
-            ++i;
-        if (i == n)
-            return QString();
-        const QChar quote = s[i];
-        if (quote == u'"' || quote == u'\'') {
-            const qsizetype close = s.indexOf(quote, i + 1);
-            return close < 0 ? QString() : trimBlanks(s.sliced(i + 1, close - i - 1));
-        }
-        qsizetype e = i;
-        while (e < n && !blank(s[e].unicode()) && s[e] != u';')
-            ++e;
-        return s.sliced(i, e - i).toString();
-    }
-}
-
-} // namespace
-
-QString getMyEncoding(const CaseDict &token)
-{
-    if (!casekey::same(token.valueRef(kName), QLatin1String("META")))
-        return QString();
-    const QString *charset = nullptr;
-    const QString *content = nullptr;
-    bool isContentType = false;
-    for (const auto &e : token.entries()) {
-        if (casekey::same(e.first, QLatin1String("CHARSET")))
-            charset = &e.second;
-        else if (casekey::same(e.first, QLatin1String("CONTENT")))
-            content = &e.second;
-        else if (casekey::same(e.first, QLatin1String("HTTP-EQUIV")))
-            isContentType = casekey::same(e.second, QLatin1String("Content-Type"));
-    }
-    // The CHARSET attribute speaks for the tag, before or after CONTENT,
-    // even when it names nothing usable.
-    if (charset)
-        return *charset == tab() ? QString() : trimBlanks(*charset);
-    if (!content || !isContentType)
-        return QString();
-    return charsetInContent(*content);
 }
 
 } // namespace htmlModule

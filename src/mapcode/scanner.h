@@ -34,7 +34,7 @@
 //    start, whatever it declares. Otherwise the page is taken for UTF-8
 //    until it declares its charset, and read again from its first byte in
 //    that charset when it is another. It declares it where browsers take a
-//    declaration: in a META tag (see getMyEncoding) that starts in the
+//    declaration: in a META tag (getMyEncoding, pagecharset.h) that starts in the
 //    page's first 1,024 bytes, or later while the page is still in its
 //    head (before any start tag but HTML, HEAD, TITLE, META, LINK, STYLE,
 //    SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of the
@@ -45,10 +45,13 @@
 //    XML declaration too; one they do not know (UTF-32 among them) declares
 //    nothing, and a later META may still decide. Any other "<?xml" is
 //    nothing to the scan, as browsers read it as a comment. A page that
-//    declares none is read again as ISO-8859-1, from its first byte, once
-//    a byte turns out not to be UTF-8; while its bytes are UTF-8 and hold
-//    any beyond ASCII (or it has the XHTML namespace), it is reported as
-//    UTF-8. Read as ISO-8859-1, it is reported as "iso-8859-1" when it
+//    declares none is read again from its first byte once a byte turns out
+//    not to be UTF-8: in the charset detected from its bytes (see
+//    pagecharset.h), which it is then reported in as if it declared it,
+//    when it reads back byte for byte in it (else it is read once more),
+//    or else as ISO-8859-1; while its bytes are UTF-8 and hold any beyond
+//    ASCII (or it has the XHTML namespace), it is reported as UTF-8. Read
+//    as ISO-8859-1, it is reported as "iso-8859-1" when it
 //    holds a byte beyond ASCII, so that its map is written back in the
 //    bytes it was read from, and its header says "ztr undeclared" (then
 //    "1", else empty): the name stands for bytes of a charset nobody knows,
@@ -241,12 +244,5 @@ ScanResult renderHtml(const QString &file, const QString &source,
 // The same scans, delivering the tag tokens to sink.
 ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options = {});
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options = {});
-
-// The charset label a META tag token declares, as browsers find it: its
-// CHARSET attribute, wherever it stands, else with HTTP-EQUIV exactly
-// "Content-Type" (letter case aside) the "charset=" in its CONTENT (blanks around the "=", the value in quotes
-// without them, a quote left open naming none, an unquoted value ending at
-// a blank or ";"). Empty for any other token.
-QString getMyEncoding(const CaseDict &token);
 
 } // namespace htmlModule

@@ -185,6 +185,10 @@ public:
         int pointer = -1;
         switch (m_e.kind) {
         case Kind::SingleByte:
+            // The table holds U+FFFD where the index has no code point: no
+            // byte is written for it.
+            if (c == 0xFFFD)
+                return false;
             for (int i = 0; i < 128; ++i) {
                 if (m_e.high[i] == c) {
                     append(out, {0x80 + i});

@@ -4,10 +4,16 @@
 // of a windows-1251 page that names no charset; some pages, whose map is
 // named in the letters of their charset or as pages name maps that no
 // cleaning rule made, are then opened again and saved, so the IMG that
-// Save As wrote must still find the map that Save wrote. A
-// manifest names the pages, the charset a browser should read each in, the
-// map's name, what its links start with, and the points to probe with what
-// a browser should find under each.
+// Save As wrote must still find the map that Save wrote.
+// Pages that name no charset are read again in the charset detected from
+// their bytes, and in one a word of their script is typed in front of
+// every link before Save: the browser, which detects their charset too,
+// must read the links as typed. (Chromium takes a short Shift_JIS page that
+// names no charset for windows-1252, which is why Save As and the preview
+// name the charset detected; no such page is written here.) A manifest
+// names the pages, the charset a browser should read each in, the map's
+// name, what its links start with, and the points to probe with what a
+// browser should find under each.
 //
 // Usage: zentar_writepages FOLDER
 
@@ -17,6 +23,7 @@
 #include "files/pageopening.h"
 #include "files/pagesaving.h"
 #include "files/saveaspage.h"
+#include "model/paletteedit.h"
 #include "mapcode/mapsinpage.h"
 #include "platform/atomicfile.h"
 #include "platform/charset.h"
@@ -87,11 +94,15 @@ struct PageToWrite {
     // The map's name (UTF-8), and whether the page is opened again and saved.
     const char *mapName = "nav";
     bool reopened = false;
-    // The map of a page in windows-1251 that names no charset: its links
-    // and texts hold that page's bytes, read as ISO-8859-1 reads them. The
-    // page written names no charset either, and the browser, which guesses
-    // the charset from the bytes, reads the links as they were written.
-    bool undeclared1251 = false;
+    // The map of a page in this charset (one of kUndeclaredTexts) that
+    // names none: its links and texts hold that page's bytes, read as
+    // ISO-8859-1 reads them. The page written names no charset either, and
+    // the browser, which guesses the charset from the bytes, reads the
+    // links as they were written.
+    const char *undeclared = nullptr;
+    // Typed in front of every link once the page is opened again, in the
+    // charset detected for it.
+    const char *typed = nullptr;
     // The map's name as the browser reads it (its references decoded), when
     // that is not mapName itself.
     const char *readName = nullptr;
@@ -108,26 +119,55 @@ const PageToWrite kPages[] = {
     {"html-shift_jis-name.html", false, "shift_jis", false, "Shift_JIS", "\u5730\u56f3", true},
     {"html-windows-1251-name.html", false, "windows-1251", true, "windows-1251", "\u043a\u0430\u0440\u0442\u0430",
      true},
-    {"html-undeclared-1251.html", false, "iso-8859-1", true, "windows-1251", "nav", true, true},
+    {"html-undeclared-1251.html", false, "iso-8859-1", true, "windows-1251", "nav", true, "windows-1251"},
+    {"html-detected-1251-typed.html", false, "iso-8859-1", true, "windows-1251", "nav", true, "windows-1251",
+     "\u043a\u0430\u0440\u0442\u0430-"},  // "карта-"
     // Names as pages write them, which no cleaning rule made: opened and
     // saved again, they stay, and the IMG still finds the map.
     {"html-name-2nd-map.html", false, "utf-8", true, "UTF-8", "2nd map", true},
     {"html-name-marks.html", false, "utf-8", false, "UTF-8", "1a}b{c|d~e\\f", true},
-    {"html-name-references.html", false, "utf-8", true, "UTF-8", "R&amp;D&#150;", true, false, "R&D\u2013"},
+    {"html-name-references.html", false, "utf-8", true, "UTF-8", "R&amp;D&#150;", true, nullptr, nullptr,
+     "R&D\u2013"},
     {"xhtml-name-blank.html", true, "utf-8", false, "UTF-8", "m ", true},
 };
 
-// What the links of the windows-1251 map start with, and its texts.
-const char *const kCyrillicLink = "\u0444\u043e\u0442\u043e-";  // "фото-"
-const char *const kCyrillicTexts[] = {
-    "\u041f\u0440\u044f\u043c\u043e\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",  // Прямоугольник
-    "\u041a\u0440\u0443\u0433 \u043d\u0430 \u043a\u0430\u0440\u0442\u0435",              // Круг на карте
-    "\u0422\u0440\u0435\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",                // Треугольник
-    "\u041f\u0440\u043e\u0446\u0435\u043d\u0442\u044b \u0438 \u0434\u043e\u043b\u0438", // Проценты и доли
+// What the links of the maps of pages that name no charset start with,
+// and their texts.
+struct UndeclaredTexts {
+    const char *charset;
+    const char *link;
+    const char *texts[4];
+};
+const UndeclaredTexts kUndeclaredTexts[] = {
+    {"windows-1251",
+     "\u0444\u043e\u0442\u043e-",  // "фото-"
+     {
+         "\u041f\u0440\u044f\u043c\u043e\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",  // Прямоугольник
+         "\u041a\u0440\u0443\u0433 \u043d\u0430 \u043a\u0430\u0440\u0442\u0435",              // Круг на карте
+         "\u0422\u0440\u0435\u0443\u0433\u043e\u043b\u044c\u043d\u0438\u043a",                // Треугольник
+         "\u041f\u0440\u043e\u0446\u0435\u043d\u0442\u044b \u0438 \u0434\u043e\u043b\u0438", // Проценты и доли
+     }},
 };
 
-// Opens the map of the page as Open Map reads it and saves it into the page.
-bool openAndSave(const QString &page, settingsClass &settings, const QString &picture)
+const UndeclaredTexts *undeclaredTexts(const PageToWrite &want)
+{
+    for (const UndeclaredTexts &t : kUndeclaredTexts)
+        if (want.undeclared && qstrcmp(t.charset, want.undeclared) == 0)
+            return &t;
+    return nullptr;
+}
+
+// What the links start with in the page written, as a browser reads them.
+QString linkPrefix(const PageToWrite &want)
+{
+    const UndeclaredTexts *t = undeclaredTexts(want);
+    return (want.typed ? QString::fromUtf8(want.typed) : QString()) + (t ? QString::fromUtf8(t->link) : QString());
+}
+
+// Opens the map of the page as Open Map reads it (in the charset detected
+// for it, when it names none), types typed in front of every link when
+// given, and saves it into the page.
+bool openAndSave(const QString &page, settingsClass &settings, const QString &picture, const PageToWrite &want)
 {
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(page);
     if (!found.status.ok() || found.maps.size() != 1)
@@ -146,6 +186,25 @@ bool openAndSave(const QString &page, settingsClass &settings, const QString &pi
     pageOpening::takeOrigin(doc, chosen);
     if (!pageOpening::readAreas(doc, settings, chosen, false, nullptr))
         return false;
+    if (want.undeclared && !Charset::sameCharset(doc.page.mapEncoding, QString::fromLatin1(want.undeclared))) {
+        std::fprintf(stderr, "%s was read in %s\n", want.file, qPrintable(doc.page.mapEncoding));
+        return false;
+    }
+    if (want.typed) {
+        const QString typed = QString::fromUtf8(want.typed);
+        const auto typeInFront = [&](const PaletteTargets &targets, const QString &before) {
+            paletteedit::setValue(doc, targets, QStringLiteral("HREF"),
+                                  paletteedit::typedText(doc, QStringLiteral("HREF"), before, typed + before));
+        };
+        for (int i = 0; i < doc.attributes.size(); ++i) {
+            doc.selectedItems = {i};
+            typeInFront(paletteedit::targetsOf(doc), doc.attributes[i].value(QStringLiteral("HREF")));
+        }
+        // The default area's link too, where there is one.
+        doc.selectedItems.clear();
+        if (const QString href = doc.defaultAttributes.value(QStringLiteral("HREF")); !href.isEmpty())
+            typeInFront(paletteedit::targetsOf(doc), href);
+    }
     doc.setModified(true);
     return pageSaving::save(doc, settings, false, nullptr);
 }
@@ -165,16 +224,17 @@ bool writePage(const QString &folder, const PageToWrite &want, const QString &pi
     doc.imageH = kHeight;
     doc.mapName = QString::fromUtf8(want.mapName);
     doc.page.mapEncoding = QString::fromLatin1(want.encoding);
-    doc.page.charsetUndeclared = want.undeclared1251;
-    // The bytes of a windows-1251 text, as the map of such a page holds them.
-    const auto bytes1251 = [](const QString &text) {
-        return QString::fromLatin1(Charset::forName(QStringLiteral("windows-1251")).encode(text));
+    const UndeclaredTexts *undeclared = undeclaredTexts(want);
+    doc.page.charsetUndeclared = undeclared;
+    // The bytes of a text in the page's charset, as the map of such a page
+    // holds them.
+    const auto pageBytes = [&](const char *text) {
+        return QString::fromLatin1(Charset::forName(QString::fromLatin1(want.undeclared)).encode(QString::fromUtf8(text)));
     };
-    const QString prefix = want.undeclared1251 ? bytes1251(QString::fromUtf8(kCyrillicLink)) : QString();
+    const QString prefix = undeclared ? pageBytes(undeclared->link) : QString();
     for (qsizetype i = 0; i < qsizetype(std::size(kAreas)); ++i) {
         const Area &a = kAreas[i];
-        const QString alt =
-            want.undeclared1251 ? bytes1251(QString::fromUtf8(kCyrillicTexts[i])) : QString::fromLatin1(a.href);
+        const QString alt = undeclared ? pageBytes(undeclared->texts[i]) : QString::fromLatin1(a.href);
         doc.attributes << CaseDict{{"SHAPE", a.shape}, {"COORDS", a.coords}, {"HREF", prefix + a.href}, {"ALT", alt}};
     }
     doc.defaultAttributes = want.defaultArea ? CaseDict{{"HREF", prefix + "default.html"}} : CaseDict{{"HREF", ""}};
@@ -187,7 +247,7 @@ bool writePage(const QString &folder, const PageToWrite &want, const QString &pi
         std::fprintf(stderr, "Save As refused %s: %s\n", want.file, qPrintable(alerts.fake.lastText()));
         return false;
     }
-    if (want.reopened && !openAndSave(page, settings, picture)) {
+    if (want.reopened && !openAndSave(page, settings, picture, want)) {
         std::fprintf(stderr, "%s was not opened and saved again: %s\n", want.file,
                      qPrintable(alerts.fake.lastText()));
         return false;
@@ -231,8 +291,8 @@ int main(int argc, char **argv)
                          {"map", QString::fromUtf8(p.readName ? p.readName : p.mapName)}};
         if (p.readAs)
             page.insert("charset", p.readAs);
-        if (p.undeclared1251)
-            page.insert("linkPrefix", QString::fromUtf8(kCyrillicLink));
+        if (!linkPrefix(p).isEmpty())
+            page.insert("linkPrefix", linkPrefix(p));
         pages.append(page);
     }
     QJsonArray probes;

@@ -8,10 +8,12 @@
 #include "app/menubar.h"
 #include "settings/settingsclass.h"
 #include "common/fakeseams.h"
+#include "common/undeclaredpages.h"
 #include "common/testapp.h"
 #include "document/mainwin.h"
 #include "files/getnetwin.h"
 #include "files/imgsizewin.h"
+#include "files/mapfiles.h"
 #include "files/picturedownload.h"
 #include "files/selectmapwin.h"
 #include "files_helpers.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -211,6 +214,10 @@ TEST_F(OpenPage, SeveralMapsAskWhichOneAndTheChosenMapBecomesTheDocument)
 
 TEST_F(OpenPage, CharsetsAndXhtml)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     struct Case {
         const char *name;
         QByteArray head;
@@ -253,24 +260,32 @@ TEST_F(OpenPage, CharsetsAndXhtml)
 // Maps named in the page's own letters, or as no cleaning rule would name
 // them: Select Map lists their names as written, and the map chosen is the
 // document under its name, with the picture its IMG names, found without
-// asking.
+// asking. So too on a page that declares no charset, of a paragraph whose
+// charset is detected.
 TEST_F(OpenPage, MapsNamedInThePagesOwnLettersAreListedAndFindTheirPictures)
 {
     const struct {
         const char *charset;
         const char *names[2];
+        const undeclaredpages::Sample *undeclared;  // the paragraph of a page without a META
     } cases[] = {
-        {"windows-1252", {"\u00dcbersicht", "\u00c4rzte"}},
-        {"shift_jis", {"\u5730\u56f3", "\u6848\u5185"}},
-        {"windows-1251", {"\u043a\u0430\u0440\u0442\u0430", "\u0441\u0445\u0435\u043c\u0430"}},
+        {"windows-1252", {"\u00dcbersicht", "\u00c4rzte"}, nullptr},
+        {"shift_jis", {"\u5730\u56f3", "\u6848\u5185"}, nullptr},
+        {"windows-1251", {"\u043a\u0430\u0440\u0442\u0430", "\u0441\u0445\u0435\u043c\u0430"}, nullptr},
+        {"shift_jis", {"\u5730\u56f3", "\u6848\u5185"}, &undeclaredpages::kSamples[0]},
+        {"windows-1251", {"\u043a\u0430\u0440\u0442\u0430", "\u0441\u0445\u0435\u043c\u0430"},
+         &undeclaredpages::kSamples[1]},
         // Names that no cleaning rule made, kept as the page writes them.
-        {"utf-8", {"2nd map", "a}b"}},
-        {"utf-8", {"_nav", "m "}},
+        {"utf-8", {"2nd map", "a}b"}, nullptr},
+        {"utf-8", {"_nav", "m "}, nullptr},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.charset);
+        SCOPED_TRACE(std::string(c.charset) + (c.undeclared ? ", no META" : ""));
         const QStringList names{QString::fromUtf8(c.names[0]), QString::fromUtf8(c.names[1])};
-        QString page = QStringLiteral("<html><head><meta charset=\"%1\"></head><body>\n").arg(QLatin1String(c.charset));
+        QString page = c.undeclared ? QStringLiteral("<html><body><p>") + QString::fromUtf16(c.undeclared->paragraph)
+                                          + QStringLiteral("</p>\n")
+                                    : QStringLiteral("<html><head><meta charset=\"%1\"></head><body>\n")
+                                          .arg(QLatin1String(c.charset));
         for (const QString &name : names)
             page += QStringLiteral("<img src=\"img/pic.png\" usemap=\"#%1\">\n<map name=\"%1\">"
                                    "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\"></map>\n")
@@ -295,6 +310,41 @@ TEST_F(OpenPage, MapsNamedInThePagesOwnLettersAreListedAndFindTheirPictures)
         EXPECT_EQ(w->doc().mapName, names[1]);
         EXPECT_EQ(w->doc().graphicSrc, site + QLatin1Char('/') + kPicture);
         EXPECT_EQ(w->winTitle(), names[1] + QStringLiteral(" (page.html)"));
+        w->close();
+        flush();
+    }
+}
+
+// A page that declares no charset, read in the one detected from its
+// bytes, shows its letters as a page that declares it does: the map named
+// in them in the window's title, its values in the document, Copy Code
+// puts them on the clipboard, and Export writes its link as the URL of
+// those letters.
+TEST_F(OpenPage, APageOfDetectedCharsetShowsItsLetters)
+{
+    ScopedClipboard clipboard;
+    for (const auto &s : undeclaredpages::kSamples) {
+        SCOPED_TRACE(s.what);
+        const QString name = QString::fromUtf16(s.typed);
+        const QByteArray nameBytes = undeclaredpages::bytes(s, s.typed);
+        QByteArray page = undeclaredpages::page(s);
+        page.replace("\"pic.png\"", "\"" + kPicture.toLatin1() + "\"")
+            .replace("#m\"", "#" + nameBytes + '"')
+            .replace("NAME=\"m\"", "NAME=\"" + nameBytes + '"');
+        mainWin *w = open(write(QStringLiteral("page.html"), page));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(w->winTitle(), name + QStringLiteral(" (page.html)"));
+        const MapDocument &d = w->doc();
+        EXPECT_EQ(d.page.mapEncoding, QString::fromLatin1(s.detected));
+        ASSERT_EQ(d.attributes.size(), 1);
+        const QString alt = QString::fromUtf16(s.alt), link = QString::fromUtf16(s.link);
+        EXPECT_EQ(d.attributes[0].value("ALT"), alt);
+        EXPECT_TRUE(mainWin::menus().dispatch(QStringLiteral("FileCopycode")));
+        EXPECT_TRUE(clipboard.fake.content.contains(QStringLiteral("<MAP NAME=\"") + name + u'"'))
+            << qPrintable(clipboard.fake.content);
+        EXPECT_TRUE(clipboard.fake.content.contains(QStringLiteral("ALT=\"") + alt + u'"'));
+        EXPECT_TRUE(mapFiles::mapFileText(d, mapFiles::Format::NCSA).contains(QUrl::toPercentEncoding(link)));
         w->close();
         flush();
     }
@@ -650,6 +700,10 @@ TEST_F(OpenPage, ImportFromHtmlPutsTheMapsAreasInFrontAsOneUndoStep)
 // the bytes of another such page come as they are.
 TEST_F(OpenPage, ImportIntoAPageOfUndeclaredCharsetTakesLettersAsReferences)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     mainWin *w = open(write(QStringLiteral("page.html"), onePage("<area coords=\"0,0,10,10\" alt=\"\xf4\xee\xf2\xee\">")));
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->doc().page.charsetUndeclared);

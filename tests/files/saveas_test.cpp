@@ -8,6 +8,7 @@
 #include "common/fakeopener.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
+#include "common/undeclaredpages.h"
 #include "model/mapdocument.h"
 #include "model/paletteedit.h"
 #include "files/pageopening.h"
@@ -554,6 +555,10 @@ TEST_F(SaveAs, ASaveAsOverItsOwnPageKeepsTheTitle)
 // from then on, of undeclared charset as the old one.
 TEST_F(SaveAs, AMapFromAPageOfUndeclaredCharsetKeepsItsBytesAndDeclaresNone)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     // "фото.html" and "Карта" in windows-1251, no charset named.
     const QByteArray link = "\xf4\xee\xf2\xee.html", alt = "\xca\xe0\xf0\xf2\xe0";
     const QString old = site + QStringLiteral("/old.html");
@@ -602,6 +607,57 @@ TEST_F(SaveAs, AMapFromAPageOfUndeclaredCharsetKeepsItsBytesAndDeclaresNone)
         EXPECT_EQ(map.value("undeclared"), QStringLiteral("1"));
         EXPECT_EQ(map.value("start").toLongLong(), doc->page.originalStart);
         EXPECT_EQ(map.value("stop").toLongLong(), doc->page.originalStop);
+    }
+}
+
+// A map from a page that declares no charset but was read in the one
+// detected from its bytes is written by Save As and the preview in that
+// charset, which the new page declares (a short page without it is read
+// in another by browsers), in either form; the new page reads so, with the
+// map's letters.
+TEST_F(SaveAs, AMapFromAPageOfDetectedCharsetDeclaresIt)
+{
+    for (const auto &s : undeclaredpages::kSamples) {
+        SCOPED_TRACE(s.what);
+        const QString old = site + QStringLiteral("/old.html");
+        QFile page(old);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write(undeclaredpages::page(s).replace("pic.png", "img/pic.png"));
+        page.close();
+        pageOpening::ChosenMap chosen;
+        chosen.page = old;
+        chosen.map = htmlModule::getMapsFromFile(old).maps.first();
+        pageOpening::takeOrigin(*doc, chosen);
+        ASSERT_TRUE(pageOpening::readAreas(*doc, settings(), chosen, false, nullptr));
+        const QString detected = QString::fromLatin1(s.detected);
+        ASSERT_EQ(doc->page.mapEncoding, detected);
+        ASSERT_FALSE(doc->page.charsetUndeclared);
+        const QByteArray alt = undeclaredpages::bytes(s, s.alt);
+        for (const bool xhtml : {false, true}) {
+            SCOPED_TRACE(xhtml ? "XHTML" : "HTML");
+            settings().newXhtml = xhtml;
+            const QString target = site + (xhtml ? QStringLiteral("/new.xhtml.html") : QStringLiteral("/new.html"));
+            ASSERT_TRUE(saveAs(target));
+            EXPECT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+            const QString preview = site + QStringLiteral("/preview.html");
+            QFile previewFile(preview);
+            ASSERT_TRUE(previewFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            previewFile.write(saveAsPage::buildPage(*doc, settings(), true).bytes);
+            previewFile.close();
+            for (const QString &written : {target, preview}) {
+                const QByteArray bytes = readFile(written);
+                EXPECT_TRUE(bytes.contains(xhtml ? "encoding=\"" + detected.toLatin1() + '"'
+                                                 : "charset=" + detected.toLatin1() + '"'))
+                    << bytes.toStdString();
+                EXPECT_TRUE(bytes.contains("=\"" + alt + '"')) << bytes.toStdString();
+                const htmlModule::MapsResult found = htmlModule::getMapsFromFile(written);
+                ASSERT_EQ(found.maps.size(), 1);
+                EXPECT_EQ(found.maps.first().value(u"encoding"), detected);
+                EXPECT_EQ(found.maps.first().value(u"undeclared"), QString());
+                EXPECT_TRUE(found.maps.first().value(u"code").contains(QString::fromUtf16(s.alt)));
+            }
+            EXPECT_EQ(doc->page.mapEncoding, detected);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "files/styledtextwin.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
+#include "common/undeclaredpages.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -296,6 +297,7 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
 
 // A page that declares no charset is in the charset its bytes are read in:
 // UTF-8 when they are UTF-8, as other image-map editors write them, else
+// the charset detected from them when they read back in it, else
 // ISO-8859-1 standing for bytes of a charset nobody knows. The map goes in
 // in that charset, with no entities; into the page of unknown charset its
 // letters beyond ASCII, none of which are that page's bytes, go as numeric
@@ -304,6 +306,7 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
 // the same, and the name is the one it was, with no notice of a change.
 TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
 {
+    const undeclaredpages::Sample &kJapanese = undeclaredpages::kSamples[0], &kCyrillic = undeclaredpages::kSamples[1];
     const QByteArray head = "<html><body>";
     const struct {
         const char *what;
@@ -314,8 +317,12 @@ TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
     } cases[] = {
         {"UTF-8", "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>", "UTF-8", false, "\xc3\xa9\xe2\x9c\x93",
          "\xc3\xa4"},
-        {"windows-1251, not UTF-8", "\n<p>\xcf\xf0\xe8\xe2\xe5\xf2</p></body></html>", "iso-8859-1", true,
-         "&#233;&#10003;", "&#228;"},
+        // Read in the charset detected from its bytes, as if it declared it.
+        {"windows-1251, detected", "\n<p>" + undeclaredpages::bytes(kCyrillic, kCyrillic.paragraph) + "</p></body></html>",
+         "windows-1251", false, "&#233;&#10003;", "&#228;"},
+        {"Shift_JIS with a character that does not read back, not UTF-8",
+         "\n<p>" + undeclaredpages::bytes(kJapanese, kJapanese.paragraph) + kJapanese.astray + "</p></body></html>",
+         "iso-8859-1", true, "&#233;&#10003;", "&#228;"},
     };
     settings->compareCode = false;
     settings->nameChangedWarning = true;

@@ -15,6 +15,7 @@
 #include "platform/charset.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
+#include "common/undeclaredpages.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -283,6 +284,10 @@ TEST_F(SavePage, XhtmlPagesKeepTheCharsetTheirMetaNames)
 // for a letter it has no bytes for; every other byte stays.
 TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray utf8 = "gr\xc3\xbc\xc3\x9f" "e\xe2\x82\xac";
     const QString utf8Text = QString::fromUtf8("gr\u00fc\u00dfe\u20ac");
     const QByteArray latin1 = "gr\xfc\xdf" "e";
@@ -401,6 +406,10 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
 // browsers read them, and after a nudge Save writes them back as they were.
 TEST_F(SavePage, PagesAreSavedInTheCharsetOfTheDeclarationsBrowsersTake)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                            "<circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>";
@@ -562,6 +571,10 @@ TEST_F(SavePage, RandomIso2022JpPagesReadAsBeforeAfterSave)
 // ASCII is written as a numeric reference.
 TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const struct {
         const char *what;
         QByteArray link;    // the link's name, before ".html"
@@ -611,6 +624,45 @@ TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
     }
 }
 
+// A page that declares no charset and is not UTF-8 is read in the charset
+// detected from its bytes when it reads back in it, as if it declared it:
+// its letters in the map, Save after a nudge keeps every byte outside the
+// map and the map's own bytes but its COORDS, a word typed in the page's
+// script is written in the page's charset (and reads as typed), and Save
+// adds no declaration. Pages that do not read back keep their bytes as
+// before (the test below).
+TEST_F(SavePage, UndeclaredPagesAreSavedInTheCharsetDetected)
+{
+    for (const auto &s : undeclaredpages::kSamples) {
+        SCOPED_TRACE(s.what);
+        const QByteArray before = undeclaredpages::before(s);
+        const QString path = write(QStringLiteral("p.html"), undeclaredpages::page(s));
+        auto doc = open(path);
+        EXPECT_EQ(doc->page.mapEncoding, QString::fromLatin1(s.detected));
+        EXPECT_FALSE(doc->page.charsetUndeclared);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromUtf16(s.alt));
+        EXPECT_EQ(doc->attributes[0].value(u"HREF"), QString::fromUtf16(s.link) + QStringLiteral(".html"));
+
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        expectSaved(*doc, path, undeclaredpages::map(s, "51,50,251,200"));
+        EXPECT_EQ(readBytes(path), before + undeclaredpages::map(s, "51,50,251,200") + undeclaredpages::kAfter);
+
+        const QString typed = u' ' + QString::fromUtf16(s.typed);
+        typeInto(*doc, 0, QStringLiteral("ALT"), typed);
+        const QByteArray map = undeclaredpages::map(s, "51,50,251,200", undeclaredpages::bytes(s, s.typed).prepend(' '));
+        expectSaved(*doc, path, map);
+        EXPECT_EQ(readBytes(path), before + map + undeclaredpages::kAfter);
+        EXPECT_FALSE(readBytes(path).contains("charset"));
+        auto again = open(path);
+        EXPECT_EQ(again->page.mapEncoding, QString::fromLatin1(s.detected));
+        ASSERT_EQ(again->attributes.size(), 1);
+        EXPECT_EQ(again->attributes[0].value(u"ALT"), QString::fromUtf16(s.alt) + typed);
+    }
+}
+
 // On a page that declares no charset and is not UTF-8, whatever the user
 // types beyond ASCII goes in as a numeric reference, which reads alike in
 // every charset a browser may take the page for; a byte would be read as a
@@ -620,6 +672,10 @@ TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
 // letters of ISO-8859-1 as their bytes.
 TEST_F(SavePage, TypedLettersGoIntoPagesOfUndeclaredCharsetAsReferences)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const struct {
         const char *what;
         QByteArray head;

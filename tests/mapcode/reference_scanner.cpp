@@ -2,10 +2,13 @@
 #include "reference_scanner.h"
 
 #include "mapcode/htmltext.h"
+#include "mapcode/pagecharset.h"
 #include "platform/charset.h"
 #include "platform/regularfile.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringView>
 
 #ifdef __SSE2__
@@ -199,6 +202,48 @@ Declared declared(const QString &value)
     if (Charset::declaresPageCharset(v))
         return {v, false};
     return {QString(), Charset::namesUtf16(v)};
+}
+
+// A META tag's value as HTML reads its character references, as far as
+// they can make a charset label or the marks around one: numeric ones, the
+// ";" optional, and the names of "&", quotes, "<", ">" (these also without
+// ";" but before "=", a letter or a digit), ";", "=", "_", ".", ":", TAB and
+// LF.
+QString referencesRead(const QString &value)
+{
+    static const QRegularExpression reference(QStringLiteral(
+        "&(?:#[xX]([0-9a-fA-F]+);?|#([0-9]+);?|(amp|AMP|quot|QUOT|lt|LT|gt|GT)(?:;|(?![=0-9A-Za-z]))"
+        "|(apos|semi|equals|lowbar|UnderBar|period|colon|Tab|NewLine);)"));
+    static const QHash<QString, QString> named = {
+        {"amp", "&"}, {"AMP", "&"}, {"quot", "\""}, {"QUOT", "\""}, {"lt", "<"}, {"LT", "<"}, {"gt", ">"},
+        {"GT", ">"}, {"apos", "'"}, {"semi", ";"}, {"equals", "="}, {"lowbar", "_"}, {"UnderBar", "_"},
+        {"period", "."}, {"colon", ":"}, {"Tab", "\t"}, {"NewLine", "\n"}};
+    static const char16_t windows1252[32] = {
+        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+    QString out;
+    qsizetype last = 0;
+    auto it = reference.globalMatch(value);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(value).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        if (m.hasCaptured(3) || m.hasCaptured(4)) {
+            out += named.value(m.hasCaptured(3) ? m.captured(3) : m.captured(4));
+            continue;
+        }
+        QString digits = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+        while (digits.size() > 1 && digits.front() == u'0')
+            digits.remove(0, 1);
+        bool ok = false;
+        const qulonglong n = digits.size() > 8 ? 0x110000 : digits.toULongLong(&ok, m.hasCaptured(1) ? 16 : 10);
+        char32_t c = n == 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF) ? 0xFFFD : char32_t(n);
+        if (c >= 0x80 && c <= 0x9F)
+            c = windows1252[c - 0x80];
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out + value.mid(last);
 }
 
 // The names of the start tags a page's head may hold, as browsers looking
@@ -506,6 +551,9 @@ public:
     qint64 bomBytes = 0;          // the length of the byte-order mark
     bool xmlDeclaration = false;  // an XML declaration made the page XHTML
     bool metaTook = false;  // a META tag has named the charset (UTF-16 included)
+    // The charset detected for a page that declares none, while it is read
+    // in it.
+    QString detected;
     bool xmlTook = false;   // the XML declaration chose the reading, until a META does
     bool xhtmlNamespace = false;  // the page has the XHTML namespace
     // The page names no charset: read as UTF-8 up to the first byte that
@@ -546,6 +594,8 @@ public:
         QString enc = declaredCharset;
         if (enc.isEmpty() && takenForUtf8 && utf8.fault < 0 && (utf8.nonAscii || xhtmlNamespace))
             enc = kUtf8;
+        if (enc.isEmpty() && !takenForUtf8)
+            enc = detected;
         // Read as ISO-8859-1 without a declaration: named so when its bytes
         // are not all ASCII, so that they are written back as they are.
         const bool undeclared = enc.isEmpty() && !takenForUtf8 && highBytes;
@@ -1057,7 +1107,7 @@ void Engine::finishTag(qint64 p)
             // A CHARSET attribute is the tag's word, wherever it stands;
             // only a tag without one is read for CONTENT.
             const QString *cs = m_token.find(u"charset");
-            const Declared d = cs ? declared(*cs) : declared(getMyEncoding(m_token.toCaseDict()));
+            const Declared d = cs ? declared(referencesRead(*cs)) : declared(getMyEncoding(m_token.toCaseDict()));
             if (!d.label.isEmpty()) {
                 metaTook = true;
                 xmlTook = false;
@@ -1557,6 +1607,29 @@ ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &
     return sum;
 }
 
+namespace {
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The charset detected for the page in file whose first byte beyond ASCII
+// is at first: uchardet's guess over the bytes around it, when it is one a
+// page is read in so.
+QString detectedAround(const QString &file, qint64 first)
+{
+    if (first < 0)
+        return QString();
+    const QByteArray all = fileBytes(file);
+    const qint64 from = std::max<qint64>(0, first - htmlModule::kDetectBefore);
+    return htmlModule::detectCharset(QByteArrayView(all).sliced(from).first(
+        std::min<qint64>(all.size() - from, first + htmlModule::kDetectAfter - from)));
+}
+
+} // namespace
+
 ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &options)
 {
     ScanSummary sum;
@@ -1642,6 +1715,15 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                     engine.takenForUtf8 = false;
                     engine.xhtmlNamespace = false;
                     engine.readingCharset = kLatin1;
+                    // A page that declares nothing at all is read in the
+                    // charset uchardet finds around its first byte beyond
+                    // ASCII, one of those browsers read a page in so; at
+                    // the end of that pass it must read back.
+                    if (!engine.metaTook && !engine.xmlTook) {
+                        engine.detected = detectedAround(file, engine.utf8.firstNonAscii);
+                        if (!engine.detected.isEmpty())
+                            engine.readingCharset = engine.detected;
+                    }
                     engine.restartRequested = true;
                     break;
                 }
@@ -1666,8 +1748,25 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                 stop = !engine.restartRequested;
                 break;
             }
-            if (got == 0)
+            if (got == 0) {
+                // Read in the charset detected, and declaring none: the page
+                // decoded whole and encoded again must give its bytes, else
+                // it is read as ISO-8859-1.
+                if (!engine.detected.isEmpty() && engine.declaredCharset.isEmpty()) {
+                    const Charset detected = Charset::forName(engine.detected);
+                    QFile whole(file);
+                    const bool readsBack = !engine.metaTook && !engine.xmlTook && whole.open(QIODevice::ReadOnly)
+                                           && detected.encode(detected.decode(whole.readAll())) == fileBytes(file);
+                    if (!readsBack) {
+                        engine.detected.clear();
+                        if (engine.mayRestart) {
+                            engine.readingCharset = kLatin1;
+                            engine.restartRequested = true;
+                        }
+                    }
+                }
                 break;
+            }
         }
         f.close();
         if (stop || !engine.restartRequested)
@@ -1702,7 +1801,7 @@ QString getMyEncoding(const CaseDict &token)
     for (const auto &e : token.entries()) {
         if (e.first.compare(QLatin1String("CONTENT"), Qt::CaseInsensitive) == 0) {
             hasContent = true;
-            content = e.second;
+            content = referencesRead(e.second);
         } else if (e.first.compare(QLatin1String("HTTP-EQUIV"), Qt::CaseInsensitive) == 0
                    && e.second.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
             isContentType = true;

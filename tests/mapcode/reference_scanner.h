@@ -32,6 +32,12 @@
 // The values of NAME, ID, TARGET and USEMAP are kept as the page wrote
 // them (trimPageValue), no longer reduced to name tokens.
 //
+// Later again: a page that declares nothing at all and is not UTF-8 is
+// read in the charset uchardet detects around its first byte beyond ASCII
+// (htmlModule::detectCharset), when the whole page decoded in it and
+// encoded again gives its bytes, checked here at the end of that pass; and
+// character references in a META tag's values mean what HTML reads them as.
+//
 // A name or value longer than kMaxTagText no longer ends the scan: it is
 // held whole here and, when stored, its attribute is left out (a name) or
 // the value cut to its head and "…", and the token gets "ztr cut".

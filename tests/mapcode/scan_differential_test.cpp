@@ -9,6 +9,7 @@
 #include "platform/charset.h"
 #include "reference_mapsinpage.h"
 #include "reference_scanner.h"
+#include "common/undeclaredpages.h"
 #include "scan_helpers.h"
 
 #include <QDir>
@@ -459,6 +460,11 @@ const Form kForms[] = {
      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">",
      "windows-1252", {}, true},
     {"ISO-8859-1, no declaration (read again when not UTF-8)", "<html><head>", "iso-8859-1", {}, true},
+    // Undeclared pages whose charset may be detected, and then must read
+    // back in it.
+    {"Shift_JIS, no declaration", "<html><head>", "shift_jis", {}, false},
+    {"windows-1251, no declaration", "<html><head>", "windows-1251", {}, false},
+    {"GBK, no declaration", "<html><head>", "gbk", {}, false},
     {"ISO-8859-1 under a label browsers do not know", "<html><head><meta charset=\"bogus-42\">", "iso-8859-1",
      {}, true},
     {"windows-949 labelled euc-kr", "<html><head><meta charset=\"euc-kr\">", "euc-kr", {}, false},
@@ -676,6 +682,10 @@ TEST(ScanDifferential, SamplePagesAndMutations)
         ASSERT_TRUE(sameOutput(seeds.back()));
     }
     ASSERT_FALSE(seeds.isEmpty());
+    // Pages in the charsets detected, whose mutations may no longer read
+    // back in them.
+    for (const auto &sample : undeclaredpages::kSamples)
+        seeds << undeclaredpages::page(sample);
     for (uint32_t s = 0; s < 20; ++s) {
         PageMaker maker(500 + s);
         seeds << QByteArray("<meta charset=utf-8>") + maker.page(600, 0.6).toUtf8();

@@ -2,10 +2,12 @@
 // positions, charsets, restarts and failures in file mode.
 
 #include "mapcode/mapsinpage.h"
+#include "mapcode/pagecharset.h"
 #include "mapcode/scanner.h"
 #include "platform/charset.h"
 #include "scan_helpers.h"
 #include "common/fifo.h"
+#include "common/undeclaredpages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -420,6 +422,24 @@ TEST(GetMyEncoding, Table)
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset='koi8-r"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=\"koi8-r; charset=utf-8"}}), ""},
         {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r'"}}), "koi8-r'"},
+        // Character references mean what HTML reads them as: numeric ones
+        // with or without their ";", and the names of the characters a
+        // label or the marks around it are made of. CONTENT is read for
+        // "charset=" after its references are.
+        {meta({{"charset", "koi8&#45;r"}}), "koi8-r"},
+        {meta({{"charset", "koi8&#x2d;r"}}), "koi8-r"},
+        {meta({{"charset", "KOI8&#X2D;R"}}), "KOI8-R"},
+        {meta({{"charset", "koi8&#00045r"}}), "koi8-r"},
+        {meta({{"charset", "&#32;koi8&lowbar;r&Tab;"}}), "koi8_r"},
+        {meta({{"charset", "koi8&hyphen;r"}}), "koi8&hyphen;r"},
+        {meta({{"charset", "koi8&#45"}}), "koi8-"},
+        {meta({{"charset", "koi8&#;r"}}), "koi8&#;r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset=koi8&#45;r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html; charset&#61;koi8-r"}}), "koi8-r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "text/html&#59;charset=&quot;koi8 r&quot;"}}), "koi8 r"},
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=koi8-r&semi;x"}}), "koi8-r"},
+        // An old name without its ";" is no reference before a letter.
+        {meta({{"HTTP-EQUIV", ct}, {"CONTENT", "charset=&quotkoi8-r&quot"}}), "&quotkoi8-r\""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(getMyEncoding(c.token), QString::fromLatin1(c.expected))
@@ -537,6 +557,10 @@ TEST(ScannerFileMode, CrLfPageKeepsTagsBrokenAcrossLines)
 
 TEST(ScannerFileMode, SmallPages)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     struct Case {
         const char *what;
         QByteArray bytes;
@@ -672,6 +696,10 @@ TEST(ScannerFileMode, XhtmlPagesAreReadInTheCharsetTheirMetaNames)
 // ISO-8859-1. Of a name written twice the first value counts.
 TEST(ScannerFileMode, MetaCharsetsAsBrowsersFindThem)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray letters = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
     const QString koi8 = QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442");
     const QString latin1 = QString::fromLatin1(letters);
@@ -757,6 +785,10 @@ TEST(ScannerFileMode, XmlDeclarationOfLatin1ReadsThePageOnce)
 // know count as none). The header tells them apart.
 TEST(ScannerFileMode, TheHeaderSaysWhenIso88591StandsForAnUndeclaredCharset)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray alt = "\xf4\xee\xf2\xee";  // "фото" in windows-1251
     const struct {
         const char *what;
@@ -804,6 +836,10 @@ TEST(ScannerFileMode, TheHeaderSaysWhenIso88591StandsForAnUndeclaredCharset)
 // ALT hold letters beyond ASCII, read in the page's charset.
 TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
 {
+    // Detection, which reads a page that declares nothing in a charset of
+    // its own, is tested on its own: here such a page that is not UTF-8
+    // reads as ISO-8859-1, every byte kept.
+    const undeclaredpages::NoDetection noDetection;
     const QByteArray koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет" in KOI8-R
     const char *const koi8Text = "\u041f\u0440\u0438\u0432\u0435\u0442";
     const char *const koi8AsLatin1 = "\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4";
@@ -854,6 +890,17 @@ TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
          koi8AsLatin1},
         {"an XML declaration in capitals",
          "<?XML version=\"1.0\" encoding=\"ibm866\"?>", "", koi8, "iso-8859-1", "html", koi8AsLatin1},
+        // A label with references in it names what they stand for.
+        {"a META whose label holds a reference", "<meta charset=\"koi8&#45;r\">", "", koi8, "koi8-r", "html",
+         koi8Text},
+        {"a META whose label holds a hexadecimal reference", "<meta charset=\"koi8&#x2d;r\">", "", koi8, "koi8-r",
+         "html", koi8Text},
+        {"a META whose CONTENT holds a reference",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8&#45;r\">", "", koi8, "koi8-r",
+         "html", koi8Text},
+        {"a META whose label holds a reference, before one naming UTF-8",
+         "<meta charset=\"iso&#45;8859-2\"><meta charset=\"utf-8\">", "", "\xa3\xf3" "d\xbc", "iso-8859-2",
+         "html", "\u0141\u00f3d\u017a"},
         {"a META naming UTF-32, then one naming KOI8-R",
          "<meta charset=\"utf-32\"><meta charset=\"koi8-r\">", "", koi8, "koi8-r", "html", koi8Text},
         {"an XML declaration of UTF-16, then a META",

@@ -538,6 +538,9 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
         {"koi8-u", QString::fromUtf16(u"\u045E\u20AC"), "\xAE&#8364;"},
         {"iso-8859-16", QString::fromUtf16(u"\u20AC\u0218"), "\xA4\xAA"},
         {"windows-1255", QString::fromUtf16(u"\u05BA"), "\xCA"},
+        // U+FFFD, which stands where an index has no code point, has no
+        // byte of its own (0xAA has none in windows-1253).
+        {"windows-1253", QString(QChar(0xFFFD)) + "a", "&#65533;a"},
         // A lone surrogate is U+FFFD.
         {"euc-kr", QString(QChar(0xD800)) + "a", "&#65533;a"},
         {"utf-16be", QString(QChar(0xDC00)) + QString::fromUcs4(U"\U0001F600"),

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # File > Save in the real program on pages without any charset
 # declaration: one in UTF-8, as other image-map editors write them, and one
-# in windows-1251, which is not UTF-8 and is read as ISO-8859-1. Each map
-# opened from the command line, Ctrl+A, Right, Left (a nudge there and
-# back), Ctrl+S and Return in the compare-code sheet: the map is written
-# back with its link and ALT in the same bytes, and every other byte as
-# before. Then a page in Shift_JIS without a declaration: " Café" typed at
-# the end of its ALT in the palette is written as ASCII and a numeric
-# reference after the ALT's own bytes, not as a byte that would turn the
-# browser's reading of the whole page.
+# in windows-1251, which is not UTF-8 and is read in the charset detected
+# from its bytes (its map, named in Cyrillic letters, shows its name in the
+# window's title). Each map opened from the command line, Ctrl+A, Right,
+# Left (a nudge there and back), Ctrl+S and Return in the compare-code
+# sheet: the map is written back with its link and ALT in the same bytes,
+# and every other byte as before. Then a page in Shift_JIS without a
+# declaration: " Café" typed at the end of its ALT in the palette is written
+# as ASCII and a numeric reference after the ALT's own bytes, as Shift_JIS
+# has no "é".
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -34,13 +35,14 @@ save_and_quit() {
 
 # Opens the map of page (its name without ".html"), nudges it there and
 # back, saves, answers the compare-code sheet and quits; the map written
-# must match code (a regular expression over its bytes).
+# must match code (a regular expression over its bytes). The window's
+# title starts with the map's name, "m" unless given.
 save_nudged() {
-  local name=$1 code=$2 win
+  local name=$1 code=$2 map=${3:-m} win
   cp "$tmp/site/$name.html" "$tmp/before.html"
   "$binary" "$tmp/site/$name.html" >"$tmp/out.txt" 2>&1 &
   pid=$!
-  win=$(smoke_wait_window "m .$name\.html." 300) || {
+  win=$(smoke_wait_window "$map .$name\.html." 300) || {
     echo "FAIL: no document window for $name.html"; cat "$tmp/out.txt"; exit 1
   }
   sleep 0.3
@@ -55,11 +57,14 @@ printf '<html><body><img src="pic.png" usemap="#m"><map name="m"><area shape="re
 save_nudged page \
   '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="gr\xc3\xbc\xc3\x9fe\.html" ALT="\xe2\x82\xac">.*</MAP>'
 
-# "страница.html" and "Карта" in windows-1251 bytes, and no charset named
-# anywhere: not entities of the Latin-1 letters the bytes stand for.
-printf '<html><body><p>\xcf\xf0\xe8\xe2\xe5\xf2</p><img src="pic.png" usemap="#m"><map name="m"><area shape="rect" coords="10,10,100,100" href="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0.html" alt="\xca\xe0\xf0\xf2\xe0"></map>\n</body></html>\n' >"$tmp/site/cyrillic.html"
+# "Привет", "страница.html" and "Карта" in windows-1251 bytes, and no
+# charset named anywhere: read as windows-1251, the map named "Карта"
+# shows that name in the title, and its letters are written back in the
+# same bytes, not as entities of the Latin-1 letters the bytes stand for.
+printf '<html><body><p>\xcf\xf0\xe8\xe2\xe5\xf2</p><img src="pic.png" usemap="#\xca\xe0\xf0\xf2\xe0"><map name="\xca\xe0\xf0\xf2\xe0"><area shape="rect" coords="10,10,100,100" href="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0.html" alt="\xca\xe0\xf0\xf2\xe0"></map>\n</body></html>\n' >"$tmp/site/cyrillic.html"
 save_nudged cyrillic \
-  '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0\.html" ALT="\xca\xe0\xf0\xf2\xe0">.*</MAP>'
+  '<MAP NAME="\xca\xe0\xf0\xf2\xe0"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0\.html" ALT="\xca\xe0\xf0\xf2\xe0">.*</MAP>' \
+  'Карта'
 
 # Opens the map of page, selects its one area, types text at the end of
 # its ALT, the palette's last row, saves and quits; the map written must

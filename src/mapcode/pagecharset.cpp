@@ -1,0 +1,672 @@
+#include "pagecharset.h"
+
+#include "htmltext.h"
+#include "platform/casekey.h"
+#include "platform/webencoding.h"
+
+#include <QFile>
+
+#include <uchardet.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+namespace htmlModule {
+
+namespace {
+
+const QString kLatin1 = QStringLiteral("iso-8859-1");
+const QString kUtf8 = QStringLiteral("UTF-8");
+
+inline bool blank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+QString trimBlanks(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && blank(s.at(b).unicode()))
+        ++b;
+    while (e > b && blank(s.at(e - 1).unicode()))
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+inline bool isAsciiAlphanumeric(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// What HTML reads the numeric references 128 to 159 as: the windows-1252
+// characters of those bytes (0 where it keeps the number).
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+// The named references of the characters that a charset label, or the
+// marks around one in CONTENT, are made of. The first ones are also read
+// without their ";".
+const struct {
+    const char *name;
+    char16_t character;
+    bool legacy;
+} kNamed[] = {
+    {"amp", u'&', true},     {"AMP", u'&', true},       {"quot", u'"', true},   {"QUOT", u'"', true},
+    {"lt", u'<', true},      {"LT", u'<', true},        {"gt", u'>', true},     {"GT", u'>', true},
+    {"apos", u'\'', false},  {"semi", u';', false},     {"equals", u'=', false}, {"lowbar", u'_', false},
+    {"UnderBar", u'_', false}, {"period", u'.', false}, {"colon", u':', false}, {"Tab", u'\t', false},
+    {"NewLine", u'\n', false},
+};
+
+// The numeric reference at s[at] ("&#"), as HTML reads it: its length
+// (0 for none) and the character, appended to out.
+qsizetype numericReference(QStringView s, qsizetype at, QString &out)
+{
+    qsizetype i = at + 2;
+    const bool hex = i < s.size() && (s[i] == u'x' || s[i] == u'X');
+    if (hex)
+        ++i;
+    const qsizetype digitsAt = i;
+    uint32_t value = 0;
+    bool tooLarge = false;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        int d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
+            break;
+        value = value * (hex ? 16 : 10) + uint32_t(d);
+        if (value > 0x10FFFF) {
+            tooLarge = true;
+            value = 0x110000;
+        }
+    }
+    if (i == digitsAt)
+        return 0;
+    if (i < s.size() && s[i] == u';')
+        ++i;
+    char32_t c = value;
+    if (tooLarge || value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        c = 0xFFFD;
+    else if (value >= 0x80 && value <= 0x9F && kWindows1252[value - 0x80])
+        c = kWindows1252[value - 0x80];
+    out += QString::fromUcs4(&c, 1);
+    return i - at;
+}
+
+// The named reference at s[at] ("&"), among those of kNamed: its length
+// (0 for none), the character appended to out.
+qsizetype namedReference(QStringView s, qsizetype at, QString &out)
+{
+    for (const auto &r : kNamed) {
+        const QLatin1StringView name(r.name);
+        if (s.size() - at - 1 < name.size() || s.sliced(at + 1, name.size()) != name)
+            continue;
+        const qsizetype end = at + 1 + name.size();
+        if (end < s.size() && s[end] == u';') {
+            out += QChar(r.character);
+            return end + 1 - at;
+        }
+        // Without its ";" only a legacy name counts, and in an attribute
+        // value not before "=" or a letter or digit.
+        if (!r.legacy || (end < s.size() && (s[end] == u'=' || isAsciiAlphanumeric(s[end].unicode()))))
+            continue;
+        out += QChar(r.character);
+        return end - at;
+    }
+    return 0;
+}
+
+// The label in a META tag's CONTENT, found as browsers find it: the first
+// "charset" (ASCII letters in any case) that blanks and "=" follow; after
+// more blanks, a value in quotes up to the same quote (none when it is
+// never closed), or else the text up to a blank or ";".
+QString charsetInContent(QStringView s)
+{
+    static constexpr QLatin1StringView kWord("charset");
+    const qsizetype n = s.size();
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype i = from;
+        while (i + kWord.size() <= n && !casekey::same(s.sliced(i, kWord.size()), kWord))
+            ++i;
+        if (i + kWord.size() > n)
+            return QString();
+        i += kWord.size();
+        while (i < n && blank(s[i].unicode()))
+            ++i;
+        if (i == n || s[i] != u'=') {
+            from = i;
+            continue;
+        }
+        ++i;
+        while (i < n && blank(s[i].unicode()))
+            ++i;
+        if (i == n)
+            return QString();
+        const QChar quote = s[i];
+        if (quote == u'"' || quote == u'\'') {
+            const qsizetype close = s.indexOf(quote, i + 1);
+            return close < 0 ? QString() : trimBlanks(s.sliced(i + 1, close - i - 1));
+        }
+        qsizetype e = i;
+        while (e < n && !blank(s[e].unicode()) && s[e] != u';')
+            ++e;
+        return s.sliced(i, e - i).toString();
+    }
+}
+
+// A charset value worth switching to: not empty and not the TAB of a
+// value-less attribute.
+QString usableCharset(const QString &value)
+{
+    if (value == tab())
+        return QString();
+    return trimBlanks(value);
+}
+
+// What the charset value of a META tag or an XML declaration says.
+struct Declaration {
+    // The label of a charset the page is read in: one browsers know, whose
+    // bytes are ASCII's.
+    QString label;
+    // A declaration all the same, of UTF-16: one that the scan could read
+    // at all stands in ASCII bytes, so the page is not in that charset and
+    // is read as one that declares none. In a META tag it decides as any
+    // other, so later ones are not consulted. (UTF-32 is no label browsers
+    // know: it declares nothing at all.)
+    bool unreadable = false;
+};
+
+Declaration declarationOf(const QString &value)
+{
+    Declaration d;
+    const QString label = usableCharset(value);
+    if (label.isEmpty())
+        return d;
+    if (Charset::declaresPageCharset(label))
+        d.label = label;
+    else
+        d.unreadable = Charset::namesUtf16(label);
+    return d;
+}
+
+// The encodings a page is read in when detected.
+bool detectable(webencoding::Kind k)
+{
+    using webencoding::Kind;
+    return k == Kind::SingleByte || k == Kind::ShiftJis || k == Kind::EucJp || k == Kind::Gbk
+           || k == Kind::Big5 || k == Kind::EucKr;
+}
+
+} // namespace
+
+QString decodeCharsetReferences(const QString &value)
+{
+    if (!value.contains(u'&'))
+        return value;
+    const QStringView s(value);
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < s.size();) {
+        qsizetype n = 0;
+        if (s[i] == u'&')
+            n = i + 1 < s.size() && s[i + 1] == u'#' ? numericReference(s, i, out) : namedReference(s, i, out);
+        if (n > 0) {
+            i += n;
+        } else {
+            out += s[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString getMyEncoding(const CaseDict &token)
+{
+    if (!casekey::same(token.valueRef(QStringLiteral("ztr name")), QLatin1String("META")))
+        return QString();
+    const QString *charset = nullptr;
+    const QString *content = nullptr;
+    bool isContentType = false;
+    for (const auto &e : token.entries()) {
+        if (casekey::same(e.first, QLatin1String("CHARSET")))
+            charset = &e.second;
+        else if (casekey::same(e.first, QLatin1String("CONTENT")))
+            content = &e.second;
+        else if (casekey::same(e.first, QLatin1String("HTTP-EQUIV")))
+            isContentType = casekey::same(e.second, QLatin1String("Content-Type"));
+    }
+    // The CHARSET attribute speaks for the tag, before or after CONTENT,
+    // even when it names nothing usable.
+    if (charset)
+        return *charset == tab() ? QString() : trimBlanks(decodeCharsetReferences(*charset));
+    if (!content || !isContentType)
+        return QString();
+    return charsetInContent(decodeCharsetReferences(*content));
+}
+
+QString detectableCharset(const QString &detectorName)
+{
+    // uchardet's names that are not the Standard's labels of what they stand
+    // for, and ISO-8859-1, which browsers read as windows-1252 (as a label
+    // it keeps every byte here, see Charset).
+    static const struct {
+        const char *detector;
+        const char *standard;
+    } kNames[] = {
+        {"GB18030", "GBK"},
+        {"UHC", "EUC-KR"},
+        {"CP949", "EUC-KR"},
+        {"MAC-CYRILLIC", "x-mac-cyrillic"},
+        {"ISO-8859-1", "windows-1252"},
+    };
+    QString name = detectorName.trimmed();
+    for (const auto &n : kNames) {
+        if (casekey::same(name, QLatin1String(n.detector))) {
+            name = QString::fromLatin1(n.standard);
+            break;
+        }
+    }
+    if (!Charset::declaresPageCharset(name))
+        return QString();
+    const webencoding::Encoding *e = webencoding::byName(Charset::forName(name).canonicalName());
+    return e && detectable(e->kind) ? QString::fromLatin1(e->name) : QString();
+}
+
+namespace {
+
+Detector &detectorSlot()
+{
+    static Detector detector;
+    return detector;
+}
+
+} // namespace
+
+Detector setDetector(Detector detector)
+{
+    return std::exchange(detectorSlot(), std::move(detector));
+}
+
+QString detectCharset(QByteArrayView bytes)
+{
+    if (detectorSlot())
+        return detectorSlot()(bytes);
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        return QString();
+    QString name;
+    if (uchardet_handle_data(detector, bytes.data(), size_t(bytes.size())) == 0) {
+        uchardet_data_end(detector);
+        name = QString::fromLatin1(uchardet_get_charset(detector));
+    }
+    uchardet_delete(detector);
+    return detectableCharset(name);
+}
+
+// ---------------------------------------------------------------------------
+
+RoundTrip::RoundTrip(const Charset &cs) : m_cs(cs)
+{
+    char16_t units[256];
+    m_singleByte = cs.singleByteTable(units);
+    if (m_singleByte) {
+        for (int b = 0; b < 256; ++b) {
+            const QString unit(QChar(units[b]));
+            m_byteGood[b] = cs.canEncode(unit) && cs.encode(unit) == QByteArray(1, char(b));
+        }
+        m_asciiGood = std::all_of(m_byteGood, m_byteGood + 0x80, [](bool good) { return good; });
+    } else {
+        m_codes.reset(new uint64_t[0x10000]());
+    }
+}
+
+RoundTrip::~RoundTrip() = default;
+
+void RoundTrip::feedBytes(const char *p, qsizetype n)
+{
+    if (!m_holds)
+        return;
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII, which reads back in every charset a page is detected in,
+        // eight bytes at a time.
+        if (m_asciiGood && n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, b + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
+        if (!m_byteGood[b[i]]) {
+            m_holds = false;
+            return;
+        }
+        ++i;
+    }
+}
+
+uint64_t RoundTrip::bytesOf(char32_t c) const
+{
+    const QString s = QString::fromUcs4(&c, 1);
+    if (!m_cs.canEncode(s))
+        return kNoBytes;
+    const QByteArray b = m_cs.encode(s);
+    if (b.isEmpty() || b.size() > 4)
+        return kNoBytes;
+    uint64_t code = uint64_t(b.size()) << 32;
+    for (qsizetype k = 0; k < b.size(); ++k)
+        code |= uint64_t(uchar(b[k])) << (8 * k);
+    return code;
+}
+
+bool RoundTrip::sameBytes(char32_t c, qint64 at, const char *p, qsizetype n, qint64 base)
+{
+    uint64_t code;
+    if (c < 0x10000) {
+        uint64_t &slot = m_codes[c];
+        if (!slot) [[unlikely]]
+            slot = bytesOf(c);
+        code = slot;
+    } else {
+        code = bytesOf(c);
+    }
+    if (code == kNoBytes)
+        return false;
+    const int count = int(code >> 32);
+    // Most characters lie in the block whole.
+    if (at >= base && at + count <= base + n) {
+        const auto *here = reinterpret_cast<const uchar *>(p + (at - base));
+        for (int k = 0; k < count; ++k) {
+            if (here[k] != uchar(code >> (8 * k)))
+                return false;
+        }
+        return true;
+    }
+    for (int k = 0; k < count; ++k) {
+        const qint64 pos = at + k;
+        int byte = -1;
+        if (pos >= base && pos < base + n)
+            byte = uchar(p[pos - base]);
+        else if (pos >= m_tailAt && pos < m_tailAt + m_tailLen)
+            byte = uchar(m_tail[pos - m_tailAt]);
+        if (byte != int((code >> (8 * k)) & 0xFF))
+            return false;
+    }
+    return true;
+}
+
+void RoundTrip::feedText(const char *p, qsizetype n, qint64 base, QStringView text, const qint64 *offsets)
+{
+    const char16_t *u = text.utf16();
+    const qsizetype len = text.size();
+    // Every byte reads as a character of its own or as part of one that
+    // starts at the offset given, and every byte that is none reads as
+    // U+FFFD, which no charset here writes: so the page reads back when
+    // each character's bytes are those of its offset.
+    for (qsizetype i = 0; m_holds && i < len; ++i) {
+        // Runs of ASCII, four units at a time.
+        while (len - i >= 4) {
+            uint64_t word;
+            std::memcpy(&word, u + i, 8);
+            if (word & 0xFF80FF80FF80FF80ull)
+                break;
+            i += 4;
+        }
+        if (i == len)
+            break;
+        char32_t c = u[i];
+        if (c < 0x80)
+            continue;
+        const qint64 at = offsets[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(u[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), u[++i]);
+        if (!sameBytes(c, at, p, n, base))
+            m_holds = false;
+    }
+    // A character of the next block may begin in this one's last bytes.
+    if (n > 0) {
+        m_tailLen = int(std::min<qsizetype>(n, qsizetype(sizeof m_tail)));
+        m_tailAt = base + n - m_tailLen;
+        std::memcpy(m_tail, p + n - m_tailLen, size_t(m_tailLen));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+PageCharset::PageCharset() : m_reading(kLatin1) {}
+
+PageCharset::~PageCharset() = default;
+
+void PageCharset::start(const QString &file, QByteArrayView head)
+{
+    m_file = file;
+    // A byte-order mark (UTF-8, UTF-16 or UTF-32): the page is in that
+    // charset whatever it declares. The name says the byte order, so code
+    // written into the page in it gets no mark of its own.
+    const QString bom = Charset::fromByteOrderMark(head);
+    if (!bom.isEmpty()) {
+        m_fromBom = true;
+        m_reading = bom;
+        m_declared = bom;
+        // The mark takes as many bytes as a character's smallest unit, but
+        // for UTF-8's three.
+        const Charset marked = Charset::forName(bom);
+        m_textStart += marked.isUtf8() ? 3 : marked.minCharBytes();
+    } else {
+        // Until the page declares a charset, it is taken for UTF-8, as
+        // browsers and the editors that write such pages take it.
+        m_guessingUtf8 = true;
+        m_reading = kUtf8;
+    }
+}
+
+void PageCharset::beginPass(bool mayRestart)
+{
+    m_mayRestart = mayRestart;
+    m_restart = false;
+    m_firstNonAscii = -1;
+}
+
+void PageCharset::sawBytes(const char *p, qsizetype n, qint64 base)
+{
+    if (n <= 0 || m_firstNonAscii >= 0 || !m_declared.isEmpty())
+        return;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))))
+            break;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (uchar(p[i]) >= 0x80) {
+            m_firstNonAscii = base + i;
+            return;
+        }
+    }
+}
+
+bool PageCharset::restartIn(const QString &charset)
+{
+    if (!m_mayRestart)
+        return false;
+    m_reading = charset;
+    m_declared = charset;
+    m_guessingUtf8 = false;
+    m_restart = true;
+    return true;
+}
+
+// The page declares its charset by label: read on when it is the one being
+// read, else read the page again in it.
+void PageCharset::adopt(const QString &label)
+{
+    if (Charset::sameCharset(label, m_reading)) {
+        m_declared = label;
+        m_guessingUtf8 = false;
+        return;
+    }
+    restartIn(label);
+}
+
+bool PageCharset::xmlDeclaration(const QString *encoding, qint64 p)
+{
+    if (m_fromBom || m_fromMeta)
+        return false;
+    const Declaration d = encoding ? declarationOf(*encoding) : Declaration();
+    if (d.label.isEmpty())
+        return false;
+    m_fromXml = true;
+    if (!Charset::sameCharset(d.label, kLatin1)) {
+        adopt(d.label);
+        return false;
+    }
+    // ISO-8859-1, in which a page that declares no charset is read when its
+    // bytes are not UTF-8: the page is read so and declares none. When every
+    // byte so far is ASCII, which reads the same either way, the pass reads
+    // on in ISO-8859-1 from here; else the page is read again.
+    if (!m_guessingUtf8 || (m_firstNonAscii >= 0 && m_firstNonAscii < p)) {
+        giveUpUtf8();
+        return false;
+    }
+    m_guessingUtf8 = false;
+    m_fromNamespace = false;
+    m_reading = kLatin1;
+    return true;
+}
+
+bool PageCharset::metaMayDecide() const
+{
+    return !m_fromMeta && (m_declared.isEmpty() || m_fromXml);
+}
+
+void PageCharset::metaDeclaration(const QString &value)
+{
+    const Declaration d = declarationOf(value);
+    if (!d.label.isEmpty()) {
+        m_fromMeta = true;
+        m_fromXml = false;
+        adopt(d.label);
+    } else if (d.unreadable) {
+        // UTF-16: the page declares no charset after all, whatever its XML
+        // declaration named.
+        m_fromMeta = true;
+        if (m_fromXml)
+            readAsUndeclared();
+    }
+}
+
+void PageCharset::xhtmlNamespace()
+{
+    // Browsers read a page opened from disk as HTML: the namespace says
+    // nothing of the charset, a later META tag still does.
+    if (m_declared.isEmpty())
+        m_fromNamespace = true;
+}
+
+// The page is read again from its first byte as one that declares no
+// charset: taken for UTF-8 while its bytes are UTF-8.
+void PageCharset::readAsUndeclared()
+{
+    m_fromXml = false;
+    if (!m_mayRestart)
+        return;
+    m_reading = kUtf8;
+    m_declared.clear();
+    m_detected.clear();
+    m_roundTrip.reset();
+    m_guessingUtf8 = true;
+    m_utf8Check = Charset::Utf8Check();
+    m_restart = true;
+}
+
+bool PageCharset::giveUpUtf8()
+{
+    if (!m_guessingUtf8 || !m_mayRestart)
+        return false;
+    m_guessingUtf8 = false;
+    m_fromNamespace = false;
+    m_reading = kLatin1;
+    m_restart = true;
+    // A page that declares nothing at all is read in the charset detected,
+    // when it reads back: that takes a pass in it, and one more as
+    // ISO-8859-1 when it does not.
+    if (!m_fromMeta && !m_fromXml && detect()) {
+        m_reading = m_detected;
+        m_roundTrip = std::make_unique<RoundTrip>(Charset::forName(m_detected));
+    }
+    return true;
+}
+
+bool PageCharset::detect()
+{
+    if (m_firstNonAscii < 0)
+        return false;
+    QFile f(m_file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 from = std::max<qint64>(0, m_firstNonAscii - kDetectBefore);
+    if (!f.seek(from))
+        return false;
+    const QByteArray bytes = f.read(m_firstNonAscii + kDetectAfter - from);
+    m_detected = detectCharset(bytes);
+    return !m_detected.isEmpty();
+}
+
+bool PageCharset::detectionFailed() const
+{
+    return !m_detected.isEmpty() && m_declared.isEmpty() && (!m_roundTrip->holds() || m_fromMeta || m_fromXml);
+}
+
+bool PageCharset::passEnded()
+{
+    if (!detectionFailed())
+        return false;
+    m_detected.clear();
+    m_roundTrip.reset();
+    if (!m_mayRestart)
+        return false;
+    m_reading = kLatin1;
+    m_restart = true;
+    return true;
+}
+
+QString PageCharset::pageCharset() const
+{
+    if (!m_declared.isEmpty())
+        return m_declared;
+    if (m_guessingUtf8)
+        return m_utf8Check.valid() && (m_utf8Check.sawNonAscii() || m_fromNamespace) ? kUtf8 : QString();
+    if (!m_detected.isEmpty())
+        return m_detected;
+    // Read as ISO-8859-1, declaring nothing. Bytes beyond ASCII are then in
+    // a charset nobody knows: reported as ISO-8859-1, in which each byte
+    // stands for itself, the page has its map written back in the same
+    // bytes, not as entities of Latin-1 letters that they may not be. A
+    // page of ASCII alone reports none.
+    return m_firstNonAscii >= 0 ? kLatin1 : QString();
+}
+
+bool PageCharset::bytesOfNoCharset() const
+{
+    return m_declared.isEmpty() && !m_guessingUtf8 && m_detected.isEmpty() && m_firstNonAscii >= 0;
+}
+
+} // namespace htmlModule

@@ -1,0 +1,308 @@
+// Pages that declare no charset and are not UTF-8, read in the charset
+// detected from their bytes when they read back in it byte for byte, as
+// before when they do not; what the detector's names stand for; the check
+// that a page reads back, fed in blocks as the scan reads it.
+
+#include "common/undeclaredpages.h"
+#include "mapcode/mapsinpage.h"
+#include "mapcode/pagecharset.h"
+#include "mapcode/scanner.h"
+#include "platform/charset.h"
+#include "scan_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace htmlModule;
+using namespace scantest;
+using undeclaredpages::kSamples;
+
+namespace {
+
+// The first AREA token's HREF and ALT, and the header, of a scan (UTF-8).
+struct Read {
+    std::string encoding, undeclared, href, alt;
+    int passes = 0;
+};
+
+std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
+std::string utf8(const char16_t *s)
+{
+    return QString::fromUtf16(s).toStdString();
+}
+
+Read readPage(const QByteArray &bytes)
+{
+    const TempPage p(bytes);
+    const ScanResult r = renderHtml(p.path(), QString());
+    EXPECT_TRUE(r.status.ok());
+    Read out;
+    out.encoding = utf8(r.tokens[0].value(u"ztr encoding"));
+    out.undeclared = utf8(r.tokens[0].value(u"ztr undeclared"));
+    out.passes = r.passes;
+    for (const CaseDict &t : r.tokens) {
+        if (t.value(u"ztr name").compare(u"area", Qt::CaseInsensitive) == 0) {
+            out.href = utf8(t.value(u"HREF"));
+            out.alt = utf8(t.value(u"ALT"));
+            break;
+        }
+    }
+    // The map records say the same.
+    const MapsResult maps = getMapsFromFile(p.path());
+    EXPECT_EQ(maps.maps.size(), 1);
+    if (!maps.maps.isEmpty()) {
+        EXPECT_EQ(utf8(maps.maps.first().value(u"encoding")), out.encoding);
+        EXPECT_EQ(utf8(maps.maps.first().value(u"undeclared")), out.undeclared);
+    }
+    return out;
+}
+
+} // namespace
+
+// Each page is read in its own charset, as if it declared it: its letters
+// in the map, no "undeclared" mark. It takes a pass read as UTF-8 up to its
+// first byte that is not, and one in the charset detected.
+TEST(DetectedCharset, UndeclaredPagesAreReadInTheCharsetDetected)
+{
+    for (const auto &s : kSamples) {
+        SCOPED_TRACE(s.what);
+        const Read r = readPage(undeclaredpages::page(s));
+        EXPECT_EQ(r.encoding, s.detected);
+        EXPECT_EQ(r.undeclared, "");
+        EXPECT_EQ(r.alt, utf8(s.alt));
+        EXPECT_EQ(r.href, utf8(s.link) + ".html");
+        EXPECT_EQ(r.passes, 2);
+    }
+}
+
+// The same pages with two bytes that do not read back in the charset
+// detected (windows-1251 has none: every byte reads back) are read as
+// before, as ISO-8859-1 with every byte kept: a pass in the charset
+// detected finds that they do not read back, and one more reads them.
+TEST(DetectedCharset, PagesThatDoNotReadBackAreReadAsBefore)
+{
+    for (const auto &s : kSamples) {
+        if (s.astray.isEmpty())
+            continue;
+        SCOPED_TRACE(s.what);
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(late ? "the bytes after the map" : "the bytes before the map");
+            const QByteArray bytes = late ? undeclaredpages::before(s) + undeclaredpages::map(s) + "<p>" + s.astray
+                                                + undeclaredpages::kAfter
+                                          : undeclaredpages::page(s, s.astray);
+            const Read r = readPage(bytes);
+            EXPECT_EQ(r.encoding, "iso-8859-1");
+            EXPECT_EQ(r.undeclared, "1");
+            EXPECT_EQ(r.alt, utf8(QString::fromLatin1(undeclaredpages::bytes(s, s.alt))));
+            EXPECT_EQ(r.passes, 3);
+        }
+    }
+}
+
+// Guesses other than those a page is read in so leave it as before: an
+// ISO-2022-JP page (its escapes in ASCII) with a no-break space in
+// ISO-8859-1, which is not UTF-8 and which uchardet takes for ISO-2022-JP;
+// a page of random bytes, of which uchardet makes nothing; a UTF-8 page with
+// one Latin-1 byte, which it takes for UTF-8. An ISO-2022-JP page of ASCII
+// bytes alone is read as plain ASCII, as before.
+TEST(DetectedCharset, OtherGuessesLeaveThePageAsBefore)
+{
+    const QString japanese = QString::fromUtf16(
+        u"\u4eac\u90fd\u306e\u91d1\u95a3\u5bfa\u306f\u3001\u5ba4\u753a\u6642\u4ee3\u306b\u5efa\u3066\u305f\u5bfa"
+        u"\u3067\u3059\u3002\u6c60\u306b\u6620\u308b\u91d1\u8272\u306e\u59ff\u3002");
+    const QByteArray jis = Charset::forName(QStringLiteral("iso-2022-jp")).encode(japanese);
+    // (Its bytes hold quotes and "<": it stands in the text, not in a value.)
+    const QByteArray map = "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" alt=\"map\"></map>";
+    QByteArray random;
+    uint32_t x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245 + 12345;
+        const char b = char(x >> 23);
+        random += b == '<' || b == '>' || b == '"' ? 'x' : b;
+    }
+    const struct {
+        const char *what;
+        QByteArray page;
+        const char *encoding;
+        const char *undeclared;
+        QString alt;
+    } cases[] = {
+        {"ISO-2022-JP and a no-break space", "<html><body><p>" + jis + "\xa0</p>" + map + "</body></html>",
+         "iso-8859-1", "1", QStringLiteral("map")},
+        {"ISO-2022-JP alone", "<html><body><p>" + jis + "</p>" + map + "</body></html>", "", "",
+         QStringLiteral("map")},
+        {"random bytes", "<html><body><p>" + random + "</p><map name=\"m\"><area alt=\"\xe9\"></map></body></html>",
+         "iso-8859-1", "1", QString::fromUtf16(u"\u00e9")},
+        {"UTF-8 and one Latin-1 byte",
+         "<html><body><p>Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, caf\xc3\xa9 cr\xc3\xa8me \xa9 2024</p>"
+         "<map name=\"m\"><area alt=\"\xc3\xa9t\xc3\xa9\"></map></body></html>",
+         "iso-8859-1", "1", QString::fromUtf16(u"\u00c3\u00a9t\u00c3\u00a9")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = readPage(c.page);
+        EXPECT_EQ(r.encoding, c.encoding);
+        EXPECT_EQ(r.undeclared, c.undeclared);
+        EXPECT_EQ(r.alt, utf8(c.alt));
+    }
+}
+
+// Only a page that declares nothing at all is detected. A declaration
+// where browsers take one decides, also after the first byte that is not
+// UTF-8; a META naming a charset browsers do not know declares nothing, so
+// the page is detected; an XML declaration of ISO-8859-1 and a META naming
+// UTF-16 have the page read as before.
+TEST(DetectedCharset, DeclarationsComeFirst)
+{
+    const auto &sjis = kSamples[0];
+    const QByteArray alt = undeclaredpages::bytes(sjis, sjis.alt);
+    const QString letters = QString::fromUtf16(sjis.alt);
+    const QString asLatin1 = QString::fromLatin1(alt);
+    const auto withHead = [&](const QByteArray &head) {
+        QByteArray page = undeclaredpages::page(sjis);
+        return page.replace("<html><head>", "<html><head>" + head);
+    };
+    const struct {
+        const char *what;
+        QByteArray page;
+        const char *encoding;
+        const char *undeclared;
+        QString alt;
+    } cases[] = {
+        {"a META after the title's letters", withHead("<title>x" + alt + "</title><meta charset=\"euc-jp\">"),
+         "euc-jp", "", Charset::forName(QStringLiteral("euc-jp")).decode(alt)},
+        {"a META of a charset browsers do not know", withHead("<meta charset=\"x-no-such\">"), "Shift_JIS", "",
+         letters},
+        {"an XML declaration of ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + undeclaredpages::page(sjis), "iso-8859-1", "1",
+         asLatin1},
+        {"a META naming UTF-16", withHead("<meta charset=\"utf-16\">"), "iso-8859-1", "1", asLatin1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = readPage(c.page);
+        EXPECT_EQ(r.encoding, c.encoding);
+        EXPECT_EQ(r.undeclared, c.undeclared);
+        EXPECT_EQ(r.alt, utf8(c.alt));
+    }
+}
+
+// A page of several read blocks, whose characters straddle the blocks'
+// ends, reads back; the same page with one character that does not, in its
+// last block or in its first, is read as before, unless a declaration that
+// still counts after that character names its charset.
+TEST(DetectedCharset, LongPagesAreCheckedToTheirEnd)
+{
+    for (const auto &s : kSamples) {
+        if (s.astray.isEmpty())
+            continue;
+        SCOPED_TRACE(s.what);
+        // One byte of ASCII more each time, so that the characters straddle
+        // the blocks' ends at every offset.
+        QByteArray body;
+        for (int i = 0; body.size() < 2600 * 1024; ++i)
+            body += "<p>" + QByteArray(i % 5, 'x') + undeclaredpages::bytes(s, s.paragraph) + "</p>\n";
+        const QByteArray page = undeclaredpages::page(s);
+        const Read whole = readPage(page + body);
+        EXPECT_EQ(whole.encoding, s.detected);
+        EXPECT_EQ(whole.alt, utf8(s.alt));
+        const Read astray = readPage(page + body + s.astray);
+        EXPECT_EQ(astray.encoding, "iso-8859-1");
+        EXPECT_EQ(astray.undeclared, "1");
+        // Found early, where no declaration can come any more: the same.
+        const Read early = readPage(undeclaredpages::page(s, s.astray) + body);
+        EXPECT_EQ(early.encoding, "iso-8859-1");
+        EXPECT_EQ(early.undeclared, "1");
+        EXPECT_EQ(early.passes, 3);
+        // Found early, but in a head where a META after the first 1,024
+        // bytes still counts, and names the charset.
+        QByteArray declared = undeclaredpages::page(s, s.astray) + body;
+        declared.replace("</title>", "</title><style>" + QByteArray(2000, ' ') + "</style><meta charset=\"euc-jp\">");
+        EXPECT_EQ(readPage(declared).encoding, "euc-jp");
+    }
+}
+
+// uchardet's names, as the charsets a page is read in: the Encoding
+// Standard's encodings that a detected page is read in, by the Standard's
+// names; none for any other.
+TEST(DetectedCharset, TheDetectorsNames)
+{
+    const struct {
+        const char *name;
+        const char *charset;
+    } cases[] = {
+        {"SHIFT_JIS", "Shift_JIS"}, {"EUC-JP", "EUC-JP"},          {"GB18030", "GBK"},
+        {"BIG5", "Big5"},           {"UHC", "EUC-KR"},             {"EUC-KR", "EUC-KR"},
+        {"WINDOWS-1251", "windows-1251"}, {"KOI8-R", "KOI8-R"},    {"IBM866", "IBM866"},
+        {"MAC-CYRILLIC", "x-mac-cyrillic"}, {"ISO-8859-5", "ISO-8859-5"},
+        // Browsers read ISO-8859-1 as windows-1252, TIS-620 as windows-874.
+        {"ISO-8859-1", "windows-1252"}, {"WINDOWS-1252", "windows-1252"}, {"TIS-620", "windows-874"},
+        {"ISO-8859-9", "windows-1254"}, {"ISO-8859-8", "ISO-8859-8"},
+        // Not ASCII's bytes, other encodings, or none.
+        {"ISO-2022-JP", ""}, {"ISO-2022-KR", ""}, {"ISO-2022-CN", ""}, {"HZ-GB-2312", ""}, {"UTF-16", ""},
+        {"UTF-32", ""}, {"UTF-8", ""}, {"EUC-TW", ""}, {"IBM852", ""}, {"IBM855", ""},
+        {"MAC-CENTRALEUROPE", ""}, {"VISCII", ""}, {"", ""},
+        // What uchardet says of bytes whose only ones beyond ASCII are
+        // no-break spaces (A0), as browsers read them.
+        {"ASCII", "windows-1252"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(detectableCharset(QString::fromLatin1(c.name)).toStdString(), c.charset) << c.name;
+}
+
+// Bytes that read back in a charset, and bytes that do not: fed whole, and
+// in two blocks cut at every byte, through the decoder as the scan feeds
+// it.
+TEST(DetectedCharset, RoundTripInBlocks)
+{
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        bool holds;
+    } cases[] = {
+        {"shift_jis", "a\x93\xfa\x96\x7b\xb1\x80z", true},  // 日本, a half-width katakana, U+0080
+        {"shift_jis", "a\xed\x40z", false},                 // U+7E8A, written FA 5C
+        {"shift_jis", "a\x81<", false},                     // a leading byte without its trail
+        {"shift_jis", "a\xa0", false},
+        {"gbk", "\xb1\xb1\xbe\xa9\x80", true},              // 北京 and the euro sign, written 80
+        {"gbk", "\xa2\xe3", false},                         // the euro sign, written 80
+        {"gbk", "\x81\x30\x81\x30", true},                  // U+0080, which GBK writes in four bytes
+        {"big5", "\xa5\x78\xa5\x5f", true},                 // 台北
+        {"big5", "\x88\x62", false},                        // U+00CA U+0304
+        {"euc-kr", "\xbc\xad\xbf\xef", true},               // 서울
+        {"euc-kr", "\xc9\xa1", false},
+        {"euc-jp", "\xc6\xfc\xcb\xdc\x8e\xb1", true},       // 日本 and a half-width katakana
+        {"euc-jp", "\x8f\xb0\xa1", false},                  // JIS X 0212, which EUC-JP does not write
+        {"windows-1251", QByteArray("\x80\x98\xff"), true},
+        {"windows-1253", "\xe1\xaa", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.bytes.toHex(' ').toStdString());
+        const Charset cs = Charset::forName(QString::fromLatin1(c.label));
+        for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+            RoundTrip check(cs);
+            if (check.singleByte()) {
+                check.feedBytes(c.bytes.constData(), cut);
+                check.feedBytes(c.bytes.constData() + cut, c.bytes.size() - cut);
+            } else {
+                Charset::Decoder decoder(cs);
+                qint64 base = 0;
+                for (const QByteArray &block : {c.bytes.left(cut), c.bytes.mid(cut), QByteArray()}) {
+                    QString text;
+                    std::vector<qint64> offsets;
+                    decoder.decode(block.constData(), block.size(), base, block.isEmpty(), text, &offsets);
+                    check.feedText(block.constData(), block.size(), base, text, offsets.data());
+                    base += block.size();
+                }
+            }
+            EXPECT_EQ(check.holds(), c.holds) << "cut at " << cut;
+        }
+        // The rule the check stands for: decoded whole and encoded again.
+        EXPECT_EQ(cs.encode(cs.decode(c.bytes)) == c.bytes, c.holds);
+    }
+}
