@@ -152,4 +152,122 @@ std::optional<bool> minimizedByManager(QWindow *window)
 #endif
 }
 
+std::optional<quint32> desktopOf(QWindow *window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->handle())
+        return std::nullopt;
+    const QByteArray value =
+        property(c, static_cast<xcb_window_t>(window->winId()), atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    quint32 desktop = 0;
+    if (value.size() < 4)
+        return std::nullopt;
+    std::memcpy(&desktop, value.constData(), 4);
+    // 0xFFFFFFFF: on every workspace.
+    if (desktop == 0xFFFFFFFFu)
+        return std::nullopt;
+    return desktop;
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+void moveToDesktop(QWindow *window, quint32 desktop)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->handle())
+        return;
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t name = atom(c, "_NET_WM_DESKTOP");
+    if (!window->isVisible()) {
+        // Read by the window manager as it takes the window on.
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, name, XCB_ATOM_CARDINAL, 32, 1, &desktop);
+        xcb_flush(c);
+        return;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = name;
+    message.data.data32[0] = desktop;
+    message.data.data32[1] = 1; // asked for by the program
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(desktop);
+#endif
+}
+
+#if QT_CONFIG(xcb)
+namespace {
+
+// The child of the root window that holds w: the frame the window manager
+// made for it, or w itself while it has none. None for a window the server
+// does not know.
+xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t w)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t *r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!r)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = r->parent;
+        const xcb_window_t root = r->root;
+        std::free(r);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return w;
+        w = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+} // namespace
+#endif
+
+std::optional<bool> stackedAbove(QWindow *upper, QWindow *lower)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !upper || !lower || !upper->handle() || !lower->handle() || !upper->isVisible() || !lower->isVisible())
+        return std::nullopt;
+    const xcb_window_t up = topLevelOf(c, static_cast<xcb_window_t>(upper->winId()));
+    const xcb_window_t low = topLevelOf(c, static_cast<xcb_window_t>(lower->winId()));
+    if (up == XCB_WINDOW_NONE || low == XCB_WINDOW_NONE || up == low)
+        return std::nullopt;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return std::nullopt;
+    xcb_query_tree_reply_t *r = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    if (!r)
+        return std::nullopt;
+    // The root's children come bottom first.
+    const xcb_window_t *children = xcb_query_tree_children(r);
+    const int count = xcb_query_tree_children_length(r);
+    int upAt = -1;
+    int lowAt = -1;
+    for (int i = 0; i < count; ++i) {
+        if (children[i] == up)
+            upAt = i;
+        else if (children[i] == low)
+            lowAt = i;
+    }
+    std::free(r);
+    if (upAt < 0 || lowAt < 0)
+        return std::nullopt;
+    return upAt > lowAt;
+#else
+    Q_UNUSED(upper);
+    Q_UNUSED(lower);
+    return std::nullopt;
+#endif
+}
+
 } // namespace windowbond
