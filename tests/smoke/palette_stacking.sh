@@ -5,8 +5,9 @@
 # programs: a window of another program that comes above its map lies above
 # it. It goes over from map to map without being taken off the screen (but
 # under IceWM, which follows a new bond only so). Window > Bring All to
-# Front ends with the map that has the palette on top. The window manager
-# is $ZENTAR_WM (lib.sh).
+# Front ends with the map that has the palette on top, and the palette goes
+# with its map to another workspace. The window manager is $ZENTAR_WM
+# (lib.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -180,6 +181,23 @@ if [ "$(level_of "$logo")" -le "$(level_of "$palette")" ] && [ "$(level_of "$log
   for w in $(smoke_stacking); do echo "$w $(xdotool getwindowname $w) $(smoke_frame $w)"; done; echo "active $(smoke_active_window)"; exit 1
 fi
 kill "$other"
+
+# The second map moved to the second workspace, that workspace shown and
+# the map activated there: the palette has come along and is on view.
+desktop_of() {
+  xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.*= *//p'
+}
+wmctrl -i -r "${maps[1]}" -t 1
+wmctrl -s 1
+timeout 5 xdotool windowactivate --sync "${maps[1]}" 2>/dev/null || true
+for _ in $(seq 100); do
+  [ "$(desktop_of "$palette")" = 1 ] && [ "$(smoke_state "$palette")" = Normal ] && break
+  sleep 0.1
+done
+if [ "$(desktop_of "$palette")" != 1 ] || [ "$(smoke_state "$palette")" != Normal ]; then
+  echo "FAIL: the palette did not go with its map to the second workspace: on $(desktop_of "$palette"), $(smoke_state "$palette")"; exit 1
+fi
+expect_palette_on_top "on the second workspace"
 
 smoke_quit "${maps[1]}"
 echo "1 passed, 0 failed"
