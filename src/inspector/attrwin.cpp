@@ -655,13 +655,10 @@ void attrWin::floatAbove(QWidget *document)
         // document comes back, now bound to this one; one on view comes up
         // above this document, which has just come forward. (A window
         // manager takes a raise of a minimized window for a restore, and
-        // may restore the old document with it.) One already above this
-        // document is left where it is: some window managers (xfwm4) take
-        // a raise for an activation, and bring the palette's old document
-        // up with it.
+        // may restore the old document with it.)
         if (isDown())
             showOnScreen();
-        else if (!windowbond::stackedAbove(own, doc).value_or(false))
+        else
             raise();
         return;
     }

@@ -57,11 +57,4 @@ std::optional<quint32> desktopOf(QWindow *window);
 // display or the window has not been made.
 void moveToDesktop(QWindow *window, quint32 desktop);
 
-// Whether the window system stacks upper above lower now, as the X server
-// has their frames (the windows the window manager puts them in): Qt keeps
-// no record of the stacking order, and a window manager may change it long
-// after it was asked to. None where there is no X11 display, either window
-// has not been made or is not on the screen, or both lie in one frame.
-std::optional<bool> stackedAbove(QWindow *upper, QWindow *lower);
-
 } // namespace windowbond
