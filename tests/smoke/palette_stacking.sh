@@ -183,10 +183,22 @@ fi
 kill "$other"
 
 # The second map moved to the second workspace, that workspace shown and
-# the map activated there: the palette has come along and is on view.
+# the map activated there: the palette has come along and is on view. A
+# manager that starts with one workspace (KWin) is asked for two.
 desktop_of() {
   xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.*= *//p'
 }
+desktops() {
+  xprop -root _NET_NUMBER_OF_DESKTOPS | sed -n 's/.*= *//p'
+}
+if [ "$(desktops)" -lt 2 ]; then
+  wmctrl -n 2
+  for _ in $(seq 50); do
+    [ "$(desktops)" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(desktops)" -ge 2 ] || { echo "FAIL: the window manager keeps one workspace"; exit 1; }
+fi
 wmctrl -i -r "${maps[1]}" -t 1
 wmctrl -s 1
 timeout 5 xdotool windowactivate --sync "${maps[1]}" 2>/dev/null || true
