@@ -24,7 +24,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils x11-apps xdotool xclip openbox python3
+  xvfb xauth x11-utils x11-apps xdotool xclip wmctrl openbox python3
   xfwm4 xfconf dbus-daemon metacity icewm
   chromium strace
 )

@@ -18,6 +18,7 @@
 #include "platform/filetypes.h"
 #include "platform/guardedapplication.h"
 #include "platform/menumodel.h"
+#include "platform/modalfocus.h"
 #include "platform/quitsignals.h"
 #include "platform/seams.h"
 #include "platform/windowregister.h"
@@ -62,6 +63,9 @@ App &app()
 App::App()
 {
     g_app = this;
+    // Alerts, notices and sheets take the keys as they open, whatever
+    // window the window manager activates meanwhile.
+    modalfocus::install();
     GuardedApplication::setErrorHandler([this](std::exception_ptr error) { return Event_UnhandledException(error); });
 }
 

@@ -813,7 +813,7 @@ void mainWin::changeEvent(QEvent *event)
 
 void mainWin::Event_Activate()
 {
-    if (app().activeMainWin == this)
+    if (app().activeMainWin == this || activationHeld())
         return;
     if (isVisible() && !app().inWork) {
         // The document opened last comes up itself the first time it is
@@ -936,9 +936,11 @@ bool mainWin::WindowsMinimizewindow_Action()
 bool mainWin::WindowsShowTagswindow_Action()
 {
     // A palette that is open but off the screen comes back beside this
-    // window; only one on view closes.
+    // window; only one on view closes. (One the window manager has taken
+    // down, with its document or on another workspace, is not on view,
+    // whatever Qt has heard of it yet.)
     attrWin *p = app().attributes;
-    if (!p || !p->isVisible() || p->isMinimized())
+    if (!p || !p->isVisible() || p->isDown())
         showAttributes();
     else
         p->close();
@@ -966,23 +968,34 @@ void mainWin::restoreMinimized()
 bool mainWin::WindowsBringAlltoFront_Action()
 {
     WindowRegister &reg = WindowRegister::instance();
+    attrWin *palette = app().attributes;
+    // The palette comes with this document, which ends in front.
+    if (palette && palette->isVisible() && palette->wRef() != this)
+        paletteFollowActivation();
+    holdPaletteWhileRaising();
     // Each window comes to the front once, backmost first, so their order
     // among themselves stays; hidden windows stay hidden, minimized maps
-    // come back.
+    // come back. This document comes last, with the palette above it.
     const QList<QWidget *> backToFront = [&] {
         QList<QWidget *> l = reg.windows();
         std::reverse(l.begin(), l.end());
         return l;
     }();
     for (QWidget *w : backToFront) {
-        if (w && w->isVisible()) {
+        if (w && w->isVisible() && w != this && w != palette) {
             if (auto *map = qobject_cast<mainWin *>(w))
                 map->restoreMinimized();
             w->raise();
             reg.bringToFront(w);
         }
     }
+    restoreMinimized();
     raise();
+    reg.bringToFront(this);
+    if (palette && palette->isVisible() && palette->wRef() == this) {
+        palette->raise();
+        reg.bringToFront(palette);
+    }
     activateWindow();
     reg.bringToFront(this);
     return false;

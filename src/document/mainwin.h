@@ -276,6 +276,12 @@ private:
     // This window is no longer minimized: with no document in front, it
     // comes forward with the palette.
     void paletteBackFromMinimized();
+    // Window > Bring All to Front raises every window, and some window
+    // managers take each raise for an activation: while they come, the
+    // palette stays with this document (holdPaletteWhileRaising), and an
+    // activation of another document is held (true) instead of taking it.
+    void holdPaletteWhileRaising();
+    bool activationHeld();
     // Raises the window after it was moved or resized, when it is the
     // document in front.
     void comeForwardAfterMove();

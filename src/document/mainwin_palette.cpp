@@ -10,6 +10,91 @@
 #include "settings/settingsclass.h"
 #include "platform/windowregister.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Bring All to Front raises each of the program's windows, and some window
+// managers (xfwm4) take every raise for an activation: the focus goes round
+// the documents raised before it comes back to the one in front. Were the
+// palette to follow each of those, it would be bound to documents on their
+// way through, and the window manager, working through the bonds late,
+// would bring such a document back up over the one in front. While the
+// activations come, the palette stays with the document in front; when the
+// user presses a key or a button, or once none has come for a second, it
+// goes to the document that is active then.
+class RaiseHold : public QObject {
+public:
+    static RaiseHold &instance()
+    {
+        static auto *hold = new RaiseHold; // lives until exit
+        return *hold;
+    }
+    void start(mainWin *front)
+    {
+        m_front = front;
+        m_quiet.start();
+        qApp->installEventFilter(this);
+    }
+    bool holds(const mainWin *w) const { return m_front && m_front != w; }
+    void seen() { m_quiet.start(); }
+    void end()
+    {
+        if (!m_front)
+            return;
+        m_front = nullptr;
+        m_quiet.stop();
+        qApp->removeEventFilter(this);
+        if (auto *active = qobject_cast<mainWin *>(QApplication::activeWindow())) {
+            WindowRegister::instance().bringToFront(active);
+            active->Event_Activate();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::ShortcutOverride:
+            end();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    RaiseHold()
+    {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(1000);
+        connect(&m_quiet, &QTimer::timeout, this, [this] { end(); });
+    }
+    QPointer<mainWin> m_front;
+    QTimer m_quiet;
+};
+
+} // namespace
+
+void mainWin::holdPaletteWhileRaising()
+{
+    RaiseHold::instance().start(this);
+}
+
+bool mainWin::activationHeld()
+{
+    RaiseHold &hold = RaiseHold::instance();
+    if (!hold.holds(this))
+        return false;
+    hold.seen();
+    return true;
+}
+
 void mainWin::showAttributes()
 {
     App &a = app();
@@ -40,8 +125,12 @@ void mainWin::showAttributes()
 
 void mainWin::attrHideShow(bool visible)
 {
-    if (attrWin *p = app().attributes)
-        p->setVisible(visible);
+    if (attrWin *p = app().attributes) {
+        if (visible)
+            p->showAgain();
+        else
+            p->hide();
+    }
 }
 
 void mainWin::paletteFollowActivation()

@@ -66,8 +66,12 @@ void documentDialog::attrPalette(bool visible)
         paletteSlot()(visible);
         return;
     }
-    if (attrWin *p = app().attributes)
-        p->setVisible(visible);
+    if (attrWin *p = app().attributes) {
+        if (visible)
+            p->showAgain();
+        else
+            p->hide();
+    }
 }
 
 void documentDialog::makeSheet()

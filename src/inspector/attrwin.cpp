@@ -624,6 +624,7 @@ mainWin *attrWin::wRef() const
 void attrWin::bind(mainWin *w)
 {
     floatAbove(w);
+    followDesktop();
     if (m_wRef == w && (w || !m_docConnection))
         return;
     disconnect(m_docConnection);
@@ -699,6 +700,20 @@ bool attrWin::takeOffIfDown()
     return true;
 }
 
+bool attrWin::documentOnView() const
+{
+    const mainWin *w = m_wRef;
+    if (!w || w->hasClosed() || !w->isVisible() || w->isMinimized())
+        return false;
+    return !windowbond::minimizedByManager(w->windowHandle()).value_or(false);
+}
+
+void attrWin::showAgain()
+{
+    if (documentOnView())
+        show();
+}
+
 void attrWin::showOnScreen()
 {
     takeOffIfDown();
@@ -709,10 +724,26 @@ void attrWin::showOnScreen()
     QWindow *own = windowHandle();
     if (!isVisible() && own && own->transientParent())
         windowbond::rebindInPlace(own, own->transientParent());
+    followDesktop();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     if (own)
         own->setWindowStates(own->windowStates() & ~Qt::WindowMinimized);
     show();
+}
+
+void attrWin::followDesktop()
+{
+    // Window managers keep a window above the one it floats above on the
+    // same workspace, but not all of them (Metacity) take it along when
+    // that window moves to another: there it would wait unseen, and Show
+    // Attributes would close it.
+    QWindow *own = windowHandle();
+    const mainWin *w = m_wRef;
+    if (!own || !w)
+        return;
+    const std::optional<quint32> to = windowbond::desktopOf(w->windowHandle());
+    if (to && windowbond::desktopOf(own) != to)
+        windowbond::moveToDesktop(own, *to);
 }
 
 void attrWin::changeEvent(QEvent *e)
@@ -822,8 +853,7 @@ void attrWin::keyPressEvent(QKeyEvent *e)
 bool attrWin::Event_KeyDown(int code, Qt::KeyboardModifiers modifiers)
 {
     // Keys never reach a document off the screen.
-    const mainWin *w = m_wRef;
-    if (!w || w->hasClosed() || w->isMinimized() || !w->isVisible())
+    if (!documentOnView())
         return false;
     return m_wRef->xKeyDown(code, modifiers);
 }

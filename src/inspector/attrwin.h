@@ -201,6 +201,15 @@ public:
     // Takes a palette that is open but minimized off the screen (hidden),
     // to be shown again with showOnScreen; true when it did.
     bool takeOffIfDown();
+    // Puts the palette on the workspace its document is on.
+    void followDesktop();
+    // Whether the document shown is on the screen: open, shown and not
+    // minimized, as the window manager has it now.
+    bool documentOnView() const;
+    // Shows the palette again after a dialog hid it, when its document is
+    // on view; one whose document is minimized (every document is, or the
+    // palette waits for one to come back) stays off the screen.
+    void showAgain();
 
     // The controls, by row.
     std::array<attrLabel *, kRows + 1> label{};

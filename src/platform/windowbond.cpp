@@ -152,4 +152,59 @@ std::optional<bool> minimizedByManager(QWindow *window)
 #endif
 }
 
+std::optional<quint32> desktopOf(QWindow *window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->handle())
+        return std::nullopt;
+    const QByteArray value =
+        property(c, static_cast<xcb_window_t>(window->winId()), atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    quint32 desktop = 0;
+    if (value.size() < 4)
+        return std::nullopt;
+    std::memcpy(&desktop, value.constData(), 4);
+    // 0xFFFFFFFF: on every workspace.
+    if (desktop == 0xFFFFFFFFu)
+        return std::nullopt;
+    return desktop;
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+void moveToDesktop(QWindow *window, quint32 desktop)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->handle())
+        return;
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t name = atom(c, "_NET_WM_DESKTOP");
+    if (!window->isVisible()) {
+        // Read by the window manager as it takes the window on.
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, name, XCB_ATOM_CARDINAL, 32, 1, &desktop);
+        xcb_flush(c);
+        return;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = name;
+    message.data.data32[0] = desktop;
+    message.data.data32[1] = 1; // asked for by the program
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(desktop);
+#endif
+}
+
 } // namespace windowbond

@@ -2,6 +2,8 @@
 // The bond of a top-level window to the one it floats above (its transient
 // parent), changed while the window is on view.
 
+#include <QtGlobal>
+
 #include <optional>
 
 class QWindow;
@@ -42,5 +44,17 @@ void waitUntilReleased(QWindow *window);
 // still minimized. None where there is no X11 display, or the window has
 // not been made.
 std::optional<bool> minimizedByManager(QWindow *window);
+
+// The workspace (virtual desktop) the window manager has the window on, as
+// it names it on the window (_NET_WM_DESKTOP). None where there is no X11
+// display, the window has not been made, or it is on every workspace or
+// on none named yet.
+std::optional<quint32> desktopOf(QWindow *window);
+
+// Puts the window on the workspace given: a window on the screen through
+// the window manager, one off the screen by naming the workspace it asks
+// to be put on when it is shown. Does nothing where there is no X11
+// display or the window has not been made.
+void moveToDesktop(QWindow *window, quint32 desktop);
 
 } // namespace windowbond

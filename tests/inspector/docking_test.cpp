@@ -7,7 +7,12 @@
 
 #include <QWindow>
 
+#include "dialog_runner.h"
 #include "document/setboundswin.h"
+#include "files/savewin.h"
+
+#include <QPushButton>
+#include "platform/windowregister.h"
 #include "files/docdialog.h"
 #include "inspector/docking.h"
 #include "settings/settingsclass.h"
@@ -681,6 +686,110 @@ TEST_F(Following, ThePaletteWaitsOffTheScreenWhileEveryDocumentIsMinimized)
     QApplication::setActiveWindow(doc);
     QApplication::processEvents();
     EXPECT_EQ(p->wRef(), doc);
+}
+
+TEST_F(Following, ThePaletteStaysOffTheScreenWhenADialogClosesWhileEveryDocumentIsMinimized)
+{
+    // A dialog hides the palette while it is open and shows it again as it
+    // closes, but not while every document is minimized: the palette would
+    // come back showing a document that is down, and take keys for it.
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    mainWin *third = openPicture(QStringLiteral("third.png"));
+    ASSERT_TRUE(second && third);
+    third->doc().setModified(true);
+    for (mainWin *w : {doc, third, second}) {
+        w->WindowsMinimizewindow_Action();
+        flushWindows();
+    }
+    ASSERT_FALSE(p->isVisible());
+    ASSERT_EQ(p->wRef(), second);
+    documentDialog::attrPalette(false);
+    documentDialog::attrPalette(true);
+    EXPECT_FALSE(p->isVisible());
+    doc->attrHideShow(true);
+    EXPECT_FALSE(p->isVisible());
+
+    // The changed document is closed through the window manager and its
+    // question answered Don't Save.
+    {
+        ScopedDialogAnswer answer([](QDialog &d) { dynamic_cast<saveWin &>(d).dontSaveBtn->click(); });
+        third->close();
+        flushWindows();
+        EXPECT_EQ(answer.shown, 1);
+    }
+    ASSERT_EQ(p, application->attributes);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(application->activeMainWin, nullptr);
+    // Keys typed into it reach no document.
+    second->doc().setModified(false);
+    QTest::keyClick(p, Qt::Key_Backspace);
+    EXPECT_FALSE(p->Event_KeyDown(8, {}));
+
+    // A document back on the screen brings the palette back with it.
+    second->restoreMinimized();
+    flushWindows();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->wRef(), second);
+    documentDialog::attrPalette(false);
+    documentDialog::attrPalette(true);
+    EXPECT_TRUE(p->isVisible());
+}
+
+TEST_F(Following, BringAllToFrontEndsWithThePalettesDocumentOnTopAndKeepsThePalette)
+{
+    // Some window managers (xfwm4) take each raise for an activation and
+    // hand the focus round the documents raised before the one in front:
+    // the palette stays with the document in front meanwhile, and that
+    // document and then the palette are raised last.
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    mainWin *third = openPicture(QStringLiteral("third.png"));
+    ASSERT_TRUE(second && third);
+    const auto activate = [](QWidget *w) {
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    };
+    activate(third);
+    activate(second);
+    ASSERT_EQ(p->wRef(), second);
+
+    struct Order : QObject {
+        QList<QObject *> raised;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::ZOrderChange && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+                raised << o;
+            return false;
+        }
+    } order;
+    for (QWidget *w : std::initializer_list<QWidget *>{doc, second, third, p})
+        w->installEventFilter(&order);
+    second->WindowsBringAlltoFront_Action();
+    for (QWidget *w : std::initializer_list<QWidget *>{doc, second, third, p})
+        w->removeEventFilter(&order);
+    ASSERT_GE(order.raised.size(), 2);
+    EXPECT_EQ(order.raised.last(), p);
+    EXPECT_EQ(order.raised[order.raised.size() - 2], second);
+    EXPECT_EQ(WindowRegister::instance().frontmost(WindowRegister::Kind::Document), second);
+
+    // The window manager hands the focus round before it comes back.
+    for (QWidget *w : std::initializer_list<QWidget *>{third, doc, second}) {
+        activate(w);
+        EXPECT_EQ(p->wRef(), second);
+        EXPECT_EQ(application->activeMainWin, second);
+    }
+    // Once the user works on, the palette follows activations again.
+    QTest::keyClick(second, Qt::Key_Shift);
+    activate(doc);
+    EXPECT_EQ(p->wRef(), doc);
+    EXPECT_EQ(application->activeMainWin, doc);
+
+    // Left with another document active when the activations have stopped,
+    // the palette goes over to it.
+    doc->WindowsBringAlltoFront_Action();
+    activate(third);
+    EXPECT_EQ(p->wRef(), doc);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->wRef() == third; }, 5000));
+    EXPECT_EQ(application->activeMainWin, third);
 }
 
 TEST_F(Following, APaletteOffTheScreenComesBackBesideItsDocument)

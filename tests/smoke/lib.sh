@@ -166,8 +166,15 @@ smoke_wait_frame() {
 }
 
 # The screen's free area, as the window manager gives it: "X Y WIDTH HEIGHT".
+# A manager that names none (KWin without a panel sets no _NET_WORKAREA)
+# leaves the whole screen free, as the program reads it too.
 smoke_workarea() {
-  xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d ',' | awk '{ print $1, $2, $3, $4 }'
+  local area
+  area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',' | awk 'NF >= 4 { print $1, $2, $3, $4 }')
+  if [ -z "$area" ]; then
+    area=$(xwininfo -root 2>/dev/null | awk -F: '/^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { if (h != "") print 0, 0, w + 0, h + 0 }')
+  fi
+  echo "$area"
 }
 
 # Whether a frame ("X Y WIDTH HEIGHT") lies wholly inside an area.

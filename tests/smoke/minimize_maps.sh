@@ -4,7 +4,8 @@
 # bar does it), also of two maps in a quick burst: each map goes down and
 # stays down while the palette goes over to the map left in front; the
 # program brings it back by its Ctrl+digit of Window > Maps and by Window >
-# Bring All to Front.
+# Bring All to Front. With every map minimized, a changed map closed through
+# the window manager leaves the palette off the screen.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -94,5 +95,47 @@ expect_state "Bring All to Front" "$two" Normal
 expect_state "Bring All to Front, the first map" "$one" Normal
 expect_state "Bring All to Front, the third map" "$three" Normal
 
-smoke_quit "$one"
+# The third map renamed in the palette, then every map minimized, the
+# renamed one second and the palette's own last: closed through the window
+# manager and answered Don't Save, the renamed map goes and the palette
+# stays off the screen, bound to a map that is down; what is typed reaches
+# no map.
+smoke_keys "$three" Tab
+sleep 0.5
+xdotool type --delay 50 renamed
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool getwindowname "$three" | grep -q '^renamed' && break
+  sleep 0.1
+done
+xdotool getwindowname "$three" | grep -q '^renamed' || { echo "FAIL: the third map was not renamed in the palette"; exit 1; }
+for map in "$one" "$three" "$two"; do
+  xdotool windowminimize "$map"
+  expect_state "every map minimized" "$map" Iconic
+done
+wmctrl -i -c "$three"
+question=$(smoke_wait_window '^Close$' 50) || { echo "FAIL: closing the renamed map did not ask about the changes"; exit 1; }
+smoke_keys "$question" ctrl+d
+for _ in $(seq 50); do
+  xdotool search --name . 2>/dev/null | grep -qx "$three" || break
+  sleep 0.1
+done
+if xdotool search --name . 2>/dev/null | grep -qx "$three"; then echo "FAIL: Don't Save did not close the map"; exit 1; fi
+xdotool type --delay 50 typed
+xdotool key Return
+for _ in $(seq 10); do
+  if [ "$(state_of "$palette")" = Normal ]; then
+    echo "FAIL: the palette came back while every map is minimized"; exit 1
+  fi
+  sleep 0.1
+done
+for map in "$one" "$two"; do
+  expect_state "the maps left after the close" "$map" Iconic
+  if xdotool getwindowname "$map" | grep -q typed; then echo "FAIL: a minimized map took the keys"; exit 1; fi
+done
+
+# SIGTERM quits as Quit does.
+kill "$pid"
+smoke_wait_exit "$pid" 20 || { echo "FAIL: the program did not quit"; exit 1; }
+pid=""
 echo "1 passed, 0 failed"

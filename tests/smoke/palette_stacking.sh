@@ -4,8 +4,10 @@
 # above every map in the stacking order. It does not float above other
 # programs: a window of another program that comes above its map lies above
 # it. It goes over from map to map without being taken off the screen (but
-# under IceWM, which follows a new bond only so). The window manager is
-# $ZENTAR_WM (lib.sh).
+# under IceWM, which follows a new bond only so). Window > Bring All to
+# Front ends with the map that has the palette on top, and the palette goes
+# with its map to another workspace. The window manager is $ZENTAR_WM
+# (lib.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -118,6 +120,44 @@ for i in 0 1 2 0; do
   fi
 done
 
+# Window > Bring All to Front, chosen from the keyboard in the second map
+# after the window manager activated it from outside (as a task bar or
+# wmctrl -a does): that map ends on top of the maps, with the palette above
+# it and the keys in one of them, and stays so while the window manager
+# works through the raises (xfwm4 takes each for an activation).
+timeout 5 xdotool windowactivate --sync "${maps[1]}" 2>/dev/null || true
+for _ in $(seq 50); do
+  active=$(smoke_active_window)
+  { [ "$active" = "${maps[1]}" ] || [ "$active" = "$palette" ]; } && break
+  sleep 0.1
+done
+expect_palette_on_top "after the second map was activated"
+# F10 opens the File menu; Left goes round to the Window menu, whose second
+# item is Bring All to Front.
+xdotool key F10
+sleep 0.5
+xdotool key Left
+sleep 0.5
+xdotool key Down
+sleep 0.3
+xdotool key Return
+held=0
+for _ in $(seq 100); do
+  active=$(smoke_active_window)
+  top=$(smoke_stacking | grep -x -e "${maps[0]}" -e "${maps[1]}" -e "${maps[2]}" | tail -n 1)
+  if [ "$top" = "${maps[1]}" ] && palette_on_top && { [ "$active" = "${maps[1]}" ] || [ "$active" = "$palette" ]; }; then
+    held=$((held + 1))
+  else
+    held=0
+  fi
+  [ "$held" -ge 15 ] && break
+  sleep 0.1
+done
+if [ "$held" -lt 15 ]; then
+  echo "FAIL: after Bring All to Front map ${maps[1]} is not on top with the palette and the keys: top $top, active $active"
+  for w in $(smoke_stacking); do echo "$w $(xdotool getwindowname $w)"; done; exit 1
+fi
+
 # No always-on-top state: another program's window that comes above its
 # map comes above it too.
 if xprop -id "$palette" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
@@ -141,6 +181,35 @@ if [ "$(level_of "$logo")" -le "$(level_of "$palette")" ] && [ "$(level_of "$log
   for w in $(smoke_stacking); do echo "$w $(xdotool getwindowname $w) $(smoke_frame $w)"; done; echo "active $(smoke_active_window)"; exit 1
 fi
 kill "$other"
+
+# The second map moved to the second workspace, that workspace shown and
+# the map activated there: the palette has come along and is on view. A
+# manager that starts with one workspace (KWin) is asked for two.
+desktop_of() {
+  xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.*= *//p'
+}
+desktops() {
+  xprop -root _NET_NUMBER_OF_DESKTOPS | sed -n 's/.*= *//p'
+}
+if [ "$(desktops)" -lt 2 ]; then
+  wmctrl -n 2
+  for _ in $(seq 50); do
+    [ "$(desktops)" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(desktops)" -ge 2 ] || { echo "FAIL: the window manager keeps one workspace"; exit 1; }
+fi
+wmctrl -i -r "${maps[1]}" -t 1
+wmctrl -s 1
+timeout 5 xdotool windowactivate --sync "${maps[1]}" 2>/dev/null || true
+for _ in $(seq 100); do
+  [ "$(desktop_of "$palette")" = 1 ] && [ "$(smoke_state "$palette")" = Normal ] && break
+  sleep 0.1
+done
+if [ "$(desktop_of "$palette")" != 1 ] || [ "$(smoke_state "$palette")" != Normal ]; then
+  echo "FAIL: the palette did not go with its map to the second workspace: on $(desktop_of "$palette"), $(smoke_state "$palette")"; exit 1
+fi
+expect_palette_on_top "on the second workspace"
 
 smoke_quit "${maps[1]}"
 echo "1 passed, 0 failed"
