@@ -166,7 +166,12 @@ void append(QByteArray *out, std::initializer_list<int> bytes)
 }
 
 // The Standard's encoders, one code point at a time. ISO-2022-JP's starts
-// in the state given.
+// in the state given. Each writes a code point only in bytes that its
+// decoder reads back as that code point: where the Standard's encoders
+// write U+00A5 and U+203E as 0x5C and 0x7E in Shift_JIS and EUC-JP (read
+// back as "\" and "~") and U+2212 as U+FF0D's bytes in all three Japanese
+// encodings, these have no bytes here. ISO-2022-JP's Roman state reads
+// 0x5C and 0x7E as U+00A5 and U+203E, so it writes them there.
 class Encoder {
 public:
     explicit Encoder(const Encoding &e, uint8_t isoState = IsoAscii) : m_e(e), m_iso(isoState) {}
@@ -246,29 +251,25 @@ public:
             return true;
         }
         case Kind::EucJp:
-            if (c == 0xA5 || c == 0x203E) {
-                append(out, {c == 0xA5 ? 0x5C : 0x7E});
-                return true;
-            }
             if (c >= 0xFF61 && c <= 0xFF9F) {
                 append(out, {0x8E, int(c - 0xFF61 + 0xA1)});
                 return true;
             }
-            pointer = findPointer(jis0208Reverse(), c == 0x2212 ? 0xFF0D : c);
+            pointer = findPointer(jis0208Reverse(), c);
             if (pointer < 0 || pointer >= 94 * 94)
                 return false;
             append(out, {pointer / 94 + 0xA1, pointer % 94 + 0xA1});
             return true;
         case Kind::ShiftJis: {
-            if (c == 0x80 || c == 0xA5 || c == 0x203E) {
-                append(out, {c == 0x80 ? 0x80 : c == 0xA5 ? 0x5C : 0x7E});
+            if (c == 0x80) {
+                append(out, {0x80});
                 return true;
             }
             if (c >= 0xFF61 && c <= 0xFF9F) {
                 append(out, {int(c - 0xFF61 + 0xA1)});
                 return true;
             }
-            pointer = findPointer(shiftJisReverse(), c == 0x2212 ? 0xFF0D : c);
+            pointer = findPointer(shiftJisReverse(), c);
             if (pointer < 0)
                 return false;
             const int lead = pointer / 188, trail = pointer % 188;
@@ -343,7 +344,7 @@ private:
                 append(out, {0x1B, 0x28, 0x49});
                 continue;
             }
-            const int pointer = findPointer(jis0208Reverse(), c == 0x2212 ? 0xFF0D : c);
+            const int pointer = findPointer(jis0208Reverse(), c);
             if (pointer < 0 || pointer >= 94 * 94) {
                 if (m_iso != IsoLeadByte)
                     return false;

@@ -43,11 +43,15 @@ void singleByteTable(const Encoding &e, char16_t (&table)[256]);
 // Appends text in the encoding to out, when given, writing each character
 // the encoding has no bytes for as "&#N;" (N its code point in decimal), as
 // the encoder does for a form. A lone surrogate is U+FFFD. Returns whether
-// every character had bytes of its own. Two ways differ from the encoders
-// of forms, so that a page holds what it was read as: GBK writes U+0080 to
-// U+009F in gb18030's four bytes (no reference names them: "&#128;" reads
-// as the euro sign), and ISO-2022-JP writes half-width katakana under ESC
-// ( I, not as full-width ones.
+// every character had bytes of its own. Three ways differ from the
+// encoders of forms, so that a page holds what it was read as: GBK writes
+// U+0080 to U+009F in gb18030's four bytes (no reference names them:
+// "&#128;" reads as the euro sign); ISO-2022-JP writes half-width katakana
+// under ESC ( I, not as full-width ones; and a character goes in bytes
+// only when they read back as that character: U+00A5 and U+203E in
+// Shift_JIS and EUC-JP (written 0x5C and 0x7E by the form's encoder, read
+// back as "\" and "~") and U+2212 in the three Japanese encodings (written
+// as U+FF0D's bytes) become references.
 bool encode(const Encoding &e, QStringView text, QByteArray *out);
 
 // As encode(), for text that takes the place of the bytes old between the

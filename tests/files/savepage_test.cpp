@@ -649,6 +649,55 @@ TEST_F(SavePage, TypedLettersGoIntoPagesOfUndeclaredCharsetAsReferences)
     }
 }
 
+// A typed yen sign, overline and minus sign read back as typed, in Zentar
+// and in browsers: in Shift_JIS and EUC-JP the first two have no bytes of
+// their own (0x5C and 0x7E read as "\" and "~") and the minus sign none in
+// any of the Japanese charsets (U+FF0D's bytes read as U+FF0D), so each is
+// a reference there; ISO-2022-JP writes the first two in its Roman state,
+// which reads them back.
+TEST_F(SavePage, TypedLettersReadBackAsTyped)
+{
+    const QString typed = QString::fromUtf8("\u00a5" "1000 a\u00a5\u203e \u2212" "5 \u4e2d\uff0d");
+    const struct {
+        const char *charset;
+        QByteArray written;  // what Save writes for typed after "x"; empty: not checked
+    } cases[] = {
+        {"shift_jis", "x&#165;1000 a&#165;&#8254; &#8722;5 \x92\x86\x81\x7c"},
+        {"euc-jp", "x&#165;1000 a&#165;&#8254; &#8722;5 \xc3\xe6\xa1\xdd"},
+        {"iso-2022-jp", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QByteArray before = "<html><head><meta charset=\"" + QByteArray(c.charset)
+                                  + "\"></head><body>\n<img src=\"pic.png\" usemap=\"#m\">\n";
+        const QByteArray after = "\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"),
+                                   before + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a\" "
+                                            "alt=\"x\"></map>" + after);
+        auto doc = open(path);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        typeInto(*doc, 0, QStringLiteral("ALT"), typed);
+        typeInto(*doc, 0, QStringLiteral("HREF"), QString::fromUtf8("\u00a5x.html"));
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        const QByteArray saved = readBytes(path);
+        if (!c.written.isEmpty()) {
+            EXPECT_TRUE(saved.contains("ALT=\"" + c.written + "\"")) << saved.toStdString();
+            EXPECT_TRUE(saved.contains("HREF=\"a&#165;x.html\"")) << saved.toStdString();
+        }
+        // Read again, as Zentar and as browsers read it.
+        auto again = open(path);
+        ASSERT_EQ(again->attributes.size(), 1);
+        EXPECT_EQ(htmlModule::decodeReferences(again->attributes[0].value(u"ALT")), "x" + typed);
+        EXPECT_EQ(htmlModule::decodeReferences(again->attributes[0].value(u"HREF")),
+                  QString::fromUtf8("a\u00a5x.html"));
+        const QString page = Charset::forName(QLatin1String(c.charset)).decode(saved);
+        EXPECT_TRUE(page.startsWith(QString::fromLatin1(before)));
+        EXPECT_TRUE(page.endsWith(QString::fromLatin1(after)));
+        EXPECT_FALSE(page.contains(u'\\')) << page.toStdString();
+        EXPECT_FALSE(page.contains(u'~')) << page.toStdString();
+    }
+}
+
 // UTF-16 and UTF-32 pages take the new code in the byte order of their
 // byte-order mark, with no mark of its own in the middle of the page.
 TEST_F(SavePage, Utf16And32PagesTakeCodeInTheirByteOrder)
