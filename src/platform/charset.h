@@ -142,6 +142,11 @@ public:
     QByteArray encodeFile(const QString &text) const;
     // Whether every character of text has a code in this charset.
     bool canEncode(const QString &text) const;
+    // A URL's query as browsers send it from a page in this charset, before
+    // its bytes are percent-encoded: the Standard's encoder as it stands
+    // (without encode()'s ways of keeping a page as read) writes the text,
+    // and each character the charset lacks as "%26%23N%3B".
+    QByteArray encodeUrlQuery(const QString &text) const;
 
     // Incremental decoding of a byte stream read in blocks: multi-byte
     // characters split between blocks come out whole, and the decoder's

@@ -559,6 +559,35 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
     }
 }
 
+// A URL's query is written as browsers send it from a page in the charset:
+// by the Standard's encoder as it stands, without the ways in which a page
+// is written to read back as it was (the yen sign as 0x5C, the minus sign
+// as U+FF0D's bytes, half-width katakana full-width in ISO-2022-JP, GBK
+// without four-byte sequences), a character it lacks as "%26%23N%3B".
+TEST(Encodings, UrlQueriesAreWrittenAsBrowsersSendThem)
+{
+    const struct {
+        const char *label;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {"shift_jis", QString::fromUtf16(u"\u00A5\u2212\uFF71\u4E2D\u20AC"), "\\\x81\x7C\xB1\x92\x86%26%238364%3B"},
+        {"euc-jp", QString::fromUtf16(u"\u00A5\u203E\u2212"), "\\~\xA1\xDD"},
+        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u00A5\u20AC\u65E5"),
+         "\x1B$B%\"\x1B(J\\%26%238364%3B\x1B$BF|\x1B(B"},
+        {"gbk", QString::fromUtf16(u"\u0080\u20AC\u9555"), "%26%23128%3B\x80\xE9" "F"},
+        {"gb18030", QString::fromUtf16(u"\u0080"), "\x81\x30\x81\x30"},
+        {"windows-1251", QString::fromUtf16(u"\u0427\u2713"), "\xD7%26%2310003%3B"},
+        // Outside the Standard: ICU's converter, one character at a time.
+        {"iso-8859-1", QString::fromUtf16(u"\u00E9\u20AC\U0001F600"), "\xE9%26%238364%3B%26%23128512%3B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + units(c.text));
+        EXPECT_EQ(Charset::forName(c.label).encodeUrlQuery(c.text).toHex(' ').toStdString(),
+                  c.bytes.toHex(' ').toStdString());
+    }
+}
+
 // Whatever an encoder writes in bytes reads back as what it wrote: each
 // code point of the BMP, and a sample beyond it, either reads back from
 // its bytes or is written as a reference, in every encoding of the
