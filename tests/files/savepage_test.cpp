@@ -475,8 +475,8 @@ TEST_F(SavePage, Iso2022JpEscapesAcrossTheReadBlocksEndKeepThePositions)
 // An ISO-2022-JP page takes its map in the state its bytes are in where the
 // map starts, and every byte after the map reads as before, with no escape
 // sequence beside another (two read as U+FFFD): Roman (ESC ( J) before the
-// map, in it or at its end, and an escape right after it. Half-width
-// katakana stay half-width.
+// map, in it or at its end, and an escape right after it (ESC $ B or ESC
+// $ @). Half-width katakana stay half-width.
 TEST_F(SavePage, Iso2022JpMapsFitThePageAroundThem)
 {
     const QByteArray head = "<html><head><meta charset=\"iso-2022-jp\"></head><body>\n";
@@ -498,6 +498,10 @@ TEST_F(SavePage, Iso2022JpMapsFitThePageAroundThem)
          "<p>after\\</p>", QStringLiteral("a\\b.html"), QStringLiteral("x~y"), QString()},
         {"half-width katakana in a link", "", "href=\"\x1b(I1\x1b(B.html\"", "</map>", "<p>after</p>",
          QString::fromUtf8("\uff71.html"), QString(), QString()},
+        // The map now ends in Roman, the old one in ASCII: the page's own
+        // escape to JIS X 0208 of 1978 follows, and no other goes beside it.
+        {"the page's ESC $ @ right after the map", "<p>\x1b(Jroman</p>\n", "href=\"\x1b(Ba.html\"", "</map>",
+         "\x1b$@$\"$$\x1b(B<p>after</p>", QStringLiteral("a.html"), QString(), QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
