@@ -11,6 +11,7 @@
 #include "platform/numbers.h"
 #include "platform/regularfile.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 #include "settings/localization.h"
 #include "model/coordfields.h"
 #include "model/mapdocument.h"
@@ -901,7 +902,7 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
     request.prompt = lookup(QStringLiteral("Save new imagemap file"));
     request.buttonCaption = lookup(QStringLiteral("Save"));
     request.fileTypes = {typeName(format)};
-    request.suggestedName = doc.mapName + u'.' + extensionOf(format);
+    request.suggestedName = showntext::shortened(doc.mapName) + u'.' + extensionOf(format);
     request.startFolder = QFileInfo(doc.mapFile()).absolutePath();
     request.parent = parent;
     const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Save);

@@ -54,4 +54,11 @@ QString decodeReferences(const QString &text);
 // character when that is given; 0 when none starts there.
 qsizetype referenceLength(const QString &text, qsizetype at, QString *character = nullptr);
 
+// Map code as a sheet shows it: every stretch of it between two quote
+// characters, angle brackets or line ends (a value, the text between tags)
+// that is longer than most characters shortened (showntext::shortened).
+// What the code holds outside such stretches, and all of short code, is
+// shown as it is.
+QString shownCode(const QString &code, qsizetype most = 1000);
+
 } // namespace htmlModule

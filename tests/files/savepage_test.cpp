@@ -13,6 +13,7 @@
 #include "model/keyboard.h"
 #include "model/paletteedit.h"
 #include "platform/charset.h"
+#include "platform/showntext.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
 
@@ -1495,6 +1496,45 @@ TEST_F(SaveSheets, SheetsComeInTheirOrderBeforeThePageIsWritten)
     EXPECT_TRUE(settings->compareCode);
     EXPECT_TRUE(settings->nameChangedWarning);
     EXPECT_TRUE(readBytes(path).contains("<MAP NAME=\"Menu\">"));
+}
+
+// A value of millions of characters (here close to the longest a tag may
+// hold) shows in the compare-code sheet as its head and tail, in the old
+// code and the new; the page is written with the whole value.
+TEST_F(SaveSheets, TheSheetShowsALongValueShortened)
+{
+    const qsizetype units = 8 * 1024 * 1024 - 1024;
+    QByteArray value(units, 'v');
+    value[0] = 'H';
+    value[units - 1] = 'T';
+    const QByteArray before = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QString longPath =
+        write(QStringLiteral("long.html"), before + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" "
+                                               "href=\"a.html\" alt=\"" + value + "\"></map>" + after);
+    auto d = open(longPath);
+    ASSERT_EQ(d->attributes.size(), 1);
+    d->setModified(true);
+    Answers a;
+    QString oldCode, newCode;
+    a.compare = [&](compareCodeWin &w) {
+        oldCode = w.oldCode->toPlainText();
+        newCode = w.newCode->toPlainText();
+        w.saveBtn->click();
+    };
+    auto runner = answer(a);
+    ASSERT_TRUE(pageSaving::save(*d, *settings, false, nullptr));
+    ASSERT_EQ(a.shown.value(0), QStringLiteral("compare"));
+    const QString shown = showntext::shortened(QString::fromLatin1(value), 1000);
+    ASSERT_EQ(shown.size(), 1000);
+    EXPECT_EQ(oldCode,
+              "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" alt=\"" + shown + "\"></map>");
+    EXPECT_EQ(newCode, "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + shown
+                           + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+    // Compared whole, not shown: a difference would fill the screen.
+    EXPECT_TRUE(readBytes(longPath)
+                == before + "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + value
+                       + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
 }
 
 // Cancel in the compare-code or the styled-text sheet ends the save: no
