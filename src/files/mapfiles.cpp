@@ -509,6 +509,21 @@ private:
     bool m_pageQuery;
 };
 
+// The link of a URL read from a map file (urlLink).
+QString linkOf(QStringView url, const QueryForm &form)
+{
+    // The characters the URL holds as urlOf writes them, where they give
+    // the URL back.
+    const QString link = LinkReader(form, url).read(url);
+    if (withCapitalEscapes(urlOf(readLink(link), form)) == withCapitalEscapes(url))
+        return link;
+    QString asItStands;
+    appendAsText(asItStands, url);
+    // Into a page of undeclared charset, its letters beyond ASCII go as
+    // references, not as bytes of the page.
+    return form.pageBytes() ? referenceLatin1(asItStands) : asItStands;
+}
+
 // The line of an area whose link gives the URL url.
 QString areaLine(const MapDocument &doc, const CaseDict &area, Format format, const QString &url)
 {
@@ -670,11 +685,11 @@ QString quotedLink(const QString &link)
 
 // The URL as the link of an AREA tag (urlLink). A line without a URL
 // gives no tag.
-void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStringView url, const PageOrigin *page)
+void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStringView url, const QueryForm &page)
 {
     if (url.isEmpty())
         return;
-    const QString link = urlLink(url.toString(), page);
+    const QString link = linkOf(url, page);
     out.code += QLatin1String("<AREA SHAPE=") + shape + QLatin1String(" COORDS='") + coords.join(u',')
                 + QLatin1String("' HREF=") + quotedLink(link) + u'>';
     ++out.areas;
@@ -686,7 +701,7 @@ void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStri
 // lines name the coordinates first: a rectangle's or circle's URL is the
 // field right after them, and the rest of the line is ignored; a polygon's
 // URL is the last field. A coordinate that is not a number makes no area.
-void readLine(QStringView line, Format format, const PageOrigin *page, Imported &out)
+void readLine(QStringView line, Format format, const QueryForm &page, Imported &out)
 {
     LineFields fields(line);
     const QStringView key = fields.piece();
@@ -763,17 +778,7 @@ QString linkUrl(const QString &link, const PageOrigin *page)
 
 QString urlLink(const QString &url, const PageOrigin *page)
 {
-    const QueryForm form(page);
-    // The characters the URL holds as linkUrl writes them, where they give
-    // the URL back.
-    const QString link = LinkReader(form, url).read(url);
-    if (withCapitalEscapes(urlOf(readLink(link), form)) == withCapitalEscapes(url))
-        return link;
-    QString asItStands;
-    appendAsText(asItStands, url);
-    // Into a page of undeclared charset, its letters beyond ASCII go as
-    // references, not as bytes of the page.
-    return form.pageBytes() ? referenceLatin1(asItStands) : asItStands;
+    return linkOf(url, QueryForm(page));
 }
 
 QByteArray mapFileText(const MapDocument &doc, Format format)
@@ -783,22 +788,27 @@ QByteArray mapFileText(const MapDocument &doc, Format format)
             + le();
     // An area whose link gives no URL (none, empty, value-less or blank) is
     // an area without a link: a line for it would have a field too few.
+    const QueryForm form(&doc.page);
     for (const CaseDict &area : doc.attributes) {
-        const QString url = area.hasKey(u"HREF") ? linkUrl(area.value(u"HREF"), &doc.page) : QString();
+        const QString url = area.hasKey(u"HREF") ? urlOf(readLink(area.value(u"HREF")), form) : QString();
         if (url.isEmpty())
             continue;
         const QString line = areaLine(doc, area, format, url);
         if (!line.isNull())
             text += line + le();
     }
-    const QString defaultUrl = linkUrl(doc.defaultAttributes.value(u"HREF"), &doc.page);
+    const QString defaultUrl = urlOf(readLink(doc.defaultAttributes.value(u"HREF")), form);
     if (!defaultUrl.isEmpty())
         text += QStringLiteral("default ") + defaultUrl + le();
     return text.toUtf8();
 }
 
+struct MapFileReader::Links {
+    QueryForm form;
+};
+
 MapFileReader::MapFileReader(Format format, const PageOrigin *page)
-    : m_format(format), m_page(page)
+    : m_format(format), m_links(std::make_shared<const Links>(Links{QueryForm(page)}))
 {
 }
 
@@ -826,7 +836,7 @@ bool MapFileReader::endLine(QByteArrayView rest)
             line = line.sliced(3);
     }
     if (!line.isEmpty()) {
-        readLine(QString::fromUtf8(line), m_format, m_page, m_out);
+        readLine(QString::fromUtf8(line), m_format, m_links->form, m_out);
         if (m_out.areas > kMaxAreas)
             return refuse(Limit::Areas);
     }

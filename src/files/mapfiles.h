@@ -10,6 +10,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 class MapDocument;
 class QWidget;
 class settingsClass;
@@ -101,8 +103,7 @@ struct Imported {
 // longer than kMaxLineBytes bytes, more than kMaxAreas areas.
 class MapFileReader {
 public:
-    // page: the page of the map the areas go into; nullptr for none. It
-    // must outlive the reader.
+    // page: the page of the map the areas go into; nullptr for none.
     explicit MapFileReader(Format format, const PageOrigin *page = nullptr);
     // The next bytes of the file; false once it went beyond a bound (later
     // bytes are not read).
@@ -114,8 +115,10 @@ private:
     bool endLine(QByteArrayView rest);
     bool refuse(Limit limit);
 
+    // How the links of the page's map are written.
+    struct Links;
     Format m_format;
-    const PageOrigin *m_page;
+    std::shared_ptr<const Links> m_links;
     Imported m_out;
     QByteArray m_line;  // the bytes of the line read so far
     qint64 m_total = 0;
