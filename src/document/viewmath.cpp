@@ -1,6 +1,7 @@
 #include "viewmath.h"
 
 #include "platform/numbers.h"
+#include "platform/showntext.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -107,11 +108,11 @@ Layout layoutFor(QSize c)
 QString windowTitle(const QString &mapName, const QString &newNum, const QString &codeSrc,
                     const QString &untitledText)
 {
-    QString name = mapName;
+    QString name = showntext::shortened(mapName);
     if (name.isEmpty())
         name = QLatin1Char('[') + untitledText + newNum + QLatin1Char(']');
     if (!codeSrc.isEmpty())
-        name += QStringLiteral(" (") + QFileInfo(codeSrc).fileName() + QLatin1Char(')');
+        name += QStringLiteral(" (") + showntext::shortened(QFileInfo(codeSrc).fileName()) + QLatin1Char(')');
     return name;
 }
 

@@ -64,7 +64,8 @@ struct Layout {
 // Where the scroll bars and the zoom field sit in a content of that size.
 Layout layoutFor(QSize content);
 
-// "name (page.html)"; an unnamed map is "[untitled<newNum>]".
+// "name (page.html)", a long name or file name shortened
+// (showntext::shortened); an unnamed map is "[untitled<newNum>]".
 QString windowTitle(const QString &mapName, const QString &newNum, const QString &codeSrc,
                     const QString &untitledText);
 // A picture file's name without its last extension ("" when it has no ".").

@@ -2,6 +2,7 @@
 
 #include "mapcode/scanner.h"
 #include "platform/atomicfile.h"
+#include "platform/showntext.h"
 #include "settings/localization.h"
 
 #include <QDir>
@@ -13,13 +14,15 @@ namespace fileAlerts {
 
 namespace {
 
-// The heading with the file's name in quotes, then two line ends.
+// The heading with the file's name in quotes (shortened when long), then
+// two line ends.
 QString heading(const QString &text, const QString &file)
 {
     const QString &le = localizationModule::lineEnd();
     if (file.isEmpty())
         return lookup(text) + le + le;
-    return lookup(text) + QStringLiteral(" \"") + QDir::toNativeSeparators(file) + QStringLiteral("\"") + le + le;
+    return lookup(text) + QStringLiteral(" \"") + showntext::shortened(QDir::toNativeSeparators(file))
+           + QStringLiteral("\"") + le + le;
 }
 
 } // namespace

@@ -12,8 +12,9 @@ struct ScanStatus;
 
 namespace fileAlerts {
 
-// lookup("Can't open the file"), the file's name in quotes, two line ends,
-// the reason and "." (a reason that ends in "." gets no second one).
+// lookup("Can't open the file"), the file's name in quotes (a long one
+// shortened, showntext::shortened), two line ends, the reason and "." (a
+// reason that ends in "." gets no second one).
 QString cantOpen(const QString &file, const QString &reason);
 // The same with the reason the file gives: it does not exist, or it may be
 // locked or not readable.

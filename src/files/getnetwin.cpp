@@ -4,6 +4,7 @@
 #include "model/mapdocument.h"
 #include "picturedownload.h"
 #include "platform/numbers.h"
+#include "platform/showntext.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -59,7 +60,7 @@ void getNetWin::init(const QString &address, MapDocument &doc)
     wRef = &doc;
     infoTxt[1]->setText(lookup(QStringLiteral("Connect to Internet?")));
     QString question = lookup(QStringLiteral("Do you want to download the image \"%1\"?"));
-    question.replace(QStringLiteral("%1"), address);
+    question.replace(QStringLiteral("%1"), showntext::shortened(address));
     infoTxt[2]->setText(question + localizationModule::lineEnd()
                         + lookup(QStringLiteral("The downloaded file will be saved in your Temorary Folder and is "
                                                 "automatically removed. You can also choose to use a local copy of "

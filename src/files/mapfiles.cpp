@@ -7,9 +7,11 @@
 #include "mapcode/htmltext.h"
 #include "platform/atomicfile.h"
 #include "platform/casedict.h"
+#include "platform/charset.h"
 #include "platform/numbers.h"
 #include "platform/regularfile.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 #include "settings/localization.h"
 #include "model/coordfields.h"
 #include "model/mapdocument.h"
@@ -93,6 +95,433 @@ void appendEscaped(QString &url, uchar byte)
     url += u'%';
     url += QChar(kHex[byte >> 4]);
     url += QChar(kHex[byte & 0xF]);
+}
+
+// Bytes as a URL holds them: ASCII that a URL keeps as it is, every other
+// byte escaped.
+void appendBytes(QString &url, QByteArrayView bytes)
+{
+    for (const char b : bytes) {
+        if (keptInUrl(uchar(b)))
+            url += QChar(uchar(b));
+        else
+            appendEscaped(url, uchar(b));
+    }
+}
+
+// Text as a URL holds it in UTF-8: ASCII as appendBytes writes it, every
+// character beyond ASCII as its escaped UTF-8 bytes.
+void appendUtf8(QString &url, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            if (keptInUrl(u))
+                url.append(QChar(u));
+            else
+                appendEscaped(url, uchar(u));
+            continue;
+        }
+        // The UTF-8 bytes of the whole character; a surrogate without its
+        // partner is read as U+FFFD, as a browser reads it.
+        const qsizetype units =
+            QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()) ? 2 : 1;
+        const QByteArray bytes = units == 1 && QChar::isSurrogate(u) ? QByteArrayLiteral("\xEF\xBF\xBD")
+                                                                      : text.sliced(i, units).toUtf8();
+        for (const char byte : bytes)
+            appendEscaped(url, uchar(byte));
+        i += units - 1;
+    }
+}
+
+// Whether a URL's query goes in the page's charset, as the URL Standard
+// has browsers send it: for a relative URL (the page's own scheme, http or
+// file) and one of the schemes http, https, ftp and file; every other
+// scheme (mailto:, ws:, ...) takes UTF-8.
+bool queryInPageCharset(QStringView url)
+{
+    const auto letter = [](char16_t u) { return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'); };
+    if (url.isEmpty() || !letter(url[0].unicode()))
+        return true;
+    qsizetype i = 1;
+    while (i < url.size()
+           && (letter(url[i].unicode()) || (url[i] >= u'0' && url[i] <= u'9') || url[i] == u'+' || url[i] == u'-'
+               || url[i] == u'.'))
+        ++i;
+    if (i == url.size() || url[i] != u':')
+        return true;
+    const QStringView scheme = url.first(i);
+    for (const char16_t *special : {u"http", u"https", u"ftp", u"file"}) {
+        if (sameWord(scheme, QStringView(special)))
+            return true;
+    }
+    return false;
+}
+
+// Where a URL's query lies: from just after the first "?" before any "#"
+// up to that "#". An empty stretch at -1 when the URL has none.
+struct Parts {
+    qsizetype query = -1;  // the query's first character, after the "?"
+    qsizetype queryEnd = -1;
+};
+Parts partsOf(QStringView url)
+{
+    qsizetype hash = url.indexOf(u'#');
+    if (hash < 0)
+        hash = url.size();
+    const qsizetype question = url.first(hash).indexOf(u'?');
+    if (question < 0)
+        return {};
+    return {question + 1, hash};
+}
+
+// The bytes in which the query of a map's link goes into a URL, as a
+// browser sends it from the map's page.
+class QueryForm {
+public:
+    explicit QueryForm(const PageOrigin *page)
+    {
+        if (!page)
+            return;
+        if (page->charsetUndeclared) {
+            m_utf8 = false;
+            m_pageBytes = true;
+            m_read = Charset::latin1();
+            return;
+        }
+        if (page->mapEncoding.isEmpty())
+            return;
+        const Charset cs = Charset::forName(page->mapEncoding);
+        if (!cs.isKnown() || cs.isUtf8() || cs.isUtf16Or32())
+            return;
+        m_utf8 = false;
+        m_read = m_send = cs;
+        // Browsers read a page labelled ISO-8859-1 as windows-1252, and so
+        // send its queries.
+        if (Charset::sameCharset(page->mapEncoding, QStringLiteral("iso-8859-1"))) {
+            m_send = Charset::forName(QStringLiteral("windows-1252"));
+            m_send.singleByteTable(m_browserLetters);
+            m_latin1 = true;
+        }
+    }
+
+    // Whether the query goes in UTF-8.
+    bool utf8() const { return m_utf8; }
+    // Whether the map holds the bytes of a page of undeclared charset.
+    bool pageBytes() const { return m_pageBytes; }
+    // The charset in which the map reads the bytes of its page.
+    const Charset &read() const { return m_read; }
+
+    // The bytes a browser sends for the query text, which is not UTF-8's;
+    // asWritten[i] tells whether the link holds text[i] as it is, not as
+    // a reference.
+    QByteArray bytes(QStringView text, const char *asWritten) const
+    {
+        if (!m_pageBytes) {
+            QString sent = text.toString();
+            if (m_latin1) {
+                // The bytes of the map's letters, read as browsers read them.
+                for (QChar &c : sent) {
+                    if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+                        c = QChar(m_browserLetters[c.unicode()]);
+                }
+            }
+            return m_send.encodeUrlQuery(sent);
+        }
+        QByteArray out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (c < 0x80 || (c <= 0xFF && asWritten[i])) {
+                out += char(c);
+                continue;
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
+                ++i;
+            } else if (QChar::isSurrogate(c)) {
+                c = 0xFFFD;
+            }
+            out += "%26%23" + QByteArray::number(uint(c)) + "%3B";
+        }
+        return out;
+    }
+
+private:
+    bool m_utf8 = true;
+    bool m_pageBytes = false;
+    bool m_latin1 = false;
+    Charset m_read = Charset::utf8();
+    Charset m_send = Charset::utf8();
+    char16_t m_browserLetters[256] = {};
+};
+
+// A link's text: its references decoded, and for each unit whether the
+// link holds it as it is (1) or as (part of) a reference (0).
+struct LinkText {
+    QString text;
+    QByteArray asWritten;
+};
+
+LinkText readLink(const QString &link)
+{
+    LinkText t;
+    t.text.reserve(link.size());
+    t.asWritten.reserve(link.size());
+    qsizetype done = 0;
+    for (qsizetype amp = link.indexOf(u'&'); amp >= 0;) {
+        QString character;
+        const qsizetype length = htmlModule::referenceLength(link, amp, &character);
+        if (!length) {
+            amp = link.indexOf(u'&', amp + 1);
+            continue;
+        }
+        t.text += QStringView(link).sliced(done, amp - done);
+        t.asWritten.append(amp - done, 1);
+        t.text += character;
+        t.asWritten.append(character.size(), 0);
+        done = amp + length;
+        amp = link.indexOf(u'&', done);
+    }
+    t.text += QStringView(link).sliced(done);
+    t.asWritten.append(link.size() - done, 1);
+    return t;
+}
+
+// The URL of a link's text.
+QString urlOf(const LinkText &link, const QueryForm &form)
+{
+    // Browsers drop the controls and blanks around a link.
+    qsizetype from = 0, to = link.text.size();
+    while (from < to && link.text.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && link.text.at(to - 1).unicode() <= 0x20)
+        --to;
+    const QStringView kept = QStringView(link.text).sliced(from, to - from);
+    QString url;
+    url.reserve(kept.size());
+    const Parts parts = partsOf(kept);
+    if (parts.query < 0 || form.utf8() || !queryInPageCharset(kept)) {
+        appendUtf8(url, kept);
+        return url;
+    }
+    appendUtf8(url, kept.first(parts.query));
+    appendBytes(url, form.bytes(kept.sliced(parts.query, parts.queryEnd - parts.query),
+                                link.asWritten.constData() + from + parts.query));
+    appendUtf8(url, kept.sliced(parts.queryEnd));
+    return url;
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if ((u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f'))
+        return (u | 0x20) - u'a' + 10;
+    return -1;
+}
+
+// The byte of the escape "%XX" at text[at]; -1 when none is there.
+int escapeAt(QStringView text, qsizetype at)
+{
+    if (at + 2 >= text.size() || text[at] != u'%')
+        return -1;
+    const int high = hexValue(text[at + 1]), low = hexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The URL with the hexadecimal digits of its escapes in capitals, as
+// linkUrl writes them: two URLs that differ only there are the same.
+QString withCapitalEscapes(QStringView url)
+{
+    QString out = url.toString();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (escapeAt(out, i) >= 0) {
+            out[i + 1] = out[i + 1].toUpper();
+            out[i + 2] = out[i + 2].toUpper();
+            i += 2;
+        }
+    }
+    return out;
+}
+
+// The URL's text as a link holds it, HTML text: "&" and the double quote
+// as references, so that nothing of the URL is read as one.
+void appendAsText(QString &link, QStringView url)
+{
+    for (const QChar c : url) {
+        if (c == u'&')
+            link += QLatin1String("&amp;");
+        else if (c == u'"')
+            link += QLatin1String("&quot;");
+        else
+            link += c;
+    }
+}
+
+// The length of the escaped reference "%26%23N%3B" at text[at], with N in
+// *codePoint; 0 when none is there.
+qsizetype escapedReferenceAt(QStringView text, qsizetype at, char32_t *codePoint)
+{
+    if (escapeAt(text, at) != '&' || escapeAt(text, at + 3) != '#')
+        return 0;
+    qsizetype i = at + 6;
+    char32_t n = 0;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && n <= 0x10FFFF) {
+        n = n * 10 + char32_t(text[i].unicode() - u'0');
+        ++i;
+    }
+    if (i == at + 6 || escapeAt(text, i) != ';' || n == 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF))
+        return 0;
+    *codePoint = n;
+    return i + 3 - at;
+}
+
+// The link of a URL read from a map file, for the map of a page: the
+// inverse of urlOf wherever the URL holds characters as urlOf writes them.
+class LinkReader {
+public:
+    LinkReader(const QueryForm &form, QStringView url)
+        : m_form(form), m_pageQuery(!form.utf8() && queryInPageCharset(url))
+    {
+    }
+
+    QString read(QStringView url) const
+    {
+        QString link;
+        link.reserve(url.size());
+        const Parts parts = partsOf(url);
+        if (parts.query < 0) {
+            appendPart(link, url, false);
+        } else {
+            appendPart(link, url.first(parts.query), false);
+            appendPart(link, url.sliced(parts.query, parts.queryEnd - parts.query), m_pageQuery);
+            appendPart(link, url.sliced(parts.queryEnd), false);
+        }
+        return link;
+    }
+
+private:
+    // How a character taken from the URL goes into the link.
+    enum class Taken { Decoded, Referred };
+
+    // The URL of a character, in UTF-8 or, in pageQuery, as the page's
+    // query holds it (asWritten: as a character the link holds as it is).
+    QString urlOfCharacter(QStringView character, bool pageQuery, bool asWritten) const
+    {
+        QString url;
+        if (!pageQuery) {
+            appendUtf8(url, character);
+            return url;
+        }
+        const QByteArray flags(character.size(), asWritten ? 1 : 0);
+        appendBytes(url, m_form.bytes(character, flags.constData()));
+        return url;
+    }
+
+    void appendCharacter(QString &link, QStringView character, bool pageQuery, Taken how) const
+    {
+        // In the map of a page of undeclared charset, U+0080 to U+00FF
+        // stand for bytes of the page: those of the page's query are, and
+        // any other comes in as a reference.
+        const char32_t c = QStringView(character).toUcs4().value(0);
+        if (m_form.pageBytes() && (how == Taken::Referred || (!pageQuery && c <= 0xFF)))
+            link += QStringLiteral("&#%1;").arg(uint(c));
+        else
+            link += character;
+    }
+
+    // A part of the URL: the path, the query (pageQuery: in the page's
+    // charset) or the fragment.
+    void appendPart(QString &link, QStringView part, bool pageQuery) const
+    {
+        const Charset utf8 = Charset::utf8();
+        const Charset &charset = pageQuery ? m_form.read() : utf8;
+        qsizetype i = 0;
+        while (i < part.size()) {
+            char32_t named = 0;
+            if (const qsizetype length = pageQuery ? escapedReferenceAt(part, i, &named) : 0) {
+                const auto units = QChar::fromUcs4(named);
+                const QStringView character(units.begin(), units.end());
+                if (withCapitalEscapes(part.sliced(i, length)) == urlOfCharacter(character, true, false))
+                    appendCharacter(link, character, true, Taken::Referred);
+                else
+                    appendAsText(link, part.sliced(i, length));
+                i += length;
+                continue;
+            }
+            if (part[i].unicode() >= 0x80) {
+                appendAsText(link, part.sliced(i, 1));
+                ++i;
+                continue;
+            }
+            // A run of ASCII characters and escapes: their bytes, read in
+            // the charset, give characters where they are as urlOf writes
+            // them; the rest stays as it is.
+            QByteArray bytes;
+            std::vector<qsizetype> at;
+            bool high = false;
+            qsizetype j = i;
+            while (j < part.size() && part[j].unicode() < 0x80 && !(pageQuery && escapedReferenceAt(part, j, &named))) {
+                const int escaped = escapeAt(part, j);
+                at.push_back(j);
+                if (escaped >= 0) {
+                    bytes += char(escaped);
+                    high |= escaped >= 0x80;
+                    j += 3;
+                } else {
+                    bytes += char(part[j].unicode());
+                    ++j;
+                }
+            }
+            at.push_back(j);
+            if (!high) {
+                appendAsText(link, part.sliced(i, j - i));
+                i = j;
+                continue;
+            }
+            std::vector<qint64> offsets;
+            const QString text = charset.decode(bytes, &offsets);
+            qsizetype done = 0;  // the bytes given to the link so far
+            for (qsizetype k = 0; k < text.size();) {
+                const qsizetype units = text[k].isHighSurrogate() && k + 1 < text.size() ? 2 : 1;
+                const qsizetype start = qsizetype(offsets[size_t(k)]);
+                const qsizetype end =
+                    k + units < text.size() ? qsizetype(offsets[size_t(k + units)]) : bytes.size();
+                const QStringView character = QStringView(text).sliced(k, units);
+                k += units;
+                if (character[0].unicode() < 0x80 || start < done || end <= start)
+                    continue;
+                const QStringView source = part.sliced(at[size_t(start)], at[size_t(end)] - at[size_t(start)]);
+                if (withCapitalEscapes(source) != urlOfCharacter(character, pageQuery, true))
+                    continue;
+                appendAsText(link, part.sliced(at[size_t(done)], at[size_t(start)] - at[size_t(done)]));
+                appendCharacter(link, character, pageQuery, Taken::Decoded);
+                done = end;
+            }
+            appendAsText(link, part.sliced(at[size_t(done)], j - at[size_t(done)]));
+            i = j;
+        }
+    }
+
+    const QueryForm &m_form;
+    bool m_pageQuery;
+};
+
+// The link of a URL read from a map file (urlLink).
+QString linkOf(QStringView url, const QueryForm &form)
+{
+    // The characters the URL holds as urlOf writes them, where they give
+    // the URL back.
+    const QString link = LinkReader(form, url).read(url);
+    if (withCapitalEscapes(urlOf(readLink(link), form)) == withCapitalEscapes(url))
+        return link;
+    QString asItStands;
+    appendAsText(asItStands, url);
+    // Into a page of undeclared charset, its letters beyond ASCII go as
+    // references, not as bytes of the page.
+    return form.pageBytes() ? referenceLatin1(asItStands) : asItStands;
 }
 
 // The line of an area whose link gives the URL url.
@@ -254,16 +683,13 @@ QString quotedLink(const QString &link)
     return quote + link + quote;
 }
 
-// The URL as it stands, as the link of an AREA tag: HTML text, whose "&"s
-// are written "&amp;" so that nothing of the URL is read as a reference,
-// and whose double quotes "&quot;". A line without a URL gives no tag.
-void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStringView url)
+// The URL as the link of an AREA tag (urlLink). A line without a URL
+// gives no tag.
+void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStringView url, const QueryForm &page)
 {
     if (url.isEmpty())
         return;
-    QString link = url.toString();
-    link.replace(u'&', QStringLiteral("&amp;"));
-    link.replace(u'"', QStringLiteral("&quot;"));
+    const QString link = linkOf(url, page);
     out.code += QLatin1String("<AREA SHAPE=") + shape + QLatin1String(" COORDS='") + coords.join(u',')
                 + QLatin1String("' HREF=") + quotedLink(link) + u'>';
     ++out.areas;
@@ -275,7 +701,7 @@ void addTag(Imported &out, QLatin1String shape, const QStringList &coords, QStri
 // lines name the coordinates first: a rectangle's or circle's URL is the
 // field right after them, and the rest of the line is ignored; a polygon's
 // URL is the last field. A coordinate that is not a number makes no area.
-void readLine(QStringView line, Format format, Imported &out)
+void readLine(QStringView line, Format format, const QueryForm &page, Imported &out)
 {
     LineFields fields(line);
     const QStringView key = fields.piece();
@@ -295,13 +721,13 @@ void readLine(QStringView line, Format format, Imported &out)
             url = fields.url();
         if (!c || c->size() < 4)
             return;
-        addTag(out, QLatin1String("rect"), *c, url);
+        addTag(out, QLatin1String("rect"), *c, url, page);
     } else if (sameWord(key, u"circ") || sameWord(key, u"circle")) {
         if (cern) {
             const std::optional<QStringList> c = coords(3);
             if (!c || c->size() < 3)
                 return;
-            addTag(out, QLatin1String("circle"), *c, fields.url());
+            addTag(out, QLatin1String("circle"), *c, fields.url(), page);
         } else {
             const std::optional<QStringList> c = coords(4);
             if (!c || c->size() < 4)
@@ -311,7 +737,7 @@ void readLine(QStringView line, Format format, Imported &out)
             const double ex = num::leadingNumber(f[2]), ey = num::leadingNumber(f[3]);
             const double r = num::roundHalfAway(std::hypot(ex - cx, ey - cy));
             addTag(out, QLatin1String("circle"), {num::numberText(cx), num::numberText(cy), num::numberText(r)},
-                   url);
+                   url, page);
         }
     } else if (sameWord(key, u"point")) {
         // Client-side maps have no points: a small circle stands for one.
@@ -320,7 +746,7 @@ void readLine(QStringView line, Format format, Imported &out)
         const std::optional<QStringList> c = coords(2);
         if (!c || c->size() < 2)
             return;
-        addTag(out, QLatin1String("circle"), *c + QStringList{QStringLiteral("5")}, url);
+        addTag(out, QLatin1String("circle"), *c + QStringList{QStringLiteral("5")}, url, page);
         out.points = true;
     } else if (sameWord(key, u"poly") || sameWord(key, u"polygon")) {
         if (cern)
@@ -331,7 +757,7 @@ void readLine(QStringView line, Format format, Imported &out)
         // Whole vertices only: a coordinate left without its partner goes.
         if (c->size() % 2)
             c->removeLast();
-        addTag(out, QLatin1String("poly"), *c, url);
+        addTag(out, QLatin1String("poly"), *c, url, page);
     }
 }
 
@@ -345,38 +771,14 @@ QString nameExtension(const QString &fileName)
 
 } // namespace
 
-QString linkUrl(const QString &link)
+QString linkUrl(const QString &link, const PageOrigin *page)
 {
-    const QString text = htmlModule::decodeReferences(link);
-    // Browsers drop the controls and blanks around a link.
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from).unicode() <= 0x20)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 0x20)
-        --to;
-    const QStringView kept = QStringView(text).sliced(from, to - from);
-    QString url;
-    url.reserve(kept.size());
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const char16_t u = kept[i].unicode();
-        if (u < 0x80) {
-            if (keptInUrl(u))
-                url.append(QChar(u));
-            else
-                appendEscaped(url, uchar(u));
-            continue;
-        }
-        // The UTF-8 bytes of the whole character; a surrogate without its
-        // partner is read as U+FFFD, as a browser reads it.
-        const qsizetype units =
-            QChar::isHighSurrogate(u) && i + 1 < kept.size() && QChar::isLowSurrogate(kept[i + 1].unicode()) ? 2 : 1;
-        const QByteArray bytes = units == 1 && QChar::isSurrogate(u) ? QByteArrayLiteral("\xEF\xBF\xBD")
-                                                                      : kept.sliced(i, units).toUtf8();
-        for (const char byte : bytes)
-            appendEscaped(url, uchar(byte));
-        i += units - 1;
-    }
-    return url;
+    return urlOf(readLink(link), QueryForm(page));
+}
+
+QString urlLink(const QString &url, const PageOrigin *page)
+{
+    return linkOf(url, QueryForm(page));
 }
 
 QByteArray mapFileText(const MapDocument &doc, Format format)
@@ -386,22 +788,27 @@ QByteArray mapFileText(const MapDocument &doc, Format format)
             + le();
     // An area whose link gives no URL (none, empty, value-less or blank) is
     // an area without a link: a line for it would have a field too few.
+    const QueryForm form(&doc.page);
     for (const CaseDict &area : doc.attributes) {
-        const QString url = area.hasKey(u"HREF") ? linkUrl(area.value(u"HREF")) : QString();
+        const QString url = area.hasKey(u"HREF") ? urlOf(readLink(area.value(u"HREF")), form) : QString();
         if (url.isEmpty())
             continue;
         const QString line = areaLine(doc, area, format, url);
         if (!line.isNull())
             text += line + le();
     }
-    const QString defaultUrl = linkUrl(doc.defaultAttributes.value(u"HREF"));
+    const QString defaultUrl = urlOf(readLink(doc.defaultAttributes.value(u"HREF")), form);
     if (!defaultUrl.isEmpty())
         text += QStringLiteral("default ") + defaultUrl + le();
     return text.toUtf8();
 }
 
-MapFileReader::MapFileReader(Format format)
-    : m_format(format)
+struct MapFileReader::Links {
+    QueryForm form;
+};
+
+MapFileReader::MapFileReader(Format format, const PageOrigin *page)
+    : m_format(format), m_links(std::make_shared<const Links>(Links{QueryForm(page)}))
 {
 }
 
@@ -429,7 +836,7 @@ bool MapFileReader::endLine(QByteArrayView rest)
             line = line.sliced(3);
     }
     if (!line.isEmpty()) {
-        readLine(QString::fromUtf8(line), m_format, m_out);
+        readLine(QString::fromUtf8(line), m_format, m_links->form, m_out);
         if (m_out.areas > kMaxAreas)
             return refuse(Limit::Areas);
     }
@@ -468,9 +875,9 @@ Imported MapFileReader::finish()
     return std::exchange(m_out, Imported());
 }
 
-Imported readMapFile(QByteArrayView bytes, Format format)
+Imported readMapFile(QByteArrayView bytes, Format format, const PageOrigin *page)
 {
-    MapFileReader reader(format);
+    MapFileReader reader(format, page);
     reader.add(bytes);
     return reader.finish();
 }
@@ -505,7 +912,7 @@ bool exportMap(const MapDocument &doc, Format format, QWidget *parent)
     request.prompt = lookup(QStringLiteral("Save new imagemap file"));
     request.buttonCaption = lookup(QStringLiteral("Save"));
     request.fileTypes = {typeName(format)};
-    request.suggestedName = doc.mapName + u'.' + extensionOf(format);
+    request.suggestedName = showntext::shortened(doc.mapName) + u'.' + extensionOf(format);
     request.startFolder = QFileInfo(doc.mapFile()).absolutePath();
     request.parent = parent;
     const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Save);
@@ -559,7 +966,7 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
     QFile file;
     if (!regularfile::open(file, path))
         return cantOpen(QString());
-    MapFileReader reader(format);
+    MapFileReader reader(format, &doc.page);
     QByteArray block(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(block.data(), block.size());
@@ -586,11 +993,6 @@ bool importMap(MapDocument &doc, const settingsClass &settings, Format format, Q
         return false;
     }
     QList<CaseDict> added = std::exchange(doc.attributes, existing);
-    // The file's links are text: into a page of undeclared charset their
-    // letters beyond ASCII go as references, not as bytes of the page.
-    if (doc.page.charsetUndeclared)
-        for (CaseDict &area : added)
-            referenceLatin1(area);
 
     if (imported.points)
         seams::alert(lookup(QStringLiteral("The map contains 'point'-areas")) + le() + le()

@@ -10,9 +10,12 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 class MapDocument;
 class QWidget;
 class settingsClass;
+struct PageOrigin;
 
 namespace mapFiles {
 
@@ -25,23 +28,46 @@ enum class Format { CERN = 1, NCSA = 2 };
 // gives one. An area without a link, or with one that gives the empty URL
 // (an empty, value-less or blank link), writes no line. UTF-8 without a
 // byte-order mark, every line ended by "\n". Links are written as URLs
-// (linkUrl); pixel coordinates as stored; a percentage as the whole pixels
+// (linkUrl, for the document's page); pixel coordinates as stored; a percentage as the whole pixels
 // of the picture that the canvas resolves it to, since servers read pixels
 // only. The NCSA circle's edge point is computed.
 QByteArray mapFileText(const MapDocument &doc, Format format);
 
 // A link, which is HTML text, as the URL a map file holds, so that the
-// link is one field of its line, read back whole, and means to a server
-// what it means in the page: its character references decoded, the ASCII
-// blanks and control characters before and after it dropped (as browsers
-// drop them), and within it every character but printable ASCII, and the
-// comma, parentheses, apostrophe and double quote that readers split
-// coordinates or quote on, written as "%" and two hex digits for each of
-// its UTF-8 bytes (a surrogate without its partner as U+FFFD). A "%" stays
-// as it is.
+// link is one field of its line, read back whole, and leads a server where
+// the link leads a browser from page: its character references decoded,
+// the ASCII blanks and control characters before and after it dropped (as
+// browsers drop them), and within it every character but printable ASCII,
+// and the comma, parentheses, apostrophe and double quote that readers
+// split coordinates or quote on, written as "%" and two hex digits for
+// each of its bytes. A "%" stays as it is. The bytes are UTF-8's (a
+// surrogate without its partner as U+FFFD) but in the query (from a "?" up
+// to any "#") of a URL that a browser sends in the page's charset (a
+// relative one, or one of http, https, ftp or file): there they are the
+// bytes a browser sends from page, in its charset (Charset::encodeUrlQuery;
+// a character the charset lacks as "%26%23N%3B"). A page in UTF-8 or
+// UTF-16, a map without a charset (entities) and no page at all take
+// UTF-8. On a page of undeclared charset (PageOrigin::charsetUndeclared)
+// the query's characters U+0080 to U+00FF as the map holds them are the
+// page's bytes and are sent as such; a character from a reference, which
+// the browser sends in whatever charset it takes the page for, is sent in
+// the form that reads alike in all of them, "%26%23N%3B".
 // An empty link, a value-less one (a TAB) and one of blanks alone give the
 // empty URL.
-QString linkUrl(const QString &link);
+QString linkUrl(const QString &link, const PageOrigin *page = nullptr);
+
+// A URL read from a map file as the link of an AREA tag in a map of page:
+// HTML text, its "&"s written "&amp;" and its double quotes "&quot;", so
+// that nothing of the URL is read as a reference. Where the URL holds
+// characters beyond ASCII as linkUrl writes them (%XX of UTF-8 in the path
+// and fragment, of the page's charset in the query, "%26%23N%3B" for a
+// character the charset lacks), the link holds the characters, so that a
+// link exported and imported again is the link written. The link always
+// gives the URL back: linkUrl(urlLink(url, page), page) is url, but for
+// the letter case of hexadecimal digits. A character the link takes in
+// from the URL, on a page of undeclared charset, is a reference where the
+// map would read it as a byte of the page (U+0080 to U+00FF).
+QString urlLink(const QString &url, const PageOrigin *page = nullptr);
 
 // Bounds that no server's map comes near (those hold thousands of areas on
 // short lines), so that a file made to exhaust the program is refused in
@@ -72,14 +98,13 @@ struct Imported {
 // with any commas and parentheses it holds; only the keyword and the
 // coordinates are split at commas and parentheses too; after a CERN
 // rectangle's or circle's URL the rest of the line is ignored. A line's URL
-// becomes its tag's link as it stands, written as HTML text: each "&" as
-// "&amp;" and each double quote as "&quot;", so that the link means the URL
-// and nothing in it is read as a reference. Reading stops at the first bound the file goes beyond: more
-// than kMaxFileBytes bytes, a line longer than kMaxLineBytes bytes, more
-// than kMaxAreas areas.
+// becomes its tag's link for a map of page (urlLink). Reading stops at the
+// first bound the file goes beyond: more than kMaxFileBytes bytes, a line
+// longer than kMaxLineBytes bytes, more than kMaxAreas areas.
 class MapFileReader {
 public:
-    explicit MapFileReader(Format format);
+    // page: the page of the map the areas go into; nullptr for none.
+    explicit MapFileReader(Format format, const PageOrigin *page = nullptr);
     // The next bytes of the file; false once it went beyond a bound (later
     // bytes are not read).
     bool add(QByteArrayView bytes);
@@ -90,7 +115,10 @@ private:
     bool endLine(QByteArrayView rest);
     bool refuse(Limit limit);
 
+    // How the links of the page's map are written.
+    struct Links;
     Format m_format;
+    std::shared_ptr<const Links> m_links;
     Imported m_out;
     QByteArray m_line;  // the bytes of the line read so far
     qint64 m_total = 0;
@@ -98,7 +126,7 @@ private:
 };
 
 // The whole file at once.
-Imported readMapFile(QByteArrayView bytes, Format format);
+Imported readMapFile(QByteArrayView bytes, Format format, const PageOrigin *page = nullptr);
 
 // The alert's reason for a file beyond a bound: which, and how far it goes.
 QString limitText(Limit limit);

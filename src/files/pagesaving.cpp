@@ -12,6 +12,7 @@
 #include "platform/charset.h"
 #include "platform/regularfile.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 #include "platform/textpos.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
@@ -241,7 +242,7 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     const auto charsetRefused = [&] {
         couldNotSave(path,
                      lookup(QStringLiteral("The program cannot write the file's charset")) + QStringLiteral(" (")
-                         + target.mapEncoding + QLatin1Char(')'),
+                         + showntext::shortened(target.mapEncoding) + QLatin1Char(')'),
                      parent);
         return false;
     };
@@ -309,8 +310,8 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
 
     if (settings.compareCode && oldLen > 0) {
         compareCodeWin dialog(doc, settings, parent);
-        dialog.oldCode->setPlainText(cs.decode(page.bytes.mid(prefixLen, oldLen)));
-        dialog.newCode->setPlainText(cs.decode(newBytes));
+        dialog.oldCode->setPlainText(htmlModule::shownCode(cs.decode(page.bytes.mid(prefixLen, oldLen))));
+        dialog.newCode->setPlainText(htmlModule::shownCode(cs.decode(newBytes)));
         dialog.ShowModal();
         if (!doc.getResult)
             return false;

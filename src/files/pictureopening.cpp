@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/regularfile.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,24 +156,28 @@ QString getMixedFolderItem(const QString &base, const QString &path)
     if (base.isEmpty())
         return QString();
     QString folder = QDir::cleanPath(QFileInfo(base).absolutePath());
-    const QStringList fields = path.split(u'/');
-    for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
+    // Field by field, up to the first folder that is not there: a picture
+    // written into the page (a data: address of megabytes, with thousands
+    // of "/") costs no more than its first field.
+    qsizetype from = 0;
+    for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', from)) {
         if (!QFileInfo(folder).isDir())
             return QString();
-        const QString &field = fields[i];
+        const QStringView field = QStringView(path).sliced(from, slash - from);
+        from = slash + 1;
         if (field.isEmpty())
             return QString();
-        if (field == QStringLiteral("..")) {
+        if (field == u"..") {
             if (folder == QStringLiteral("/"))
                 return QString(); // nothing above the top
             folder = parentFolder(folder);
         } else {
-            folder = childOf(folder, field);
+            folder = childOf(folder, field.toString());
         }
     }
     if (!QFileInfo(folder).isDir())
         return QString();
-    const QString &name = fields.last();
+    const QString name = path.sliced(from);
     if (name.isEmpty())
         return QString();
     const QString item = folder == QStringLiteral("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
@@ -203,14 +208,14 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
             file = doc.graphicSrc;
             req.title = lookup(QStringLiteral("Choose Image…"));
             req.prompt = lookup(QStringLiteral("Please locate a file to use instead of")) + QStringLiteral(" '")
-                         + lastField(dialog.url) + QLatin1Char('\'');
+                         + showntext::shortened(lastField(dialog.url)) + QLatin1Char('\'');
         } else {
             file = cut ? QString() : getMixedFolderItem(doc.page.codeSrc, src);
-            req.title = lookup(QStringLiteral("Can't find image ")) + lastField(src);
+            req.title = lookup(QStringLiteral("Can't find image ")) + showntext::shortened(lastField(src));
             QString prompt = lookup(QStringLiteral("Where is the file \"%1\"?"));
             const qsizetype at = prompt.indexOf(QStringLiteral("%1"));
             if (at >= 0)
-                prompt.replace(at, 2, src);
+                prompt.replace(at, 2, showntext::shortened(src));
             req.prompt = prompt;
         }
         if (!doc.page.codeSrc.isEmpty())

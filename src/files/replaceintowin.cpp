@@ -2,6 +2,7 @@
 
 #include "settings/localization.h"
 #include "model/mapdocument.h"
+#include "platform/showntext.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +27,7 @@ void replaceIntoWin::init(const QString &mapName)
     // Only the first marker takes the name, and a marker in the name stays as typed.
     const int at = text.indexOf(QLatin1String("%1"));
     if (at >= 0)
-        text.replace(at, 2, mapName);
+        text.replace(at, 2, showntext::shortened(mapName));
     infoTxt->setText(text);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/atomicfile.h"
 #include "platform/charset.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 #include "platform/windowregister.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
@@ -60,7 +61,8 @@ bool charsetKnown(const MapDocument &doc, QWidget *parent)
     if (mapcode::getMapEncoding(doc).isKnown())
         return true;
     seams::alert(fileAlerts::couldNotSave(QString(), lookup(QStringLiteral("The charset of the map is not known"))
-                                                         + QStringLiteral(" (") + doc.page.mapEncoding
+                                                         + QStringLiteral(" (")
+                                                         + showntext::shortened(doc.page.mapEncoding)
                                                          + QStringLiteral(").")),
                  seams::AlertIcon::Note, parent);
     return false;
@@ -188,7 +190,7 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
     request.prompt = lookup(QStringLiteral("Save new HTML-document"));
     request.buttonCaption = lookup(QStringLiteral("Save"));
     request.fileTypes = {QStringLiteral("text/html")};
-    request.suggestedName = doc.mapName + QStringLiteral(".html");
+    request.suggestedName = showntext::shortened(doc.mapName) + QStringLiteral(".html");
     request.startFolder = QFileInfo(doc.mapFile()).absolutePath();
     request.parent = parent;
     const QString chosen = documentDialog::chooseFile(request, documentDialog::FileAction::Save);

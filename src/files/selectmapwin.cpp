@@ -3,6 +3,7 @@
 #include "model/mapdocument.h"
 #include "platform/casedict.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 #include "settings/localization.h"
 
 #include <QKeyEvent>
@@ -138,7 +139,8 @@ void selectMapWin::cancelAnswer()
 int selectMapWin::chooseMap(MapDocument &doc, const QStringList &names, QWidget *parent)
 {
     selectMapWin w(doc, parent);
-    w.mapList->addItems(names);
+    for (const QString &name : names)
+        w.mapList->addItem(showntext::shortened(name));
     if (w.mapList->count() > 0)
         w.mapList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.mapList_Change();

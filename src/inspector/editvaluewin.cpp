@@ -11,6 +11,7 @@
 #include "platform/casekey.h"
 #include "platform/numbers.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 #include "settings/localization.h"
 
 #include <QCloseEvent>
@@ -200,7 +201,7 @@ void editValueWin::init()
     const qsizetype colon = title.indexOf(u':');
     if (colon >= 0)
         title.remove(colon, 1);
-    setWindowTitle(title);
+    setWindowTitle(showntext::shortened(title));
     editFld->moveCursor(QTextCursor::End);
     editFld->setFocus(Qt::OtherFocusReason);
 }

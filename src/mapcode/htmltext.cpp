@@ -3,6 +3,7 @@
 #include "settings/localization.h"
 #include "platform/casekey.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 
 #include <utility>
 
@@ -203,6 +204,34 @@ QString getNestingChar(QString &value, bool reportConflict)
                      QStringLiteral("Some of the values contains both ' and \""))
                  + QStringLiteral("."));
     return QStringLiteral("error");
+}
+
+QString shownCode(const QString &code, qsizetype most)
+{
+    const auto isBreak = [](QChar c) {
+        return c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'\n' || c == u'\r';
+    };
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < code.size();) {
+        if (isBreak(code[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < code.size() && !isBreak(code[end]))
+            ++end;
+        if (end - i > most) {
+            out += QStringView(code).sliced(done, i - done);
+            out += showntext::shortened(QStringView(code).sliced(i, end - i), most);
+            done = end;
+        }
+        i = end;
+    }
+    if (done == 0)
+        return code;
+    out += QStringView(code).sliced(done);
+    return out;
 }
 
 } // namespace htmlModule

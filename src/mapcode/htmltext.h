@@ -78,4 +78,11 @@ qsizetype attributeReferenceLength(QStringView text, qsizetype at, QString *char
 // and a map give are matched in this form.
 QString decodeAttributeValue(const QString &value);
 
+// Map code as a sheet shows it: every stretch of it between two quote
+// characters, angle brackets or line ends (a value, the text between tags)
+// that is longer than most characters shortened (showntext::shortened).
+// What the code holds outside such stretches, and all of short code, is
+// shown as it is.
+QString shownCode(const QString &code, qsizetype most = 1000);
+
 } // namespace htmlModule

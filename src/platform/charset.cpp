@@ -399,6 +399,36 @@ QByteArray Charset::encodeFile(const QString &text) const
     return out;
 }
 
+QByteArray Charset::encodeUrlQuery(const QString &text) const
+{
+    QByteArray out;
+    if (m_web) {
+        out.reserve(text.size() + 16);
+        webencoding::encode(*m_web, text, &out, webencoding::Form::UrlQuery);
+        return out;
+    }
+    if (canEncode(text))
+        return encode(text);
+    // One code point at a time: ICU writes its references in another form.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
+            units = 2;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        const QString one = units == 2 ? text.sliced(i, 2) : QString(QChar(char16_t(c)));
+        if (canEncode(one))
+            out += encode(one);
+        else
+            out += "%26%23" + QByteArray::number(uint(c)) + "%3B";
+        i += units - 1;
+    }
+    return out;
+}
+
 bool Charset::canEncode(const QString &text) const
 {
     if (m_web)

@@ -16,13 +16,16 @@
 // 0xA1, EUC-JP and ISO-2022-JP no JIS X 0212), but for what a page holds
 // that no form's encoder writes: GBK writes U+0080 to U+009F in four bytes
 // (no character reference names them), ISO-2022-JP half-width katakana
-// under ESC ( I. UTF-8 and ISO-8859-1, and any name outside the table
-// (UTF-32, the names that leave UTF-16's byte order to a mark, ICU's names
-// typed in the preferences), are ICU's. An unknown name reads and writes as
-// ISO-8859-1 but keeps its name, so a page that names an odd charset keeps
-// that name in what we write back. Encoding never loses text: characters
-// the charset lacks become numeric character references ("&#8364;"), as
-// browsers write them.
+// under ESC ( I; and what the form's encoders write in bytes that read
+// back as another character (U+00A5 and U+203E as 0x5C and 0x7E in
+// Shift_JIS and EUC-JP, U+2212 as U+FF0D in the Japanese encodings) is
+// written as a reference. UTF-8 and ISO-8859-1, and any name outside the
+// table (UTF-32, the names that leave UTF-16's byte order to a mark, ICU's
+// names typed in the preferences), are ICU's. An unknown name reads and
+// writes as ISO-8859-1 but keeps its name, so a page that names an odd
+// charset keeps that name in what we write back. Encoding never loses
+// text: characters the charset lacks become numeric character references
+// ("&#8364;"), as browsers write them.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -139,6 +142,11 @@ public:
     QByteArray encodeFile(const QString &text) const;
     // Whether every character of text has a code in this charset.
     bool canEncode(const QString &text) const;
+    // A URL's query as browsers send it from a page in this charset, before
+    // its bytes are percent-encoded: the Standard's encoder as it stands
+    // (without encode()'s ways of keeping a page as read) writes the text,
+    // and each character the charset lacks as "%26%23N%3B".
+    QByteArray encodeUrlQuery(const QString &text) const;
 
     // Incremental decoding of a byte stream read in blocks: multi-byte
     // characters split between blocks come out whole, and the decoder's

@@ -28,6 +28,9 @@ extern const char16_t kJis0208[];
 extern const int kJis0208Size;
 extern const char16_t kJis0212[];
 extern const int kJis0212Size;
+// The full-width forms of the half-width katakana U+FF61 to U+FF9F.
+extern const char16_t kIso2022JpKatakana[];
+extern const int kIso2022JpKatakanaSize;
 
 // gb18030's four-byte ranges: the pointer and the code point each range
 // starts at, by both in rising order.

@@ -166,10 +166,20 @@ void append(QByteArray *out, std::initializer_list<int> bytes)
 }
 
 // The Standard's encoders, one code point at a time. ISO-2022-JP's starts
-// in the state given.
+// in the state given. Each writes a code point only in bytes that its
+// decoder reads back as that code point: where the Standard's encoders
+// write U+00A5 and U+203E as 0x5C and 0x7E in Shift_JIS and EUC-JP (read
+// back as "\" and "~") and U+2212 as U+FF0D's bytes in all three Japanese
+// encodings, these have no bytes here. ISO-2022-JP's Roman state reads
+// 0x5C and 0x7E as U+00A5 and U+203E, so it writes them there. The form
+// of a URL's query is the Standard's encoder as it stands, which is what
+// browsers send.
 class Encoder {
 public:
-    explicit Encoder(const Encoding &e, uint8_t isoState = IsoAscii) : m_e(e), m_iso(isoState) {}
+    explicit Encoder(const Encoding &e, uint8_t isoState = IsoAscii, Form form = Form::Page)
+        : m_e(e), m_iso(isoState), m_url(form == Form::UrlQuery)
+    {
+    }
 
     // Writes c to out (when given); false when the encoding has no bytes
     // for it.
@@ -231,7 +241,7 @@ public:
             }
             // GBK has U+0080 to U+009F in four bytes only: as a reference
             // each would read as the windows-1252 character of its byte.
-            if (gbk && c > 0x9F)
+            if (gbk && (c > 0x9F || m_url))
                 return false;
             pointer = gb18030RangesPointer(int32_t(c));
             if (pointer < 0)
@@ -250,29 +260,33 @@ public:
             return true;
         }
         case Kind::EucJp:
-            if (c == 0xA5 || c == 0x203E) {
+            if (m_url && (c == 0xA5 || c == 0x203E)) {
                 append(out, {c == 0xA5 ? 0x5C : 0x7E});
                 return true;
             }
+            if (m_url && c == 0x2212)
+                c = 0xFF0D;
             if (c >= 0xFF61 && c <= 0xFF9F) {
                 append(out, {0x8E, int(c - 0xFF61 + 0xA1)});
                 return true;
             }
-            pointer = findPointer(jis0208Reverse(), c == 0x2212 ? 0xFF0D : c);
+            pointer = findPointer(jis0208Reverse(), c);
             if (pointer < 0 || pointer >= 94 * 94)
                 return false;
             append(out, {pointer / 94 + 0xA1, pointer % 94 + 0xA1});
             return true;
         case Kind::ShiftJis: {
-            if (c == 0x80 || c == 0xA5 || c == 0x203E) {
+            if (c == 0x80 || (m_url && (c == 0xA5 || c == 0x203E))) {
                 append(out, {c == 0x80 ? 0x80 : c == 0xA5 ? 0x5C : 0x7E});
                 return true;
             }
+            if (m_url && c == 0x2212)
+                c = 0xFF0D;
             if (c >= 0xFF61 && c <= 0xFF9F) {
                 append(out, {int(c - 0xFF61 + 0xA1)});
                 return true;
             }
-            pointer = findPointer(shiftJisReverse(), c == 0x2212 ? 0xFF0D : c);
+            pointer = findPointer(shiftJisReverse(), c);
             if (pointer < 0)
                 return false;
             const int lead = pointer / 188, trail = pointer % 188;
@@ -300,6 +314,8 @@ public:
 
     // ISO-2022-JP's state after the last code point.
     uint8_t isoState() const { return m_iso; }
+    // Whether this is the form of a URL's query.
+    bool urlQuery() const { return m_url; }
 
     // Ends the text: ISO-2022-JP goes back to ASCII.
     void finish(QByteArray *out)
@@ -336,8 +352,12 @@ private:
                 append(out, {0x1B, 0x28, 0x4A});
                 continue;
             }
+            if (m_url && c == 0x2212)
+                c = 0xFF0D;
             // Half-width katakana, under their own escape as pages hold
-            // them (a form's encoder writes them full-width).
+            // them; a URL's encoder writes them full-width.
+            if (m_url && c >= 0xFF61 && c <= 0xFF9F)
+                c = idx::kIso2022JpKatakana[c - 0xFF61];
             if (c >= 0xFF61 && c <= 0xFF9F) {
                 if (m_iso == IsoKatakana) {
                     append(out, {int(c - 0xFF61 + 0x21)});
@@ -347,7 +367,7 @@ private:
                 append(out, {0x1B, 0x28, 0x49});
                 continue;
             }
-            const int pointer = findPointer(jis0208Reverse(), c == 0x2212 ? 0xFF0D : c);
+            const int pointer = findPointer(jis0208Reverse(), c);
             if (pointer < 0 || pointer >= 94 * 94) {
                 if (m_iso != IsoLeadByte)
                     return false;
@@ -367,6 +387,7 @@ private:
 
     const Encoding &m_e;
     uint8_t m_iso = IsoAscii;
+    bool m_url = false;
 };
 
 // Writes the text's code points with enc, each that the encoding lacks as
@@ -388,7 +409,8 @@ bool put(Encoder &enc, QStringView text, QByteArray *out)
         all = false;
         if (!out)
             return false;
-        const QByteArray ref = "&#" + QByteArray::number(uint(enc.named(c))) + ';';
+        const QByteArray n = QByteArray::number(uint(enc.named(c)));
+        const QByteArray ref = enc.urlQuery() ? "%26%23" + n + "%3B" : "&#" + n + ';';
         for (const char r : ref)
             enc.put(char32_t(uchar(r)), out);
     }
@@ -439,7 +461,7 @@ void singleByteTable(const Encoding &e, char16_t (&table)[256])
         table[b] = e.high[b - 0x80];
 }
 
-bool encode(const Encoding &e, QStringView text, QByteArray *out)
+bool encode(const Encoding &e, QStringView text, QByteArray *out, Form form)
 {
     const qsizetype n = text.size();
     if (e.kind == Kind::Utf16Be || e.kind == Kind::Utf16Le) {
@@ -465,7 +487,7 @@ bool encode(const Encoding &e, QStringView text, QByteArray *out)
         }
         return true;
     }
-    Encoder enc(e);
+    Encoder enc(e, IsoAscii, form);
     const bool all = put(enc, text, out);
     enc.finish(out);
     return all;

@@ -40,15 +40,25 @@ const Encoding *byName(QStringView name);
 // index has no code point for.
 void singleByteTable(const Encoding &e, char16_t (&table)[256]);
 
+// What encode() writes: a page's text, or a URL's query as a browser
+// sends it from a page in the encoding.
+enum class Form : uint8_t { Page, UrlQuery };
+
 // Appends text in the encoding to out, when given, writing each character
 // the encoding has no bytes for as "&#N;" (N its code point in decimal), as
 // the encoder does for a form. A lone surrogate is U+FFFD. Returns whether
-// every character had bytes of its own. Two ways differ from the encoders
-// of forms, so that a page holds what it was read as: GBK writes U+0080 to
-// U+009F in gb18030's four bytes (no reference names them: "&#128;" reads
-// as the euro sign), and ISO-2022-JP writes half-width katakana under ESC
-// ( I, not as full-width ones.
-bool encode(const Encoding &e, QStringView text, QByteArray *out);
+// every character had bytes of its own. Three ways differ from the
+// encoders of forms, so that a page holds what it was read as: GBK writes
+// U+0080 to U+009F in gb18030's four bytes (no reference names them:
+// "&#128;" reads as the euro sign); ISO-2022-JP writes half-width katakana
+// under ESC ( I, not as full-width ones; and a character goes in bytes
+// only when they read back as that character: U+00A5 and U+203E in
+// Shift_JIS and EUC-JP (written 0x5C and 0x7E by the form's encoder, read
+// back as "\" and "~") and U+2212 in the three Japanese encodings (written
+// as U+FF0D's bytes) become references. The form UrlQuery writes what the
+// Standard's encoder writes, none of these three ways, and each character
+// it has no bytes for as "%26%23N%3B", as browsers send a URL's query.
+bool encode(const Encoding &e, QStringView text, QByteArray *out, Form form = Form::Page);
 
 // As encode(), for text that takes the place of the bytes old between the
 // bytes before and after in a file. ISO-2022-JP, whose bytes mean what the

@@ -8,6 +8,7 @@
 #include "platform/casekey.h"
 #include "platform/charset.h"
 #include "platform/seams.h"
+#include "platform/showntext.h"
 #include "settings/localization.h"
 #include "settings/settingsclass.h"
 
@@ -647,7 +648,7 @@ void settingsWin::okBtn_Action()
     const QString typed = defEncTxt->text();
     if (useEncRadio->isChecked() && !typed.isEmpty() && !Charset::forName(typed).isKnown()) {
         const QString &le = lineEnd();
-        seams::alert(lookup(QStringLiteral("Unknown encoding")) + QStringLiteral(" \"") + typed
+        seams::alert(lookup(QStringLiteral("Unknown encoding")) + QStringLiteral(" \"") + showntext::shortened(typed)
                          + QStringLiteral("\"") + le + le
                          + lookup(QStringLiteral("New imagemaps could not be saved in it. Choose another "
                                                  "encoding, or use entities.")),

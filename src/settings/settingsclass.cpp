@@ -6,6 +6,7 @@
 #include "platform/seams.h"
 #include "platform/atomicfile.h"
 #include "platform/regularfile.h"
+#include "platform/showntext.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,7 +237,7 @@ QString settingsClass::writeFailureText(const QString &path, const QString &reas
            + localizationModule::lookup(QStringLiteral(
                  "The settings file \"%1\" could not be written (%2). Changes made to the preferences "
                  "in this session are lost."))
-                 .arg(path, reason);
+                 .arg(showntext::shortened(path), reason);
 }
 
 void settingsClass::writeSettings()

@@ -1,4 +1,5 @@
 #include "document/viewmath.h"
+#include "platform/showntext.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,11 @@ TEST(ViewMath, TitlesAndMapNames)
     EXPECT_EQ(windowTitle("", "", "", u), QStringLiteral("[untitled]"));
     EXPECT_EQ(windowTitle("", " 2", "", u), QStringLiteral("[untitled 2]"));
     EXPECT_EQ(windowTitle("", "", "/p/page.html", u), QStringLiteral("[untitled] (page.html)"));
+    // A name of millions of characters, read from a page, and a file name
+    // beyond the most a title shows: their heads and tails.
+    const QString name(8'000'000, u'n'), file = QString(300, u'f') + QStringLiteral(".html");
+    EXPECT_EQ(windowTitle(name, "", "/p/" + file, u),
+              showntext::shortened(name) + " (" + showntext::shortened(file) + ")");
 
     EXPECT_EQ(mapNameFromFile("photo.large.jpg"), QStringLiteral("photo.large"));
     EXPECT_EQ(mapNameFromFile("photo.png"), QStringLiteral("photo"));

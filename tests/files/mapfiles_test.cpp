@@ -774,7 +774,8 @@ TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
     expected << area("rect", "20,20,100,60", "r.html") << area("circle", "100,40,13", "c.html")
              << area("poly", "0,0,200,50,100,100", "p.html");
     // Links are written as the URLs they mean, one field each, and come
-    // back as links to the same URLs; links that mean no URL write no line.
+    // back as links to the same URLs, with their letters beyond ASCII as
+    // letters; links that mean no URL write no line.
     doc->attributes << area("rect", "160,60,190,90", "new page.html?a=1&amp;b=2")
                     << area("circle", "30,70,10", "caf&eacute; &#38; cr&#xE8;me.html")
                     << area("circle", "50,40,25", "http://example.org/c?x=1&y=2")
@@ -783,9 +784,9 @@ TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
                     << area("rect", "2,2,6,6", "") << area("rect", "3,3,4,4", "\t")
                     << area("poly", "1,1,9,1,5,5", " ");
     expected << area("rect", "160,60,190,90", "new%20page.html?a=1&amp;b=2")
-             << area("circle", "30,70,10", "caf%C3%A9%20&amp;%20cr%C3%A8me.html")
+             << area("circle", "30,70,10", "caf\u00e9%20&amp;%20cr\u00e8me.html")
              << area("circle", "50,40,25", "http://example.org/c?x=1&amp;y=2")
-             << area("rect", "0,0,1,1", "caf%C3%A9.html")
+             << area("rect", "0,0,1,1", "caf\u00e9.html")
              << area("circle", "150,60,7", "it%27s%20%281%29%2C2.html");
 
     for (Format format : {Format::CERN, Format::NCSA}) {
@@ -805,6 +806,82 @@ TEST_F(MapFiles, ExportedMapsComeBackAsTheSameAreas)
         ASSERT_TRUE(readFile(file).endsWith("default default.html\n"));
         EXPECT_TRUE(doc->defaultAttributes.isEmpty());
         std::swap(doc, back);
+    }
+}
+
+// A link's query (from "?" up to any "#") goes into the file as browsers
+// send it from the map's page: in the page's charset, a character the
+// charset lacks as the escaped reference "%26%23N%3B"; the path and the
+// fragment in UTF-8, as do the queries of UTF-8 pages, of maps without a
+// page charset and of schemes other than http, https, ftp and file. On a
+// page of undeclared charset the map's bytes are sent as they are. The
+// file imported into a map of the same page gives each link back as
+// written.
+TEST_F(MapFiles, QueriesGoAsBrowsersSendThemAndComeBackAsWritten)
+{
+    const struct {
+        const char *what;
+        const char *charset;
+        bool undeclared;
+        const char *link;
+        QByteArray url;
+        bool back = true;  // imported, the link comes back as written
+    } cases[] = {
+        {"windows-1251", "windows-1251", false, "shop.cgi?name=\u0427\u0430\u0439", "shop.cgi?name=%D7%E0%E9"},
+        {"windows-1251, path, query and fragment", "windows-1251", false,
+         "\u043c\u0430\u0433/shop.cgi?name=\u0427\u0430\u0439&amp;ok=\u2713&amp;t=&#1095;#\u0447",
+         "%D0%BC%D0%B0%D0%B3/shop.cgi?name=%D7%E0%E9&ok=%26%2310003%3B&t=%F7#%D1%87", false},
+        {"windows-1251, the letters of the link", "windows-1251", false,
+         "\u043c\u0430\u0433/shop.cgi?name=\u0427\u0430\u0439&amp;ok=\u2713#\u0447",
+         "%D0%BC%D0%B0%D0%B3/shop.cgi?name=%D7%E0%E9&ok=%26%2310003%3B#%D1%87"},
+        {"windows-1251, a mailto: address", "windows-1251", false, "mailto:a@example.org?subject=\u0427\u0430\u0439",
+         "mailto:a@example.org?subject=%D0%A7%D0%B0%D0%B9"},
+        {"windows-1251, an absolute address", "windows-1251", false, "HTTPS://example.org/\u0447?q=\u0447",
+         "HTTPS://example.org/%D1%87?q=%F7"},
+        {"Shift_JIS", "shift_jis", false, "\u5730\u56f3.html?q=\u5730\u56f3\uff71&amp;c=\u20ac",
+         "%E5%9C%B0%E5%9B%B3.html?q=%92n%90}%B1&c=%26%238364%3B"},
+        {"Shift_JIS, a trailing byte in ASCII", "shift_jis", false, "a?q=\u8868", "a?q=%95\\"},
+        // The yen sign, which the page holds as a reference, is sent as
+        // the encoder writes it, as a backslash.
+        {"Shift_JIS, a yen sign", "shift_jis", false, "a?q=\u00a5", "a?q=\\", false},
+        {"EUC-KR", "euc-kr", false, "a?q=\ud55c", "a?q=%C7%D1"},
+        {"ISO-2022-JP", "iso-2022-jp", false, "a?q=\u65e5\u672c", "a?q=%1B$BF|K\\%1B%28B", false},
+        {"UTF-8", "utf-8", false, "caf\u00e9.html?q=caf\u00e9&amp;p=\u20ac#\u00e9",
+         "caf%C3%A9.html?q=caf%C3%A9&p=%E2%82%AC#%C3%A9"},
+        {"UTF-16", "utf-16le", false, "a?q=\u00e9", "a?q=%C3%A9"},
+        {"a map without a page charset", "", false, "a?q=\u00e9", "a?q=%C3%A9"},
+        // Browsers read the ISO-8859-1 label as windows-1252.
+        {"ISO-8859-1", "iso-8859-1", false, "caf\u00e9?q=caf\u00e9\u0080\u0096\u0101",
+         "caf%C3%A9?q=caf%E9%80%96%26%23257%3B"},
+        {"ISO-8859-1, a typed euro sign", "iso-8859-1", false, "a?q=\u20ac", "a?q=%80", false},
+        // The map's bytes are the page's: in the query they are sent as
+        // they are; a reference reads alike in every charset, and is sent
+        // so. Letters of the path imported come in as references.
+        {"undeclared", "iso-8859-1", true, "a?q=\u00f4\u00ee&amp;t=&#233;&#1092;",
+         "a?q=%F4%EE&t=%26%23233%3B%26%231092%3B"},
+        {"undeclared, a path", "iso-8859-1", true, "\u00f4\u00ee?q=\u00f4", "%C3%B4%C3%AE?q=%F4", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->page.mapEncoding = QString::fromLatin1(c.charset);
+        doc->page.charsetUndeclared = c.undeclared;
+        const QString link = QString::fromUtf8(c.link);
+        EXPECT_EQ(mapFiles::linkUrl(link, &doc->page), QString::fromLatin1(c.url));
+
+        doc->attributes = {area("rect", "1,2,3,4", c.link)};
+        doc->defaultAttributes.clear();
+        const QString file = sitePath("query.conf");
+        ASSERT_TRUE(exportAs(Format::CERN, file));
+        EXPECT_EQ(readFile(file), header(Format::CERN) + "rectangle (1,2) (3,4) " + c.url + "\n");
+        doc->attributes.clear();
+        ASSERT_TRUE(importFrom(Format::CERN, file));
+        ASSERT_EQ(doc->attributes.size(), 1);
+        const QString back = doc->attributes[0].value(u"HREF");
+        if (c.back) {
+            EXPECT_EQ(back, link);
+        }
+        // Whatever the link's form, it leads where the file does.
+        EXPECT_EQ(mapFiles::linkUrl(back, &doc->page), QString::fromLatin1(c.url)) << back.toStdString();
     }
 }
 

@@ -20,12 +20,15 @@
 #include "platform/charset.h"
 #include "mapcode/scanner.h"
 #include "platform/menumodel.h"
+#include "platform/seams.h"
+#include "platform/showntext.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -564,6 +567,69 @@ TEST_F(OpenPage, PageWithAPictureWrittenIntoItOpens)
         EXPECT_EQ(d.attributes[0].value("COORDS"), QStringLiteral("1,2,30,40"));
         EXPECT_EQ(d.page.originalStart, page.indexOf("<map name=\"m\">") + 1);
     }
+}
+
+// Qt's file chooser as the program builds it, shown until it is painted,
+// then answered: how long it took to come up, and what it was asked with.
+class ShownChooser : public seams::FileChooser, public QObject {
+public:
+    QList<seams::FileRequest> requests;
+    QString answer;
+    qint64 shownMs = -1;
+    QString openFile(const seams::FileRequest &r) override
+    {
+        requests << r;
+        QElapsedTimer clock;
+        clock.start();
+        const std::unique_ptr<QFileDialog> d = seams::makeFileDialog(r, seams::FileAction::Open);
+        d->installEventFilter(this);
+        m_painted = false;
+        d->show();
+        while (!m_painted && clock.elapsed() < 120000)
+            QApplication::processEvents();
+        shownMs = clock.elapsed();
+        d->removeEventFilter(this);
+        return answer;
+    }
+    QString saveFile(const seams::FileRequest &) override { return QString(); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        m_painted = m_painted || e->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// A picture written into the page as a data: address of 5 MB (less than
+// the scan cuts) cannot be fetched: it is asked for under the head and
+// tail of its address, in a chooser of the usual size that comes up at
+// once, not after seconds of laying out millions of characters.
+TEST_F(OpenPage, APictureWrittenIntoThePageIsAskedForUnderItsAddressShortened)
+{
+    QByteArray png(3'750'000, 0);
+    for (qsizetype i = 0; i < png.size(); ++i)
+        png[i] = char(i * 131 + (i >> 8));
+    const QString address = "data:image/png;base64," + QString::fromLatin1(png.toBase64());
+    ASSERT_GT(address.size(), 5'000'000);
+    ASSERT_LT(address.size(), htmlModule::kMaxTagText);
+    const QString path = write(QStringLiteral("data.html"),
+                               onePage("<area shape=\"rect\" coords=\"1,2,30,40\" href=\"a.html\">", address.toLatin1()));
+    ShownChooser shown;
+    shown.answer = site + QLatin1Char('/') + kPicture;
+    seams::FileChooser *const before = seams::setFiles(&shown);
+    mainWin *w = open(path);
+    seams::setFiles(before);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(shown.requests.size(), 1);
+    const seams::FileRequest &r = shown.requests.first();
+    EXPECT_EQ(r.title, "Can't find image " + showntext::shortened(address.mid(address.lastIndexOf(u'/') + 1)));
+    EXPECT_EQ(r.prompt, "Where is the file \"" + showntext::shortened(address) + "\"?");
+    EXPECT_LT(r.prompt.size(), 250);
+    EXPECT_LT(shown.shownMs, 5000);
+    EXPECT_EQ(w->doc().graphicSrc, site + QLatin1Char('/') + kPicture);
+    EXPECT_EQ(w->doc().attributes.size(), 1);
 }
 
 TEST_F(OpenPage, HugeCodedSizeOpensAtOnceWithThePictureScaledAsItShows)

@@ -18,6 +18,7 @@
 #include "mapcode/codegen.h"
 #include "mapcode/mapsinpage.h"
 #include "platform/charset.h"
+#include "platform/showntext.h"
 #include "platform/stringstable.h"
 #include "settings/settingsclass.h"
 
@@ -526,8 +527,9 @@ TEST_F(SaveAs, RefusalsLeaveTheDocumentAndEveryFileAsTheyWere)
         } else {
             ASSERT_EQ(alerts.fake.shown.size(), 1);
             if (c.alert == u"*")
-                EXPECT_TRUE(alerts.fake.lastText().startsWith("Could not save \"" + answer.value_or(QString())
-                                                              + "\"\n\nThe file could not be written ("))
+                EXPECT_TRUE(alerts.fake.lastText().startsWith(
+                    "Could not save \"" + showntext::shortened(answer.value_or(QString()))
+                    + "\"\n\nThe file could not be written ("))
                     << alerts.fake.lastText().toStdString();
             else
                 EXPECT_EQ(alerts.fake.lastText(), QString(c.alert).replace(QStringLiteral("%1"), answer.value_or(QString())));

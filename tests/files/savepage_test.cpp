@@ -13,6 +13,7 @@
 #include "model/keyboard.h"
 #include "model/paletteedit.h"
 #include "platform/charset.h"
+#include "platform/showntext.h"
 #include "saving_helpers.h"
 #include "common/notices.h"
 #include "common/undeclaredpages.h"
@@ -484,8 +485,8 @@ TEST_F(SavePage, Iso2022JpEscapesAcrossTheReadBlocksEndKeepThePositions)
 // An ISO-2022-JP page takes its map in the state its bytes are in where the
 // map starts, and every byte after the map reads as before, with no escape
 // sequence beside another (two read as U+FFFD): Roman (ESC ( J) before the
-// map, in it or at its end, and an escape right after it. Half-width
-// katakana stay half-width.
+// map, in it or at its end, and an escape right after it (ESC $ B or ESC
+// $ @). Half-width katakana stay half-width.
 TEST_F(SavePage, Iso2022JpMapsFitThePageAroundThem)
 {
     const QByteArray head = "<html><head><meta charset=\"iso-2022-jp\"></head><body>\n";
@@ -507,6 +508,10 @@ TEST_F(SavePage, Iso2022JpMapsFitThePageAroundThem)
          "<p>after\\</p>", QStringLiteral("a\\b.html"), QStringLiteral("x~y"), QString()},
         {"half-width katakana in a link", "", "href=\"\x1b(I1\x1b(B.html\"", "</map>", "<p>after</p>",
          QString::fromUtf8("\uff71.html"), QString(), QString()},
+        // The map now ends in Roman, the old one in ASCII: the page's own
+        // escape to JIS X 0208 of 1978 follows, and no other goes beside it.
+        {"the page's ESC $ @ right after the map", "<p>\x1b(Jroman</p>\n", "href=\"\x1b(Ba.html\"", "</map>",
+         "\x1b$@$\"$$\x1b(B<p>after</p>", QStringLiteral("a.html"), QString(), QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -702,6 +707,55 @@ TEST_F(SavePage, TypedLettersGoIntoPagesOfUndeclaredCharsetAsReferences)
         typeInto(*doc, 0, QStringLiteral("ALT"), QString::fromUtf8(" Caf\u00e9 \u0444\u043e\u0442\u043e"));
         expectSaved(*doc, path, map(c.link, c.alt + c.typed));
         EXPECT_EQ(readBytes(path), before + map(c.link, c.alt + c.typed) + after);
+    }
+}
+
+// A typed yen sign, overline and minus sign read back as typed, in Zentar
+// and in browsers: in Shift_JIS and EUC-JP the first two have no bytes of
+// their own (0x5C and 0x7E read as "\" and "~") and the minus sign none in
+// any of the Japanese charsets (U+FF0D's bytes read as U+FF0D), so each is
+// a reference there; ISO-2022-JP writes the first two in its Roman state,
+// which reads them back.
+TEST_F(SavePage, TypedLettersReadBackAsTyped)
+{
+    const QString typed = QString::fromUtf8("\u00a5" "1000 a\u00a5\u203e \u2212" "5 \u4e2d\uff0d");
+    const struct {
+        const char *charset;
+        QByteArray written;  // what Save writes for typed after "x"; empty: not checked
+    } cases[] = {
+        {"shift_jis", "x&#165;1000 a&#165;&#8254; &#8722;5 \x92\x86\x81\x7c"},
+        {"euc-jp", "x&#165;1000 a&#165;&#8254; &#8722;5 \xc3\xe6\xa1\xdd"},
+        {"iso-2022-jp", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QByteArray before = "<html><head><meta charset=\"" + QByteArray(c.charset)
+                                  + "\"></head><body>\n<img src=\"pic.png\" usemap=\"#m\">\n";
+        const QByteArray after = "\n</body></html>\n";
+        const QString path = write(QStringLiteral("p.html"),
+                                   before + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a\" "
+                                            "alt=\"x\"></map>" + after);
+        auto doc = open(path);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        typeInto(*doc, 0, QStringLiteral("ALT"), typed);
+        typeInto(*doc, 0, QStringLiteral("HREF"), QString::fromUtf8("\u00a5x.html"));
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        const QByteArray saved = readBytes(path);
+        if (!c.written.isEmpty()) {
+            EXPECT_TRUE(saved.contains("ALT=\"" + c.written + "\"")) << saved.toStdString();
+            EXPECT_TRUE(saved.contains("HREF=\"a&#165;x.html\"")) << saved.toStdString();
+        }
+        // Read again, as Zentar and as browsers read it.
+        auto again = open(path);
+        ASSERT_EQ(again->attributes.size(), 1);
+        EXPECT_EQ(htmlModule::decodeReferences(again->attributes[0].value(u"ALT")), "x" + typed);
+        EXPECT_EQ(htmlModule::decodeReferences(again->attributes[0].value(u"HREF")),
+                  QString::fromUtf8("a\u00a5x.html"));
+        const QString page = Charset::forName(QLatin1String(c.charset)).decode(saved);
+        EXPECT_TRUE(page.startsWith(QString::fromLatin1(before)));
+        EXPECT_TRUE(page.endsWith(QString::fromLatin1(after)));
+        EXPECT_FALSE(page.contains(u'\\')) << page.toStdString();
+        EXPECT_FALSE(page.contains(u'~')) << page.toStdString();
     }
 }
 
@@ -1602,6 +1656,45 @@ TEST_F(SaveSheets, SheetsComeInTheirOrderBeforeThePageIsWritten)
     EXPECT_TRUE(settings->compareCode);
     EXPECT_TRUE(settings->nameChangedWarning);
     EXPECT_TRUE(readBytes(path).contains("<MAP NAME=\"Menu\">"));
+}
+
+// A value of millions of characters (here close to the longest a tag may
+// hold) shows in the compare-code sheet as its head and tail, in the old
+// code and the new; the page is written with the whole value.
+TEST_F(SaveSheets, TheSheetShowsALongValueShortened)
+{
+    const qsizetype units = 8 * 1024 * 1024 - 1024;
+    QByteArray value(units, 'v');
+    value[0] = 'H';
+    value[units - 1] = 'T';
+    const QByteArray before = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QString longPath =
+        write(QStringLiteral("long.html"), before + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" "
+                                               "href=\"a.html\" alt=\"" + value + "\"></map>" + after);
+    auto d = open(longPath);
+    ASSERT_EQ(d->attributes.size(), 1);
+    d->setModified(true);
+    Answers a;
+    QString oldCode, newCode;
+    a.compare = [&](compareCodeWin &w) {
+        oldCode = w.oldCode->toPlainText();
+        newCode = w.newCode->toPlainText();
+        w.saveBtn->click();
+    };
+    auto runner = answer(a);
+    ASSERT_TRUE(pageSaving::save(*d, *settings, false, nullptr));
+    ASSERT_EQ(a.shown.value(0), QStringLiteral("compare"));
+    const QString shown = showntext::shortened(QString::fromLatin1(value), 1000);
+    ASSERT_EQ(shown.size(), 1000);
+    EXPECT_EQ(oldCode,
+              "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" alt=\"" + shown + "\"></map>");
+    EXPECT_EQ(newCode, "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + shown
+                           + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+    // Compared whole, not shown: a difference would fill the screen.
+    EXPECT_TRUE(readBytes(longPath)
+                == before + "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + value
+                       + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
 }
 
 // Cancel in the compare-code or the styled-text sheet ends the save: no

@@ -660,6 +660,36 @@ TEST_F(Fields, OnAPageOfUndeclaredCharsetLettersOfIso88591GoInAsReferences)
     }
 }
 
+// Text copied from the field of another map, here one of a UTF-8 page, is
+// text from elsewhere for a map of a page of undeclared charset: its
+// letters go in as references, not as the bytes they would be there.
+TEST_F(Fields, TextCopiedFromAnotherMapGoesIntoAPageOfUndeclaredCharsetAsReferences)
+{
+    mainWin *other = openPicture(QStringLiteral("other.png"));
+    ASSERT_NE(other, nullptr);
+    MapDocument &o = other->doc();
+    o.page.mapEncoding = QStringLiteral("utf-8");
+    o.attributes = {record({{"SHAPE", "rect"}, {"COORDS", "1,1,9,9"}, {"ALT", "Caf\u00e9"}})};
+    o.selectedItems = {0};
+    p->bind(other);
+    p->setInfo(false);
+    const int otherRow = rowOf(QStringLiteral("ALT"));
+    focusField(otherRow);
+    p->txt[size_t(otherRow)]->selectAll();
+    QTest::keyClick(p->txt[size_t(otherRow)], Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(clipboard.fake.content, QString::fromUtf8("Caf\u00e9"));
+    p->txt[size_t(otherRow)]->clearFocus();
+
+    p->bind(doc);
+    d().page.mapEncoding = QStringLiteral("iso-8859-1");
+    d().page.charsetUndeclared = true;
+    const QString read = QString::fromLatin1("\xf4\xee\xf2\xee");  // the bytes of "\u0444\u043e\u0442\u043e"
+    const int row = fieldFor(QStringLiteral("ALT"), read, int(read.size()));
+    QTest::keyClick(p->txt[size_t(row)], Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(stored("ALT"), read + QStringLiteral("Caf&#233;"));
+    EXPECT_EQ(o.attributes[0].value(u"ALT"), QString::fromUtf8("Caf\u00e9"));
+}
+
 TEST_F(Fields, KeysOutsideTheFieldsAreTheDocumentsKeys)
 {
     setAreas({record({{"SHAPE", "rect"}, {"COORDS", "0,0,9,9"}}), record({{"SHAPE", "rect"}, {"COORDS", "20,20,29,29"}})},

@@ -2,6 +2,7 @@
 
 #include "common/fakeseams.h"
 #include "mapcode/htmltext.h"
+#include "platform/showntext.h"
 #include "mapcode/relpath.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,26 @@ struct RelCase {
     const char *target;
     const char *expected;
 };
+
+// Map code as a sheet shows it: a value, or the text between two tags,
+// longer than the most shown is shortened; the markup around it, and every
+// shorter stretch, stays as it is.
+TEST(ShownCode, LongValuesAreShortened)
+{
+    const QString value(3000, u'v');
+    const QString shown = showntext::shortened(value, 10);
+    const struct {
+        QString code, shown;
+    } cases[] = {
+        {"<AREA HREF=\"a.html\" ALT=\"" + value + "\">", "<AREA HREF=\"a.html\" ALT=\"" + shown + "\">"},
+        {"<area alt='" + value + "' title=\"x\">\n<area alt=" + value + ">",
+         "<area alt='" + shown + "' title=\"x\">\n<" + showntext::shortened(QString("area alt=" + value), 10) + ">"},
+        {"<MAP NAME=\"m\">" + value + "\n</MAP>", "<MAP NAME=\"m\">" + shown + "\n</MAP>"},
+        {"<MAP NAME=\"m\">\n<AREA ALT=\"0123456789\"></MAP>", "<MAP NAME=\"m\">\n<AREA ALT=\"0123456789\"></MAP>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(htmlModule::shownCode(c.code, 10), c.shown);
+}
 
 TEST(GetRelPath, RelativeToThePagesFolder)
 {

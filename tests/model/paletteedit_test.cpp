@@ -336,6 +336,8 @@ TEST_F(PaletteEdit, TypedLettersOfIso88591AreReferencesWhereThePagesCharsetIsUnd
          QString::fromLatin1("\xe9\xe9&#233;")},
         {"a selection replaced", "ALT", read, read.first(1) + QStringLiteral("\u00ab\u00bb") + read.last(1),
          read.first(1) + QStringLiteral("&#171;&#187;") + read.last(1)},
+        {"the first and the last of them", "ALT", read, read + QStringLiteral("\u0080\u00ff"),
+         read + QStringLiteral("&#128;&#255;")},
         {"letters beyond ISO-8859-1 keep their form", "ALT", read, read + QStringLiteral(" \u0444\u043e \u2713"),
          read + QStringLiteral(" \u0444\u043e \u2713")},
         {"text deleted", "ALT", read + QStringLiteral("!"), read, read},

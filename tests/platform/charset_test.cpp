@@ -106,7 +106,7 @@ private:
 // an index; the table of cases below has them.
 bool writtenOnItsOwn(char32_t c)
 {
-    return c == 0x80 || c == 0xA5 || c == 0x203E || c == 0x2212 || (c >= 0xFF61 && c <= 0xFF9F);
+    return c == 0x80 || (c >= 0xFF61 && c <= 0xFF9F);
 }
 
 } // namespace
@@ -515,18 +515,25 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
         // pointer of the box-drawing duplicates.
         {"big5", QString::fromUtf16(u"\u43F0\u9F97\u8D77\u4E00"), "&#17392;&#40855;\xB0\x5F\xA4\x40"},
         {"big5", QString::fromUtf16(u"\u2550\u5341\u00CA\u0304"), "\xF9\xF9\xA4\x51&#202;&#772;"},
+        // A character goes in bytes only when they read back as it: the
+        // forms' encoders write U+00A5 and U+203E as "\" and "~" (in
+        // Shift_JIS and EUC-JP) and U+2212 as U+FF0D's bytes. ISO-2022-JP
+        // writes the first two in Roman, which reads them back (below).
         {"euc-jp", QString::fromUtf16(u"\u00A5\u203E\u2212\uFF61\u4E02\u65E5"),
-         "\\~\xA1\xDD\x8E\xA1&#19970;\xC6\xFC"},
+         "&#165;&#8254;&#8722;\x8E\xA1&#19970;\xC6\xFC"},
+        {"euc-jp", QString::fromUtf16(u"\u4E2D\uFF0D\\~"), "\xC3\xE6\xA1\xDD\\~"},
+        {"shift_jis", QString::fromUtf16(u"\u00A5" "1000 \u4E2D\uFF0D\\~"), "&#165;1000 \x92\x86\x81\x7C\\~"},
+        {"iso-2022-jp", QString::fromUtf16(u"\u2212\u4E2D\uFF0D"), "&#8722;\x1B$BCf!]\x1B(B"},
         // The last of the half-width katakana.
         {"euc-jp", QString::fromUtf16(u"\uFF9F"), "\x8E\xDF"},
         {"shift_jis", QString::fromUtf16(u"\uFF9F"), "\xDF"},
         {"shift_jis", QString::fromUtf16(u"\u0080\u00A5\u203E\u2212\uFF61\u7E8A\uE000"),
-         "\x80\\~\x81\x7C\xA1\xFA\x5C&#57344;"},
+         "\x80&#165;&#8254;&#8722;\xA1\xFA\x5C&#57344;"},
         {"iso-2022-jp", QString::fromUtf16(u"\u65E5a"), "\x1B$BF|\x1B(Ba"},
         {"iso-2022-jp", QString::fromUtf16(u"a\u00A5b\\\u65E5"), "a\x1B(J\\b\x1B(B\\\x1B$BF|\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\u65E5\u20AC\u65E5"), "\x1B$BF|\x1B(B&#8364;\x1B$BF|\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\u00A5\u20AC"), "\x1B(J\\&#8364;\x1B(B"},
-        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u2212"), "\x1B(I1\x1B$B!]\x1B(B"},
+        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u2212"), "\x1B(I1\x1B(B&#8722;"},
         {"iso-2022-jp", QString::fromUtf16(u"a\uFF61\uFF9F" "b\uFF71\u00A5\uFF71"),
          "a\x1B(I!_\x1B(Bb\x1B(I1\x1B(J\\\x1B(I1\x1B(B"},
         {"iso-2022-jp", QString::fromUtf16(u"\x0E\x1B" "a"), "&#65533;&#65533;a"},
@@ -553,6 +560,87 @@ TEST(Encodings, EncodersWriteWhatBrowsersWrite)
         EXPECT_EQ(cs.encode(c.text).toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
         EXPECT_EQ(cs.canEncode(c.text), !c.bytes.contains("&#"));
     }
+}
+
+// A URL's query is written as browsers send it from a page in the charset:
+// by the Standard's encoder as it stands, without the ways in which a page
+// is written to read back as it was (the yen sign as 0x5C, the minus sign
+// as U+FF0D's bytes, half-width katakana full-width in ISO-2022-JP, GBK
+// without four-byte sequences), a character it lacks as "%26%23N%3B".
+TEST(Encodings, UrlQueriesAreWrittenAsBrowsersSendThem)
+{
+    const struct {
+        const char *label;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {"shift_jis", QString::fromUtf16(u"\u00A5\u2212\uFF71\u4E2D\u20AC"), "\\\x81\x7C\xB1\x92\x86%26%238364%3B"},
+        {"euc-jp", QString::fromUtf16(u"\u00A5\u203E\u2212"), "\\~\xA1\xDD"},
+        {"iso-2022-jp", QString::fromUtf16(u"\uFF71\u00A5\u20AC\u65E5"),
+         "\x1B$B%\"\x1B(J\\%26%238364%3B\x1B$BF|\x1B(B"},
+        {"gbk", QString::fromUtf16(u"\u0080\u20AC\u9555"), "%26%23128%3B\x80\xE9" "F"},
+        {"gb18030", QString::fromUtf16(u"\u0080"), "\x81\x30\x81\x30"},
+        {"windows-1251", QString::fromUtf16(u"\u0427\u2713"), "\xD7%26%2310003%3B"},
+        // Outside the Standard: ICU's converter, one character at a time.
+        {"iso-8859-1", QString::fromUtf16(u"\u00E9\u20AC\U0001F600"), "\xE9%26%238364%3B%26%23128512%3B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + units(c.text));
+        EXPECT_EQ(Charset::forName(c.label).encodeUrlQuery(c.text).toHex(' ').toStdString(),
+                  c.bytes.toHex(' ').toStdString());
+    }
+}
+
+// Whatever an encoder writes in bytes reads back as what it wrote: each
+// code point of the BMP, and a sample beyond it, either reads back from
+// its bytes or is written as a reference, in every encoding of the
+// Standard's table. The one exception is the Standard's own: the
+// private-use code points that older GBK converters read some bytes as,
+// which gb18030 has since given to the characters those bytes stand for,
+// are written in those bytes.
+TEST(Encodings, WhatIsWrittenInBytesReadsBackAsItself)
+{
+    QFile f(kData + "/encodings.json");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<char32_t> codePoints;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            codePoints.push_back(c);
+    }
+    for (char32_t c = 0x10000; c <= 0x10FFFF; c += 0x3FF)
+        codePoints.push_back(c);
+    const std::set<char32_t> movedInGb18030 = {0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792,
+                                               0xE793, 0xE794, 0xE795, 0xE796, 0xE81E, 0xE826,
+                                               0xE82B, 0xE82C, 0xE832, 0xE843, 0xE854, 0xE864};
+    int encodings = 0;
+    for (const QJsonValue &g : QJsonDocument::fromJson(f.readAll()).array()) {
+        for (const QJsonValue &e : g.toObject().value("encodings").toArray()) {
+            const QString name = e.toObject().value("name").toString();
+            if (name == "replacement" || name == "x-user-defined")
+                continue;
+            ++encodings;
+            const Charset cs = Charset::forName(name);
+            const bool gb = name == "GBK" || name == "gb18030";
+            // Each in bytes, a line of its own, read back all at once.
+            const QByteArray lineEnd = cs.encode(QStringLiteral("\n"));
+            QByteArray all;
+            QString written;
+            for (const char32_t c : codePoints) {
+                const QByteArray b = cs.encode(text(c));
+                if (b == reference(c) || b == reference(0xFFFD) || (gb && movedInGb18030.count(c)))
+                    continue;
+                all += b + lineEnd;
+                written += text(c) + u'\n';
+            }
+            const QStringList read = cs.decode(all).split(u'\n');
+            const QStringList want = written.split(u'\n');
+            ASSERT_EQ(read.size(), want.size()) << name.toStdString();
+            Differences d(name.toStdString());
+            for (qsizetype i = 0; i < want.size(); ++i)
+                d.decoded(read[i], want[i], cs.encode(want[i]));
+        }
+    }
+    EXPECT_EQ(encodings, 38);
 }
 
 // Random bytes, rich in leading bytes, escapes and the bytes that follow

@@ -1,6 +1,7 @@
 #include "platform/casedict.h"
 #include "platform/charset.h"
 #include "platform/numbers.h"
+#include "platform/showntext.h"
 
 #include <QSysInfo>
 #include <gtest/gtest.h>
@@ -94,6 +95,27 @@ TEST(Numbers, DigitRunsBeyondADoubleReadAsTheLargest)
     EXPECT_EQ(num::numberText(HUGE_VAL), largestText);
     EXPECT_EQ(num::numberText(-HUGE_VAL), u'-' + largestText);
     EXPECT_EQ(num::numberText(num::leadingNumber(QString(400, u'9'))), largestText);
+}
+
+// A name, path or value quoted in a window: whole up to the most it shows,
+// beyond that its head and tail around "…", as many characters in all,
+// with no character beyond U+FFFF cut in two.
+TEST(ShownText, LongTextShowsItsHeadAndTail)
+{
+    EXPECT_EQ(showntext::shortened(u""), QString());
+    const QString most(showntext::kMost, u'a');
+    EXPECT_EQ(showntext::shortened(most), most);
+    const QString longer = QString(150, u'h') + QString(5'000'000, u'm') + QString(150, u't');
+    const QString shown = showntext::shortened(longer);
+    EXPECT_EQ(shown.size(), showntext::kMost);
+    EXPECT_EQ(shown, QString(132, u'h') + QChar(0x2026) + QString(67, u't'));
+    EXPECT_EQ(showntext::shortened(u"abcdefghij", 6), QStringLiteral("abc\u2026ij"));
+    // A pair of surrogates at either cut stays whole or goes whole.
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(showntext::shortened(QStringLiteral("abc") + face + QStringLiteral("defghi") + face, 7),
+              QStringLiteral("abc\u2026") + face);
+    EXPECT_EQ(showntext::shortened(QStringLiteral("abcdefgh") + face + QStringLiteral("i"), 7),
+              QStringLiteral("abcd\u2026i"));
 }
 
 TEST(Charset, UnknownNameReadsAsLatin1AndKeepsName)

@@ -135,6 +135,7 @@ int main(int argc, char **argv)
     writeTable(out, folder, "gb18030", "char16_t", "kGb18030", true);
     writeTable(out, folder, "jis0208", "char16_t", "kJis0208", true);
     writeTable(out, folder, "jis0212", "char16_t", "kJis0212", true);
+    writeTable(out, folder, "iso-2022-jp-katakana", "char16_t", "kIso2022JpKatakana", true);
 
     // The ranges: pointers and code points both rise.
     const auto ranges = readIndex(folder, "gb18030-ranges");
