@@ -271,7 +271,7 @@ LinkText readLink(const QString &link)
     qsizetype done = 0;
     for (qsizetype amp = link.indexOf(u'&'); amp >= 0;) {
         QString character;
-        const qsizetype length = htmlModule::referenceLength(link, amp, &character);
+        const qsizetype length = htmlModule::attributeReferenceLength(link, amp, &character);
         if (!length) {
             amp = link.indexOf(u'&', amp + 1);
             continue;

@@ -217,13 +217,17 @@ TEST(MapFileText, LinksAreWrittenAsTheURLsTheyMeanAndComeBack)
         // Blanks and control characters within, written or referred to.
         {"a\tb\nc\rd\x7f" "e", "a%09b%0Ac%0Dd%7Fe"},
         {"a&#9;b&#10;c&#32;d&#127;e", "a%09b%0Ac%20d%7Fe"},
-        {"a&nbsp;b&#x85;c&#x3000;d", "a%C2%A0b%C2%85c%E3%80%80d"},
+        // A reference to 0x80..0x9F is the windows-1252 letter, as HTML reads it.
+        {"a&nbsp;b&#x85;c&#x3000;d", "a%C2%A0b%E2%80%A6c%E3%80%80d"},
         // Around the link they go, as a browser drops them.
         {"  a b.html \t", "a%20b.html"},
         {"&#32;a.html&#9;", "a.html"},
-        // References that name no character, and what is no reference.
-        {"&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;", "&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;"},
-        {"&#;&#x;&#38&#3a;&amp&AMP;&Eacute;&bogus;& ;", "&#;&#x;&#38&#3a;&amp&AMP;%C3%89&bogus;&%20;"},
+        // References that name no character stand for U+FFFD, as in HTML;
+        // one without its ";" counts as HTML counts it, and what is no
+        // reference stays.
+        {"&#0;&#xD800;&#1114112;&#x110000;&#99999999999999999999;",
+         "%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+        {"&#;&#x;&#38&#3a;&amp&AMP;&Eacute;&bogus;& ;", "&#;&#x;&%03a;&&%C3%89&bogus;&%20;"},
         // No link: an empty one, a value-less one, blanks alone.
         {"", ""},
         {"\t", ""},
