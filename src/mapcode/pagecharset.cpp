@@ -326,7 +326,7 @@ RoundTrip::RoundTrip(const Charset &cs) : m_cs(cs)
     m_singleByte = cs.singleByteTable(units);
     if (m_singleByte) {
         for (int b = 0; b < 256; ++b) {
-            const QString unit(QChar(units[b]));
+            const QString unit{QChar(units[b])};
             m_byteGood[b] = cs.canEncode(unit) && cs.encode(unit) == QByteArray(1, char(b));
         }
         m_asciiGood = std::all_of(m_byteGood, m_byteGood + 0x80, [](bool good) { return good; });
