@@ -656,9 +656,10 @@ private:
     // "=" that may still come; Slash: right after a "/" where a name may
     // start); Comment and Text: a comment and the text of one of
     // kTextElements (m_textElement), which hold no tags, as browsers read
-    // them.
+    // them; Bogus: a bogus comment or a DOCTYPE (see opensBogusComment),
+    // which runs to the first ">".
     enum class State {
-        Tag, Open, Name, Attribute, AfterName, Slash, Value, Single, Double, Space, Comment, Text
+        Tag, Open, Name, Attribute, AfterName, Slash, Value, Single, Double, Space, Comment, Text, Bogus
     };
 
     bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
@@ -885,6 +886,10 @@ private:
 
     void nameComplete()
     {
+        if (!isAsciiLetter(m_name[0]) && opensBogusComment()) [[unlikely]] {
+            m_state = State::Bogus;
+            return;
+        }
         if (m_inHead)
             leaveHeadUnlessHeadTag();
         if (keptName()) {
@@ -901,6 +906,24 @@ private:
         }
         m_state = State::Attribute;
     }
+
+    // Whether the name in the buffer, which does not start with an ASCII
+    // letter, begins a bogus comment or a DOCTYPE, as browsers read "<!"
+    // (but for a comment), "<?" and "</" before anything but an ASCII
+    // letter: everything up to the first ">" then belongs to it, quotes or
+    // not (`<!x a='>`, `</ x='>`, `<?x a=">` end at that ">"). A name that
+    // ends at a ">" needs no asking. Only "<?xml" at the page's first byte
+    // is read on as a tag, for its charset (see xmlDeclarationName).
+    [[gnu::noinline]] bool opensBogusComment() const
+    {
+        if (m_name[0] == u'/')
+            return m_nameLen < 2 || !isAsciiLetter(m_name[1]);
+        return !(m_name[0] == u'?' && m_fileMode && m_tagStart == textStart && keptName());
+    }
+    // The tag being read is the page's XML declaration, read as a tag.
+    // Browsers end it at its first ">" too: a quoted value left open there
+    // names nothing.
+    bool xmlDeclarationName() const { return m_name[0] == u'?'; }
 
     // The tag whose name is in the buffer ends the page's head when it is a
     // start tag (its name begins with a letter) or an end tag ("/" and a
@@ -1635,6 +1658,14 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
         case State::Text:
             i = skipElementText(u, i, n, in);
             break;
+        case State::Bogus: {
+            const qsizetype j = in.findClose(u + i, n - i);
+            if (j < 0)
+                return true;
+            i += j + 1;
+            m_state = State::Tag;
+            break;
+        }
         case State::Tag: {
             // Text between tags: only the next "<" matters.
             const qsizetype j = in.findOpen(u + i, n - i);
@@ -1797,6 +1828,16 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             // A quoted value runs to its closing quote, across ">" and blanks.
             const uint8_t quote = m_state == State::Single ? kApos : kQuot;
             const qsizetype j = in.findQuote(u + i, n - i, quote);
+            if (xmlDeclarationName()) [[unlikely]] {
+                const qsizetype close = in.findClose(u + i, j < 0 ? n - i : j);
+                if (close >= 0) {
+                    // The declaration ends here, the value left open.
+                    clearScratch();
+                    m_state = State::Attribute;
+                    i += close;
+                    break;
+                }
+            }
             const qsizetype runEnd = j < 0 ? n : i + j;
             if (m_kept && runEnd > i)
                 append<In>(true, u + i, runEnd - i);
