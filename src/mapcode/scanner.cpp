@@ -317,6 +317,8 @@ struct ByteForm {
     // mark (always so for UTF-8, so for most single-byte charsets). Only
     // then may the scan take the fast path below.
     bool asciiMarks = false;
+    // Every byte below 0x80 stands for the ASCII character of its value.
+    bool asciiUnits = false;
 };
 
 bool makeByteForm(const Charset &cs, ByteForm &f)
@@ -340,9 +342,12 @@ bool makeByteForm(const Charset &cs, ByteForm &f)
         }
     }
     f.asciiMarks = true;
+    f.asciiUnits = true;
     for (int b = 0; b < 256; ++b) {
         if (f.cls[b] != (b < 128 ? kAscii.of[b] : uint8_t(kOther)))
             f.asciiMarks = false;
+        if (b < 128 && f.units[b] != char16_t(b))
+            f.asciiUnits = false;
     }
     if (opens != 1)
         f.open = -1;
@@ -383,7 +388,61 @@ struct TextInput {
     {
         return QStringView(p, n).indexOf(quote == kApos ? u'\'' : u'"');
     }
+    // The index of the first unit in p[0..n) of a class in ends; n when
+    // there is none.
+    template <unsigned ends>
+    static qsizetype runTo(const char16_t *p, qsizetype n)
+    {
+        qsizetype i = 0;
+        while (i < n && !(bit(cls(p[i])) & ends))
+            ++i;
+        return i;
+    }
 };
+
+#ifdef __SSE2__
+// The bytes of v that may be of a class in ends (see runTo), as a bit mask,
+// for bytes whose marks are those of ASCII: ">", "=" and "/" as asked,
+// and for the blanks every byte up to the space, which the caller then
+// looks at (other controls are rare).
+template <unsigned ends>
+inline unsigned classCandidates(__m128i v)
+{
+    static_assert(!(ends & ~(bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash))));
+    __m128i hit = _mm_setzero_si128();
+    if constexpr ((ends & bit(kClose)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    if constexpr ((ends & bit(kEquals)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+    if constexpr ((ends & bit(kSlash)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    if constexpr ((ends & bit(kBlank)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v));
+    return unsigned(_mm_movemask_epi8(hit));
+}
+#endif
+
+// The index of the first byte in p[0..n) that is a; n when none is. Most
+// searches of a page end within a few dozen bytes (the next "<", ">" or
+// closing quote), where this costs less than a call to memchr.
+inline qsizetype findByte(const uchar *p, qsizetype n, uchar a)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(char(a));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, va));
+        if (hits)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a)
+            return i;
+    }
+    return n;
+}
 
 // Raw bytes of a page with a ByteForm; base is the file offset of p[0].
 struct ByteInput {
@@ -399,8 +458,8 @@ struct ByteInput {
     qsizetype find(const uchar *p, qsizetype n, int byte, uint8_t cls) const
     {
         if (byte >= 0) {
-            const void *hit = std::memchr(p, byte, size_t(n));
-            return hit ? static_cast<const uchar *>(hit) - p : -1;
+            const qsizetype at = findByte(p, n, uchar(byte));
+            return at < n ? at : -1;
         }
         for (qsizetype i = 0; i < n; ++i) {
             if (form->cls[p[i]] == cls)
@@ -413,6 +472,30 @@ struct ByteInput {
     qsizetype findQuote(const uchar *p, qsizetype n, uint8_t quote) const
     {
         return find(p, n, quote == kApos ? form->apos : form->quot, quote);
+    }
+    // The index of the first byte in p[0..n) of a class in ends; n when
+    // there is none. The runs looked through (names, values) are short:
+    // with ASCII marks, 16 bytes are looked at at a time while there are
+    // that many.
+    template <unsigned ends>
+    qsizetype runTo(const uchar *p, qsizetype n) const
+    {
+        qsizetype i = 0;
+#ifdef __SSE2__
+        if (form->asciiMarks) {
+            for (; i + 16 <= n; i += 16) {
+                unsigned hits = classCandidates<ends>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+                for (; hits; hits &= hits - 1) {
+                    const qsizetype at = i + __builtin_ctz(hits);
+                    if (bit(cls(p[at])) & ends)
+                        return at;
+                }
+            }
+        }
+#endif
+        while (i < n && !(bit(cls(p[i])) & ends))
+            ++i;
+        return i;
     }
 };
 
@@ -675,6 +758,21 @@ private:
     // from m_state on. Returns the index after its ">" with m_state at
     // afterName(), or n with m_state where the next block goes on.
     qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
+    // Fast path (byte mode, ASCII marks and units): reads a tag name that
+    // starts at u[i] into the empty buffer when it ends within the next 16
+    // bytes, as the Name state would. Returns the index of the unit that
+    // ends it, or -1 when it leaves the name to the Name state.
+    qsizetype quickName(const uchar *u, qsizetype i, qsizetype n);
+    // Fast path for a wanted tag whose name has just ended (State
+    // Attribute): reads from i the attributes written in the usual ways
+    // that lie whole in the block (a name, "=" and a value in quotes or
+    // without them before a blank, or a name alone before blanks and the
+    // next name), storing them as the states from Attribute to Space
+    // would. Returns the index where those states read on, in State
+    // Attribute with nothing of a name or value read: at the tag's ">",
+    // at the first attribute written otherwise, or at the block's end.
+    template <class In>
+    [[gnu::noinline]] qsizetype readAttributes(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
 
     // A comment runs from "<!--" to the first "-->" or "--!>"; "<!-->" and
     // "<!--->" end at once. Returns the index after its ">" with m_state at
@@ -732,6 +830,18 @@ private:
     bool nameIs(const char *upperWord) const
     {
         return !m_nameOverflow && nameEquals(m_name, m_nameLen, upperWord);
+    }
+    // Adds the units p[0..n) to the tag name in the buffer, as far as it
+    // has room; beyond that the name only overflows.
+    template <class In>
+    [[gnu::always_inline]] void addToName(const typename In::Unit *p, qsizetype n, const In &in)
+    {
+        const qsizetype take = qMin(n, qsizetype(kNameBuf - m_nameLen));
+        for (qsizetype k = 0; k < take; ++k)
+            m_name[m_nameLen + k] = in.unit(p[k]);
+        m_nameLen += int(take);
+        if (n > take)
+            m_nameOverflow = true;
     }
     QString nameText() const
     {
@@ -1161,43 +1271,68 @@ inline void makeLength(QString &out, qsizetype n)
     out.resize(n);
 }
 
-// Widens the bytes p[0..n) to the units d[0..n), 16, 8 or 4 at a time
-// where it can. Returns whether every byte lies in 0x28..0x7F: ASCII without the
-// blanks, quotes and controls that the cleaning of a text looks for.
-inline bool widen(const uchar *p, char16_t *d, qsizetype n)
+// What widen finds in the bytes it widens.
+enum : unsigned {
+    kWideOdd = 1,   // a byte outside 0x28..0x7F: beyond ASCII, or one of the
+                    // blanks, quotes and controls that the cleaning of a text looks for
+    kWideHigh = 2,  // a byte beyond ASCII
+};
+
+// Widens the bytes p[0..n) to the units d[0..n), and says what it met
+// (kWideOdd, kWideHigh). From 4 bytes on it takes 16, 8 or 4 at a time, the
+// last ones overlapping those before.
+inline unsigned widen(const uchar *p, char16_t *d, qsizetype n)
 {
-    qsizetype i = 0;
-    unsigned odd = 0;
+    unsigned odd = 0, high = 0;
 #ifdef __SSE2__
-    // Bytes from 0x80 compare as negative, so they count as below 0x28 too.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i limit = _mm_set1_epi8(0x28);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(v, zero));
-    }
-    if (i + 8 <= n) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + i));
-        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFFu;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
-        i += 8;
-    }
-    if (i + 4 <= n) {
-        uint32_t w;
-        std::memcpy(&w, p + i, 4);
-        const __m128i v = _mm_cvtsi32_si128(int(w));
-        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFu;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
-        i += 4;
+    if (n >= 4) {
+        // Bytes from 0x80 compare as negative, so they count as below 0x28 too.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i limit = _mm_set1_epi8(0x28);
+        const auto take = [&](__m128i v, unsigned lanes) {
+            odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & lanes;
+            high |= unsigned(_mm_movemask_epi8(v));
+        };
+        const auto wide16 = [&](qsizetype at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+            take(v, 0xFFFFu);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at + 8), _mm_unpackhi_epi8(v, zero));
+        };
+        const auto wide8 = [&](qsizetype at) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + at));
+            take(v, 0xFFu);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), _mm_unpacklo_epi8(v, zero));
+        };
+        const auto wide4 = [&](qsizetype at) {
+            uint32_t w;
+            std::memcpy(&w, p + at, 4);
+            const __m128i v = _mm_cvtsi32_si128(int(w));
+            take(v, 0xFu);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d + at), _mm_unpacklo_epi8(v, zero));
+        };
+        if (n >= 16) {
+            qsizetype i = 0;
+            for (; i + 16 <= n; i += 16)
+                wide16(i);
+            if (i < n)
+                wide16(n - 16);
+        } else if (n >= 8) {
+            wide8(0);
+            wide8(n - 8);
+        } else {
+            wide4(0);
+            wide4(n - 4);
+        }
+        return (odd ? kWideOdd : 0u) | (high ? kWideHigh : 0u);
     }
 #endif
-    for (; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         d[i] = p[i];
         odd |= unsigned(p[i] < 0x28 || p[i] >= 0x80);
+        high |= unsigned(p[i] >= 0x80);
     }
-    return !odd;
+    return (odd ? kWideOdd : 0u) | (high ? kWideHigh : 0u);
 }
 
 bool Engine::fill(QString &out, RawText &raw)
@@ -1210,12 +1345,10 @@ bool Engine::fill(QString &out, RawText &raw)
     if (m_form->utf8) {
         // ASCII bytes are their own units: widen them all, and decode the
         // text properly only when a byte beyond ASCII turns up.
-        if (widen(p, d, n))
+        const unsigned met = widen(p, d, n);
+        if (!(met & kWideOdd))
             return true;
-        uchar high = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            high |= p[i];
-        if (high & 0x80) {
+        if (met & kWideHigh) {
             // Whole text between two ASCII marks, so it decodes as it does in the page.
             if (!m_utf8)
                 m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
@@ -1515,10 +1648,10 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             break;
         case State::Single:
         case State::Double: {
-            const void *hit = std::memchr(u + i, m_state == State::Single ? '\'' : '"', size_t(n - i));
-            if (!hit)
+            i += findByte(u + i, n - i, m_state == State::Single ? '\'' : '"');
+            if (i == n)
                 return n;
-            i = static_cast<const uchar *>(hit) - u + 1;
+            ++i;
             m_state = State::Attribute;
             break;
         }
@@ -1535,6 +1668,105 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             ++i;
             break;
         default:
+            return i;
+        }
+    }
+}
+
+qsizetype Engine::quickName(const uchar *u, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    static_assert(kNameBuf == 16);
+    if (i + 16 > n || m_nameLen != 0)
+        return -1;
+    constexpr unsigned ends = bit(kClose) | bit(kBlank) | bit(kSlash);
+    const uchar *p = u + i;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    unsigned hits = classCandidates<ends>(v);
+    // A "/" first, or after a first "/", is the name's (see slashEndsName).
+    if (p[0] == '/') {
+        hits &= ~1u;
+        if (p[1] == '/')
+            hits &= ~2u;
+    }
+    for (; hits; hits &= hits - 1) {
+        const int at = __builtin_ctz(hits);
+        if (!(bit(m_form->cls[p[at]]) & ends))
+            continue;
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(m_name), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(m_name + 8), _mm_unpackhi_epi8(v, zero));
+        // Bytes beyond ASCII stand for the units of the form.
+        for (unsigned high = unsigned(_mm_movemask_epi8(v)) & ((1u << at) - 1); high; high &= high - 1) {
+            const int k = __builtin_ctz(high);
+            m_name[k] = m_form->units[p[k]];
+        }
+        m_nameLen = at;
+        return i + at;
+    }
+#else
+    Q_UNUSED(u);
+    Q_UNUSED(i);
+    Q_UNUSED(n);
+#endif
+    return -1;
+}
+
+template <class In>
+qsizetype Engine::readAttributes(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in)
+{
+    constexpr unsigned nameEnds = bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash);
+    for (;;) {
+        while (i < n && in.cls(u[i]) == kBlank)
+            ++i;
+        if (i == n || (bit(in.cls(u[i])) & nameEnds))
+            return i;
+        // The name, up to j.
+        const qsizetype j = i + 1 + in.template runTo<nameEnds>(u + i + 1, n - i - 1);
+        if (j + 1 >= n)
+            return i;
+        const uint8_t after = in.cls(u[j]);
+        if (after == kEquals) {
+            // The value from v, and where the next attribute may start.
+            const qsizetype v = j + 1;
+            const uint8_t first = in.cls(u[v]);
+            qsizetype next;
+            if (first == kApos || first == kQuot) {
+                const qsizetype q = in.findQuote(u + v + 1, n - v - 1, first);
+                if (q < 0)
+                    return i;
+                next = v + 1 + q + 1;
+                append<In>(false, u + i, j - i);
+                if (q > 0)
+                    append<In>(true, u + v + 1, q);
+            } else {
+                // Without quotes, to a blank; one that the tag's ">" ends
+                // is left to the states, which end the tag there.
+                if (bit(first) & (bit(kClose) | bit(kBlank)))
+                    return i;
+                const qsizetype e = v + 1 + in.template runTo<bit(kClose) | bit(kBlank)>(u + v + 1, n - v - 1);
+                if (e == n || in.cls(u[e]) != kBlank)
+                    return i;
+                next = e + 1;
+                append<In>(false, u + i, j - i);
+                append<In>(true, u + v, e - v);
+            }
+            storeAttribute(false);
+            clearScratch();
+            i = next;
+        } else if (after == kBlank) {
+            // A name alone, unless an "=" follows the blanks (or the tag's
+            // ">" or a "/", which the states read).
+            qsizetype k = j + 1;
+            while (k < n && in.cls(u[k]) == kBlank)
+                ++k;
+            if (k == n || (bit(in.cls(u[k])) & (bit(kEquals) | bit(kClose) | bit(kSlash))))
+                return i;
+            append<In>(false, u + i, j - i);
+            storeAttribute(true);
+            clearName();
+            i = k;
+        } else {
             return i;
         }
     }
@@ -1644,13 +1876,13 @@ template <class In>
 bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
 {
     qsizetype i = 0;
+    if constexpr (In::kBytes) {
+        // The rest of an unwanted tag that the last block ended in. (A new
+        // one is read on so as its name ends, in the Name state.)
+        if (!m_kept && !m_endTag && insideTag() && m_form->asciiMarks)
+            i = skipUnwanted(u, i, n);
+    }
     while (i < n) {
-        if constexpr (In::kBytes) {
-            if (!m_kept && !m_endTag && insideTag() && m_form->asciiMarks) {
-                i = skipUnwanted(u, i, n);
-                continue;
-            }
-        }
         switch (m_state) {
         case State::Comment:
             i = skipComment(u, i, n, in);
@@ -1666,6 +1898,10 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             m_state = State::Tag;
             break;
         }
+        case State::Open:
+            if (readOpen(u, i, in))
+                ++i;
+            break;
         case State::Tag: {
             // Text between tags: only the next "<" matters.
             const qsizetype j = in.findOpen(u + i, n - i);
@@ -1692,41 +1928,57 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 break;
             }
             m_state = State::Name;
-            break;
+            [[fallthrough]];
         }
-        case State::Open:
-            if (readOpen(u, i, in))
-                ++i;
-            break;
         case State::Name: {
             // The name ends at a blank or ">", and as in browsers at a "/"
             // after it (not the one of an end tag), which then separates it
-            // from the attributes as a blank does.
-            for (; i < n; ++i) {
-                const auto c = u[i];
-                const uint8_t k = in.cls(c);
-                if (k == kClose) {
-                    // A tag closed right after its name.
-                    if (m_inHead)
-                        leaveHeadUnlessHeadTag();
-                    if (closedNameWanted())
-                        shortToken(in.end(i));
-                    m_state = afterName();
+            // from the attributes as a blank does. It is read in runs up
+            // to such a unit.
+            constexpr unsigned ends = bit(kClose) | bit(kBlank) | bit(kSlash);
+            qsizetype end = -1;
+            if constexpr (In::kBytes) {
+                if (m_form->asciiMarks && m_form->asciiUnits)
+                    end = quickName(u, i, n);
+            }
+            if (end >= 0) {
+                i = end;
+            } else {
+                for (;;) {
+                    const qsizetype j = i + in.template runTo<ends>(u + i, n - i);
+                    addToName(u + i, j - i, in);
+                    i = j;
+                    if (i == n || in.cls(u[i]) != kSlash || slashEndsName())
+                        break;
+                    // A "/" first or after the "/" of an end tag is the name's.
+                    addToName(u + i, 1, in);
                     ++i;
-                    break;
-                }
-                const char16_t unit = in.unit(c);
-                if (k == kBlank || (unit == u'/' && slashEndsName())) {
-                    nameComplete();
-                    ++i;
-                    break;
-                }
-                if (m_nameLen < kNameBuf) {
-                    m_name[m_nameLen++] = unit;
-                } else {
-                    m_nameOverflow = true;
                 }
             }
+            if (i == n)
+                break;
+            if (in.cls(u[i]) == kClose) {
+                // A tag closed right after its name.
+                if (m_inHead)
+                    leaveHeadUnlessHeadTag();
+                if (closedNameWanted())
+                    shortToken(in.end(i));
+                m_state = afterName();
+                ++i;
+                break;
+            }
+            nameComplete();
+            ++i;
+            // Fast paths: the rest of an unwanted tag, or the attributes of
+            // a wanted one written in the usual ways.
+            if constexpr (In::kBytes) {
+                if (!m_kept && !m_endTag && m_state == State::Attribute && m_form->asciiMarks) {
+                    i = skipUnwanted(u, i, n);
+                    break;
+                }
+            }
+            if (m_kept && !xmlDeclarationName())
+                i = readAttributes(u, i, n, in);
             break;
         }
         case State::Attribute: {
