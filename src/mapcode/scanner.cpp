@@ -388,16 +388,6 @@ struct TextInput {
     {
         return QStringView(p, n).indexOf(quote == kApos ? u'\'' : u'"');
     }
-    // The index of the first unit in p[0..n) of a class in ends; n when
-    // there is none.
-    template <unsigned ends>
-    static qsizetype runTo(const char16_t *p, qsizetype n)
-    {
-        qsizetype i = 0;
-        while (i < n && !(bit(cls(p[i])) & ends))
-            ++i;
-        return i;
-    }
 };
 
 #ifdef __SSE2__
@@ -763,16 +753,15 @@ private:
     // bytes, as the Name state would. Returns the index of the unit that
     // ends it, or -1 when it leaves the name to the Name state.
     qsizetype quickName(const uchar *u, qsizetype i, qsizetype n);
-    // Fast path for a wanted tag whose name has just ended (State
-    // Attribute): reads from i the attributes written in the usual ways
-    // that lie whole in the block (a name, "=" and a value in quotes or
-    // without them before a blank, or a name alone before blanks and the
-    // next name), storing them as the states from Attribute to Space
+    // Fast path (byte mode) for a wanted tag whose name has just ended
+    // (State Attribute): reads from i the attributes written in the usual
+    // ways that lie whole in the block (a name, "=" and a value in quotes
+    // or without them before a blank, or a name alone before blanks and
+    // the next name), storing them as the states from Attribute to Space
     // would. Returns the index where those states read on, in State
     // Attribute with nothing of a name or value read: at the tag's ">",
     // at the first attribute written otherwise, or at the block's end.
-    template <class In>
-    [[gnu::noinline]] qsizetype readAttributes(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    [[gnu::noinline]] qsizetype readAttributes(const uchar *u, qsizetype i, qsizetype n, const ByteInput &in);
 
     // A comment runs from "<!--" to the first "-->" or "--!>"; "<!-->" and
     // "<!--->" end at once. Returns the index after its ">" with m_state at
@@ -831,18 +820,6 @@ private:
     {
         return !m_nameOverflow && nameEquals(m_name, m_nameLen, upperWord);
     }
-    // Adds the units p[0..n) to the tag name in the buffer, as far as it
-    // has room; beyond that the name only overflows.
-    template <class In>
-    [[gnu::always_inline]] void addToName(const typename In::Unit *p, qsizetype n, const In &in)
-    {
-        const qsizetype take = qMin(n, qsizetype(kNameBuf - m_nameLen));
-        for (qsizetype k = 0; k < take; ++k)
-            m_name[m_nameLen + k] = in.unit(p[k]);
-        m_nameLen += int(take);
-        if (n > take)
-            m_nameOverflow = true;
-    }
     QString nameText() const
     {
         return QString(reinterpret_cast<const QChar *>(m_name), m_nameLen);
@@ -865,16 +842,21 @@ private:
             k |= uint64_t(casekey::upper(m_name[i])) << (16 * i);
         return k;
     }
-    bool keptName() const
+    // The packed name when it has three or four units, the lengths of
+    // every wanted name; else 0, which is none.
+    uint64_t shortName() const
     {
         if (m_nameOverflow || m_nameLen < 3 || m_nameLen > 4)
-            return false;
-        const uint64_t k = packedName();
-        if (m_nameLen == 3)
-            return k == packedWord("MAP") || k == packedWord("IMG");
-        return k == packedWord("AREA") || k == packedWord("BODY") || k == packedWord("META")
-               || k == packedWord("?XML") || k == packedWord("HTML");
+            return 0;
+        return packedName();
     }
+    static bool keptName(uint64_t k)
+    {
+        return k == packedWord("MAP") || k == packedWord("IMG") || k == packedWord("AREA")
+               || k == packedWord("BODY") || k == packedWord("META") || k == packedWord("?XML")
+               || k == packedWord("HTML");
+    }
+    bool keptName() const { return keptName(shortName()); }
     // A "/MAP" or "BODY" closed right after its name.
     bool closedNameWanted() const
     {
@@ -882,12 +864,6 @@ private:
             return false;
         const uint64_t k = packedName();
         return k == packedWord("/MAP") || k == packedWord("BODY");
-    }
-    // A "/MAP" whose name ends before its ">": a blank, "/" or attributes
-    // may stand there, and it still ends the map, as in browsers.
-    bool endTagWanted() const
-    {
-        return !m_nameOverflow && m_nameLen == 4 && packedName() == packedWord("/MAP");
     }
     // Whether a "/" ends the name read so far, as a blank does: it does
     // once the name has a unit besides the "/" of an end tag.
@@ -965,6 +941,9 @@ private:
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
     // True when the text is plain, as widen finds it.
     bool fill(QString &out, RawText &raw);
+    // The UTF-8 bytes[0..n) decoded into out (fill's way for text beyond
+    // ASCII, out of its line).
+    [[gnu::noinline]] void decodeUtf8(QString &out, const char *bytes, qsizetype n);
     static bool fill(QString &out, QString &text);
     void storeAttribute(bool valueless);
     // The token's attributes whose values were cut change: the one at
@@ -1002,7 +981,8 @@ private:
         }
         if (m_inHead)
             leaveHeadUnlessHeadTag();
-        if (keptName()) {
+        const uint64_t name = shortName();
+        if (keptName(name)) {
             newToken();
             m_token.start = m_tagStart;
             m_token.name = cachedName();
@@ -1010,9 +990,12 @@ private:
             m_kept = true;
             // A META tag is never handed on, and its values are read as
             // written, as browsers read them for the charset.
-            m_rawValues = nameIs("META");
+            m_rawValues = name == packedWord("META");
         } else {
-            m_endTag = endTagWanted();
+            // A "/MAP" whose name ends before its ">": a blank, "/" or
+            // attributes may stand there, and it still ends the map, as in
+            // browsers.
+            m_endTag = name == packedWord("/MAP");
         }
         m_state = State::Attribute;
     }
@@ -1335,6 +1318,16 @@ inline unsigned widen(const uchar *p, char16_t *d, qsizetype n)
     return (odd ? kWideOdd : 0u) | (high ? kWideHigh : 0u);
 }
 
+void Engine::decodeUtf8(QString &out, const char *bytes, qsizetype n)
+{
+    // Whole text between two ASCII marks, so it decodes as it does in the page.
+    if (!m_utf8)
+        m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
+    m_utf8->reset();
+    out.resize(0);
+    m_utf8->decode(bytes, n, 0, true, out, nullptr);
+}
+
 bool Engine::fill(QString &out, RawText &raw)
 {
     const char *bytes = raw.data();
@@ -1348,14 +1341,8 @@ bool Engine::fill(QString &out, RawText &raw)
         const unsigned met = widen(p, d, n);
         if (!(met & kWideOdd))
             return true;
-        if (met & kWideHigh) {
-            // Whole text between two ASCII marks, so it decodes as it does in the page.
-            if (!m_utf8)
-                m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
-            m_utf8->reset();
-            out.resize(0);
-            m_utf8->decode(bytes, n, 0, true, out, nullptr);
-        }
+        if (met & kWideHigh)
+            decodeUtf8(out, bytes, n);
         return false;
     }
     const char16_t *units = m_form->units;
@@ -1712,9 +1699,9 @@ qsizetype Engine::quickName(const uchar *u, qsizetype i, qsizetype n)
     return -1;
 }
 
-template <class In>
-qsizetype Engine::readAttributes(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in)
+qsizetype Engine::readAttributes(const uchar *u, qsizetype i, qsizetype n, const ByteInput &in)
 {
+    using In = ByteInput;
     constexpr unsigned nameEnds = bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash);
     for (;;) {
         while (i < n && in.cls(u[i]) == kBlank)
@@ -1722,7 +1709,7 @@ qsizetype Engine::readAttributes(const typename In::Unit *u, qsizetype i, qsizet
         if (i == n || (bit(in.cls(u[i])) & nameEnds))
             return i;
         // The name, up to j.
-        const qsizetype j = i + 1 + in.template runTo<nameEnds>(u + i + 1, n - i - 1);
+        const qsizetype j = i + 1 + in.runTo<nameEnds>(u + i + 1, n - i - 1);
         if (j + 1 >= n)
             return i;
         const uint8_t after = in.cls(u[j]);
@@ -1744,7 +1731,7 @@ qsizetype Engine::readAttributes(const typename In::Unit *u, qsizetype i, qsizet
                 // is left to the states, which end the tag there.
                 if (bit(first) & (bit(kClose) | bit(kBlank)))
                     return i;
-                const qsizetype e = v + 1 + in.template runTo<bit(kClose) | bit(kBlank)>(u + v + 1, n - v - 1);
+                const qsizetype e = v + 1 + in.runTo<bit(kClose) | bit(kBlank)>(u + v + 1, n - v - 1);
                 if (e == n || in.cls(u[e]) != kBlank)
                     return i;
                 next = e + 1;
@@ -1933,52 +1920,49 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
         case State::Name: {
             // The name ends at a blank or ">", and as in browsers at a "/"
             // after it (not the one of an end tag), which then separates it
-            // from the attributes as a blank does. It is read in runs up
-            // to such a unit.
-            constexpr unsigned ends = bit(kClose) | bit(kBlank) | bit(kSlash);
-            qsizetype end = -1;
+            // from the attributes as a blank does.
             if constexpr (In::kBytes) {
-                if (m_form->asciiMarks && m_form->asciiUnits)
-                    end = quickName(u, i, n);
-            }
-            if (end >= 0) {
-                i = end;
-            } else {
-                for (;;) {
-                    const qsizetype j = i + in.template runTo<ends>(u + i, n - i);
-                    addToName(u + i, j - i, in);
-                    i = j;
-                    if (i == n || in.cls(u[i]) != kSlash || slashEndsName())
-                        break;
-                    // A "/" first or after the "/" of an end tag is the name's.
-                    addToName(u + i, 1, in);
-                    ++i;
+                // Fast path: a name read at once, up to the unit that ends it.
+                if (m_form->asciiMarks && m_form->asciiUnits) {
+                    const qsizetype end = quickName(u, i, n);
+                    if (end >= 0)
+                        i = end;
                 }
             }
-            if (i == n)
-                break;
-            if (in.cls(u[i]) == kClose) {
-                // A tag closed right after its name.
-                if (m_inHead)
-                    leaveHeadUnlessHeadTag();
-                if (closedNameWanted())
-                    shortToken(in.end(i));
-                m_state = afterName();
-                ++i;
-                break;
-            }
-            nameComplete();
-            ++i;
-            // Fast paths: the rest of an unwanted tag, or the attributes of
-            // a wanted one written in the usual ways.
-            if constexpr (In::kBytes) {
-                if (!m_kept && !m_endTag && m_state == State::Attribute && m_form->asciiMarks) {
-                    i = skipUnwanted(u, i, n);
+            for (; i < n; ++i) {
+                const auto c = u[i];
+                const uint8_t k = in.cls(c);
+                if (k == kClose) {
+                    // A tag closed right after its name.
+                    if (m_inHead)
+                        leaveHeadUnlessHeadTag();
+                    if (closedNameWanted())
+                        shortToken(in.end(i));
+                    m_state = afterName();
+                    ++i;
                     break;
                 }
+                const char16_t unit = in.unit(c);
+                if (k == kBlank || (unit == u'/' && slashEndsName())) {
+                    nameComplete();
+                    ++i;
+                    // Fast paths (byte mode): the rest of an unwanted tag,
+                    // or the attributes of a wanted one written in the
+                    // usual ways.
+                    if constexpr (In::kBytes) {
+                        if (!m_kept && !m_endTag && m_state == State::Attribute && m_form->asciiMarks)
+                            i = skipUnwanted(u, i, n);
+                        else if (m_kept && !xmlDeclarationName())
+                            i = readAttributes(u, i, n, in);
+                    }
+                    break;
+                }
+                if (m_nameLen < kNameBuf) {
+                    m_name[m_nameLen++] = unit;
+                } else {
+                    m_nameOverflow = true;
+                }
             }
-            if (m_kept && !xmlDeclarationName())
-                i = readAttributes(u, i, n, in);
             break;
         }
         case State::Attribute: {
