@@ -581,6 +581,13 @@ struct RawText {
         spill();
         bytes.append(p, n);
     }
+    // An empty text becomes p[0..n) of the current block, as append would
+    // make it.
+    void point(const char *p, qsizetype n)
+    {
+        view = p;
+        viewLen = n;
+    }
     // Copies the viewed part into bytes, before the block it lies in is reused.
     void spill()
     {
@@ -1701,7 +1708,6 @@ qsizetype Engine::quickName(const uchar *u, qsizetype i, qsizetype n)
 
 qsizetype Engine::readAttributes(const uchar *u, qsizetype i, qsizetype n, const ByteInput &in)
 {
-    using In = ByteInput;
     constexpr unsigned nameEnds = bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash);
     for (;;) {
         while (i < n && in.cls(u[i]) == kBlank)
@@ -1723,9 +1729,11 @@ qsizetype Engine::readAttributes(const uchar *u, qsizetype i, qsizetype n, const
                 if (q < 0)
                     return i;
                 next = v + 1 + q + 1;
-                append<In>(false, u + i, j - i);
+                // A name or value within one block is never too long to keep.
+                static_assert(kBlockSize <= kMaxTagText);
+                m_rawName.point(reinterpret_cast<const char *>(u + i), j - i);
                 if (q > 0)
-                    append<In>(true, u + v + 1, q);
+                    m_rawValue.point(reinterpret_cast<const char *>(u + v + 1), q);
             } else {
                 // Without quotes, to a blank; one that the tag's ">" ends
                 // is left to the states, which end the tag there.
@@ -1735,8 +1743,8 @@ qsizetype Engine::readAttributes(const uchar *u, qsizetype i, qsizetype n, const
                 if (e == n || in.cls(u[e]) != kBlank)
                     return i;
                 next = e + 1;
-                append<In>(false, u + i, j - i);
-                append<In>(true, u + v, e - v);
+                m_rawName.point(reinterpret_cast<const char *>(u + i), j - i);
+                m_rawValue.point(reinterpret_cast<const char *>(u + v), e - v);
             }
             storeAttribute(false);
             clearScratch();
@@ -1749,7 +1757,7 @@ qsizetype Engine::readAttributes(const uchar *u, qsizetype i, qsizetype n, const
                 ++k;
             if (k == n || (bit(in.cls(u[k])) & (bit(kEquals) | bit(kClose) | bit(kSlash))))
                 return i;
-            append<In>(false, u + i, j - i);
+            m_rawName.point(reinterpret_cast<const char *>(u + i), j - i);
             storeAttribute(true);
             clearName();
             i = k;
