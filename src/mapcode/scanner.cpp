@@ -414,13 +414,18 @@ inline unsigned classCandidates(__m128i v)
 
 // The index of the first byte in p[0..n) that is a; n when none is. Most
 // searches of a page end within a few dozen bytes (the next "<", ">" or
-// closing quote), where this costs less than a call to memchr.
+// closing quote): those are made here, which costs less than a call to
+// memchr, and only a longer one goes on there.
 inline qsizetype findByte(const uchar *p, qsizetype n, uchar a)
 {
     qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i va = _mm_set1_epi8(char(a));
     for (; i + 16 <= n; i += 16) {
+        if (i == 64) {
+            const void *hit = std::memchr(p + i, a, size_t(n - i));
+            return hit ? static_cast<const uchar *>(hit) - p : n;
+        }
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, va));
         if (hits)
