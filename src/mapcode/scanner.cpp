@@ -749,22 +749,28 @@ private:
 
     bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
 
+    // The functions that every tag or attribute of a page goes through are
+    // marked hot: the compiler puts them side by side, where together they
+    // fit the processor's instruction cache, instead of wherever they fall
+    // among the rest of the program, where a few of them (with the string
+    // functions they call) may keep evicting one another.
+
     // A function of its own, what it does for every attribute (append) forced
     // inline and what it does once per comment or element text kept out of
     // line: else the compiler's inlining budget runs out in the reading loop,
     // and a call for every attribute costs more than one for every comment.
     template <class In>
-    [[gnu::noinline]] bool run(const typename In::Unit *u, qsizetype n, const In &in);
+    [[gnu::noinline, gnu::hot]] bool run(const typename In::Unit *u, qsizetype n, const In &in);
 
     // Fast path (byte mode, ASCII marks): runs the rest of an unwanted tag
     // from m_state on. Returns the index after its ">" with m_state at
     // afterName(), or n with m_state where the next block goes on.
-    qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
+    [[gnu::hot]] qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
     // Fast path (byte mode, ASCII marks and units): reads a tag name that
     // starts at u[i] into the empty buffer when it ends within the next 16
     // bytes, as the Name state would. Returns the index of the unit that
     // ends it, or -1 when it leaves the name to the Name state.
-    qsizetype quickName(const uchar *u, qsizetype i, qsizetype n);
+    [[gnu::hot]] qsizetype quickName(const uchar *u, qsizetype i, qsizetype n);
     // Fast path (byte mode) for a wanted tag whose name has just ended
     // (State Attribute): reads from i the attributes written in the usual
     // ways that lie whole in the block (a name, "=" and a value in quotes
@@ -773,19 +779,19 @@ private:
     // would. Returns the index where those states read on, in State
     // Attribute with nothing of a name or value read: at the tag's ">",
     // at the first attribute written otherwise, or at the block's end.
-    [[gnu::noinline]] qsizetype readAttributes(const uchar *u, qsizetype i, qsizetype n, const ByteInput &in);
+    [[gnu::noinline, gnu::hot]] qsizetype readAttributes(const uchar *u, qsizetype i, qsizetype n, const ByteInput &in);
 
     // A comment runs from "<!--" to the first "-->" or "--!>"; "<!-->" and
     // "<!--->" end at once. Returns the index after its ">" with m_state at
     // Tag, or n.
     template <class In>
-    [[gnu::noinline]] qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    [[gnu::noinline, gnu::hot]] qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
     // The text of an element of kTextElements runs to its end tag's "<" and
     // name (any letter case) followed by a blank, "/" or ">". Returns the
     // index of the unit after that name, with m_state at Name and the end
     // tag's name in the buffer, or n.
     template <class In>
-    [[gnu::noinline]] qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    [[gnu::noinline, gnu::hot]] qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
     // The unit at i after a "<" near the end of a block (State Open), as the
     // Tag state judges what follows a "<". False when the Name state is to
     // read it again.
@@ -952,12 +958,12 @@ private:
 
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
     // True when the text is plain, as widen finds it.
-    bool fill(QString &out, RawText &raw);
+    [[gnu::hot]] bool fill(QString &out, RawText &raw);
     // The UTF-8 bytes[0..n) decoded into out (fill's way for text beyond
     // ASCII, out of its line).
     [[gnu::noinline]] void decodeUtf8(QString &out, const char *bytes, qsizetype n);
     static bool fill(QString &out, QString &text);
-    void storeAttribute(bool valueless);
+    [[gnu::hot]] void storeAttribute(bool valueless);
     // The token's attributes whose values were cut change: the one at
     // index now holds a value that was (cut) or was not.
     void markCut(size_t index, bool cut);
@@ -969,13 +975,13 @@ private:
     // A tag of more attributes than this looks names up by m_attrIndex.
     static constexpr size_t kWalkedAttributes = 16;
     // Empties m_token for the next tag.
-    void newToken();
+    [[gnu::hot]] void newToken();
     // known when it is the name in the buffer, else the name as a new text.
     QString nameLike(const QString &known) const;
     // The name in the buffer as a text shared with earlier tags of the same
     // spelling: a sink usually takes the token's name away with the token,
     // and a page names the few wanted tags in only a few ways.
-    QString cachedName();
+    [[gnu::hot]] QString cachedName();
 
     void valueComplete()
     {
@@ -1049,7 +1055,7 @@ private:
         m_inHead = false;
     }
 
-    void finishTag(qint64 p);
+    [[gnu::hot]] void finishTag(qint64 p);
     // Asks for the page to be read again in charset; false when the last
     // allowed pass is running (the tag is then taken as it is).
     bool restart(const QString &charset)
