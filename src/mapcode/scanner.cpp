@@ -1055,7 +1055,7 @@ private:
         m_inHead = false;
     }
 
-    [[gnu::hot]] void finishTag(qint64 p);
+    void finishTag(qint64 p);
     // Asks for the page to be read again in charset; false when the last
     // allowed pass is running (the tag is then taken as it is).
     bool restart(const QString &charset)
