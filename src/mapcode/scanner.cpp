@@ -242,6 +242,8 @@ struct ByteForm {
     // mark (always so for UTF-8, so for most single-byte charsets). Only
     // then may the scan take the fast path below.
     bool asciiMarks = false;
+    // Every byte below 0x80 stands for the ASCII character of its value.
+    bool asciiUnits = false;
 };
 
 bool makeByteForm(const Charset &cs, ByteForm &f)
@@ -265,9 +267,12 @@ bool makeByteForm(const Charset &cs, ByteForm &f)
         }
     }
     f.asciiMarks = true;
+    f.asciiUnits = true;
     for (int b = 0; b < 256; ++b) {
         if (f.cls[b] != (b < 128 ? kAscii.of[b] : uint8_t(kOther)))
             f.asciiMarks = false;
+        if (b < 128 && f.units[b] != char16_t(b))
+            f.asciiUnits = false;
     }
     if (opens != 1)
         f.open = -1;
@@ -310,6 +315,55 @@ struct TextInput {
     }
 };
 
+#ifdef __SSE2__
+// The bytes of v that may be of a class in ends (see runTo), as a bit mask,
+// for bytes whose marks are those of ASCII: ">", "=" and "/" as asked,
+// and for the blanks every byte up to the space, which the caller then
+// looks at (other controls are rare).
+template <unsigned ends>
+inline unsigned classCandidates(__m128i v)
+{
+    static_assert(!(ends & ~(bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash))));
+    __m128i hit = _mm_setzero_si128();
+    if constexpr ((ends & bit(kClose)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    if constexpr ((ends & bit(kEquals)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+    if constexpr ((ends & bit(kSlash)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    if constexpr ((ends & bit(kBlank)) != 0)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v));
+    return unsigned(_mm_movemask_epi8(hit));
+}
+#endif
+
+// The index of the first byte in p[0..n) that is a; n when none is. Most
+// searches of a page end within a few dozen bytes (the next "<", ">" or
+// closing quote): those are made here, which costs less than a call to
+// memchr, and only a longer one goes on there.
+inline qsizetype findByte(const uchar *p, qsizetype n, uchar a)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(char(a));
+    for (; i + 16 <= n; i += 16) {
+        if (i == 64) {
+            const void *hit = std::memchr(p + i, a, size_t(n - i));
+            return hit ? static_cast<const uchar *>(hit) - p : n;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, va));
+        if (hits)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a)
+            return i;
+    }
+    return n;
+}
+
 // Raw bytes of a page with a ByteForm; base is the file offset of p[0].
 struct ByteInput {
     using Unit = uchar;
@@ -324,8 +378,8 @@ struct ByteInput {
     qsizetype find(const uchar *p, qsizetype n, int byte, uint8_t cls) const
     {
         if (byte >= 0) {
-            const void *hit = std::memchr(p, byte, size_t(n));
-            return hit ? static_cast<const uchar *>(hit) - p : -1;
+            const qsizetype at = findByte(p, n, uchar(byte));
+            return at < n ? at : -1;
         }
         for (qsizetype i = 0; i < n; ++i) {
             if (form->cls[p[i]] == cls)
@@ -338,6 +392,30 @@ struct ByteInput {
     qsizetype findQuote(const uchar *p, qsizetype n, uint8_t quote) const
     {
         return find(p, n, quote == kApos ? form->apos : form->quot, quote);
+    }
+    // The index of the first byte in p[0..n) of a class in ends; n when
+    // there is none. The runs looked through (names, values) are short:
+    // with ASCII marks, 16 bytes are looked at at a time while there are
+    // that many.
+    template <unsigned ends>
+    qsizetype runTo(const uchar *p, qsizetype n) const
+    {
+        qsizetype i = 0;
+#ifdef __SSE2__
+        if (form->asciiMarks) {
+            for (; i + 16 <= n; i += 16) {
+                unsigned hits = classCandidates<ends>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+                for (; hits; hits &= hits - 1) {
+                    const qsizetype at = i + __builtin_ctz(hits);
+                    if (bit(cls(p[at])) & ends)
+                        return at;
+                }
+            }
+        }
+#endif
+        while (i < n && !(bit(cls(p[i])) & ends))
+            ++i;
+        return i;
     }
 };
 
@@ -432,6 +510,13 @@ struct RawText {
         }
         spill();
         bytes.append(p, n);
+    }
+    // An empty text becomes p[0..n) of the current block, as append would
+    // make it.
+    void point(const char *p, qsizetype n)
+    {
+        view = p;
+        viewLen = n;
     }
     // Copies the viewed part into bytes, before the block it lies in is reused.
     void spill()
@@ -559,36 +644,57 @@ private:
     // "=" that may still come; Slash: right after a "/" where a name may
     // start); Comment and Text: a comment and the text of one of
     // kTextElements (m_textElement), which hold no tags, as browsers read
-    // them.
+    // them; Bogus: a bogus comment or a DOCTYPE (see opensBogusComment),
+    // which runs to the first ">".
     enum class State {
-        Tag, Open, Name, Attribute, AfterName, Slash, Value, Single, Double, Space, Comment, Text
+        Tag, Open, Name, Attribute, AfterName, Slash, Value, Single, Double, Space, Comment, Text, Bogus
     };
 
     bool insideTag() const { return m_state >= State::Attribute && m_state <= State::Space; }
+
+    // The functions that every tag or attribute of a page goes through are
+    // marked hot: the compiler puts them side by side, where together they
+    // fit the processor's instruction cache, instead of wherever they fall
+    // among the rest of the program, where a few of them (with the string
+    // functions they call) may keep evicting one another.
 
     // A function of its own, what it does for every attribute (append) forced
     // inline and what it does once per comment or element text kept out of
     // line: else the compiler's inlining budget runs out in the reading loop,
     // and a call for every attribute costs more than one for every comment.
     template <class In>
-    [[gnu::noinline]] bool run(const typename In::Unit *u, qsizetype n, const In &in);
+    [[gnu::noinline, gnu::hot]] bool run(const typename In::Unit *u, qsizetype n, const In &in);
 
     // Fast path (byte mode, ASCII marks): runs the rest of an unwanted tag
     // from m_state on. Returns the index after its ">" with m_state at
     // afterName(), or n with m_state where the next block goes on.
-    qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
+    [[gnu::hot]] qsizetype skipUnwanted(const uchar *u, qsizetype i, qsizetype n);
+    // Fast path (byte mode, ASCII marks and units): reads a tag name that
+    // starts at u[i] into the empty buffer when it ends within the next 16
+    // bytes, as the Name state would. Returns the index of the unit that
+    // ends it, or -1 when it leaves the name to the Name state.
+    [[gnu::hot]] qsizetype quickName(const uchar *u, qsizetype i, qsizetype n);
+    // Fast path (byte mode) for a wanted tag whose name has just ended
+    // (State Attribute): reads from i the attributes written in the usual
+    // ways that lie whole in the block (a name, "=" and a value in quotes
+    // or without them before a blank, or a name alone before blanks and
+    // the next name), storing them as the states from Attribute to Space
+    // would. Returns the index where those states read on, in State
+    // Attribute with nothing of a name or value read: at the tag's ">",
+    // at the first attribute written otherwise, or at the block's end.
+    [[gnu::noinline, gnu::hot]] qsizetype readAttributes(const uchar *u, qsizetype i, qsizetype n, const ByteInput &in);
 
     // A comment runs from "<!--" to the first "-->" or "--!>"; "<!-->" and
     // "<!--->" end at once. Returns the index after its ">" with m_state at
     // Tag, or n.
     template <class In>
-    [[gnu::noinline]] qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    [[gnu::noinline, gnu::hot]] qsizetype skipComment(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
     // The text of an element of kTextElements runs to its end tag's "<" and
     // name (any letter case) followed by a blank, "/" or ">". Returns the
     // index of the unit after that name, with m_state at Name and the end
     // tag's name in the buffer, or n.
     template <class In>
-    [[gnu::noinline]] qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
+    [[gnu::noinline, gnu::hot]] qsizetype skipElementText(const typename In::Unit *u, qsizetype i, qsizetype n, const In &in);
     // The unit at i after a "<" near the end of a block (State Open), as the
     // Tag state judges what follows a "<". False when the Name state is to
     // read it again.
@@ -657,16 +763,21 @@ private:
             k |= uint64_t(casekey::upper(m_name[i])) << (16 * i);
         return k;
     }
-    bool keptName() const
+    // The packed name when it has three or four units, the lengths of
+    // every wanted name; else 0, which is none.
+    uint64_t shortName() const
     {
         if (m_nameOverflow || m_nameLen < 3 || m_nameLen > 4)
-            return false;
-        const uint64_t k = packedName();
-        if (m_nameLen == 3)
-            return k == packedWord("MAP") || k == packedWord("IMG");
-        return k == packedWord("AREA") || k == packedWord("BODY") || k == packedWord("META")
-               || k == packedWord("?XML") || k == packedWord("HTML");
+            return 0;
+        return packedName();
     }
+    static bool keptName(uint64_t k)
+    {
+        return k == packedWord("MAP") || k == packedWord("IMG") || k == packedWord("AREA")
+               || k == packedWord("BODY") || k == packedWord("META") || k == packedWord("?XML")
+               || k == packedWord("HTML");
+    }
+    bool keptName() const { return keptName(shortName()); }
     // A "/MAP" or "BODY" closed right after its name.
     bool closedNameWanted() const
     {
@@ -674,12 +785,6 @@ private:
             return false;
         const uint64_t k = packedName();
         return k == packedWord("/MAP") || k == packedWord("BODY");
-    }
-    // A "/MAP" whose name ends before its ">": a blank, "/" or attributes
-    // may stand there, and it still ends the map, as in browsers.
-    bool endTagWanted() const
-    {
-        return !m_nameOverflow && m_nameLen == 4 && packedName() == packedWord("/MAP");
     }
     // Whether a "/" ends the name read so far, as a blank does: it does
     // once the name has a unit besides the "/" of an end tag.
@@ -756,9 +861,12 @@ private:
 
     // The decoded text of raw (byte mode) or a copy of text, in out's buffer.
     // True when the text is plain, as widen finds it.
-    bool fill(QString &out, RawText &raw);
+    [[gnu::hot]] bool fill(QString &out, RawText &raw);
+    // The UTF-8 bytes[0..n) decoded into out (fill's way for text beyond
+    // ASCII, out of its line).
+    [[gnu::noinline]] void decodeUtf8(QString &out, const char *bytes, qsizetype n);
     static bool fill(QString &out, QString &text);
-    void storeAttribute(bool valueless);
+    [[gnu::hot]] void storeAttribute(bool valueless);
     // The token's attributes whose values were cut change: the one at
     // index now holds a value that was (cut) or was not.
     void markCut(size_t index, bool cut);
@@ -770,13 +878,13 @@ private:
     // A tag of more attributes than this looks names up by m_attrIndex.
     static constexpr size_t kWalkedAttributes = 16;
     // Empties m_token for the next tag.
-    void newToken();
+    [[gnu::hot]] void newToken();
     // known when it is the name in the buffer, else the name as a new text.
     QString nameLike(const QString &known) const;
     // The name in the buffer as a text shared with earlier tags of the same
     // spelling: a sink usually takes the token's name away with the token,
     // and a page names the few wanted tags in only a few ways.
-    QString cachedName();
+    [[gnu::hot]] QString cachedName();
 
     void valueComplete()
     {
@@ -788,9 +896,14 @@ private:
 
     void nameComplete()
     {
+        if (!isAsciiLetter(m_name[0]) && opensBogusComment()) [[unlikely]] {
+            m_state = State::Bogus;
+            return;
+        }
         if (m_inHead)
             leaveHeadUnlessHeadTag();
-        if (keptName()) {
+        const uint64_t name = shortName();
+        if (keptName(name)) {
             newToken();
             m_token.start = m_tagStart;
             m_token.name = cachedName();
@@ -798,12 +911,33 @@ private:
             m_kept = true;
             // A META tag is never handed on, and its values are read as
             // written, as browsers read them for the charset.
-            m_rawValues = nameIs("META");
+            m_rawValues = name == packedWord("META");
         } else {
-            m_endTag = endTagWanted();
+            // A "/MAP" whose name ends before its ">": a blank, "/" or
+            // attributes may stand there, and it still ends the map, as in
+            // browsers.
+            m_endTag = name == packedWord("/MAP");
         }
         m_state = State::Attribute;
     }
+
+    // Whether the name in the buffer, which does not start with an ASCII
+    // letter, begins a bogus comment or a DOCTYPE, as browsers read "<!"
+    // (but for a comment), "<?" and "</" before anything but an ASCII
+    // letter: everything up to the first ">" then belongs to it, quotes or
+    // not (`<!x a='>`, `</ x='>`, `<?x a=">` end at that ">"). A name that
+    // ends at a ">" needs no asking. Only "<?xml" at the page's first byte
+    // is read on as a tag, for its charset (see xmlDeclarationName).
+    [[gnu::noinline]] bool opensBogusComment() const
+    {
+        if (m_name[0] == u'/')
+            return m_nameLen < 2 || !isAsciiLetter(m_name[1]);
+        return !(m_name[0] == u'?' && m_fileMode && m_tagStart == charset.textStart() && keptName());
+    }
+    // The tag being read is the page's XML declaration, read as a tag.
+    // Browsers end it at its first ">" too: a quoted value left open there
+    // names nothing.
+    bool xmlDeclarationName() const { return m_name[0] == u'?'; }
 
     // The tag whose name is in the buffer ends the page's head when it is a
     // start tag (its name begins with a letter) or an end tag ("/" and a
@@ -962,43 +1096,78 @@ inline void makeLength(QString &out, qsizetype n)
     out.resize(n);
 }
 
-// Widens the bytes p[0..n) to the units d[0..n), 16, 8 or 4 at a time
-// where it can. Returns whether every byte lies in 0x28..0x7F: ASCII without the
-// blanks, quotes and controls that the cleaning of a text looks for.
-inline bool widen(const uchar *p, char16_t *d, qsizetype n)
+// What widen finds in the bytes it widens.
+enum : unsigned {
+    kWideOdd = 1,   // a byte outside 0x28..0x7F: beyond ASCII, or one of the
+                    // blanks, quotes and controls that the cleaning of a text looks for
+    kWideHigh = 2,  // a byte beyond ASCII
+};
+
+// Widens the bytes p[0..n) to the units d[0..n), and says what it met
+// (kWideOdd, kWideHigh). From 4 bytes on it takes 16, 8 or 4 at a time, the
+// last ones overlapping those before.
+inline unsigned widen(const uchar *p, char16_t *d, qsizetype n)
 {
-    qsizetype i = 0;
-    unsigned odd = 0;
+    unsigned odd = 0, high = 0;
 #ifdef __SSE2__
-    // Bytes from 0x80 compare as negative, so they count as below 0x28 too.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i limit = _mm_set1_epi8(0x28);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(v, zero));
-    }
-    if (i + 8 <= n) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + i));
-        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFFu;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
-        i += 8;
-    }
-    if (i + 4 <= n) {
-        uint32_t w;
-        std::memcpy(&w, p + i, 4);
-        const __m128i v = _mm_cvtsi32_si128(int(w));
-        odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & 0xFu;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
-        i += 4;
+    if (n >= 4) {
+        // Bytes from 0x80 compare as negative, so they count as below 0x28 too.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i limit = _mm_set1_epi8(0x28);
+        const auto take = [&](__m128i v, unsigned lanes) {
+            odd |= unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit))) & lanes;
+            high |= unsigned(_mm_movemask_epi8(v));
+        };
+        const auto wide16 = [&](qsizetype at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+            take(v, 0xFFFFu);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at + 8), _mm_unpackhi_epi8(v, zero));
+        };
+        const auto wide8 = [&](qsizetype at) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + at));
+            take(v, 0xFFu);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), _mm_unpacklo_epi8(v, zero));
+        };
+        const auto wide4 = [&](qsizetype at) {
+            uint32_t w;
+            std::memcpy(&w, p + at, 4);
+            const __m128i v = _mm_cvtsi32_si128(int(w));
+            take(v, 0xFu);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d + at), _mm_unpacklo_epi8(v, zero));
+        };
+        if (n >= 16) {
+            qsizetype i = 0;
+            for (; i + 16 <= n; i += 16)
+                wide16(i);
+            if (i < n)
+                wide16(n - 16);
+        } else if (n >= 8) {
+            wide8(0);
+            wide8(n - 8);
+        } else {
+            wide4(0);
+            wide4(n - 4);
+        }
+        return (odd ? kWideOdd : 0u) | (high ? kWideHigh : 0u);
     }
 #endif
-    for (; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         d[i] = p[i];
         odd |= unsigned(p[i] < 0x28 || p[i] >= 0x80);
+        high |= unsigned(p[i] >= 0x80);
     }
-    return !odd;
+    return (odd ? kWideOdd : 0u) | (high ? kWideHigh : 0u);
+}
+
+void Engine::decodeUtf8(QString &out, const char *bytes, qsizetype n)
+{
+    // Whole text between two ASCII marks, so it decodes as it does in the page.
+    if (!m_utf8)
+        m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
+    m_utf8->reset();
+    out.resize(0);
+    m_utf8->decode(bytes, n, 0, true, out, nullptr);
 }
 
 bool Engine::fill(QString &out, RawText &raw)
@@ -1011,19 +1180,11 @@ bool Engine::fill(QString &out, RawText &raw)
     if (m_form->utf8) {
         // ASCII bytes are their own units: widen them all, and decode the
         // text properly only when a byte beyond ASCII turns up.
-        if (widen(p, d, n))
+        const unsigned met = widen(p, d, n);
+        if (!(met & kWideOdd))
             return true;
-        uchar high = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            high |= p[i];
-        if (high & 0x80) {
-            // Whole text between two ASCII marks, so it decodes as it does in the page.
-            if (!m_utf8)
-                m_utf8 = std::make_unique<Charset::Decoder>(Charset::utf8());
-            m_utf8->reset();
-            out.resize(0);
-            m_utf8->decode(bytes, n, 0, true, out, nullptr);
-        }
+        if (met & kWideHigh)
+            decodeUtf8(out, bytes, n);
         return false;
     }
     const char16_t *units = m_form->units;
@@ -1313,10 +1474,10 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             break;
         case State::Single:
         case State::Double: {
-            const void *hit = std::memchr(u + i, m_state == State::Single ? '\'' : '"', size_t(n - i));
-            if (!hit)
+            i += findByte(u + i, n - i, m_state == State::Single ? '\'' : '"');
+            if (i == n)
                 return n;
-            i = static_cast<const uchar *>(hit) - u + 1;
+            ++i;
             m_state = State::Attribute;
             break;
         }
@@ -1333,6 +1494,106 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             ++i;
             break;
         default:
+            return i;
+        }
+    }
+}
+
+qsizetype Engine::quickName(const uchar *u, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    static_assert(kNameBuf == 16);
+    if (i + 16 > n || m_nameLen != 0)
+        return -1;
+    constexpr unsigned ends = bit(kClose) | bit(kBlank) | bit(kSlash);
+    const uchar *p = u + i;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    unsigned hits = classCandidates<ends>(v);
+    // A "/" first, or after a first "/", is the name's (see slashEndsName).
+    if (p[0] == '/') {
+        hits &= ~1u;
+        if (p[1] == '/')
+            hits &= ~2u;
+    }
+    for (; hits; hits &= hits - 1) {
+        const int at = __builtin_ctz(hits);
+        if (!(bit(m_form->cls[p[at]]) & ends))
+            continue;
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(m_name), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(m_name + 8), _mm_unpackhi_epi8(v, zero));
+        // Bytes beyond ASCII stand for the units of the form.
+        for (unsigned high = unsigned(_mm_movemask_epi8(v)) & ((1u << at) - 1); high; high &= high - 1) {
+            const int k = __builtin_ctz(high);
+            m_name[k] = m_form->units[p[k]];
+        }
+        m_nameLen = at;
+        return i + at;
+    }
+#else
+    Q_UNUSED(u);
+    Q_UNUSED(i);
+    Q_UNUSED(n);
+#endif
+    return -1;
+}
+
+qsizetype Engine::readAttributes(const uchar *u, qsizetype i, qsizetype n, const ByteInput &in)
+{
+    constexpr unsigned nameEnds = bit(kClose) | bit(kEquals) | bit(kBlank) | bit(kSlash);
+    for (;;) {
+        while (i < n && in.cls(u[i]) == kBlank)
+            ++i;
+        if (i == n || (bit(in.cls(u[i])) & nameEnds))
+            return i;
+        // The name, up to j.
+        const qsizetype j = i + 1 + in.runTo<nameEnds>(u + i + 1, n - i - 1);
+        if (j + 1 >= n)
+            return i;
+        const uint8_t after = in.cls(u[j]);
+        if (after == kEquals) {
+            // The value from v, and where the next attribute may start.
+            const qsizetype v = j + 1;
+            const uint8_t first = in.cls(u[v]);
+            qsizetype next;
+            if (first == kApos || first == kQuot) {
+                const qsizetype q = in.findQuote(u + v + 1, n - v - 1, first);
+                if (q < 0)
+                    return i;
+                next = v + 1 + q + 1;
+                // A name or value within one block is never too long to keep.
+                static_assert(kBlockSize <= kMaxTagText);
+                m_rawName.point(reinterpret_cast<const char *>(u + i), j - i);
+                if (q > 0)
+                    m_rawValue.point(reinterpret_cast<const char *>(u + v + 1), q);
+            } else {
+                // Without quotes, to a blank; one that the tag's ">" ends
+                // is left to the states, which end the tag there.
+                if (bit(first) & (bit(kClose) | bit(kBlank)))
+                    return i;
+                const qsizetype e = v + 1 + in.runTo<bit(kClose) | bit(kBlank)>(u + v + 1, n - v - 1);
+                if (e == n || in.cls(u[e]) != kBlank)
+                    return i;
+                next = e + 1;
+                m_rawName.point(reinterpret_cast<const char *>(u + i), j - i);
+                m_rawValue.point(reinterpret_cast<const char *>(u + v), e - v);
+            }
+            storeAttribute(false);
+            clearScratch();
+            i = next;
+        } else if (after == kBlank) {
+            // A name alone, unless an "=" follows the blanks (or the tag's
+            // ">" or a "/", which the states read).
+            qsizetype k = j + 1;
+            while (k < n && in.cls(u[k]) == kBlank)
+                ++k;
+            if (k == n || (bit(in.cls(u[k])) & (bit(kEquals) | bit(kClose) | bit(kSlash))))
+                return i;
+            m_rawName.point(reinterpret_cast<const char *>(u + i), j - i);
+            storeAttribute(true);
+            clearName();
+            i = k;
+        } else {
             return i;
         }
     }
@@ -1442,19 +1703,31 @@ template <class In>
 bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
 {
     qsizetype i = 0;
+    if constexpr (In::kBytes) {
+        // The rest of an unwanted tag that the last block ended in. (A new
+        // one is read on so as its name ends, in the Name state.)
+        if (!m_kept && !m_endTag && insideTag() && m_form->asciiMarks)
+            i = skipUnwanted(u, i, n);
+    }
     while (i < n) {
-        if constexpr (In::kBytes) {
-            if (!m_kept && !m_endTag && insideTag() && m_form->asciiMarks) {
-                i = skipUnwanted(u, i, n);
-                continue;
-            }
-        }
         switch (m_state) {
         case State::Comment:
             i = skipComment(u, i, n, in);
             break;
         case State::Text:
             i = skipElementText(u, i, n, in);
+            break;
+        case State::Bogus: {
+            const qsizetype j = in.findClose(u + i, n - i);
+            if (j < 0)
+                return true;
+            i += j + 1;
+            m_state = State::Tag;
+            break;
+        }
+        case State::Open:
+            if (readOpen(u, i, in))
+                ++i;
             break;
         case State::Tag: {
             // Text between tags: only the next "<" matters.
@@ -1482,16 +1755,20 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 break;
             }
             m_state = State::Name;
-            break;
+            [[fallthrough]];
         }
-        case State::Open:
-            if (readOpen(u, i, in))
-                ++i;
-            break;
         case State::Name: {
             // The name ends at a blank or ">", and as in browsers at a "/"
             // after it (not the one of an end tag), which then separates it
             // from the attributes as a blank does.
+            if constexpr (In::kBytes) {
+                // Fast path: a name read at once, up to the unit that ends it.
+                if (m_form->asciiMarks && m_form->asciiUnits) {
+                    const qsizetype end = quickName(u, i, n);
+                    if (end >= 0)
+                        i = end;
+                }
+            }
             for (; i < n; ++i) {
                 const auto c = u[i];
                 const uint8_t k = in.cls(c);
@@ -1509,6 +1786,15 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 if (k == kBlank || (unit == u'/' && slashEndsName())) {
                     nameComplete();
                     ++i;
+                    // Fast paths (byte mode): the rest of an unwanted tag,
+                    // or the attributes of a wanted one written in the
+                    // usual ways.
+                    if constexpr (In::kBytes) {
+                        if (!m_kept && !m_endTag && m_state == State::Attribute && m_form->asciiMarks)
+                            i = skipUnwanted(u, i, n);
+                        else if (m_kept && !xmlDeclarationName())
+                            i = readAttributes(u, i, n, in);
+                    }
                     break;
                 }
                 if (m_nameLen < kNameBuf) {
@@ -1618,6 +1904,16 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             // A quoted value runs to its closing quote, across ">" and blanks.
             const uint8_t quote = m_state == State::Single ? kApos : kQuot;
             const qsizetype j = in.findQuote(u + i, n - i, quote);
+            if (xmlDeclarationName()) [[unlikely]] {
+                const qsizetype close = in.findClose(u + i, j < 0 ? n - i : j);
+                if (close >= 0) {
+                    // The declaration ends here, the value left open.
+                    clearScratch();
+                    m_state = State::Attribute;
+                    i += close;
+                    break;
+                }
+            }
             const qsizetype runEnd = j < 0 ? n : i + j;
             if (m_kept && runEnd > i)
                 append<In>(true, u + i, runEnd - i);

@@ -21,7 +21,11 @@
 // elements (to their end tag, any letter case), where a page may well spell
 // out map markup, and a "<" opens a tag only before an ASCII letter, "!",
 // "/" or "?": before anything else ("<-", "<=", "< ", "<1", "<é") it is
-// text. An unended comment or element runs to the end of the page.
+// text. After "<!" (but for a comment), "<?" and "</" before anything but
+// an ASCII letter, everything up to the first ">" is a bogus comment or a
+// DOCTYPE, quotes or not (`<!x a='>`, `</ x='>` and `<?x a=">` end at that
+// ">"), and "</>" is nothing. An unended comment or element runs to the
+// end of the page.
 //
 // Two modes:
 //  - file mode reads a page from disk in blocks and reports positions as
@@ -40,7 +44,9 @@
 //    SCRIPT, NOSCRIPT, BASE and OBJECT, and any end tag but those of the
 //    last eight: "</head>" ends it); else in an XML declaration, which
 //    counts only as "<?xml" (in lower case) at the page's first byte, after
-//    any byte-order mark, and only then makes the page XHTML. The first
+//    any byte-order mark, and only then makes the page XHTML; it ends at
+//    its first ">", as browsers read it, so a quoted value left open there
+//    names nothing (`encoding="a>b"` declares no charset). The first
 //    META that counts and names a charset browsers know decides, over the
 //    XML declaration too; one they do not know (UTF-32 among them) declares
 //    nothing, and a later META may still decide. Any other "<?xml" is

@@ -1013,6 +1013,45 @@ TEST_F(SavePage, ALessThanThatOpensNoTagKeepsTheAreasAfterIt)
     }
 }
 
+// A quote inside "<!x ...", "<?..." or "</" before anything but a letter
+// holds no ">", as browsers read them: each ends at its first ">". Put into
+// map m of a page of three maps, each leaves the three maps found; after a
+// nudge Save replaces exactly map m's code, keeping the text, the maps and
+// the picture after it, and the page still has its three maps.
+TEST_F(SavePage, BogusCommentsInAMapKeepTheTextAndMapsAfterIt)
+{
+    const QByteArray before = "<img src=\"p.png\" usemap=\"#m\" width=\"100\" height=\"100\">\n";
+    const QByteArray after = "\n<p>Important text</p>\n"
+                             "<map name=\"n\"><area shape=\"rect\" coords=\"2,2,12,12\" href=\"n.html\"></map>\n"
+                             "<p>It's here</p>\n<img src=\"p.png\" usemap=\"#z\" width=\"100\" height=\"100\">\n"
+                             "<map name=\"z\"><area shape=\"rect\" coords=\"3,3,13,13\" href=\"z.html\"></map>\n";
+    const QByteArray code = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"2,1,12,11\" HREF=\"a1.html\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const auto names = [](const QString &path) {
+        QStringList out;
+        for (const CaseDict &m : mapsOf(path))
+            out << m.value(u"name");
+        return out;
+    };
+    for (const char *opener : {"<!x a='>", "</ x='>", "<!x a=\">", "<!-x a=\">", "</1 a=\">",
+                               "<?xml version=\"1.0\" encoding=\">", "<?x a='>", "<!DOCTYPE x SYSTEM \">"}) {
+        SCOPED_TRACE(opener);
+        const QByteArray map = "<map name=\"m\"><area shape=\"rect\" coords=\"1,1,11,11\" href=\"a1.html\">"
+                               + QByteArray(opener) + "</map>";
+        const QString path = write(QStringLiteral("p.html"), before + map + after);
+        EXPECT_EQ(names(path), QStringList({"m", "n", "z"}));
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QStringLiteral("m"));
+        EXPECT_EQ(doc->page.originalStop, before.size() + map.size());
+        doc->selectAll();
+        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
+        doc->endNudgeRun();
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path).toStdString(), (before + code + after).toStdString());
+        EXPECT_EQ(names(path), QStringList({"m", "n", "z"}));
+    }
+}
+
 // The elements other than SCRIPT and STYLE whose text browsers read as
 // text, each holding map code (as a page offering code to copy does): the
 // map opened is the real one after them, where its bytes are, and Save

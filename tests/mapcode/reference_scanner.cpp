@@ -626,12 +626,15 @@ public:
 private:
     // Tag to Space: as ever. Open: right after a "<". AfterAttrName and
     // SelfClosing: the HTML tokenizer's states after an attribute name and
-    // after a "/" in a tag (its self-closing start tag state). The comment
-    // states are those of the HTML tokenizer; RawData to RawEndName read the
-    // text of an element of kTextElements up to its end tag.
+    // after a "/" in a tag (its self-closing start tag state). MarkupOpen
+    // and MarkupDash: after "<!" and "<!-"; EndTagOpen: after "</"; Bogus:
+    // the tokenizer's bogus comment state, which DOCTYPEs share here as they
+    // too end at the first ">". The comment states are those of the HTML
+    // tokenizer; RawData to RawEndName read the text of an element of
+    // kTextElements up to its end tag.
     enum class State {
         Tag, Name, Attribute, Value, Single, Double, Space,
-        Open, AfterAttrName, SelfClosing,
+        Open, AfterAttrName, SelfClosing, MarkupOpen, MarkupDash, EndTagOpen, Bogus,
         CommentStart, CommentStartDash, Comment, CommentEndDash, CommentEnd, CommentEndBang,
         RawData, RawLess, RawEndOpen, RawEndName,
     };
@@ -758,6 +761,12 @@ private:
 
     void nameComplete()
     {
+        // "<?" is read as a tag only at the page's first byte, and there
+        // only as the XML declaration; any other is a bogus comment.
+        if (m_name[0] == u'?' && !nameIs("?XML")) {
+            m_state = State::Bogus;
+            return;
+        }
         if (keptName()) {
             newToken();
             m_token.start = m_tagStart;
@@ -1216,18 +1225,50 @@ bool Engine::textStep(char16_t c, uint8_t cls, qint64 p)
     switch (m_state) {
     case State::Open:
         // As the HTML tokenizer's tag open state: an ASCII letter starts a
-        // tag name, "!" markup, "/" an end tag, "?" a bogus comment that we
-        // read as a tag; anything else leaves the "<" as text. Of "<<" the
+        // tag name, "!" markup, "/" an end tag, "?" a bogus comment (which
+        // at the page's first byte we read as a tag, for the XML
+        // declaration); anything else leaves the "<" as text. Of "<<" the
         // second may open a tag.
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'!' || c == u'/' || c == u'?') {
+        m_nameLen = 0;
+        m_nameOverflow = false;
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+            || (c == u'?' && m_fileMode && m_tagStart == bomBytes + 1)) {
             m_state = State::Name;
-            m_nameLen = 0;
-            m_nameOverflow = false;
             return false;
+        }
+        if (c == u'!' || c == u'/' || c == u'?') {
+            m_state = c == u'!' ? State::MarkupOpen : c == u'/' ? State::EndTagOpen : State::Bogus;
+            return true;
         }
         if (cls == kOpen)
             m_tagStart = p;
         else
+            m_state = State::Tag;
+        return true;
+    case State::MarkupOpen:
+    case State::MarkupDash:
+        // "<!--" opens a comment; any other "<!" a bogus comment or a
+        // DOCTYPE, which this unit may already end.
+        if (c == u'-') {
+            m_state = m_state == State::MarkupOpen ? State::MarkupDash : State::CommentStart;
+            return true;
+        }
+        m_state = State::Bogus;
+        return false;
+    case State::EndTagOpen:
+        // "</" and a letter start an end tag; "</>" is nothing; anything
+        // else starts a bogus comment.
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            m_name[0] = u'/';
+            m_nameLen = 1;
+            m_state = State::Name;
+            return false;
+        }
+        m_state = State::Bogus;
+        return false;
+    case State::Bogus:
+        // Up to the first ">", quotes or not.
+        if (cls == kClose)
             m_state = State::Tag;
         return true;
     case State::CommentStart:
@@ -1321,6 +1362,10 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             break;
         }
         case State::Open:
+        case State::MarkupOpen:
+        case State::MarkupDash:
+        case State::EndTagOpen:
+        case State::Bogus:
         case State::CommentStart:
         case State::CommentStartDash:
         case State::Comment:
@@ -1369,11 +1414,6 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     break;
                 } else if (m_nameLen < kNameBuf) {
                     m_name[m_nameLen++] = in.unit(c);
-                    if (nameIs("!--")) {
-                        m_state = State::CommentStart;
-                        ++i;
-                        break;
-                    }
                 } else {
                     m_nameOverflow = true;
                 }
@@ -1484,9 +1524,23 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
         }
         case State::Single:
         case State::Double: {
-            // A quoted value runs to its closing quote, across ">" and blanks.
+            // A quoted value runs to its closing quote, across ">" and blanks
+            // (but in the XML declaration, which browsers end at its first
+            // ">": the value then stays open, and is dropped).
             const uint8_t quote = m_state == State::Single ? kApos : kQuot;
             const qsizetype j = in.findQuote(u + i, n - i, quote);
+            if (m_name[0] == u'?') {
+                const qsizetype end = j < 0 ? n : i + j;
+                qsizetype k = i;
+                while (k < end && in.cls(u[k]) != kClose)
+                    ++k;
+                if (k < end) {
+                    clearScratch();
+                    m_state = State::Attribute;
+                    i = k;
+                    break;
+                }
+            }
             const qsizetype runEnd = j < 0 ? n : i + j;
             if (m_kept && runEnd > i)
                 append<In>(true, u + i, runEnd - i);

@@ -42,6 +42,13 @@
 // held whole here and, when stored, its attribute is left out (a name) or
 // the value cut to its head and "…", and the token gets "ztr cut".
 //
+// After "<!" (but for a comment), "<?" and "</" before anything but an
+// ASCII letter, everything to the first ">" is a bogus comment or a
+// DOCTYPE, quotes or not, read unit by unit as the tokenizer's markup
+// declaration, end tag open and bogus comment states read it; "<?" at the
+// page's first byte is read as a tag when it is the XML declaration, which
+// ends at its first ">" too, a quoted value left open there dropped.
+//
 // The HTML tag scanner. It is not an HTML parser: it knows tags, attribute
 // names, the equals sign, quoted and unquoted values and blanks, and returns
 // the tags the rest of the program needs (MAP, AREA, IMG, BODY and the /MAP

@@ -209,7 +209,9 @@ public:
                    "/TITLE", "/p",
                    "a", "", "!--", "/body", "IMGX", "m\u00e1p", "\u00e1rea", "script", "STYLE", "head", "LINK",
                    "base", "Object", "p", "?XML", "-", "=", "\u00e9",
-                   "title", "TextArea", "xmp", "iframe", "noembed", "NOFRAMES", "noscript", "plaintext"});
+                   "title", "TextArea", "xmp", "iframe", "noembed", "NOFRAMES", "noscript", "plaintext",
+                   // Bogus comments and DOCTYPEs, which end at their first ">" whatever quotes.
+                   "!x", "!DOCTYPE", "!-x", "![CDATA[", "!", "?php", "?", "/1", "/ x", "/'", "/"});
         const int attrs = int(m_rng() % 6);
         for (int i = 0; i < attrs; ++i) {
             s += pick({" ", "  ", "\r\n", "\n\t", "\r", "", "\f", "/", " / "});
@@ -280,9 +282,11 @@ private:
         case 5: s += QStringLiteral("=\"a 'b' \"\"c\""); return;
         case 6:
             // Blanks of every kind around the "=", or a "/" before it that
-            // ends the name; the value in any form.
+            // ends the name; the value in any form, a wanted tag in it after
+            // a ">" among them (a tag, found after a bogus comment's ">").
             s += pick({" =", "\t=\t", "\f=\f", "\r\n=\r\n", " \n= ", "  ", "/=", " /= ", "/\f="});
-            s += pick({"'x y'", "\"1,2,3,4\"", "a.html", "", ">"});
+            s += pick({"'x y'", "\"1,2,3,4\"", "a.html", "", ">", "'><area href=\"q.html\">'",
+                       "\"><img usemap=#q src='x'>\""});
             return;
         default: s += u'='; return;
         }
@@ -505,6 +509,10 @@ const Form kForms[] = {
      "<html><head></head><!--" + QByteArray(1100, '-') + "--><meta charset=\"koi8-r\">", "iso-8859-1", {}, true},
     {"META in the body after 1,024 bytes, which names nothing",
      "<html><body><p>" + QByteArray(1100, 'x') + "</p><meta charset=\"koi8-r\">", "iso-8859-1", {}, true},
+    {"XML declaration ending at a \">\" in a quoted value before its encoding, which names nothing",
+     "<?xml version=\">\" encoding=\"koi8-r\"?><html>", "iso-8859-1", {}, true},
+    {"XML declaration ending at a \">\" in a quoted value after its encoding",
+     "<?xml version=\"1.0\" encoding=\"windows-1252\" x='>'?><html>", "windows-1252", {}, true},
     {"XML declaration after a blank line, which names nothing",
      "\n<?xml version=\"1.0\" encoding=\"koi8-r\"?><html>", "iso-8859-1", {}, true},
     {"XML declaration of IBM866, then META",
@@ -573,10 +581,11 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
     // ">", and a form feed or a "/" after the tag names.
     const QByteArray spaced = "<map\fname = \"caf\xc3\xa9\" title\f=\r\n'x y'\r\n><AREA/HREF\t=\ta.html nohref "
                               "alt\n=\n\"\xe2\x82\xac\"></map\r\n><img usemap =\"#caf\xc3\xa9\" src= s>";
-    // The marks of comments and of the elements whose text holds no tags,
-    // whose ends are looked for with a few units of what came before or
-    // comes next.
-    const QByteArray hiddenTags = "<!--> <!-- x > <map name=c>--><script>\"</script\"</ScRiPt><!---->"
+    // The marks of comments, of bogus comments (quotes in them holding no
+    // ">") and of the elements whose text holds no tags, whose ends are
+    // looked for with a few units of what came before or comes next.
+    const QByteArray hiddenTags = "<!x a='><!DOCTYPE y \"><? z='></ w=\"></1 '><!-x \"></>"
+                                  "<!--> <!-- x > <map name=c>--><script>\"</script\"</ScRiPt><!---->"
                                   "<style><AREA X=1></style\t><TextArea><body></textareas></TEXTAREA>"
                                   "<title/><map name=t></tItLe\n><xmp><AREA X=2></xmp/><iframe src=a>"
                                   "<img usemap=#d></IFRAME ><NoEmbed><AREA X=3></noembed><noframes>"

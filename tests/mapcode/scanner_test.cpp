@@ -888,6 +888,11 @@ TEST(ScannerFileMode, DeclarationsCountWhereBrowsersTakeThem)
         {"an XML declaration after a blank line", "\n" + ibm866, "", koi8, "iso-8859-1", "html", koi8AsLatin1},
         {"an XML declaration after a comment", "<!-- page -->" + ibm866, "", koi8, "iso-8859-1", "html",
          koi8AsLatin1},
+        {"an XML declaration that ends at a \">\" inside a quoted value, before its encoding",
+         "<?xml version=\">\" encoding=\"koi8-r\"?>", "", koi8, "iso-8859-1", "xhtml", koi8AsLatin1},
+        {"an XML declaration that ends at a \">\" inside a quoted value, after its encoding",
+         "<?xml version=\"1.0\" encoding=\"koi8-r\" standalone=\"a>b\"?>", "", koi8, "koi8-r", "xhtml",
+         koi8Text},
         {"an XML declaration in capitals",
          "<?XML version=\"1.0\" encoding=\"ibm866\"?>", "", koi8, "iso-8859-1", "html", koi8AsLatin1},
         // A label with references in it names what they stand for.
@@ -1012,6 +1017,67 @@ TEST(Scanner, ALessThanOpensATagOnlyBeforeALetterOrAMark)
     }
 }
 
+// After "<!" (but for a comment), "<?" and "</" before anything but an
+// ASCII letter, everything up to the first ">" is a bogus comment or a
+// DOCTYPE, as browsers read it: a quote inside holds no ">", so the area
+// after it, the map's end and the next map are found, though quotes of the
+// same kind follow. "</>" is nothing. In string mode and in file mode
+// (UTF-8 and windows-1252 scanned as bytes, UTF-16 decoded), and at the
+// page's first byte, where "<?xml" is read for its charset: it ends at its
+// first ">" too.
+TEST(Scanner, BogusCommentsAndDoctypesEndAtTheFirstGreaterThan)
+{
+    const char16_t *const openers[] = {
+        u"<!x a='>", u"<!x a=\">", u"<!-x a=\">", u"<!DOCTYPE x SYSTEM 'a>", u"<![CDATA[ x='>",
+        u"</ x='>", u"</1 a=\">", u"</'>", u"</>", u"<?x a=\">", u"<?xml version=\"1.0\" encoding=\">",
+    };
+    const QString tail = QStringLiteral("<area href=\"b.html\"></map><p class='x'>It's here</p>"
+                                        "<map name=\"n\"><area href=\"n.html\"></map>");
+    const QStringList expected{"map m", "area a.html", "area b.html", "/map", "map n", "area n.html", "/map"};
+    const auto found = [](const ScanResult &r) {
+        EXPECT_TRUE(r.status.ok());
+        QStringList out;
+        for (qsizetype i = 1; i < r.tokens.size(); ++i) {
+            const CaseDict t = r.tokens[i];
+            out << (t.value(u"ztr name") + u' ' + t.value(u"name") + t.value(u"href")).trimmed();
+        }
+        return out;
+    };
+    const struct {
+        const char *what;
+        const char *charset;  // nullptr: string mode
+        QByteArray bom;
+    } modes[] = {
+        {"string mode", nullptr, {}},
+        {"UTF-8", "utf-8", {}},
+        {"windows-1252", "windows-1252", {}},
+        {"UTF-16LE", "UTF-16LE", QByteArray("\xff\xfe", 2)},
+    };
+    for (const auto &m : modes) {
+        for (const char16_t *opener : openers) {
+            SCOPED_TRACE(std::string(m.what) + ", " + QString::fromUtf16(opener).toStdString());
+            const QString page = QStringLiteral("<meta charset=\"%1\"><map name=\"m\"><area href=\"a.html\">")
+                                     .arg(QLatin1String(m.charset ? m.charset : "utf-8"))
+                                 + QString::fromUtf16(opener) + tail;
+            if (!m.charset) {
+                EXPECT_EQ(lines(found(renderHtml(QString(), page))), lines(expected));
+            } else {
+                const TempPage p(m.bom + Charset::forName(QString::fromLatin1(m.charset)).encode(page));
+                EXPECT_EQ(lines(found(renderHtml(p.path(), QString()))), lines(expected));
+            }
+        }
+    }
+    // At the page's first byte.
+    for (const char *opener : {"<?php $a = '>", "<?xml version=\">", "<?xml version='1.0' encoding='>",
+                               "<!x a='>", "</ x='>"}) {
+        SCOPED_TRACE(std::string("first byte, ") + opener);
+        const TempPage p(opener + QByteArray("<map name=\"m\"><area href=\"a.html\">") + tail.toUtf8());
+        const ScanResult r = renderHtml(p.path(), QString());
+        EXPECT_EQ(lines(found(r)), lines(expected));
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding"), QString());
+    }
+}
+
 TEST(ScannerFileMode, ShiftJisIsDecodedInRunsNotBytes)
 {
     // "日本" in Shift_JIS: the second byte of each character is not ASCII
@@ -1086,10 +1152,11 @@ const SplitCharset kSplitCharsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArr
 TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
 {
     // The read block ends at each unit in turn of the marks that open and
-    // end comments and the elements whose text holds no tags, in a page
-    // scanned as bytes and in one decoded: only the map after them is
-    // found, where its bytes are.
-    const QString marks = QStringLiteral("<!--> <!-- x > <map name=\"c\"> --><script>\"</script\"<!-- --></ScRiPt>"
+    // end comments, bogus comments (quotes in them holding no ">") and the
+    // elements whose text holds no tags, in a page scanned as bytes and in
+    // one decoded: only the map after them is found, where its bytes are.
+    const QString marks = QStringLiteral("<!x a='><!DOCTYPE y \"><? z=\"></ w=\"></1 \"><!-x a=\">"
+                                         "<!--> <!-- x > <map name=\"c\"> --><script>\"</script\"<!-- --></ScRiPt>"
                                          "<style><AREA X=1></style\t><TextArea><AREA X=2></textareas></TEXTAREA>"
                                          "<title/><map name=\"t\"></tItLe\n><xmp><AREA X=3></xmp/>"
                                          "<iframe src=a><body></IFRAME ><NoEmbed><AREA X=4></noembed>"
