@@ -14,6 +14,7 @@
 // passed over), not its display; the chooser prints the longest title or
 // prompt it was asked with (longest_prompt).
 
+#include "benchdocuments.h"
 #include "benchwindow.h"
 
 #include "app/app.h"
@@ -47,6 +48,8 @@
 namespace {
 
 using benchwindow::BenchSystem;
+using benchwindow::closeAllDocuments;
+using benchwindow::openDocument;
 
 constexpr qsizetype kDataBytes = 5'000'000;
 constexpr qsizetype kValueUnits = 8 * 1024 * 1024 - 1024;
@@ -167,29 +170,8 @@ struct Program {
         return dir.filePath(QString::fromLatin1(names[page]));
     }
 
-    // Opens the page as the system hands it over; the window shown and painted.
-    mainWin *open(const QString &path)
-    {
-        const QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
-        application.Event_OpenDocument(path);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mainWin *opened = nullptr;
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            if (!before.contains(w))
-                if (auto *m = qobject_cast<mainWin *>(w); m && !m->hasClosed())
-                    opened = m;
-        QCoreApplication::processEvents();
-        return opened;
-    }
-    void closeAll()
-    {
-        application.inWork = true;
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        application.inWork = false;
-    }
+    mainWin *open(const QString &path) { return openDocument(application, path); }
+    void closeAll() { closeAllDocuments(application); }
 
     BenchSystem system{QSize(2560, 1440)};
     ShownChooser chooser;

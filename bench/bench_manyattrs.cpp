@@ -13,6 +13,7 @@
 // ratio, and the time one page of 200,000 names takes to open (about
 // 3.2 MB; --many_open_200k=0 leaves it out).
 
+#include "benchdocuments.h"
 #include "benchwindow.h"
 
 #include "app/app.h"
@@ -45,6 +46,8 @@
 namespace {
 
 using benchwindow::BenchSystem;
+using benchwindow::closeAllDocuments;
+using benchwindow::openDocument;
 
 constexpr int kManyNames = 40000;
 constexpr int kLargeNames = 200000;
@@ -128,29 +131,8 @@ struct Program {
     }
     QString pathOf(int page) { return page == 0 ? ordinaryPath() : manyPath(); }
 
-    // Opens the page as the system hands it over; the window shown and painted.
-    mainWin *open(const QString &path)
-    {
-        const QList<QWidget *> before = WindowRegister::instance().windows(WindowRegister::Kind::Document);
-        application.Event_OpenDocument(path);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mainWin *opened = nullptr;
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            if (!before.contains(w))
-                if (auto *m = qobject_cast<mainWin *>(w); m && !m->hasClosed())
-                    opened = m;
-        QCoreApplication::processEvents();
-        return opened;
-    }
-    void closeAll()
-    {
-        application.inWork = true;
-        for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document))
-            w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        application.inWork = false;
-    }
+    mainWin *open(const QString &path) { return openDocument(application, path); }
+    void closeAll() { closeAllDocuments(application); }
 
     BenchSystem system{QSize(2560, 1440)};
     App application;

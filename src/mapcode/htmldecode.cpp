@@ -1,6 +1,7 @@
 // An attribute value's character references read as a browser's tokenizer
 // reads them, for names that are matched as browsers match them.
 
+#include "htmlchars.h"
 #include "htmltext.h"
 #include "namedreferences.h"
 
@@ -11,11 +12,6 @@
 namespace htmlModule {
 
 namespace {
-
-bool isAsciiAlphanumeric(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
 
 bool isDigitOf(char16_t c, int base)
 {

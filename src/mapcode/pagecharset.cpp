@@ -1,5 +1,6 @@
 #include "pagecharset.h"
 
+#include "htmlchars.h"
 #include "htmltext.h"
 #include "platform/casekey.h"
 #include "platform/webencoding.h"
@@ -24,24 +25,14 @@ namespace {
 const QString kLatin1 = QStringLiteral("iso-8859-1");
 const QString kUtf8 = QStringLiteral("UTF-8");
 
-inline bool blank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 QString trimBlanks(QStringView s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && blank(s.at(b).unicode()))
+    while (b < e && isHtmlBlank(s.at(b).unicode()))
         ++b;
-    while (e > b && blank(s.at(e - 1).unicode()))
+    while (e > b && isHtmlBlank(s.at(e - 1).unicode()))
         --e;
     return s.mid(b, e - b).toString();
-}
-
-inline bool isAsciiAlphanumeric(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
 // What HTML reads the numeric references 128 to 159 as: the windows-1252
@@ -146,14 +137,14 @@ QString charsetInContent(QStringView s)
         if (i + kWord.size() > n)
             return QString();
         i += kWord.size();
-        while (i < n && blank(s[i].unicode()))
+        while (i < n && isHtmlBlank(s[i].unicode()))
             ++i;
         if (i == n || s[i] != u'=') {
             from = i;
             continue;
         }
         ++i;
-        while (i < n && blank(s[i].unicode()))
+        while (i < n && isHtmlBlank(s[i].unicode()))
             ++i;
         if (i == n)
             return QString();
@@ -163,7 +154,7 @@ QString charsetInContent(QStringView s)
             return close < 0 ? QString() : trimBlanks(s.sliced(i + 1, close - i - 1));
         }
         qsizetype e = i;
-        while (e < n && !blank(s[e].unicode()) && s[e] != u';')
+        while (e < n && !isHtmlBlank(s[e].unicode()) && s[e] != u';')
             ++e;
         return s.sliced(i, e - i).toString();
     }

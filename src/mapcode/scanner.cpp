@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include "growbuffer.h"
+#include "htmlchars.h"
 #include "htmltext.h"
 #include "pagecharset.h"
 #include "platform/casekey.h"
@@ -49,11 +50,6 @@ constexpr int kMaxPasses = 3;
 // most 9 ("/TEXTAREA").
 constexpr int kNameBuf = 16;
 
-inline bool blank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 // Case-blind comparison with an upper-case ASCII word.
 bool nameEquals(const char16_t *name, int len, const char *upperWord)
 {
@@ -63,11 +59,6 @@ bool nameEquals(const char16_t *name, int len, const char *upperWord)
             return false;
     }
     return upperWord[i] == 0;
-}
-
-inline bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 // Whether trimPageValue(value, attr) would give value itself: a name kept
@@ -1457,7 +1448,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             ++i;
             break;
         case State::Value:
-            while (i < n && blank(u[i]))
+            while (i < n && isHtmlBlank(u[i]))
                 ++i;
             if (i == n)
                 return n;
@@ -1482,7 +1473,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             break;
         }
         case State::Space:
-            while (i < n && u[i] != '>' && !blank(u[i]))
+            while (i < n && u[i] != '>' && !isHtmlBlank(u[i]))
                 ++i;
             if (i == n)
                 return n;
@@ -2196,7 +2187,7 @@ QString positionText(qint64 pos)
 
 bool isSpace(QChar c)
 {
-    return blank(c.unicode());
+    return isHtmlBlank(c.unicode());
 }
 
 ScanSummary scanText(const QString &source, TokenSink &sink, const ScanOptions &options)
