@@ -212,6 +212,24 @@ smoke_state() {
   xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p'
 }
 
+# With the File menu open (F10), chooses Window > Bring All to Front: Left
+# goes round to the Window menu, whose second item it is.
+smoke_bring_all_to_front() {
+  sleep 0.5
+  xdotool key Left
+  sleep 0.5
+  xdotool key Down
+  sleep 0.3
+  xdotool key Return
+}
+
+# Whether a window is on the screen: mapped, in a mapped frame. Fluxbox
+# leaves the WM_STATE a window had when the program takes it off the
+# screen, so the state alone does not tell.
+smoke_viewable() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
 # Writes a PNG of one colour without any image tool: FILE WIDTH HEIGHT RRGGBB.
 smoke_png() {
   python3 - "$@" <<'PY'

@@ -82,15 +82,9 @@ smoke_keys "$one" ctrl+2
 expect_state "Ctrl+2 after the window manager's minimize" "$two" Normal
 
 minimize_two "the second time"
-# F10 opens the File menu; Left goes round to the Window menu, whose second
-# item is Bring All to Front.
+# F10 opens the File menu.
 smoke_keys "$one" F10
-sleep 0.5
-xdotool key Left
-sleep 0.5
-xdotool key Down
-sleep 0.3
-xdotool key Return
+smoke_bring_all_to_front
 expect_state "Bring All to Front" "$two" Normal
 expect_state "Bring All to Front, the first map" "$one" Normal
 expect_state "Bring All to Front, the third map" "$three" Normal
@@ -124,7 +118,7 @@ if xdotool search --name . 2>/dev/null | grep -qx "$three"; then echo "FAIL: Don
 xdotool type --delay 50 typed
 xdotool key Return
 for _ in $(seq 10); do
-  if [ "$(state_of "$palette")" = Normal ]; then
+  if [ "$(state_of "$palette")" = Normal ] && smoke_viewable "$palette"; then
     echo "FAIL: the palette came back while every map is minimized"; exit 1
   fi
   sleep 0.1

@@ -132,15 +132,9 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 expect_palette_on_top "after the second map was activated"
-# F10 opens the File menu; Left goes round to the Window menu, whose second
-# item is Bring All to Front.
+# F10 opens the File menu.
 xdotool key F10
-sleep 0.5
-xdotool key Left
-sleep 0.5
-xdotool key Down
-sleep 0.3
-xdotool key Return
+smoke_bring_all_to_front
 held=0
 for _ in $(seq 100); do
   active=$(smoke_active_window)
