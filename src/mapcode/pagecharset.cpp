@@ -405,6 +405,11 @@ bool RoundTrip::sameBytes(char32_t c, qint64 at, const char *p, qsizetype n, qin
 
 void RoundTrip::feedText(const char *p, qsizetype n, qint64 base, QStringView text, const qint64 *offsets)
 {
+    // In a single-byte charset the bytes alone tell.
+    if (m_singleByte) {
+        feedBytes(p, n);
+        return;
+    }
     const char16_t *u = text.utf16();
     const qsizetype len = text.size();
     // Every byte reads as a character of its own or as part of one that
@@ -500,6 +505,9 @@ bool PageCharset::restartIn(const QString &charset)
         return false;
     m_reading = charset;
     m_declared = charset;
+    // A charset detected before the declaration was met is no longer read.
+    m_detected.clear();
+    m_roundTrip.reset();
     m_guessingUtf8 = false;
     m_restart = true;
     return true;

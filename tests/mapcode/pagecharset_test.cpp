@@ -163,6 +163,7 @@ TEST(DetectedCharset, DeclarationsComeFirst)
     const QByteArray alt = undeclaredpages::bytes(sjis, sjis.alt);
     const QString letters = QString::fromUtf16(sjis.alt);
     const QString asLatin1 = QString::fromLatin1(alt);
+    const auto &cp1251 = kSamples[1];
     const auto withHead = [&](const QByteArray &head) {
         QByteArray page = undeclaredpages::page(sjis);
         return page.replace("<html><head>", "<html><head>" + head);
@@ -182,6 +183,11 @@ TEST(DetectedCharset, DeclarationsComeFirst)
          "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + undeclaredpages::page(sjis), "iso-8859-1", "1",
          asLatin1},
         {"a META naming UTF-16", withHead("<meta charset=\"utf-16\">"), "iso-8859-1", "1", asLatin1},
+        // Detected as a single-byte charset, declared a multi-byte one
+        // after its first letters: read in the one declared.
+        {"a META of a multi-byte charset after windows-1251 letters",
+         undeclaredpages::page(cp1251).replace("</title>", "</title><meta charset=\"shift_jis\">"), "shift_jis",
+         "", Charset::forName(QStringLiteral("shift_jis")).decode(undeclaredpages::bytes(cp1251, cp1251.alt))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,8 +262,10 @@ TEST(DetectedCharset, TheDetectorsNames)
 }
 
 // Bytes that read back in a charset, and bytes that do not: fed whole, and
-// in two blocks cut at every byte, through the decoder as the scan feeds
-// it.
+// in two blocks cut at every byte, through the decoder as the scan of a
+// decoded page feeds it, and for a single-byte charset also as bytes, as
+// the scan of a page read as bytes feeds them (a page in such a charset is
+// decoded when it is read as XHTML, for one).
 TEST(DetectedCharset, RoundTripInBlocks)
 {
     const struct {
@@ -286,21 +294,22 @@ TEST(DetectedCharset, RoundTripInBlocks)
         const Charset cs = Charset::forName(QString::fromLatin1(c.label));
         for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
             RoundTrip check(cs);
-            if (check.singleByte()) {
-                check.feedBytes(c.bytes.constData(), cut);
-                check.feedBytes(c.bytes.constData() + cut, c.bytes.size() - cut);
-            } else {
-                Charset::Decoder decoder(cs);
-                qint64 base = 0;
-                for (const QByteArray &block : {c.bytes.left(cut), c.bytes.mid(cut), QByteArray()}) {
-                    QString text;
-                    std::vector<qint64> offsets;
-                    decoder.decode(block.constData(), block.size(), base, block.isEmpty(), text, &offsets);
-                    check.feedText(block.constData(), block.size(), base, text, offsets.data());
-                    base += block.size();
-                }
+            Charset::Decoder decoder(cs);
+            qint64 base = 0;
+            for (const QByteArray &block : {c.bytes.left(cut), c.bytes.mid(cut), QByteArray()}) {
+                QString text;
+                std::vector<qint64> offsets;
+                decoder.decode(block.constData(), block.size(), base, block.isEmpty(), text, &offsets);
+                check.feedText(block.constData(), block.size(), base, text, offsets.data());
+                base += block.size();
             }
-            EXPECT_EQ(check.holds(), c.holds) << "cut at " << cut;
+            EXPECT_EQ(check.holds(), c.holds) << "as text, cut at " << cut;
+            if (check.singleByte()) {
+                RoundTrip bytes(cs);
+                bytes.feedBytes(c.bytes.constData(), cut);
+                bytes.feedBytes(c.bytes.constData() + cut, c.bytes.size() - cut);
+                EXPECT_EQ(bytes.holds(), c.holds) << "as bytes, cut at " << cut;
+            }
         }
         // The rule the check stands for: decoded whole and encoded again.
         EXPECT_EQ(cs.encode(cs.decode(c.bytes)) == c.bytes, c.holds);
