@@ -48,6 +48,9 @@
 namespace {
 
 using benchwindow::BenchSystem;
+using benchwindow::RatioReporter;
+using benchwindow::timeOpening;
+using benchwindow::useQuietOffscreen;
 using benchwindow::closeAllDocuments;
 using benchwindow::openDocument;
 
@@ -192,16 +195,7 @@ void BM_Open(benchmark::State &state)
 {
     Program &p = program();
     const QString path = p.pathOf(int(state.range(0)));
-    for (auto _ : state) {
-        mainWin *w = p.open(path);
-        state.PauseTiming();
-        if (!w) {
-            state.SkipWithError("the page did not open");
-            break;
-        }
-        p.closeAll();
-        state.ResumeTiming();
-    }
+    timeOpening(state, p.application, path);
     state.counters["longest_prompt"] = double(p.chooser.longestText);
 }
 BENCHMARK(BM_Open)
@@ -276,30 +270,11 @@ BENCHMARK(BM_SaveCompared)
     ->UseRealTime()
     ->MinTime(1.0);
 
-// Collects the real time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-                seconds[r.run_name.function_name + '/' + r.run_name.args] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform says at every window shown what it cannot do.
-    static const QtMessageHandler earlier = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (!message.startsWith(QLatin1String("This plugin does not support")))
-                earlier(type, context, message);
-        });
+    useQuietOffscreen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

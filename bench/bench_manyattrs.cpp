@@ -46,6 +46,9 @@
 namespace {
 
 using benchwindow::BenchSystem;
+using benchwindow::RatioReporter;
+using benchwindow::timeOpening;
+using benchwindow::useQuietOffscreen;
 using benchwindow::closeAllDocuments;
 using benchwindow::openDocument;
 
@@ -152,16 +155,7 @@ void BM_Open(benchmark::State &state)
 {
     Program &p = program();
     const QString path = p.pathOf(int(state.range(0)));
-    for (auto _ : state) {
-        mainWin *w = p.open(path);
-        state.PauseTiming();
-        if (!w) {
-            state.SkipWithError("the page did not open");
-            break;
-        }
-        p.closeAll();
-        state.ResumeTiming();
-    }
+    timeOpening(state, p.application, path);
 }
 BENCHMARK(BM_Open)->Arg(0)->Arg(1)->ArgName("many")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
@@ -409,30 +403,11 @@ void BM_SaveCompared(benchmark::State &state)
 }
 BENCHMARK(BM_SaveCompared)->Arg(0)->Arg(1)->ArgName("many")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Collects the real time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-                seconds[r.run_name.function_name + '/' + r.run_name.args] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform says at every window shown what it cannot do.
-    static const QtMessageHandler earlier = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (!message.startsWith(QLatin1String("This plugin does not support")))
-                earlier(type, context, message);
-        });
+    useQuietOffscreen();
     QApplication app(argc, argv);
     bool large = true;
     for (int i = 1; i < argc; ++i) {

@@ -62,6 +62,20 @@ Read readPage(const QByteArray &bytes)
     return out;
 }
 
+// Each page of a table of cases (what, page, encoding, undeclared, alt) is
+// read in the charset given, with the "undeclared" mark given and the ALT.
+template <typename Cases>
+void expectReadings(const Cases &cases)
+{
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = readPage(c.page);
+        EXPECT_EQ(r.encoding, c.encoding);
+        EXPECT_EQ(r.undeclared, c.undeclared);
+        EXPECT_EQ(r.alt, utf8(c.alt));
+    }
+}
+
 } // namespace
 
 // Each page is read in its own charset, as if it declared it: its letters
@@ -143,13 +157,7 @@ TEST(DetectedCharset, OtherGuessesLeaveThePageAsBefore)
          "<map name=\"m\"><area alt=\"\xc3\xa9t\xc3\xa9\"></map></body></html>",
          "iso-8859-1", "1", QString::fromUtf16(u"\u00c3\u00a9t\u00c3\u00a9")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const Read r = readPage(c.page);
-        EXPECT_EQ(r.encoding, c.encoding);
-        EXPECT_EQ(r.undeclared, c.undeclared);
-        EXPECT_EQ(r.alt, utf8(c.alt));
-    }
+    expectReadings(cases);
 }
 
 // Only a page that declares nothing at all is detected. A declaration
@@ -189,13 +197,7 @@ TEST(DetectedCharset, DeclarationsComeFirst)
          undeclaredpages::page(cp1251).replace("</title>", "</title><meta charset=\"shift_jis\">"), "shift_jis",
          "", Charset::forName(QStringLiteral("shift_jis")).decode(undeclaredpages::bytes(cp1251, cp1251.alt))},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const Read r = readPage(c.page);
-        EXPECT_EQ(r.encoding, c.encoding);
-        EXPECT_EQ(r.undeclared, c.undeclared);
-        EXPECT_EQ(r.alt, utf8(c.alt));
-    }
+    expectReadings(cases);
 }
 
 // A page of several read blocks, whose characters straddle the blocks'
