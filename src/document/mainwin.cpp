@@ -14,6 +14,7 @@
 #include "mapcode/codegen.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
+#include "platform/windowbond.h"
 #include "platform/windowregister.h"
 
 #include <QAction>
@@ -801,11 +802,11 @@ void mainWin::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         Event_Activate();
     } else if (event->type() == QEvent::WindowStateChange) {
-        // Minimized by the window manager (its button, its menu) or brought
-        // back by it.
+        // Minimized by the window manager (its button, its menu), or
+        // brought back; Minimize Window has handed the palette on itself.
         const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized;
-        if (isMinimized() && !was)
-            paletteLeaveFront();
+        if (isMinimized() && !was && !m_minimizing)
+            paletteWentDown();
         else if (!isMinimized() && was)
             paletteBackFromMinimized();
     }
@@ -815,6 +816,24 @@ void mainWin::Event_Activate()
 {
     if (app().activeMainWin == this || activationHeld())
         return;
+    // A document off the screen takes neither the palette nor the keys: one
+    // minimized, by the window manager or by the program on its way down
+    // (the manager may hand it the focus as the palette leaves), or
+    // minimized by the manager before Qt has heard of it. While the manager
+    // is minimizing documents, what comes forward is decided once it has
+    // done.
+    if (isVisible() && (!onScreen() || handOverPending()))
+        return;
+    // Activated on another workspace than the one the window manager names
+    // as shown: the manager is on its way there (xfwm4 names the workspace
+    // a moment after it activates the document), or the user has left that
+    // workspace since (Metacity activates a document as another leaves the
+    // workspace, and the user goes on to the next). Decided once the
+    // manager names the document's workspace, while it is still active.
+    if (isVisible() && !onScreen(true)) {
+        activateOnWorkspace(10);
+        return;
+    }
     if (isVisible() && !app().inWork) {
         // The document opened last comes up itself the first time it is
         // activated: some window managers (KWin) keep one that opened along
@@ -852,6 +871,18 @@ void mainWin::resizeEvent(QResizeEvent *event)
     // the content before the window: the palette placed then measured the
     // window still wide.
     paletteFollowWindow();
+}
+
+void mainWin::activateOnWorkspace(int tries)
+{
+    QTimer::singleShot(100, this, [this, tries] {
+        if (!isActiveWindow() || app().activeMainWin == this || !onScreen())
+            return;
+        if (onScreen(true))
+            Event_Activate();
+        else if (tries > 1)
+            activateOnWorkspace(tries - 1);
+    });
 }
 
 void mainWin::Event_Moved()
@@ -929,7 +960,9 @@ bool mainWin::WindowsMinimizewindow_Action()
     // down: a window manager minimizes a palette along with the document
     // it floats above.
     paletteLeaveFront();
+    m_minimizing = true;
     showMinimized();
+    m_minimizing = false;
     return false;
 }
 
@@ -973,23 +1006,32 @@ bool mainWin::WindowsBringAlltoFront_Action()
     if (palette && palette->isVisible() && palette->wRef() != this)
         paletteFollowActivation();
     holdPaletteWhileRaising();
-    // Each window comes to the front once, backmost first, so their order
-    // among themselves stays; hidden windows stay hidden, minimized maps
-    // come back. This document comes last, with the palette above it.
+    // Minimized maps come back first, and the raises wait until the window
+    // manager shows them: one that brings a window back late (Fluxbox)
+    // raises and activates it as it does, over this document.
     const QList<QWidget *> backToFront = [&] {
         QList<QWidget *> l = reg.windows();
         std::reverse(l.begin(), l.end());
         return l;
     }();
+    QList<QWindow *> restored;
+    for (QWidget *w : backToFront) {
+        auto *map = qobject_cast<mainWin *>(w);
+        if (map && map->isVisible() && map->isMinimized()) {
+            map->restoreMinimized();
+            restored << map->windowHandle();
+        }
+    }
+    windowbond::waitUntilShown(restored);
+    // Each window comes to the front once, backmost first, so their order
+    // among themselves stays; hidden windows stay hidden. This document
+    // comes last, with the palette above it.
     for (QWidget *w : backToFront) {
         if (w && w->isVisible() && w != this && w != palette) {
-            if (auto *map = qobject_cast<mainWin *>(w))
-                map->restoreMinimized();
             w->raise();
             reg.bringToFront(w);
         }
     }
-    restoreMinimized();
     raise();
     reg.bringToFront(this);
     if (palette && palette->isVisible() && palette->wRef() == this) {

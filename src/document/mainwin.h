@@ -5,6 +5,7 @@
 
 #include "document/canvas/canvasdraw.h"
 #include "model/mapdocument.h"
+#include "platform/onscreen.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -227,10 +228,17 @@ public:
 
     // The window has closed and is only waiting to be deleted.
     bool hasClosed() const { return m_closed; }
+    // Whether the window is on the screen: open, shown, and minimized
+    // neither by the program nor by the window manager, as the manager has
+    // it now; with thisWorkspace, also on the workspace the manager shows.
+    bool onScreen(bool thisWorkspace = false) const;
     // The document that comes forward when this one leaves the screen: the
-    // frontmost other document window on view, neither minimized nor
-    // closing; none when there is none.
+    // frontmost other document window on the screen, on the workspace
+    // shown; none when there is none.
     mainWin *nextInFront() const;
+    // The frontmost document window on the screen, on the workspace shown,
+    // other than skip; none when there is none.
+    static mainWin *firstOnScreen(const mainWin *skip);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -273,6 +281,12 @@ private:
     // the document in front, the next document on view comes forward with
     // the palette, and without one the palette is hidden.
     void paletteLeaveFront();
+    // The window manager minimized this window (its button, a task bar, a
+    // "minimize all"): when it is the document in front, the palette leaves
+    // the screen with it, and once the manager has done with the minimizes
+    // under way, the document it shows in front comes forward with the
+    // palette.
+    void paletteWentDown();
     // This window is no longer minimized: with no document in front, it
     // comes forward with the palette.
     void paletteBackFromMinimized();
@@ -282,6 +296,16 @@ private:
     // activation of another document is held (true) instead of taking it.
     void holdPaletteWhileRaising();
     bool activationHeld();
+    // An activation on another workspace than the one shown is taken once
+    // the window manager shows this document's workspace, asked again every
+    // tenth of a second, so many times, while the document stays active.
+    void activateOnWorkspace(int tries);
+    // A hand-over of the palette waits for the window manager to finish
+    // minimizing documents (paletteWentDown).
+    static bool handOverPending();
+    // What the program and the window manager (unless askManager is false)
+    // know of this window now.
+    onscreen::Facts screenFacts(bool askManager = true) const;
     // Raises the window after it was moved or resized, when it is the
     // document in front.
     void comeForwardAfterMove();
@@ -293,6 +317,7 @@ private:
     QString m_title;
     bool m_closed = false;
     bool m_cameUp = false;   // activated once already
+    bool m_minimizing = false;  // Minimize Window under way: the palette has been handed on
     quint64 m_openedAs = 0;  // its turn among the documents put on the screen
     QList<canvasdraw::LiveMark> m_liveMarks;   // what the live layer showed at the last change
 };

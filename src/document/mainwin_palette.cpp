@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "inspector/attrwin.h"
 #include "settings/settingsclass.h"
+#include "platform/windowbond.h"
 #include "platform/windowregister.h"
 
 #include <QApplication>
@@ -79,7 +80,68 @@ private:
     QTimer m_quiet;
 };
 
+// A window manager minimizes the windows of a "minimize all" (or of quick
+// clicks on a task bar) one after another, and Qt hears of each a moment
+// after it is made: as the document in front goes down, the next one may be
+// on its way down too. Brought forward then, it would be brought back by
+// the manager, which takes the activation of a minimized window for a
+// restore. The palette leaves the screen at once, and the hand-over waits
+// until no document has gone down for a moment and the manager has dealt
+// with what it was asked; the document it then shows in front comes
+// forward with the palette. Activations meanwhile are left to that
+// decision.
+class HandOver : public QObject {
+public:
+    static HandOver &instance()
+    {
+        static auto *handOver = new HandOver; // lives until exit
+        return *handOver;
+    }
+    void start() { m_quiet.start(); }
+    bool pending() const { return m_quiet.isActive(); }
+
+private:
+    HandOver()
+    {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(150);
+        connect(&m_quiet, &QTimer::timeout, this, [this] { settle(); });
+    }
+    void settle()
+    {
+        App &a = app();
+        if (a.isQuitting)
+            return;
+        if (a.inWork) {
+            m_quiet.start();
+            return;
+        }
+        windowbond::syncWithManager();
+        attrWin *p = a.attributes;
+        mainWin *front = mainWin::firstOnScreen(nullptr);
+        if (!front) {
+            // Every document is down: the palette waits off the screen for
+            // one to come back.
+            a.activeMainWin = nullptr;
+            if (p)
+                p->hide();
+            return;
+        }
+        a.activeMainWin = nullptr;
+        WindowRegister::instance().bringToFront(front);
+        front->raise();
+        front->activateWindow();
+        front->Event_Activate();
+    }
+    QTimer m_quiet;
+};
+
 } // namespace
+
+bool mainWin::handOverPending()
+{
+    return HandOver::instance().pending();
+}
 
 void mainWin::holdPaletteWhileRaising()
 {
@@ -167,14 +229,44 @@ void mainWin::paletteCloseWithLastDocument()
     p->close();
 }
 
+onscreen::Facts mainWin::screenFacts(bool askManager) const
+{
+    onscreen::Facts f;
+    f.open = !m_closed;
+    f.shown = isVisible();
+    f.minimized = isMinimized();
+    if (askManager)
+        f.manager = windowbond::managerView(windowHandle());
+    return f;
+}
+
+bool mainWin::onScreen(bool thisWorkspace) const
+{
+    const onscreen::Facts f = screenFacts();
+    return thisWorkspace ? onscreen::onWorkspace(f, windowbond::currentDesktop()) : onscreen::onView(f);
+}
+
+mainWin *mainWin::firstOnScreen(const mainWin *skip)
+{
+    QList<mainWin *> maps;
+    QList<onscreen::Facts> facts;
+    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
+        if (auto *d = qobject_cast<mainWin *>(w); d && d != skip) {
+            maps << d;
+            // Only windows on the screen are asked about.
+            onscreen::Facts f = d->screenFacts(false);
+            if (onscreen::onView(f))
+                f = d->screenFacts();
+            facts << f;
+        }
+    }
+    const int at = onscreen::firstOnWorkspace(facts, windowbond::currentDesktop());
+    return at < 0 ? nullptr : maps.at(at);
+}
+
 mainWin *mainWin::nextInFront() const
 {
-    for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
-        auto *d = qobject_cast<mainWin *>(w);
-        if (d && d != this && d->isVisible() && !d->isMinimized() && !d->m_closed)
-            return d;
-    }
-    return nullptr;
+    return firstOnScreen(this);
 }
 
 void mainWin::paletteLeaveFront()
@@ -204,12 +296,30 @@ void mainWin::paletteLeaveFront()
     next->Event_Activate();
 }
 
+void mainWin::paletteWentDown()
+{
+    App &a = app();
+    attrWin *p = a.attributes;
+    if (a.isQuitting || a.inWork)
+        return;
+    // A document behind the one in front leaves nothing to hand over, but
+    // one that goes down while a hand-over waits puts it off.
+    const bool inFront = a.activeMainWin == this || (p && p->wRef() == this);
+    if (!inFront && !HandOver::instance().pending())
+        return;
+    if (a.activeMainWin == this)
+        a.activeMainWin = nullptr;
+    if (p && p->wRef() == this)
+        p->hide();
+    HandOver::instance().start();
+}
+
 void mainWin::paletteBackFromMinimized()
 {
     // With no document in front, the one brought back is: the window
     // manager may not activate it, and the palette comes back beside it.
     App &a = app();
-    if (a.activeMainWin || a.isQuitting || a.inWork || !isVisible() || m_closed)
+    if (a.activeMainWin || a.isQuitting || a.inWork || HandOver::instance().pending() || !onScreen())
         return;
     WindowRegister::instance().bringToFront(this);
     raise();

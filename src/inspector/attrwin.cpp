@@ -10,6 +10,7 @@
 #include "app/resources.h"
 #include "document/mainwin.h"
 #include "model/keyboard.h"
+#include "inspector/docking.h"
 #include "inspector/keyfilter.h"
 #include "platform/menumodel.h"
 #include "platform/seams.h"
@@ -418,11 +419,31 @@ attrWin::attrWin(QWidget *parent)
     // look at where the palette comes to rest.
     m_settle->setInterval(250);
     connect(m_settle, &QTimer::timeout, this, [this] { userGeometryChanged(); });
+    m_placeCheck = new QTimer(this);
+    m_placeCheck->setSingleShot(true);
+    m_placeCheck->setInterval(400);
+    connect(m_placeCheck, &QTimer::timeout, this, [this] { checkPlace(); });
+    m_desktopCheck = new QTimer(this);
+    m_desktopCheck->setSingleShot(true);
+    m_desktopCheck->setInterval(300);
+    connect(m_desktopCheck, &QTimer::timeout, this, [this] { checkDesktop(); });
     m_holdTimer = new QTimer(this);
     m_holdTimer->setInterval(15);
     connect(m_holdTimer, &QTimer::timeout, this, [this] { holdTick(); });
 
     WindowRegister::instance().add(this, WindowRegister::Kind::Floating);
+
+    // The palette goes with its document to the document's workspace,
+    // whoever moves the document there. The window manager may also put the
+    // palette back on another workspace after it was asked to move it
+    // (Metacity, taking on a palette shown a moment before): it follows its
+    // document again then.
+    m_desktopWatch = std::make_unique<windowbond::DesktopWatch>([this](WId moved) {
+        const mainWin *w = m_wRef;
+        const QWindow *own = windowHandle();
+        if ((w && w->windowHandle() && w->windowHandle()->winId() == moved) || (own && own->winId() == moved))
+            QMetaObject::invokeMethod(this, [this] { followDesktop(); }, Qt::QueuedConnection);
+    });
 
     // F10 opens the first menu of the document the palette shows.
     auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -623,16 +644,18 @@ mainWin *attrWin::wRef() const
 
 void attrWin::bind(mainWin *w)
 {
+    if (m_wRef != w || (!w && m_docConnection)) {
+        disconnect(m_docConnection);
+        m_docConnection = {};
+        m_wRef = w;
+        if (w)
+            m_docConnection = connect(&w->doc(), &MapDocument::changed, this,
+                                      [this](MapDocument::Changes what) { documentChanged(what); });
+    }
+    // Bound first: a palette put back on the screen for its new document
+    // (IceWM) goes on that document's workspace, not the old one's.
     floatAbove(w);
     followDesktop();
-    if (m_wRef == w && (w || !m_docConnection))
-        return;
-    disconnect(m_docConnection);
-    m_docConnection = {};
-    m_wRef = w;
-    if (w)
-        m_docConnection = connect(&w->doc(), &MapDocument::changed, this,
-                                  [this](MapDocument::Changes what) { documentChanged(what); });
 }
 
 void attrWin::floatAbove(QWidget *document)
@@ -703,9 +726,7 @@ bool attrWin::takeOffIfDown()
 bool attrWin::documentOnView() const
 {
     const mainWin *w = m_wRef;
-    if (!w || w->hasClosed() || !w->isVisible() || w->isMinimized())
-        return false;
-    return !windowbond::minimizedByManager(w->windowHandle()).value_or(false);
+    return w && w->onScreen();
 }
 
 void attrWin::showAgain()
@@ -742,8 +763,30 @@ void attrWin::followDesktop()
     if (!own || !w)
         return;
     const std::optional<quint32> to = windowbond::desktopOf(w->windowHandle());
-    if (to && windowbond::desktopOf(own) != to)
+    if (to && windowbond::desktopOf(own) != to) {
         windowbond::moveToDesktop(own, *to);
+        // A palette on view is moved by the window manager, which may let
+        // the request go (Metacity, now and then, just after taking the
+        // palette on): one still elsewhere a moment later is put on the
+        // screen again, where a window manager reads the workspace a window
+        // asks for.
+        if (isVisible())
+            m_desktopCheck->start();
+    }
+}
+
+void attrWin::checkDesktop()
+{
+    QWindow *own = windowHandle();
+    const mainWin *w = m_wRef;
+    if (!own || !w || !isVisible())
+        return;
+    const std::optional<quint32> to = windowbond::desktopOf(w->windowHandle());
+    if (!to || windowbond::desktopOf(own) == to)
+        return;
+    hide();
+    windowbond::waitUntilReleased(own);
+    showOnScreen();
 }
 
 void attrWin::changeEvent(QEvent *e)
@@ -755,8 +798,7 @@ void attrWin::changeEvent(QEvent *e)
     // with it, also one that was bound to another document a moment
     // before: a palette whose document is on view comes back at once.
     QTimer::singleShot(0, this, [this] {
-        const mainWin *w = m_wRef;
-        if (isMinimized() && isVisible() && w && w->isVisible() && !w->isMinimized() && !w->hasClosed()) {
+        if (isMinimized() && isVisible() && documentOnView()) {
             showOnScreen();
             raise();
         }
@@ -874,6 +916,28 @@ void attrWin::placeContent(const QPoint &topLeft, int width)
         r.setWidth(std::clamp(width, minimumWidth(), maximumWidth()));
     ownGeometry(r);
     setGeometry(r);
+    m_askedAt = r.topLeft();
+    m_placeTries = 0;
+    m_placeCheck->start();
+}
+
+void attrWin::checkPlace()
+{
+    // Placed several times in quick succession (maps opening and coming
+    // forward one after another), the palette may be left where an earlier
+    // placement put it: a window manager busy with one request can let the
+    // next go (Metacity, resizing the palette at the same time), and the
+    // answers to the earlier requests, coming late, are taken for the
+    // window manager's own few pixels. Still off the place asked for a
+    // moment later, it is put there again; a window manager that keeps it
+    // a few pixels off is left to do so.
+    if (!isVisible() || (geometry().topLeft() - m_askedAt).manhattanLength() <= docking::kTolerance
+        || ++m_placeTries > 2)
+        return;
+    const QRect r(m_askedAt, size());
+    ownGeometry(r);
+    setGeometry(r);
+    m_placeCheck->start();
 }
 
 void attrWin::ownGeometry(const QRect &r)
@@ -899,8 +963,11 @@ bool attrWin::isOwnGeometry()
 void attrWin::moveEvent(QMoveEvent *e)
 {
     QWidget::moveEvent(e);
-    if (isVisible() && !isOwnGeometry())
+    if (isVisible() && !isOwnGeometry()) {
+        // The user's move is where the palette goes.
+        m_placeCheck->stop();
         m_settle->start();
+    }
 }
 
 void attrWin::resizeEvent(QResizeEvent *e)

@@ -18,6 +18,7 @@
 #include "app/controls.h"
 #include "model/mapdocument.h"
 #include "model/paletteedit.h"
+#include "platform/windowbond.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class attrWin;
 class mainWin;
@@ -203,6 +205,10 @@ public:
     bool takeOffIfDown();
     // Puts the palette on the workspace its document is on.
     void followDesktop();
+    // A moment after the palette on view was asked to move to its
+    // document's workspace: one that is still elsewhere is put on the screen
+    // again, on that workspace.
+    void checkDesktop();
     // Whether the document shown is on the screen: open, shown and not
     // minimized, as the window manager has it now.
     bool documentOnView() const;
@@ -347,6 +353,9 @@ private:
     // asked for, or where the window system put it just after.
     bool isOwnGeometry();
     void ownGeometry(const QRect &r);
+    // A moment after the program placed the palette: one the window manager
+    // left elsewhere is put there again.
+    void checkPlace();
     void userGeometryChanged();
 
     PaletteGeometry m_geometry;
@@ -361,6 +370,10 @@ private:
     QRect m_ownGeometry;            // the content geometry the program last gave
     QElapsedTimer m_ownSince;       // ... and when
     QTimer *m_settle = nullptr;     // the user's moves and resizes, once they rest
+    QTimer *m_desktopCheck = nullptr;  // the palette asked to move to its document's workspace
+    QTimer *m_placeCheck = nullptr;    // the palette placed by the program ...
+    QPoint m_askedAt;                  // ... with its content's top-left here
+    int m_placeTries = 0;              // ... and placed there again so many times
 
     // The label drag: holding, then dragging, one row.
     enum class DragState { Idle, Holding, Dragging };
@@ -371,4 +384,6 @@ private:
     qint64 m_holdStart = 0;
     RowContent m_dragged;
     QTimer *m_holdTimer = nullptr;
+    // The document moved to another workspace takes the palette along.
+    std::unique_ptr<windowbond::DesktopWatch> m_desktopWatch;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QThread>
 #include <QWindow>
 
@@ -10,6 +11,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,9 +28,22 @@ xcb_connection_t *x11Connection()
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
+    // Atoms stay what they are for the connection's life: each is asked
+    // for once.
+    static xcb_connection_t *known = nullptr;
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    if (known != c) {
+        atoms.clear();
+        known = c;
+    }
+    const QByteArray key(name);
+    if (const auto it = atoms.constFind(key); it != atoms.constEnd())
+        return *it;
     xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
+    if (a != XCB_ATOM_NONE)
+        atoms.insert(key, a);
     return a;
 }
 
@@ -53,6 +68,29 @@ xcb_window_t windowIn(const QByteArray &value)
     if (value.size() >= int(sizeof w))
         std::memcpy(&w, value.constData(), sizeof w);
     return w;
+}
+
+// The window manager's check window, on which it names itself; none when
+// no manager runs. The check window names itself too while its manager
+// runs (one left by a manager that has ended does not).
+xcb_window_t managerCheckWindow(xcb_connection_t *c, const xcb_screen_t *screen)
+{
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t wm = windowIn(property(c, screen->root, check, XCB_ATOM_WINDOW));
+    if (wm == XCB_WINDOW_NONE || windowIn(property(c, wm, check, XCB_ATOM_WINDOW)) != wm)
+        return XCB_WINDOW_NONE;
+    return wm;
+}
+
+// A CARDINAL property's first value; none when unset.
+std::optional<quint32> cardinal(xcb_connection_t *c, xcb_window_t w, const char *name)
+{
+    const QByteArray value = property(c, w, atom(c, name), XCB_ATOM_CARDINAL);
+    if (value.size() < 4)
+        return std::nullopt;
+    quint32 n = 0;
+    std::memcpy(&n, value.constData(), 4);
+    return n;
 }
 
 } // namespace
@@ -89,12 +127,8 @@ bool followsBondInPlace()
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!screen)
         return true;
-    // The manager names itself on its check window, which names itself too
-    // while the manager runs (a check window left by one that has ended
-    // does not).
-    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
-    const xcb_window_t wm = windowIn(property(c, screen->root, check, XCB_ATOM_WINDOW));
-    if (wm == XCB_WINDOW_NONE || windowIn(property(c, wm, check, XCB_ATOM_WINDOW)) != wm)
+    const xcb_window_t wm = managerCheckWindow(c, screen);
+    if (wm == XCB_WINDOW_NONE)
         return true;
     const QByteArray name = property(c, wm, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"));
     return !name.startsWith("IceWM");
@@ -139,6 +173,27 @@ void waitUntilReleased(QWindow *window)
 #endif
 }
 
+void waitUntilShown(const QList<QWindow *> &windows)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500) {
+        const bool shown = std::all_of(windows.begin(), windows.end(), [c](QWindow *w) {
+            return !w || !w->handle() || wmStateOf(c, w) == 1;
+        });
+        if (shown)
+            return;
+        QThread::msleep(5);
+    }
+#else
+    Q_UNUSED(windows);
+#endif
+}
+
 std::optional<bool> minimizedByManager(QWindow *window)
 {
 #if QT_CONFIG(xcb)
@@ -158,12 +213,8 @@ std::optional<quint32> desktopOf(QWindow *window)
     xcb_connection_t *c = x11Connection();
     if (!c || !window || !window->handle())
         return std::nullopt;
-    const QByteArray value =
-        property(c, static_cast<xcb_window_t>(window->winId()), atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
-    quint32 desktop = 0;
-    if (value.size() < 4)
-        return std::nullopt;
-    std::memcpy(&desktop, value.constData(), 4);
+    const std::optional<quint32> desktop =
+        cardinal(c, static_cast<xcb_window_t>(window->winId()), "_NET_WM_DESKTOP");
     // 0xFFFFFFFF: on every workspace.
     if (desktop == 0xFFFFFFFFu)
         return std::nullopt;
@@ -172,6 +223,143 @@ std::optional<quint32> desktopOf(QWindow *window)
     Q_UNUSED(window);
     return std::nullopt;
 #endif
+}
+
+onscreen::ManagerView managerView(QWindow *window)
+{
+    onscreen::ManagerView view;
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->handle())
+        return view;
+    using State = onscreen::ManagerView::State;
+    switch (wmStateOf(c, window)) {
+    case 1: view.state = State::Normal; break;
+    case 3: view.state = State::Iconic; break;
+    default: view.state = State::Withdrawn; break;
+    }
+    const QByteArray states =
+        property(c, static_cast<xcb_window_t>(window->winId()), atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const xcb_atom_t hidden = atom(c, "_NET_WM_STATE_HIDDEN");
+    for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
+        xcb_atom_t a = XCB_ATOM_NONE;
+        std::memcpy(&a, states.constData() + at, 4);
+        if (a == hidden && a != XCB_ATOM_NONE)
+            view.hidden = true;
+    }
+    view.desktop = desktopOf(window);
+#else
+    Q_UNUSED(window);
+#endif
+    return view;
+}
+
+std::optional<quint32> currentDesktop()
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return std::nullopt;
+    return cardinal(c, screen->root, "_NET_CURRENT_DESKTOP");
+#else
+    return std::nullopt;
+#endif
+}
+
+void syncWithManager()
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    const xcb_window_t wm = managerCheckWindow(c, screen);
+    if (wm == XCB_WINDOW_NONE)
+        return;
+    // The request: an estimate of the frame a window would get
+    // (_NET_REQUEST_FRAME_EXTENTS), which the manager writes on the window
+    // as it comes to it, after every request before it. Asked of a small
+    // window of our own that is never shown.
+    enum class Answers { NotKnown, Doubtful, Yes, No };
+    static xcb_connection_t *probeConnection = nullptr;
+    static xcb_window_t probe = XCB_WINDOW_NONE;
+    static xcb_window_t askedOf = XCB_WINDOW_NONE;
+    static Answers answers = Answers::NotKnown;
+    if (probeConnection != c) {
+        probeConnection = c;
+        probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, -100, -100, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        askedOf = XCB_WINDOW_NONE;
+    }
+    if (askedOf != wm) {
+        askedOf = wm;
+        answers = Answers::NotKnown;
+    }
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    if (answers == Answers::Doubtful) {
+        // The last request went unanswered in time: a manager that answers
+        // has answered it since.
+        answers = property(c, probe, extents, XCB_ATOM_CARDINAL).isEmpty() ? Answers::No : Answers::Yes;
+    }
+    if (answers == Answers::No)
+        return;
+    xcb_delete_property(c, probe, extents);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = probe;
+    message.type = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 250) {
+        if (!property(c, probe, extents, XCB_ATOM_CARDINAL).isEmpty()) {
+            answers = Answers::Yes;
+            return;
+        }
+        QThread::msleep(2);
+    }
+    if (answers == Answers::NotKnown)
+        answers = Answers::Doubtful;
+#endif
+}
+
+DesktopWatch::DesktopWatch(std::function<void(WId)> moved)
+    : m_moved(std::move(moved))
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !qApp)
+        return;
+    m_atom = atom(c, "_NET_WM_DESKTOP");
+    qApp->installNativeEventFilter(this);
+#endif
+}
+
+bool DesktopWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+#if QT_CONFIG(xcb)
+    if (m_atom == XCB_ATOM_NONE || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
+    if (change->atom == m_atom && change->state == XCB_PROPERTY_NEW_VALUE && m_moved)
+        m_moved(WId(change->window));
+#else
+    Q_UNUSED(eventType);
+    Q_UNUSED(message);
+#endif
+    return false;
 }
 
 void moveToDesktop(QWindow *window, quint32 desktop)

@@ -2,8 +2,14 @@
 // The bond of a top-level window to the one it floats above (its transient
 // parent), changed while the window is on view.
 
-#include <QtGlobal>
+#include "onscreen.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QtGlobal>
+#include <qwindowdefs.h>
+
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -37,6 +43,13 @@ bool followsBondInPlace();
 // no X11 display.
 void waitUntilReleased(QWindow *window);
 
+// After windows were brought back from minimized, waits until the window
+// manager shows each of them (WM_STATE Normal): a manager that brings a
+// window back late raises and activates it as it does, over windows raised
+// meanwhile. Waits at most about half a second, without running the event
+// loop; returns at once where there is no X11 display.
+void waitUntilShown(const QList<QWindow *> &windows);
+
 // Whether the window manager has the window minimized now (its WM_STATE
 // says Iconic), asked of the window system: Qt hears of a change only a
 // moment later, and meanwhile takes a window that went down along with the
@@ -45,11 +58,44 @@ void waitUntilReleased(QWindow *window);
 // not been made.
 std::optional<bool> minimizedByManager(QWindow *window);
 
+// What the window manager says of the window now: its WM_STATE, whether
+// it marks it hidden (_NET_WM_STATE_HIDDEN), and its workspace. State
+// Unknown where there is no X11 display, or the window has not been made.
+onscreen::ManagerView managerView(QWindow *window);
+
+// The workspace the window manager shows (_NET_CURRENT_DESKTOP); none
+// where there is no X11 display or the manager names none.
+std::optional<quint32> currentDesktop();
+
+// Waits until the window manager has dealt with every request that reached
+// it before this call (a burst of minimizes from a task bar, say), so that
+// what it says of the windows afterwards takes them in: a request the
+// manager answers in turn is sent, and its answer awaited, at most about a
+// quarter of a second, without running the event loop. A manager that
+// leaves that request unanswered (Fluxbox) is not waited for again.
+// Returns at once where there is no X11 display.
+void syncWithManager();
+
 // The workspace (virtual desktop) the window manager has the window on, as
 // it names it on the window (_NET_WM_DESKTOP). None where there is no X11
 // display, the window has not been made, or it is on every workspace or
 // on none named yet.
 std::optional<quint32> desktopOf(QWindow *window);
+
+// Calls moved, with the window's id, whenever the window manager puts one
+// of the program's windows on another workspace (it names the workspace on
+// the window anew): a task bar, a key or wmctrl may move a window without
+// activating it. Nothing is watched where there is no X11 display; the
+// watch ends with the object.
+class DesktopWatch : public QAbstractNativeEventFilter {
+public:
+    explicit DesktopWatch(std::function<void(WId)> moved);
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<void(WId)> m_moved;
+    quint32 m_atom = 0;
+};
 
 // Puts the window on the workspace given: a window on the screen through
 // the window manager, one off the screen by naming the workspace it asks

@@ -521,6 +521,24 @@ TEST_F(Following, OnlyMovesTheUserMakesRunTheDockingRules)
     EXPECT_EQ(p->geometry().topLeft(), rightOf(doc));
 }
 
+TEST_F(Following, ThePaletteEndsWhereTheProgramPlacedItLast)
+{
+    // Placed twice in quick succession, the window manager answers the
+    // first request late and lets the second go: the palette goes where it
+    // was placed last. One the window manager keeps a few pixels off the
+    // place asked for stays there.
+    const auto answer = [&](QPoint at) { p->setGeometry(QRect(at, p->size())); };
+    p->placeContent(QPoint(700, 300));
+    p->placeContent(QPoint(760, 340));
+    answer(QPoint(700, 300));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->geometry().topLeft() == QPoint(760, 340); }, 2000));
+    p->placeContent(QPoint(720, 320));
+    answer(QPoint(723, 318));
+    QTest::qWait(600);
+    EXPECT_EQ(p->geometry().topLeft(), QPoint(723, 318));
+    EXPECT_EQ(p->snapped, QStringLiteral("right"));
+}
+
 TEST_F(Following, PlacingWithoutAPaletteOrWithoutASide)
 {
     // A side that is none: no move, not shown, but bound and kept.
@@ -632,8 +650,12 @@ TEST_F(Following, TheNextDocumentComesForwardWithThePaletteWhenTheFrontOneLeaves
         EXPECT_EQ(p->wRef(), first);
 
         // The front one leaves: the one in front before it comes forward,
-        // and the palette shows it and hands its keys to it.
+        // and the palette shows it and hands its keys to it. (After the
+        // window manager's minimize, once no other has followed for a
+        // moment.)
         leave(first);
+        flushWindows();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return application->activeMainWin == third; }, 2000));
         flushWindows();
         // (The platform may hand the activation on to the palette, which
         // takes keys for its document.)
@@ -673,6 +695,14 @@ TEST_F(Following, ThePaletteWaitsOffTheScreenWhileEveryDocumentIsMinimized)
     ASSERT_EQ(p, application->attributes);
     EXPECT_FALSE(p->isVisible());
     EXPECT_EQ(application->activeMainWin, nullptr);
+    // A window manager may hand the keys to the last document as the
+    // palette leaves and the document goes down: it takes neither the
+    // palette nor the keys.
+    QApplication::setActiveWindow(doc);
+    QApplication::processEvents();
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(application->activeMainWin, nullptr);
+    EXPECT_FALSE(p->Event_KeyDown(8, {}));
     // Either document brought back, by the program or by the window
     // manager, comes forward with the palette.
     second->restoreMinimized();

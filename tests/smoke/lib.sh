@@ -223,6 +223,50 @@ smoke_bring_all_to_front() {
   xdotool key Return
 }
 
+# Starts the program on three pictures, one, two and three, each larger than
+# the one before so that some of it shows beside the ones cascaded over it,
+# and waits until the window manager has framed their maps and the
+# attributes palette: sets $pid, $maps, $one, $two, $three and $palette.
+smoke_start_three_maps() {
+  local binary=$1 name w
+  smoke_png "$tmp/one.png" 300 200 3060c0
+  smoke_png "$tmp/two.png" 340 240 c06030
+  smoke_png "$tmp/three.png" 380 280 60c030
+  "$binary" "$tmp/one.png" "$tmp/two.png" "$tmp/three.png" >"$tmp/out.txt" 2>&1 &
+  pid=$!
+  maps=()
+  for name in one two three; do
+    w=$(smoke_wait_window "^$name\$" 150) || { echo "FAIL: no map $name"; cat "$tmp/out.txt"; exit 1; }
+    smoke_wait_frame "$w" >/dev/null || { echo "FAIL: map $name was not framed"; exit 1; }
+    maps+=("$w")
+  done
+  one=${maps[0]} two=${maps[1]} three=${maps[2]}
+  palette=$(smoke_wait_window 'Attributes$' 100) || { echo "FAIL: no palette"; cat "$tmp/out.txt"; exit 1; }
+  smoke_wait_frame "$palette" >/dev/null || { echo "FAIL: the palette was not framed"; exit 1; }
+}
+
+# Asks the window manager to minimize the windows given, back to back in one
+# go, as a "minimize all" of a task bar does: the requests reach it within
+# a millisecond of each other.
+smoke_minimize_burst() {
+  python3 - "$@" <<'PY'
+import ctypes, ctypes.util, sys
+x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+x11.XIconifyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+screen = x11.XDefaultScreen(display)
+for window in sys.argv[1:]:
+    x11.XIconifyWindow(display, int(window, 0), screen)
+x11.XFlush(display)
+PY
+}
+
 # Whether a window is on the screen: mapped, in a mapped frame. Fluxbox
 # leaves the WM_STATE a window had when the program takes it off the
 # screen, so the state alone does not tell.

@@ -15,22 +15,7 @@ smoke_require_display "$@"
 binary=$1
 
 smoke_begin checkforupdate=false
-# Each map larger than the one before, so that some of it shows beside the
-# ones cascaded over it.
-smoke_png "$tmp/one.png" 300 200 3060c0
-smoke_png "$tmp/two.png" 340 240 c06030
-smoke_png "$tmp/three.png" 380 280 60c030
-
-"$binary" "$tmp/one.png" "$tmp/two.png" "$tmp/three.png" >"$tmp/out.txt" 2>&1 &
-pid=$!
-maps=()
-for name in one two three; do
-  w=$(smoke_wait_window "^$name\$" 150) || { echo "FAIL: no map $name"; cat "$tmp/out.txt"; exit 1; }
-  smoke_wait_frame "$w" >/dev/null || { echo "FAIL: map $name was not framed"; exit 1; }
-  maps+=("$w")
-done
-palette=$(smoke_wait_window 'Attributes$' 100) || { echo "FAIL: no palette"; cat "$tmp/out.txt"; exit 1; }
-smoke_wait_frame "$palette" >/dev/null || { echo "FAIL: the palette was not framed"; exit 1; }
+smoke_start_three_maps "$binary"
 
 # The window a window lies in: the frame the window manager made for it.
 # A window taken off the screen and put back gets a new frame (and may be

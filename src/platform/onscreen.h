@@ -1,0 +1,54 @@
+#pragma once
+// Whether a top-level window is on the screen, decided from what the
+// program knows of it and from what the window manager says of it now.
+//
+// Qt hears of the window manager's changes only a moment after they are
+// made, and in the order they were made: while the manager minimizes
+// several windows in a burst, Qt still takes the later ones for windows on
+// view. A window brought forward then is brought back by the manager,
+// which takes an activation of a minimized window for a restore. The
+// manager's own word (read from the window's properties when the decision
+// is made) comes first; the program's own state covers what the manager
+// has not yet heard of (a window the program has just minimized).
+
+#include <QList>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace onscreen {
+
+// What the window manager says of a window.
+struct ManagerView {
+    enum class State {
+        Unknown,    // no window system to ask, or no native window yet
+        Withdrawn,  // not managed (yet): no WM_STATE, or WM_STATE Withdrawn
+        Normal,
+        Iconic,
+    };
+    State state = State::Unknown;    // WM_STATE
+    bool hidden = false;             // _NET_WM_STATE_HIDDEN: minimized, by the window manager's newer word
+    std::optional<quint32> desktop;  // _NET_WM_DESKTOP; none when on every workspace or not named
+};
+
+// One window, as the program and the window manager have it.
+struct Facts {
+    bool open = true;        // not closed
+    bool shown = true;       // shown by the program, not hidden
+    bool minimized = false;  // minimized as the program has it (its own requests at once)
+    ManagerView manager;
+};
+
+// Open, shown, and minimized neither by the program nor by the window
+// manager. A window the manager has not taken on yet counts as on view:
+// the program has just shown it.
+bool onView(const Facts &w);
+
+// On view, and on the workspace shown (current), where both are named.
+bool onWorkspace(const Facts &w, std::optional<quint32> current);
+
+// The first window of frontToBack that is on view on the workspace shown,
+// passing over the one at index skip; -1 when there is none.
+int firstOnWorkspace(const QList<Facts> &frontToBack, std::optional<quint32> current, int skip = -1);
+
+} // namespace onscreen

@@ -1,0 +1,81 @@
+// Whether a window is on the screen, from what the program knows of it and
+// what the window manager says of it now, and which window comes forward
+// when the one in front leaves: the manager's word counts over the
+// program's older knowledge, a window the program has just minimized is
+// down before the manager says so, and a window on another workspace does
+// not come forward.
+
+#include "platform/onscreen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using onscreen::Facts;
+using State = onscreen::ManagerView::State;
+
+Facts window(State state, bool hidden = false, std::optional<quint32> desktop = std::nullopt)
+{
+    Facts f;
+    f.manager.state = state;
+    f.manager.hidden = hidden;
+    f.manager.desktop = desktop;
+    return f;
+}
+
+TEST(OnScreen, TheWindowManagersWordAndTheProgramsOwnState)
+{
+    struct Case {
+        const char *what;
+        Facts facts;
+        bool onView;
+    };
+    Facts closed = window(State::Normal);
+    closed.open = false;
+    Facts hidden = window(State::Normal);
+    hidden.shown = false;
+    Facts goingDown = window(State::Normal);
+    goingDown.minimized = true;
+    const Case cases[] = {
+        {"shown, Normal", window(State::Normal), true},
+        {"no window system to ask", window(State::Unknown), true},
+        {"not taken on by the manager yet", window(State::Withdrawn), true},
+        {"minimized by the manager before the program heard of it", window(State::Iconic), false},
+        {"marked hidden by the manager", window(State::Normal, true), false},
+        {"minimized by the program, the manager not yet", goingDown, false},
+        {"hidden by the program", hidden, false},
+        {"closed", closed, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(onscreen::onView(c.facts), c.onView);
+    }
+}
+
+TEST(OnScreen, OnTheWorkspaceShown)
+{
+    EXPECT_TRUE(onscreen::onWorkspace(window(State::Normal, false, 1), 1u));
+    EXPECT_FALSE(onscreen::onWorkspace(window(State::Normal, false, 0), 1u));
+    // On every workspace, or where the manager names none.
+    EXPECT_TRUE(onscreen::onWorkspace(window(State::Normal), 1u));
+    EXPECT_TRUE(onscreen::onWorkspace(window(State::Normal, false, 0), std::nullopt));
+    // Down is down on any workspace.
+    EXPECT_FALSE(onscreen::onWorkspace(window(State::Iconic, false, 1), 1u));
+}
+
+TEST(OnScreen, TheFirstWindowOnTheScreenComesForward)
+{
+    // Front to back: the one leaving, one the manager minimized a moment
+    // ago, one on another workspace, then two on view.
+    const QList<Facts> maps = {window(State::Normal, false, 0), window(State::Iconic, true, 0),
+                               window(State::Normal, false, 1), window(State::Normal, false, 0),
+                               window(State::Normal, false, 0)};
+    EXPECT_EQ(onscreen::firstOnWorkspace(maps, 0u, 0), 3);
+    EXPECT_EQ(onscreen::firstOnWorkspace(maps, 0u), 0);
+    EXPECT_EQ(onscreen::firstOnWorkspace(maps, 1u, 0), 2);
+    // Every one down, or none at all: none comes forward.
+    EXPECT_EQ(onscreen::firstOnWorkspace({window(State::Iconic), window(State::Normal, true)}, 0u), -1);
+    EXPECT_EQ(onscreen::firstOnWorkspace({}, 0u), -1);
+}
+
+} // namespace
