@@ -2,17 +2,20 @@
 // without it: a picture written into the page as a data: address of 5 MB,
 // which the program cannot fetch and so asks for in the file chooser (the
 // chooser is Qt's real one, shown and painted, then answered with the
-// picture); and a map whose area has a text of 8 MiB less 1 KiB.
+// picture); and maps whose area has a value of 8 MiB less 1 KiB: a text of
+// one letter, a link of "a'" pieces (the other quote than the one around
+// it) and a text of "b" and line ends.
 //
 // open: the page opened as the system hands it over, until the window is
 // shown and painted (the chooser on the way for the data: page); compare:
 // Save with the compare-code sheet shown with both codes, painted and
 // answered Save (the map pages only). At the end the program prints both
-// times of each step and their ratio. The windows show the long value
-// shortened, so what the ratio shows beyond 1 is the reading and writing
-// of the value itself (the scan keeps it whole, where ordinary text is
-// passed over), not its display; the chooser prints the longest title or
-// prompt it was asked with (longest_prompt).
+// times of each step and their ratio, against a page of the same size
+// without the value. The windows show the long value shortened, whatever
+// it is made of, so what the ratio shows beyond 1 is the reading and
+// writing of the value itself (the scan keeps it whole, where ordinary text
+// is passed over), not its display; the chooser prints the longest title
+// or prompt it was asked with (longest_prompt).
 
 #include "benchdocuments.h"
 #include "benchwindow.h"
@@ -71,9 +74,9 @@ QByteArray text(qsizetype size)
     return t + "</p>\n";
 }
 
-QByteArray map(const QByteArray &alt)
+QByteArray map(const QByteArray &alt, const QByteArray &href = "a.html")
 {
-    return "<map name=\"m\">\n<area shape=\"rect\" coords=\"10,10,100,100\" href=\"a.html\" alt=\"" + alt
+    return "<map name=\"m\">\n<area shape=\"rect\" coords=\"10,10,100,100\" href=\"" + href + "\" alt=\"" + alt
            + "\">\n<area shape=\"circle\" coords=\"200,150,40\" href=\"b.html\" alt=\"B\">\n</map>\n";
 }
 
@@ -94,10 +97,20 @@ QByteArray picturePage(qsizetype size)
     return page + text(size - page.size() - 16) + "</body></html>\n";
 }
 
-QByteArray longValuePage()
+QByteArray mapPage(const QByteArray &map)
 {
-    return head() + "<img src=\"pic.png\" width=\"400\" height=\"300\" usemap=\"#m\">\n"
-           + map(QByteArray(kValueUnits, 'v')) + "</body></html>\n";
+    return head() + "<img src=\"pic.png\" width=\"400\" height=\"300\" usemap=\"#m\">\n" + map
+           + "</body></html>\n";
+}
+
+// A value of kValueUnits made of piece over and over.
+QByteArray pieces(const QByteArray &piece)
+{
+    QByteArray value;
+    value.reserve(kValueUnits);
+    while (value.size() < kValueUnits)
+        value += piece;
+    return value;
 }
 
 // Qt's file chooser, built as the program builds it, shown until it is
@@ -127,7 +140,7 @@ private:
     }
 };
 
-enum Page { DataAddress, PictureBeside, LongValue, OrdinaryText };
+enum Page { DataAddress, PictureBeside, LongValue, OrdinaryText, QuotesInLink, LineEndsInText };
 
 // The application as the program has it, the pages and their picture.
 struct Program {
@@ -148,8 +161,10 @@ struct Program {
         const QByteArray data = dataPage();
         write(pathOf(DataAddress), data);
         write(pathOf(PictureBeside), picturePage(data.size()));
-        const QByteArray value = longValuePage();
+        const QByteArray value = mapPage(map(QByteArray(kValueUnits, 'v')));
         write(pathOf(LongValue), value);
+        write(pathOf(QuotesInLink), mapPage(map("A", pieces("a'"))));
+        write(pathOf(LineEndsInText), mapPage(map(pieces("b\n"))));
         QByteArray ordinary = head() + "<img src=\"pic.png\" width=\"400\" height=\"300\" usemap=\"#m\">\n" + map("A");
         ordinary += text(value.size() - ordinary.size() - 16) + "</body></html>\n";
         write(pathOf(OrdinaryText), ordinary);
@@ -169,7 +184,8 @@ struct Program {
     }
     QString pathOf(int page) const
     {
-        static const char *const names[] = {"data.html", "beside.html", "long.html", "ordinary.html"};
+        static const char *const names[] = {"data.html",     "beside.html", "long.html",
+                                            "ordinary.html", "quotes.html", "lines.html"};
         return dir.filePath(QString::fromLatin1(names[page]));
     }
 
@@ -264,6 +280,8 @@ void BM_SaveCompared(benchmark::State &state)
 }
 BENCHMARK(BM_SaveCompared)
     ->Arg(LongValue)
+    ->Arg(QuotesInLink)
+    ->Arg(LineEndsInText)
     ->Arg(OrdinaryText)
     ->ArgName("page")
     ->Unit(benchmark::kMillisecond)
@@ -292,6 +310,8 @@ int main(int argc, char **argv)
         {"BM_Open", DataAddress, PictureBeside, "open, a data: address of 5 MB"},
         {"BM_Open", LongValue, OrdinaryText, "open, a value of 8 MiB"},
         {"BM_SaveCompared", LongValue, OrdinaryText, "compare sheet, a value of 8 MiB"},
+        {"BM_SaveCompared", QuotesInLink, OrdinaryText, "compare sheet, a link of a' pieces"},
+        {"BM_SaveCompared", LineEndsInText, OrdinaryText, "compare sheet, a text of b and line ends"},
     };
     for (const auto &c : pairs) {
         const auto arg = [](int page) { return "page:" + std::to_string(page); };
@@ -299,7 +319,7 @@ int main(int argc, char **argv)
         const auto b = reporter.seconds.find(std::string(c.step) + '/' + arg(c.peer));
         if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0)
             continue;
-        std::printf("%-34s %9.1f ms, same size without it: %9.1f ms, ratio %5.2f\n", c.what, a->second * 1e3,
+        std::printf("%-42s %9.1f ms, same size without it: %9.1f ms, ratio %5.2f\n", c.what, a->second * 1e3,
                     b->second * 1e3, a->second / b->second);
     }
     g_program.reset();

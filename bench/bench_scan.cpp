@@ -31,7 +31,12 @@
 // which the scan decodes block by block with the offset of every unit);
 // maps-shift_jis-undeclared (the same page without its declaration: its
 // charset is detected, and the page checked to read back in it as it is
-// scanned); string
+// scanned); maps-shift_jis-undeclared-late (the same with one pair at its
+// end that does not read back: read in Shift_JIS to its end, then again as
+// bytes of no known charset); maps-windows-1251 and maps-iso-8859-7 (64 MiB
+// pages of Russian and of Greek text, declaring their charset) and the same
+// with -undeclared (the charset detected, and the Greek page's every byte
+// checked to read back before it is read in it); string
 // (string mode: renderHtml over the page as decoded text, the text made
 // before the clock starts); string-all and maps-all (the same with every
 // token or record built as a dictionary, which no caller does); file-tokens
@@ -40,7 +45,8 @@
 // (its peak), as a multiple of the page's size.
 //
 // At the end it prints, against their budgets, finding the maps and string
-// mode as ratios to libxml2, the time per MiB of finding the maps at 128 MiB
+// mode as ratios to libxml2, the pages that declare no charset as ratios to
+// the same pages declaring it, the time per MiB of finding the maps at 128 MiB
 // over that at 32 MiB, and the memory finding the maps of the 32 MiB page
 // takes.
 //
@@ -85,6 +91,7 @@ namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kMainPage = 32;  // MiB; the page the ratios are taken on
 constexpr int kLargePage = 128;
+constexpr int kLettersPage = 64;  // MiB; the pages of text in a single-byte charset
 constexpr qsizetype kChunk = 256 * 1024;
 constexpr unsigned kDefaultSeed = 20240611;
 constexpr int kDefaultRepetitions = 9;
@@ -140,10 +147,73 @@ QByteArray itemShiftJis(int i)
            "</div>\n";
 }
 
+// The pages of text in a single-byte charset: Russian in windows-1251, in
+// which every byte reads back, and Greek in ISO-8859-7, in which three do
+// not, so that a page that declares none is checked byte by byte.
+struct Letters {
+    const char *charset;
+    const char *lang;
+    const char16_t *text;  // a sentence of the paragraphs
+    const char16_t *word;  // the title, the maps' texts
+};
+const Letters kRussian = {
+    "windows-1251", "ru",
+    u"\u042d\u0442\u043e \u0434\u043b\u0438\u043d\u043d\u044b\u0439 \u0430\u0431\u0437\u0430\u0446 "
+    u"\u043e\u0431\u044b\u0447\u043d\u043e\u0433\u043e \u0442\u0435\u043a\u0441\u0442\u0430 \u0441\u043e "
+    u"\u0441\u0441\u044b\u043b\u043a\u043e\u0439 \u043d\u0430 \u0434\u0440\u0443\u0433\u0443\u044e "
+    u"\u0441\u0442\u0440\u0430\u043d\u0438\u0446\u0443, \u0432\u044b\u0434\u0435\u043b\u0435\u043d\u0438"
+    u"\u0435\u043c \u0438 \u0441\u0443\u0449\u043d\u043e\u0441\u0442\u044f\u043c\u0438: \u043a\u043e\u0444"
+    u"\u0435, \u043d\u0430\u0438\u0432\u043d\u043e, \u00ab\u0446\u0438\u0442\u0430\u0442\u0430\u00bb "
+    u"\u2014 \u0432\u0441\u0451 \u0437\u0434\u0435\u0441\u044c. ",
+    u"\u043a\u0430\u0440\u0442\u0430",
+};
+const Letters kGreek = {
+    "ISO-8859-7", "el",
+    u"\u0391\u03c5\u03c4\u03ae \u03b5\u03af\u03bd\u03b1\u03b9 \u03bc\u03b9\u03b1 \u03bc\u03b5\u03b3\u03ac"
+    u"\u03bb\u03b7 \u03c0\u03b1\u03c1\u03ac\u03b3\u03c1\u03b1\u03c6\u03bf\u03c2 \u03c3\u03c5\u03bd\u03b7"
+    u"\u03b8\u03b9\u03c3\u03bc\u03ad\u03bd\u03bf\u03c5 \u03ba\u03b5\u03b9\u03bc\u03ad\u03bd\u03bf\u03c5 "
+    u"\u03bc\u03b5 \u03ad\u03bd\u03b1\u03bd \u03c3\u03cd\u03bd\u03b4\u03b5\u03c3\u03bc\u03bf \u03c3\u03b5 "
+    u"\u03ac\u03bb\u03bb\u03b7 \u03c3\u03b5\u03bb\u03af\u03b4\u03b1, \u00ab\u03b1\u03c0\u03cc\u03c3\u03c0"
+    u"\u03b1\u03c3\u03bc\u03b1\u00bb \u03ba\u03b1\u03b9 \u03ac\u03bb\u03bb\u03b1. ",
+    u"\u03c7\u03ac\u03c1\u03c4\u03b7\u03c2",
+};
+
+// An item of a page of such text: paragraphs, mostly letters of one byte
+// beyond ASCII each, and a map with two areas; about 3,000 bytes, of which
+// some nine in ten are letters and blanks.
+QByteArray itemLetters(int i, const Letters &letters)
+{
+    const Charset cs = Charset::forName(QString::fromLatin1(letters.charset));
+    const QByteArray text = cs.encode(QString::fromUtf16(letters.text));
+    const QByteArray word = cs.encode(QString::fromUtf16(letters.word));
+    const QByteArray n = QByteArray::number(i);
+    QByteArray out = "<h2>" + word + " " + n + "</h2>\n";
+    while (out.size() < 2700)
+        out += "<p>" + text + text + text + "</p>\n";
+    return out + "<img src=\"img/map" + n + ".png\" width=\"400\" height=\"300\" usemap=\"#map" + n
+           + "\" alt=\"" + word + " " + n + "\">\n<map name=\"map" + n + "\">\n"
+           "<area shape=\"rect\" coords=\"10,20,110,120\" href=\"a" + n + ".html\" alt=\"" + word + "\">\n"
+           "<area shape=\"circle\" coords=\"200,150,40\" href=\"b" + n + ".html\" alt=\"" + word + "\">\n"
+           "</map>\n";
+}
+
 // The kinds of page: in UTF-8 and declaring it at the top; in UTF-8
 // declaring no charset, which the scan takes for UTF-8 while it checks that
-// its bytes are; in Shift_JIS, declaring it or not (then detected).
-enum class PageKind { Utf8, Undeclared, ShiftJis, ShiftJisUndeclared };
+// its bytes are; in Shift_JIS, declaring it or not (then detected), and not
+// declaring it with one pair at its very end that does not read back in it
+// (the page is read in Shift_JIS to its end before it is read as one of no
+// known charset); in Russian and in Greek, declaring their charset or not.
+enum class PageKind {
+    Utf8,
+    Undeclared,
+    ShiftJis,
+    ShiftJisUndeclared,
+    ShiftJisUndeclaredLate,
+    Russian,
+    RussianUndeclared,
+    Greek,
+    GreekUndeclared,
+};
 
 // Writes a page of about bytes bytes of ordinary markup to path, in pieces
 // (the largest page is never held in memory whole). Returns its size.
@@ -153,22 +223,31 @@ qint64 writePage(const QString &path, qint64 bytes, PageKind kind)
     if (!f.open(QIODevice::WriteOnly))
         return 0;
     qint64 size = 0;
-    const bool japanese = kind == PageKind::ShiftJis || kind == PageKind::ShiftJisUndeclared;
-    QByteArray piece = QByteArray("<!DOCTYPE html>\n<html lang=\"") + (japanese ? "ja" : "de") + "\"><head>"
-                       + (kind == PageKind::Utf8       ? "<meta charset=\"utf-8\">"
-                          : kind == PageKind::ShiftJis ? "<meta charset=\"shift_jis\">"
-                                                       : "")
-                       + (japanese ? "<title>\x91\xe5\x82\xab\x82\xc8\x92n\x90}\x82\xcc\x88\xea\x97\x97"
-                                     "</title></head>\n"
-                                   : "<title>Gro\xc3\x9f\xc3\xa4rtige Karten</title></head>\n")
-                       + "<body class=\"page\">\n";
+    const bool japanese = kind == PageKind::ShiftJis || kind == PageKind::ShiftJisUndeclared
+                          || kind == PageKind::ShiftJisUndeclaredLate;
+    const Letters *letters = kind == PageKind::Russian || kind == PageKind::RussianUndeclared ? &kRussian
+                             : kind == PageKind::Greek || kind == PageKind::GreekUndeclared   ? &kGreek
+                                                                                              : nullptr;
+    const bool declared = kind == PageKind::Utf8 || kind == PageKind::ShiftJis || kind == PageKind::Russian
+                          || kind == PageKind::Greek;
+    const char *charset = japanese ? "shift_jis" : letters ? letters->charset : "utf-8";
+    const QByteArray title =
+        japanese  ? QByteArray("\x91\xe5\x82\xab\x82\xc8\x92n\x90}\x82\xcc\x88\xea\x97\x97")
+        : letters ? Charset::forName(QString::fromLatin1(letters->charset)).encode(QString::fromUtf16(letters->word))
+                  : QByteArray("Gro\xc3\x9f\xc3\xa4rtige Karten");
+    QByteArray piece = QByteArray("<!DOCTYPE html>\n<html lang=\"") + (japanese ? "ja" : letters ? letters->lang : "de")
+                       + "\"><head>" + (declared ? "<meta charset=\"" + QByteArray(charset) + "\">" : QByteArray())
+                       + "<title>" + title + "</title></head>\n<body class=\"page\">\n";
     for (int i = 0; size + piece.size() < bytes; ++i) {
-        piece += japanese ? itemShiftJis(i) : item(i);
+        piece += japanese ? itemShiftJis(i) : letters ? itemLetters(i, *letters) : item(i);
         if (piece.size() >= kChunk) {
             size += f.write(piece);
             piece.clear();
         }
     }
+    // The NEC selection of an IBM extension, which Shift_JIS writes as FA 5C.
+    if (kind == PageKind::ShiftJisUndeclaredLate)
+        piece += "<p>\xed\x40</p>\n";
     piece += "</body></html>\n";
     size += f.write(piece);
     return size;
@@ -243,6 +322,11 @@ const Job kJobs[] = {
     {"maps-undeclared", Kind::Maps, kMainPage, PageKind::Undeclared},
     {"maps-shift_jis", Kind::Maps, kMainPage, PageKind::ShiftJis},
     {"maps-shift_jis-undeclared", Kind::Maps, kMainPage, PageKind::ShiftJisUndeclared},
+    {"maps-shift_jis-undeclared-late", Kind::Maps, kMainPage, PageKind::ShiftJisUndeclaredLate},
+    {"maps-windows-1251", Kind::Maps, kLettersPage, PageKind::Russian},
+    {"maps-windows-1251-undeclared", Kind::Maps, kLettersPage, PageKind::RussianUndeclared},
+    {"maps-iso-8859-7", Kind::Maps, kLettersPage, PageKind::Greek},
+    {"maps-iso-8859-7-undeclared", Kind::Maps, kLettersPage, PageKind::GreekUndeclared},
     {"string", Kind::String, kMainPage},
     {"string-all", Kind::EveryToken, kMainPage},
     {"file-tokens", Kind::FileTokens, kMainPage},
@@ -512,7 +596,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     if (failed)
         std::printf("%d repetitions failed\n", failed);
 
-    std::printf("%-28s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
+    std::printf("%-34s %10s %10s %10s %9s %12s\n", "job", "median ms", "least ms", "most ms",
                 "MB/s", "memory/page");
     std::vector<double> med(jobs, 0);
     for (size_t j = 0; j < jobs; ++j) {
@@ -520,7 +604,7 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
             continue;
         med[j] = median(secs[j]);
         const double bytes = double(pages.size(kJobs[j].mib, kJobs[j].page));
-        std::printf("%-28s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
+        std::printf("%-34s %10.1f %10.1f %10.1f %9.0f", jobName(kJobs[j]).c_str(), med[j] * 1e3,
                     *std::min_element(secs[j].begin(), secs[j].end()) * 1e3,
                     *std::max_element(secs[j].begin(), secs[j].end()) * 1e3, bytes / 1e6 / med[j]);
         if (!kib[j].empty())
@@ -538,7 +622,12 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
                  large = at(Kind::Maps, kLargePage), string = at(Kind::String, kMainPage),
                  undeclared = at(Kind::Maps, kMainPage, PageKind::Undeclared),
                  shiftJis = at(Kind::Maps, kMainPage, PageKind::ShiftJis),
-                 shiftJisUndeclared = at(Kind::Maps, kMainPage, PageKind::ShiftJisUndeclared);
+                 shiftJisUndeclared = at(Kind::Maps, kMainPage, PageKind::ShiftJisUndeclared),
+                 shiftJisLate = at(Kind::Maps, kMainPage, PageKind::ShiftJisUndeclaredLate),
+                 russian = at(Kind::Maps, kLettersPage, PageKind::Russian),
+                 russianUndeclared = at(Kind::Maps, kLettersPage, PageKind::RussianUndeclared),
+                 greek = at(Kind::Maps, kLettersPage, PageKind::Greek),
+                 greekUndeclared = at(Kind::Maps, kLettersPage, PageKind::GreekUndeclared);
     std::printf("\n");
     const auto ratio = [&](const char *what, size_t j, double aim) {
         if (med[peer] <= 0 || med[j] <= 0)
@@ -554,12 +643,26 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
         std::printf("finding the maps, 32 MiB Shift_JIS page (decoded block by block): %.2fx libxml2 on "
                     "the UTF-8 page (no budget)\n",
                     med[peer] / med[shiftJis]);
-    if (med[shiftJis] > 0 && med[shiftJisUndeclared] > 0) {
-        const double r = med[shiftJisUndeclared] / med[shiftJis];
-        std::printf("finding the maps, 32 MiB Shift_JIS page declaring no charset (detected, checked to "
-                    "read back): %.2fx the time of the same page declared (budget: at most 2x)%s\n",
-                    r, r <= 2 ? "" : ", NOT MET");
-    }
+    // A page that declares no charset against the same page declaring it.
+    const auto undeclaredRatio = [&](const char *what, size_t j, size_t declared, double most) {
+        if (med[declared] <= 0 || med[j] <= 0)
+            return;
+        const double r = med[j] / med[declared];
+        std::printf("%s: %.2fx the time of the same page declared (budget: at most %.0fx)%s\n", what, r, most,
+                    r <= most ? "" : ", NOT MET");
+    };
+    undeclaredRatio("finding the maps, 32 MiB Shift_JIS page declaring no charset (detected, checked to read "
+                    "back)",
+                    shiftJisUndeclared, shiftJis, 2);
+    undeclaredRatio("finding the maps, 32 MiB Shift_JIS page declaring no charset whose last pair does not read "
+                    "back (read in Shift_JIS, then as bytes of no known charset)",
+                    shiftJisLate, shiftJis, 3);
+    undeclaredRatio("finding the maps, 64 MiB windows-1251 page declaring no charset (detected; every byte reads "
+                    "back in it)",
+                    russianUndeclared, russian, 2);
+    undeclaredRatio("finding the maps, 64 MiB ISO-8859-7 page declaring no charset (detected, every byte checked "
+                    "to read back)",
+                    greekUndeclared, greek, 2);
     if (med[maps] > 0 && med[large] > 0) {
         const double perMib = med[maps] / double(pages.size(kMainPage, PageKind::Utf8));
         const double perMibLarge = med[large] / double(pages.size(kLargePage, PageKind::Utf8));

@@ -42,6 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                     qsizetype(stop - start + 1)));
         if (!code.startsWith(u'<') || !code.endsWith(u'>'))
             __builtin_trap();
+        // What the map holds besides its areas lies between its tags, in
+        // page order.
+        const QString content = m.value(u"content");
+        const std::vector<textpos::ByteRun> runs = htmlModule::contentRuns(content);
+        if (runs.empty() != content.isEmpty())
+            __builtin_trap();
+        qint64 after = start;
+        for (const textpos::ByteRun &r : runs) {
+            if (r.first <= after || r.last < r.first || r.last >= stop)
+                __builtin_trap();
+            after = r.last;
+        }
     }
     const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(path);
     if (body.pos < 0 || body.pos > qint64(size) + 1)

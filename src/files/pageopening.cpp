@@ -86,12 +86,14 @@ void takeOrigin(MapDocument &doc, const ChosenMap &chosen)
     origin.originalStop = map.value(QStringLiteral("stop")).toLongLong();
     origin.mapEncoding = map.value(QStringLiteral("encoding"));
     origin.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
+    origin.charsetDetected = !map.value(QStringLiteral("detected")).isEmpty();
     origin.isXHTML = map.value(QStringLiteral("lang")).compare(QStringLiteral("xhtml"), Qt::CaseInsensitive) == 0;
     origin.mapModificationDate = chosen.modified;
     origin.pageSize = chosen.size;
     origin.pageStamp = chosen.stamp;
     origin.originalCode = map.value(QStringLiteral("code"));
     origin.originalMapName = map.value(QStringLiteral("name"));
+    origin.mapContent = htmlModule::contentRuns(map.value(QStringLiteral("content")));
     doc.page = std::move(origin);
     doc.mapName = doc.page.originalMapName;
     doc.mapCode = map.value(QStringLiteral("mapcode"));
@@ -114,14 +116,31 @@ bool readAreas(MapDocument &doc, settingsClass &settings, const ChosenMap &chose
         seams::alert(fileAlerts::cantOpen(chosen.page, status), seams::AlertIcon::Note, parent);
         return false;
     }
+    // On a page read in the charset detected for it, Save writes the texts
+    // the page holds as it has them, and what came from elsewhere as
+    // references.
+    const auto takeTexts = [&doc](const QList<CaseDict> &areas) {
+        for (const CaseDict &area : areas)
+            doc.page.textRead.addRecord(area);
+    };
     if (importing) {
         // Into a map whose page's charset is undeclared, the letters of a
         // page read in its charset come as references: they are no bytes
         // of that page.
-        if (doc.page.charsetUndeclared && chosen.map.value(QStringLiteral("undeclared")).isEmpty())
+        if (doc.page.charsetUndeclared && chosen.map.value(QStringLiteral("undeclared")).isEmpty()) {
             for (CaseDict &area : doc.attributes)
                 referenceLatin1(area);
+        } else if (doc.page.charsetDetected && chosen.page == doc.page.codeSrc
+                   && chosen.map.value(QStringLiteral("encoding")) == doc.page.mapEncoding) {
+            // The page's own letters.
+            takeTexts(doc.attributes);
+        }
         doc.attributes.append(std::move(existing));
+    } else if (doc.page.charsetDetected) {
+        doc.page.textRead.clear();
+        takeTexts(doc.attributes);
+        doc.page.textRead.addRecord(doc.defaultAttributes);
+        doc.page.textRead.addMap(doc.mapName, doc.mapCode);
     }
     return true;
 }

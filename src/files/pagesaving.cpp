@@ -78,49 +78,123 @@ QString strictCode(MapDocument &doc, const settingsClass &settings, const PageOr
     return code;
 }
 
-// The map's text as a page of undeclared charset holds it, while the guard
-// lives or for good: a map read from a page with a charset (or made new)
-// going into such a page brings letters, not bytes of that page, and they
-// go in as references.
+// The map's text as a page that declares no charset takes it in. A map
+// read from a page with a charset (or made new) going into a page of
+// undeclared charset brings letters, not bytes of that page, and they go in
+// as references; the document holds them so once the page is written. Into
+// a page read in the charset detected for it, where a byte could turn what
+// browsers detect, every character beyond ASCII goes as a reference but in
+// the texts that page held when the map was read from it, which go back as
+// they were, and in what the user's edits left of them; the document keeps
+// its letters.
 class TextBroughtIn {
 public:
-    TextBroughtIn(MapDocument &doc, bool active) : m_doc(doc), m_active(active)
+    TextBroughtIn(MapDocument &doc, const PageOrigin &target) : m_doc(doc), m_target(target)
     {
-        if (!active)
-            return;
-        m_areas = doc.attributes;
-        m_defaults = doc.defaultAttributes;
-        m_mapCode = doc.mapCode;
-        m_name = doc.mapName;
-        for (CaseDict &area : doc.attributes)
-            referenceLatin1(area);
-        referenceLatin1(doc.defaultAttributes);
-        doc.mapCode = referenceLatin1(doc.mapCode);
-        doc.mapName = referenceLatin1(doc.mapName);
-    }
-    ~TextBroughtIn()
-    {
-        if (!m_active)
-            return;
-        m_doc.attributes = std::move(m_areas);
-        m_doc.defaultAttributes = std::move(m_defaults);
-        m_doc.mapCode = std::move(m_mapCode);
-        m_doc.mapName = std::move(m_name);
+        if (target.charsetUndeclared && !doc.page.charsetUndeclared) {
+            m_held = true;
+            referenceAll(referenceLatin1);
+        } else if (target.charsetDetected) {
+            referenceBroughtIn(target.textRead);
+        }
     }
     TextBroughtIn(const TextBroughtIn &) = delete;
     TextBroughtIn &operator=(const TextBroughtIn &) = delete;
-    // The page has been written: the document keeps the text as it went in.
-    void keep()
+
+    // The map's strict code for the page, made from the text as it goes in.
+    // (The document holds that text only while the code is made.)
+    QString code(const settingsClass &settings)
     {
-        if (!std::exchange(m_active, false))
+        if (!m_changed)
+            return strictCode(m_doc, settings, m_target);
+        swapText();
+        const QString code = strictCode(m_doc, settings, m_target);
+        swapText();
+        return code;
+    }
+    // The page has been written and the document has taken it: where the
+    // document holds the text as it went in, it takes that text; where it
+    // keeps its own, Revert brings back the map as the document held it.
+    void keep(const settingsClass &settings)
+    {
+        if (!m_changed)
             return;
+        m_changed = false;
+        if (!m_held) {
+            // As the page's code was made, so this is (no alert).
+            const QString own = strictCode(m_doc, settings, m_target);
+            if (own.compare(QLatin1String("error"), Qt::CaseInsensitive) != 0)
+                m_doc.page.originalCode = own;
+            return;
+        }
+        swapText();
+        m_doc.page.originalMapName = m_doc.mapName;
         m_doc.announce(MapDocument::Change::AreaAttributes | MapDocument::Change::DefaultAttributes
                        | MapDocument::Change::MapName);
     }
 
 private:
+    void copyText()
+    {
+        m_areas = m_doc.attributes;
+        m_defaults = m_doc.defaultAttributes;
+        m_mapCode = m_doc.mapCode;
+        m_name = m_doc.mapName;
+    }
+    void referenceAll(QString (*reference)(const QString &))
+    {
+        copyText();
+        const auto referenceRecord = [reference](CaseDict &record) {
+            for (int i = 0; i < record.count(); ++i)
+                record.setValueAt(i, reference(record.valueAt(i)));
+        };
+        for (CaseDict &area : m_areas)
+            referenceRecord(area);
+        referenceRecord(m_defaults);
+        m_mapCode = reference(m_mapCode);
+        m_name = reference(m_name);
+        m_changed = true;
+    }
+    // Every text beyond ASCII as the page takes it in. (A text that goes in
+    // otherwise than the document holds it is longer: a reference is.)
+    void referenceBroughtIn(const PageTexts &page)
+    {
+        const QString name = page.nameToWrite(m_doc.mapName);
+        const QString mapCode = page.mapCodeToWrite(m_doc.mapCode);
+        const auto referenceRecord = [this, &page](const CaseDict &record, auto &&copy) {
+            for (int i = 0; i < record.count(); ++i) {
+                const QString value = page.valueToWrite(record.keyAt(i), record.valueAt(i));
+                if (value.size() != record.valueAt(i).size()) {
+                    if (!m_changed)
+                        copyText();
+                    m_changed = true;
+                    copy().setValueAt(i, value);
+                }
+            }
+        };
+        for (qsizetype a = 0; a < m_doc.attributes.size(); ++a)
+            referenceRecord(m_doc.attributes.at(a), [this, a]() -> CaseDict & { return m_areas[a]; });
+        referenceRecord(m_doc.defaultAttributes, [this]() -> CaseDict & { return m_defaults; });
+        if (name.size() != m_doc.mapName.size() || mapCode.size() != m_doc.mapCode.size()) {
+            if (!m_changed)
+                copyText();
+            m_changed = true;
+            m_name = name;
+            m_mapCode = mapCode;
+        }
+    }
+    void swapText()
+    {
+        std::swap(m_doc.attributes, m_areas);
+        std::swap(m_doc.defaultAttributes, m_defaults);
+        std::swap(m_doc.mapCode, m_mapCode);
+        std::swap(m_doc.mapName, m_name);
+    }
+
     MapDocument &m_doc;
-    bool m_active;
+    const PageOrigin &m_target;
+    bool m_held = false;     // the document keeps the text as it went in
+    bool m_changed = false;  // the text going in is not the document's
     QList<CaseDict> m_areas;
     CaseDict m_defaults;
     QString m_mapCode;
@@ -208,6 +282,88 @@ std::optional<Charset> charsetToWrite(const Charset &named, const QByteArray &pa
     return marked;
 }
 
+// HTML's white space as a charset writes it: space, TAB, LF, form feed
+// and CR, each one unit of the charset's smallest character size.
+class Blanks {
+public:
+    explicit Blanks(const Charset &cs) : m_size(cs.minCharBytes())
+    {
+        for (const char16_t c : {u' ', u'\t', u'\n', u'\f', u'\r'})
+            m_units.push_back(cs.encode(QString(QChar(c))));
+    }
+    // b without the white space it starts with.
+    QByteArrayView trimFront(QByteArrayView b) const
+    {
+        while (b.size() >= m_size && isBlank(b.first(m_size)))
+            b = b.sliced(m_size);
+        return b;
+    }
+    // b without the white space it ends with.
+    QByteArrayView trimBack(QByteArrayView b) const
+    {
+        while (b.size() >= m_size && isBlank(b.last(m_size)))
+            b.chop(m_size);
+        return b;
+    }
+
+private:
+    bool isBlank(QByteArrayView unit) const
+    {
+        return std::find(m_units.begin(), m_units.end(), unit) != m_units.end();
+    }
+    qsizetype m_size;
+    std::vector<QByteArray> m_units;
+};
+
+// Whether runs of a page in cs, read one after the other, hold a character
+// other than white space. (In ISO-2022-JP an escape sequence is none.)
+bool holdText(const std::vector<QByteArrayView> &runs, const Charset &cs)
+{
+    constexpr qsizetype kBlock = 4096;
+    Charset::Decoder decoder(cs);
+    QString text;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const QByteArrayView run = runs[i];
+        for (qsizetype at = 0; at < run.size(); at += kBlock) {
+            text.clear();
+            const qsizetype n = std::min(kBlock, run.size() - at);
+            const bool last = i + 1 == runs.size() && at + n == run.size();
+            decoder.decode(run.data() + at, n, 0, last, text, nullptr);
+            if (!std::all_of(text.cbegin(), text.cend(), htmlModule::isSpace))
+                return true;
+        }
+    }
+    return false;
+}
+
+// What the map holds besides its areas, as Save writes it after them: the
+// page's bytes between the tags of the map's code (page: the whole page),
+// in page order, without the white space they start and end with; none
+// when they hold white space alone, or do not lie within the map.
+std::vector<QByteArrayView> mapContent(QByteArrayView page, const PageOrigin &target, const Charset &cs)
+{
+    std::vector<QByteArrayView> runs;
+    runs.reserve(target.mapContent.size());
+    qint64 after = target.originalStart;
+    for (const textpos::ByteRun &r : target.mapContent) {
+        if (r.first <= after || r.last < r.first || r.last >= target.originalStop)
+            return {};
+        runs.push_back(page.sliced(textpos::toIndex(r.first), qsizetype(r.last - r.first + 1)));
+        after = r.last;
+    }
+    const Blanks blanks(cs);
+    size_t first = 0;
+    while (first < runs.size() && (runs[first] = blanks.trimFront(runs[first])).isEmpty())
+        ++first;
+    size_t end = runs.size();
+    while (end > first && (runs[end - 1] = blanks.trimBack(runs[end - 1])).isEmpty())
+        --end;
+    runs = std::vector<QByteArrayView>(runs.begin() + qsizetype(first), runs.begin() + qsizetype(end));
+    if (!holdText(runs, cs))
+        return {};
+    return runs;
+}
+
 } // namespace
 
 StyledTextTest setStyledTextTest(StyledTextTest test)
@@ -231,9 +387,9 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     if (path.isEmpty())
         return false;
 
-    TextBroughtIn broughtIn(doc, target.charsetUndeclared && !doc.page.charsetUndeclared);
+    TextBroughtIn broughtIn(doc, target);
     // The strict generation tells the user itself why it failed.
-    const QString code = strictCode(doc, settings, target);
+    const QString code = broughtIn.code(settings);
     if (isError(code))
         return false;
 
@@ -305,8 +461,24 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     // restore brings the page after it back to the state it goes on in.
     // restore counts as the page's, not the code's.
     QByteArray restore;
-    const QByteArray newBytes = cs.encodeBetween(code, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
-                                                 bytes.sliced(prefixLen + oldLen), &restore);
+    QByteArray newBytes;
+    // What the page's map holds besides its areas stays the page's: it goes
+    // after the areas, before the end tag, on a line of its own where the
+    // areas have theirs.
+    const std::vector<QByteArrayView> content =
+        insertMode ? std::vector<QByteArrayView>() : mapContent(bytes, target, cs);
+    std::pair<qsizetype, qsizetype> contentAt{0, 0};
+    const QString &le = localizationModule::lineEnd();
+    const qsizetype endTag = 6;  // "</MAP>"
+    if (content.empty() || !code.endsWith(QLatin1String("</MAP>"), Qt::CaseInsensitive)) {
+        newBytes = cs.encodeBetween(code, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
+                                    bytes.sliced(prefixLen + oldLen), &restore);
+    } else {
+        const QString head = code.chopped(endTag);
+        const QString tail = (head.endsWith(le) ? le : QString()) + code.right(endTag);
+        newBytes = cs.encodeAround(head, content, tail, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
+                                   bytes.sliced(prefixLen + oldLen), &restore, &contentAt);
+    }
 
     if (settings.compareCode && oldLen > 0) {
         compareCodeWin dialog(doc, settings, parent);
@@ -369,8 +541,12 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     origin.pageStamp = written;
     origin.originalStart = target.originalStart + lineEnd.size();
     origin.originalStop = origin.originalStart + newBytes.size() - 1;
+    origin.mapContent.clear();
+    if (contentAt.second > 0)
+        origin.mapContent.push_back({origin.originalStart + contentAt.first,
+                                     origin.originalStart + contentAt.first + contentAt.second - 1});
     doc.pageWritten(std::move(origin));
-    broughtIn.keep();
+    broughtIn.keep(settings);
     return true;
 }
 
@@ -396,6 +572,9 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
     }
     PageOrigin target = doc.page;
     target.codeSrc = info.absoluteFilePath();
+    // The map holds no text of another page.
+    if (target.codeSrc != doc.page.codeSrc)
+        target.textRead.clear();
     // Taken before the scan, so that a change made while the page is read
     // is noticed when it is written.
     target.mapModificationDate = info.lastModified();
@@ -424,6 +603,9 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         target.originalStop = map.value(QStringLiteral("stop")).toLongLong();
         target.mapEncoding = map.value(QStringLiteral("encoding"));
         target.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
+        target.charsetDetected = !map.value(QStringLiteral("detected")).isEmpty();
+        // What that map holds besides its areas is that page's, and stays.
+        target.mapContent = htmlModule::contentRuns(map.value(QStringLiteral("content")));
         return saveTo(doc, settings, target, false, parent);
     }
 
@@ -438,9 +620,11 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
     }
     target.mapEncoding = body.encoding;
     target.charsetUndeclared = body.undeclared;
+    target.charsetDetected = body.detected;
     target.isXHTML = body.lang.compare(QLatin1String("xhtml"), Qt::CaseInsensitive) == 0;
     target.originalStart = body.pos;
     target.originalStop = body.pos - 1;
+    target.mapContent.clear();
     return saveTo(doc, settings, target, true, parent);
 }
 

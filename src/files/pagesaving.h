@@ -11,7 +11,12 @@
 // are written back untouched. In ISO-2022-JP the code starts in the state
 // the page is in there, and an escape back to the state the page went on in
 // after the old code follows it where needed; it stays the page's, outside
-// the stretch recorded for the map. The page is replaced atomically, and only
+// the stretch recorded for the map. What the page's map holds besides its
+// areas (text, links, comments, other tags; white space alone is nothing)
+// is the page's too: it goes after the new areas, before the end tag, in
+// the page's own bytes and order (PageOrigin::mapContent), so that a map
+// saved again unchanged keeps the same bytes; a map put in after a BODY
+// tag brings none of it. The page is replaced atomically, and only
 // when it is still the file that was read: a save that fails or is
 // cancelled at any point leaves the page whole and the document as it was.
 // After a save the document records the page's new date and size and the
@@ -43,9 +48,9 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
 
 // File > Save Into: asks for a page; replaces its first map named exactly
 // like the document's map (the same characters, letter case included, once
-// character references are decoded as HTML decodes them), after asking, or else inserts the map after its last BODY
-// start tag. True when the page was written; the document then
-// belongs to that page.
+// line ends and character references are read as HTML reads them), after
+// asking, or else inserts the map after its last BODY start tag. True when
+// the page was written; the document then belongs to that page.
 bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent);
 
 // Whether a page carries styled-text information that a saved page loses,

@@ -44,6 +44,21 @@ QString lastField(const QString &s)
     return s.mid(s.lastIndexOf(u'/') + 1);
 }
 
+// The name a missing picture is asked for by: the last field of its
+// address, shortened. A picture written into the page (a data: address)
+// goes by the head of its address up to its first ",", which says what it
+// holds ("data:image/gif;base64,…"), not by a slice of its data.
+QString pictureName(const QString &src)
+{
+    if (src.startsWith(QStringLiteral("data:"), Qt::CaseInsensitive)) {
+        const qsizetype comma = src.indexOf(u',');
+        if (comma < 0)
+            return showntext::shortened(src);
+        return showntext::shortened(QStringView(src).first(comma + 1)) + QChar(0x2026);
+    }
+    return showntext::shortened(lastField(src));
+}
+
 int wholeNumber(const QString &s)
 {
     return num::saturate(num::leadingNumber(s));
@@ -194,6 +209,10 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
     // data: address) is only the head of itself: it cannot be fetched, and
     // the picture is asked for as a missing one, by that head.
     const bool cut = map.hasKey(u"srcCut");
+    // The chooser starts in the page's folder, also for a map that no IMG
+    // uses.
+    if (!doc.page.codeSrc.isEmpty())
+        req.startFolder = QFileInfo(doc.page.codeSrc).absolutePath();
     if (src.isEmpty()) {
         req.title = lookup(QStringLiteral("Choose Image…"));
         req.prompt = lookup(QStringLiteral("Can't find any images in the code that uses the imagemap."));
@@ -211,15 +230,13 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
                          + showntext::shortened(lastField(dialog.url)) + QLatin1Char('\'');
         } else {
             file = cut ? QString() : getMixedFolderItem(doc.page.codeSrc, src);
-            req.title = lookup(QStringLiteral("Can't find image ")) + showntext::shortened(lastField(src));
+            req.title = lookup(QStringLiteral("Can't find image ")) + pictureName(src);
             QString prompt = lookup(QStringLiteral("Where is the file \"%1\"?"));
             const qsizetype at = prompt.indexOf(QStringLiteral("%1"));
             if (at >= 0)
                 prompt.replace(at, 2, showntext::shortened(src));
             req.prompt = prompt;
         }
-        if (!doc.page.codeSrc.isEmpty())
-            req.startFolder = QFileInfo(doc.page.codeSrc).absolutePath();
         doc.imageW = wholeNumber(map.value("width"));
         doc.imageH = wholeNumber(map.value("height"));
     }

@@ -29,11 +29,13 @@ QString getMixedFolderItem(const QString &base, const QString &path);
 // "height"): beside the page (getMixedFolderItem from doc.page.codeSrc), over
 // HTTP for an "http://" address (the download dialog, which may also leave
 // the choice of a local copy), or asked for in an open dialog (also, as a
-// missing one, when its address was too long to keep: "srcCut"). Sets the
-// coded size doc.imageW, doc.imageH (-1 when the record names no picture)
-// and, for an "http://" address, doc.graphicUrl. Answers the file, or an
-// empty text when the user cancelled: the opening then stops without a
-// message.
+// missing one, when its address was too long to keep: "srcCut"). The dialog
+// starts in the page's folder, also for a map that no IMG uses; a missing
+// picture is named by the last field of its address, a data: address by its
+// head up to its first ",". Sets the coded size doc.imageW, doc.imageH (-1
+// when the record names no picture) and, for an "http://" address,
+// doc.graphicUrl. Answers the file, or an empty text when the user
+// cancelled: the opening then stops without a message.
 QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent);
 
 // Loads file as the document's picture (doc.graphicSrc = file) and sets the

@@ -207,11 +207,16 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
     next.originalCode = code;
     next.originalMapName = doc.mapName;
     next.isXHTML = settings.newXhtml;
+    // What the old page's map held besides its areas stays in that page.
+    next.mapContent.clear();
     Page page;
     {
         const PageStandIn standIn(doc, next);
         page = buildPage(doc, settings, false);
     }
+    // The new page declares the charset detected for the old one.
+    next.charsetDetected = false;
+    next.textRead.clear();
     atomicfile::Options options;
     options.written = &next.pageStamp;
     if (!write(target, page.bytes, parent, options))

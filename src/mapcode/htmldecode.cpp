@@ -1,5 +1,5 @@
-// An attribute value's character references read as a browser's tokenizer
-// reads them, for names that are matched as browsers match them.
+// An attribute value's line ends and character references read as a
+// browser reads them, for names that are matched as browsers match them.
 
 #include "htmlchars.h"
 #include "htmltext.h"
@@ -145,6 +145,14 @@ qsizetype attributeReferenceLength(QStringView text, qsizetype at, QString *char
 
 QString decodeAttributeValue(const QString &value)
 {
+    // HTML reads a page's CR LF and lone CR as one LF before anything else;
+    // a CR that a reference names ("&#13;") stays.
+    if (value.contains(u'\r')) {
+        QString text = value;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        return decodeAttributeValue(text);
+    }
     qsizetype amp = value.indexOf(u'&');
     if (amp < 0)
         return value;

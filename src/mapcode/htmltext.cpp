@@ -3,7 +3,6 @@
 #include "settings/localization.h"
 #include "platform/casekey.h"
 #include "platform/seams.h"
-#include "platform/showntext.h"
 
 #include <utility>
 
@@ -131,6 +130,34 @@ QString nameToken(const QString &value)
     return out;
 }
 
+// A value read from a page as HTML reads its input stream: CR LF and a
+// lone CR are one LF. In a link (link set) the LFs and TABs then go, as a
+// browser's URL parser drops them, so that `a` + line end + `b.html`
+// stays the link to "ab.html" instead of becoming "a b.html".
+QString readAsPageText(const QString &value, bool link)
+{
+    QString out;
+    out.reserve(value.size());
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = value.at(i).unicode();
+        if (c == u'\r') {
+            if (i + 1 < n && value.at(i + 1) == u'\n')
+                continue;
+            c = u'\n';
+        }
+        if (link && (c == u'\n' || c == u'\t'))
+            continue;
+        out.append(QChar(c));
+    }
+    return out;
+}
+
+bool isLink(const QString &attr)
+{
+    return casekey::same(attr, QLatin1String("HREF")) || casekey::same(attr, QLatin1String("SRC"));
+}
+
 bool isReservedTarget(const QString &value)
 {
     static const char *const targets[] = {"_blank", "_self", "_parent", "_top"};
@@ -165,9 +192,13 @@ QString trimHtml(const QString &value, const QString &attr)
         return out;
     }
     if (casekey::same(attr, QLatin1String("ACCESSKEY"))) {
-        // The first character, whole: a surrogate pair stays a pair.
-        if (v.size() > 1)
-            v.truncate(v.at(0).isHighSurrogate() && v.at(1).isLowSurrogate() ? 2 : 1);
+        // The first character, whole: a surrogate pair stays a pair, and a
+        // character reference stays as written ("&#1092;" is the one
+        // character it stands for, not an "&").
+        if (v.size() > 1) {
+            const qsizetype reference = v.at(0) == u'&' ? attributeReferenceLength(v, 0) : 0;
+            v.truncate(reference > 0 ? reference : v.at(0).isHighSurrogate() && v.at(1).isLowSurrogate() ? 2 : 1);
+        }
         return v;
     }
     return v;
@@ -181,8 +212,11 @@ bool keepsValueAsWritten(QStringView attr)
 
 QString trimPageValue(const QString &value, const QString &attr)
 {
-    if (!keepsValueAsWritten(attr))
-        return trimHtml(value, attr);
+    if (!keepsValueAsWritten(attr)) {
+        const bool link = isLink(attr);
+        const bool read = value.contains(u'\r') || (link && (value.contains(u'\n') || value.contains(u'\t')));
+        return trimHtml(read ? readAsPageText(value, link) : value, attr);
+    }
     if (value == tab())
         return QStringLiteral("&#9;");
     return value;
@@ -204,34 +238,6 @@ QString getNestingChar(QString &value, bool reportConflict)
                      QStringLiteral("Some of the values contains both ' and \""))
                  + QStringLiteral("."));
     return QStringLiteral("error");
-}
-
-QString shownCode(const QString &code, qsizetype most)
-{
-    const auto isBreak = [](QChar c) {
-        return c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'\n' || c == u'\r';
-    };
-    QString out;
-    qsizetype done = 0;
-    for (qsizetype i = 0; i < code.size();) {
-        if (isBreak(code[i])) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < code.size() && !isBreak(code[end]))
-            ++end;
-        if (end - i > most) {
-            out += QStringView(code).sliced(done, i - done);
-            out += showntext::shortened(QStringView(code).sliced(i, end - i), most);
-            done = end;
-        }
-        i = end;
-    }
-    if (done == 0)
-        return code;
-    out += QStringView(code).sliced(done);
-    return out;
 }
 
 } // namespace htmlModule

@@ -17,7 +17,8 @@ QString tab();
 // of blanks collapse, the ends are trimmed (a value of white space alone
 // becomes one blank), a value with both quote characters gets its double
 // quotes turned into two apostrophes each; then the attribute's own rule:
-// TABINDEX keeps digits, ACCESSKEY its first character, NAME, ID and TARGET
+// TABINDEX keeps digits, ACCESSKEY its first character (a character
+// reference there as written: "&#1092;x" gives "&#1092;"), NAME, ID and TARGET
 // (other than "_blank", "_self", "_parent", "_top") become a name token:
 // of their ASCII characters only letters, digits and "-_:." stay, and a
 // letter comes first; every character beyond ASCII stays as written. A
@@ -31,8 +32,10 @@ QString trimHtml(const QString &value, const QString &attr);
 // the attribute attr (any letter case): the names that the page's IMG, its
 // style sheets and its scripts look for, the values of NAME, ID, TARGET and
 // USEMAP, are kept as written, but for a lone TAB, which would read as a
-// value-less attribute and is kept as "&#9;"; any other value is cleaned
-// as trimHtml cleans it.
+// value-less attribute and is kept as "&#9;"; any other value is read as
+// HTML reads a page (CR LF and a lone CR as one LF) and cleaned as trimHtml
+// cleans it, but that in a link (HREF, SRC) TABs and line ends are dropped,
+// as a browser's URL parser drops them, not turned into blanks.
 QString trimPageValue(const QString &value, const QString &attr);
 
 // Whether trimPageValue keeps the values of attr as written.
@@ -69,7 +72,9 @@ QString decodeReferences(const QString &text);
 qsizetype attributeReferenceLength(QStringView text, qsizetype at, QString *character = nullptr);
 
 // The text that an attribute value written in a page means to a browser:
-// its character references decoded as HTML decodes them in an attribute.
+// its line ends read as HTML reads a page (CR LF and a lone CR as one LF),
+// then its character references decoded as HTML decodes them in an
+// attribute (so "&#13;" stays a CR).
 // Every named reference of HTML counts, a legacy one such as "&Auml" also
 // without its ";" unless a letter, a digit or "=" follows; a numeric one
 // counts without its ";" too, and stands for U+FFFD when it names zero, a
@@ -78,11 +83,17 @@ qsizetype attributeReferenceLength(QStringView text, qsizetype at, QString *char
 // and a map give are matched in this form.
 QString decodeAttributeValue(const QString &value);
 
-// Map code as a sheet shows it: every stretch of it between two quote
-// characters, angle brackets or line ends (a value, the text between tags)
-// that is longer than most characters shortened (showntext::shortened).
-// What the code holds outside such stretches, and all of short code, is
-// shown as it is.
+// Map code as a sheet shows it, bounded whatever the code is made of. Each
+// value, name, comment body and text between two tags, read whole as HTML
+// reads it (quotes of the other kind, references and line ends inside a
+// value are part of it), that is longer than most characters is shortened
+// (showntext::shortened); so is any run without a blank or line end still
+// longer than twice most (a tag of thousands of short attributes without
+// blanks between them). When more than 64 times most characters or 4 times
+// most lines are left, the head and the tail show, cut at the start of a
+// line or a tag (else of a word), with a line "…" between them. Short code
+// is shown as it is. The sheet's fields lay such text out in a fraction of
+// a second.
 QString shownCode(const QString &code, qsizetype most = 1000);
 
 } // namespace htmlModule

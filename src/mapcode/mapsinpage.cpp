@@ -84,13 +84,15 @@ void appendAttributeText(QString &out, const std::vector<std::pair<QString, QStr
         *d++ = QLatin1Char(c);
 }
 
-// A map's name as browsers match it: with its character references
+// A map's name as browsers match it: its line ends read as HTML reads a
+// page (a CR LF or a lone CR is one LF) and its character references
 // decoded as HTML decodes them, so that "&Uuml;bersicht" is the name
-// "Übersicht" and "a&#150;b" is "a–b". Most names hold none and are taken
-// as they stand; a decoded one is made in scratch.
+// "Übersicht" and "a&#150;b" is "a–b". Most names hold neither and are
+// taken as they stand; a decoded one is made in scratch.
 QStringView matchedName(QStringView name, QString &scratch)
 {
-    if (!name.contains(u'&'))
+    const auto plain = [](char16_t c) { return c != u'&' && c != u'\r'; };
+    if (std::all_of(name.utf16(), name.utf16() + name.size(), plain))
         return name;
     scratch = decodeAttributeValue(name.toString());
     return scratch;
@@ -222,14 +224,81 @@ private:
     std::vector<Slot> m_slots;
 };
 
+// The runs of bytes between a map's tags, as the records' block keeps them:
+// an eight-byte size, then for each run the distance from the end of the one
+// before (from the map's start for the first) to its first byte and its
+// length, each as a number of seven bits a byte (the high bit set on every
+// byte but a number's last), padded to four bytes. Most runs are a line end
+// or a few blanks between two tags, which take two bytes so.
+class RunWriter {
+public:
+    void start(qint64 mapStart)
+    {
+        m_bytes.clear();
+        m_after = mapStart;
+    }
+    void add(textpos::ByteRun r)
+    {
+        put(uint64_t(r.first - m_after));
+        put(uint64_t(r.last - r.first));
+        m_after = r.last;
+    }
+    void writeTo(GrowBuffer &block) const
+    {
+        const uint64_t size = m_bytes.size();
+        char *p = block.extend((sizeof size + m_bytes.size() + 3) & ~size_t(3));
+        std::memcpy(p, &size, sizeof size);
+        std::memcpy(p + sizeof size, m_bytes.data(), m_bytes.size());
+    }
+
+private:
+    void put(uint64_t n)
+    {
+        for (; n >= 0x80; n >>= 7)
+            m_bytes.push_back(char(0x80 | (n & 0x7F)));
+        m_bytes.push_back(char(n));
+    }
+    std::string m_bytes;
+    qint64 m_after = 0;
+};
+
+// The runs RunWriter wrote at offset at of data, for the map that starts
+// at mapStart; *end receives the offset after them.
+std::vector<textpos::ByteRun> readRuns(const char *data, size_t at, qint64 mapStart, size_t *end)
+{
+    uint64_t size;
+    std::memcpy(&size, data + at, sizeof size);
+    const auto *p = reinterpret_cast<const uchar *>(data + at + sizeof size);
+    const uchar *const stop = p + size;
+    *end = at + ((sizeof size + size + 3) & ~size_t(3));
+    const auto get = [&p] {
+        uint64_t n = 0;
+        for (int shift = 0;; shift += 7) {
+            const uchar b = *p++;
+            n |= uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return n;
+        }
+    };
+    std::vector<textpos::ByteRun> runs;
+    qint64 after = mapStart;
+    while (p < stop) {
+        const qint64 first = after + qint64(get());
+        after = first + qint64(get());
+        runs.push_back({first, after});
+    }
+    return runs;
+}
+
 } // namespace
 
 // The records: for each map its positions and where its texts lie in the
-// block (name, mapcode, code and the cut mark one after the other; src,
-// height, width and the cut mark of its picture one after the other, -1
-// when no IMG names the map). A cut mark is a null text, or "1" when a
-// name or value of the map's tags, or its picture's SRC, was too long to
-// keep.
+// block (name, mapcode, code, the cut mark and the map's content one after
+// the other; src, height, width and the cut mark of its picture one after
+// the other, -1 when no IMG names the map). A cut mark is a null text, or
+// "1" when a name or value of the map's tags, or its picture's SRC, was too
+// long to keep. The content is the runs between the map's tags (see
+// RunWriter), of which a map of thousands of areas has thousands.
 struct MapRecords::Data {
     struct Map {
         qint64 start;
@@ -242,6 +311,7 @@ struct MapRecords::Data {
     QString encoding;
     QString lang;
     QString undeclared;
+    QString detected;
 
     qsizetype count() const { return qsizetype(maps.size() / sizeof(Map)); }
     Map map(qsizetype i) const
@@ -320,12 +390,16 @@ public:
             appendAttributeText(m_mapcode, t.attrs, true);
             m_code.resize(0);
             m_cut = t.isCut();
+            m_runs.start(m_start);
+            m_runFrom = t.stop + 1;
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
             appendAttributeText(m_code, t.attrs, false, QLatin1String("<AREA"), QLatin1String(">"));
             m_cut = m_cut || t.isCut();
+            takeRunBefore(t);
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
+            takeRunBefore(t);
             // The IMG, when it came before the map; else looked for at the end.
             const MapRecords::Data::Map m{m_start, t.stop, text.size(), pictureOf(m_name, m_hasOther)};
             if (m.img < 0) {
@@ -338,6 +412,7 @@ public:
             text.putText(m_mapcode, m_mapcode.isEmpty());
             text.putText(m_code, m_code.isEmpty());
             putCutMark(m_cut);
+            m_runs.writeTo(text);
             m_data->maps.append(&m, sizeof m);
             m_inside = false;
         }
@@ -352,6 +427,7 @@ public:
         d.encoding = header.value(u"ztr encoding");
         d.lang = header.value(u"ztr lang");
         d.undeclared = header.value(u"ztr undeclared");
+        d.detected = header.value(u"ztr detected");
         QString scratch;
         auto other = m_laterOther.cbegin();
         for (const qsizetype i : m_later) {
@@ -380,6 +456,14 @@ private:
         return img < 0 || (byOther >= 0 && byOther < img) ? byOther : img;
     }
 
+    // The bytes between the last tag of the open map and t, when there are any.
+    void takeRunBefore(const TagToken &t)
+    {
+        if (t.start > m_runFrom)
+            m_runs.add(textpos::ByteRun{m_runFrom, t.start - 1});
+        m_runFrom = t.stop + 1;
+    }
+
     void putCutMark(bool cut)
     {
         m_data->text.putText(cut ? QStringView(u"1") : QStringView(), !cut);
@@ -393,6 +477,10 @@ private:
     // The map whose </MAP> is still to come.
     bool m_inside = false;
     qint64 m_start = 0;
+    // Its runs between tags so far, and where the next one starts: after
+    // the ">" of its MAP tag or of its last AREA.
+    RunWriter m_runs;
+    qint64 m_runFrom = 0;
     bool m_hasName = false;
     bool m_cut = false;
     bool m_hasOther = false;  // a NAME besides the ID, in m_other
@@ -457,11 +545,13 @@ CaseDict MapRecords::at(qsizetype i) const
     // Keys in the order the record has always had them. Every record starts
     // as a copy of this one, sharing its keys, and has its values set by
     // position.
-    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth, kUndeclared };
+    enum {
+        kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth, kUndeclared, kDetected, kContent
+    };
     static const CaseDict proto = [] {
         CaseDict d;
         for (const char *key : {"name", "start", "encoding", "lang", "mapcode", "code", "stop",
-                                "src", "height", "width", "undeclared"})
+                                "src", "height", "width", "undeclared", "detected", "content"})
             d.setValue(QString::fromLatin1(key), QString());
         return d;
     }();
@@ -474,10 +564,14 @@ CaseDict MapRecords::at(qsizetype i) const
     rec.setValueAt(kEncoding, d.encoding);
     rec.setValueAt(kLang, d.lang);
     rec.setValueAt(kUndeclared, d.undeclared);
+    rec.setValueAt(kDetected, d.detected);
     rec.setValueAt(kMapcode, d.text.text(next, &next));
     rec.setValueAt(kCode, d.text.text(next, &next));
     rec.setValueAt(kStop, positionText(m.stop));
     const bool codeCut = !d.text.text(next, &next).isNull();
+    const std::vector<textpos::ByteRun> content = readRuns(d.text.data(), next, m.start, &next);
+    if (!content.empty())
+        rec.setValueAt(kContent, contentText(content));
     bool srcCut = false;
     if (m.img >= 0) {
         next = size_t(m.img);
@@ -491,6 +585,34 @@ CaseDict MapRecords::at(qsizetype i) const
     if (srcCut) [[unlikely]]
         rec.setValue(QStringLiteral("srcCut"), QStringLiteral("1"));
     return rec;
+}
+
+QString contentText(const std::vector<textpos::ByteRun> &runs)
+{
+    QString out;
+    for (const textpos::ByteRun &r : runs) {
+        if (!out.isEmpty())
+            out += u' ';
+        out += positionText(r.first);
+        out += u'-';
+        out += positionText(r.last);
+    }
+    return out;
+}
+
+std::vector<textpos::ByteRun> contentRuns(QStringView text)
+{
+    std::vector<textpos::ByteRun> runs;
+    for (const QStringView run : text.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype dash = run.indexOf(u'-');
+        bool firstOk = false, lastOk = false;
+        const textpos::ByteRun r{dash < 0 ? 0 : run.first(dash).toLongLong(&firstOk),
+                                 dash < 0 ? 0 : run.sliced(dash + 1).toLongLong(&lastOk)};
+        if (!firstOk || !lastOk || r.first < 1 || r.last < r.first)
+            return {};
+        runs.push_back(r);
+    }
+    return runs;
 }
 
 QList<CaseDict> MapRecords::toList() const
@@ -514,6 +636,7 @@ BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options)
     r.encoding = sum.header.value(u"ztr encoding");
     r.lang = sum.header.value(u"ztr lang");
     r.undeclared = !sum.header.value(u"ztr undeclared").isEmpty();
+    r.detected = !sum.header.value(u"ztr detected").isEmpty();
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "mapcode/scanner.h"
 #include "platform/casedict.h"
+#include "platform/textpos.h"
 
 #include <QList>
 #include <QString>
@@ -15,18 +16,25 @@ namespace htmlModule {
 
 // The map records of a page: one per map whose </MAP> was read, in file
 // order. Keys, in this order: "name", "start", "encoding", "lang",
-// "mapcode", "code", "stop", "src", "height", "width", "undeclared"; every
-// value is text. "undeclared" is the scan header's "ztr undeclared": "1"
-// when "encoding" names ISO-8859-1 for a page that declares no charset and
-// is not UTF-8. Where the scan could not keep a name or value whole (see
-// kMaxTagText), two more keys may follow, each "1": "codeCut" when the
-// map's MAP or AREA tags lost one, so that its code is not all there;
+// "mapcode", "code", "stop", "src", "height", "width", "undeclared",
+// "detected", "content"; every value is text. "undeclared" is the scan
+// header's "ztr undeclared": "1" when "encoding" names ISO-8859-1 for a page
+// that declares no charset and is not UTF-8; "detected" its "ztr detected":
+// "1" when "encoding" names the charset detected for a page that declares
+// none. "content" says where the page's bytes between the map's MAP tag,
+// its AREA tags and its </MAP> lie (what the map holds besides its areas,
+// white space between tags included): the contentText of those runs that
+// hold a byte, in page order; a null text when there are none. Where the
+// scan could not keep a name or value whole (see kMaxTagText), two more
+// keys may follow, each "1": "codeCut" when the map's MAP or AREA tags lost
+// one, so that its code is not all there;
 // "srcCut" when its picture's SRC did, whose "src" is then only the head of
 // the address. (An IMG whose USEMAP is too long to keep names no map.)
 // A map's picture is that of the first IMG whose USEMAP names it as
 // browsers read names: the text after the USEMAP's first "#" equal to the
-// map's ID or NAME, exactly, once the character references of both are
-// decoded as HTML decodes them (decodeAttributeValue).
+// map's ID or NAME, exactly, once the line ends and character references
+// of both are read as HTML reads them (decodeAttributeValue: a CR LF in
+// one matches an LF in the other, a "&#13;" no line end).
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and
@@ -75,9 +83,16 @@ struct BodyRecord {
     QString encoding;  // the header token's "ztr encoding"
     QString lang;      // "html" or "xhtml"
     bool undeclared = false;  // the header token's "ztr undeclared"
+    bool detected = false;    // the header token's "ztr detected"
 };
 
 BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options = {});
+
+// Runs of a page's bytes as a record's "content" gives them: for each its
+// first and last position, joined by "-", the runs separated by blanks.
+QString contentText(const std::vector<textpos::ByteRun> &runs);
+// The runs of such a text; none when it is empty or not of that form.
+std::vector<textpos::ByteRun> contentRuns(QStringView text);
 
 // The attributes of a tag token written out again: for each attribute a
 // blank and its name, then, unless it is value-less, "=" and the value in

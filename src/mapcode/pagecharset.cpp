@@ -195,12 +195,34 @@ Declaration declarationOf(const QString &value)
     return d;
 }
 
-// The encodings a page is read in when detected.
-bool detectable(webencoding::Kind k)
+// The encodings a page is read in when detected: those browsers' detectors
+// name too.
+bool detectable(const webencoding::Encoding &e)
 {
     using webencoding::Kind;
-    return k == Kind::SingleByte || k == Kind::ShiftJis || k == Kind::EucJp || k == Kind::Gbk
-           || k == Kind::Big5 || k == Kind::EucKr;
+    switch (e.kind) {
+    case Kind::ShiftJis:
+    case Kind::EucJp:
+    case Kind::Gbk:
+    case Kind::Big5:
+    case Kind::EucKr:
+        return true;
+    case Kind::SingleByte:
+        break;
+    default:
+        return false;
+    }
+    static const char *const kSingleByte[] = {
+        "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255",
+        "windows-1256", "windows-1257", "windows-1258", "windows-874",  "ISO-8859-2",   "ISO-8859-4",
+        "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-13",  "KOI8-R",
+        "KOI8-U",       "IBM866",
+    };
+    for (const char *name : kSingleByte) {
+        if (std::strcmp(e.name, name) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -262,7 +284,6 @@ QString detectableCharset(const QString &detectorName)
         {"GB18030", "GBK"},
         {"UHC", "EUC-KR"},
         {"CP949", "EUC-KR"},
-        {"MAC-CYRILLIC", "x-mac-cyrillic"},
         {"ISO-8859-1", "windows-1252"},
     };
     QString name = detectorName.trimmed();
@@ -275,7 +296,7 @@ QString detectableCharset(const QString &detectorName)
     if (!Charset::declaresPageCharset(name))
         return QString();
     const webencoding::Encoding *e = webencoding::byName(Charset::forName(name).canonicalName());
-    return e && detectable(e->kind) ? QString::fromLatin1(e->name) : QString();
+    return e && detectable(*e) ? QString::fromLatin1(e->name) : QString();
 }
 
 namespace {
@@ -285,6 +306,92 @@ Detector &detectorSlot()
     static Detector detector;
     return detector;
 }
+
+} // namespace
+
+namespace {
+
+// What detection reads of a page, gathered block by block from its first
+// byte: each run of bytes beyond ASCII with kDetectContext bytes on either
+// side, runs that close in on each other taken as one stretch, up to
+// kDetectBudget bytes in all. A stretch starts and ends with at least
+// kDetectContext bytes of ASCII, so it cuts no character in two; stretches
+// are set apart by a line end.
+class DetectionSample {
+public:
+    // The bytes p[0..n), at file offset base, follow those fed before.
+    void feed(const char *p, qsizetype n, qint64 base)
+    {
+        qsizetype i = 0;
+        while (i < n && !full()) {
+            if (base + i < m_end) {
+                // Within a stretch, which each byte beyond ASCII lengthens,
+                // as far as the bound leaves room.
+                const qsizetype room = kDetectBudget - m_bytes.size();
+                qsizetype j = i;
+                for (; j < n && j - i < room && base + j < m_end; ++j) {
+                    if (uchar(p[j]) >= 0x80)
+                        m_end = base + j + 1 + kDetectContext;
+                }
+                append(p + i, j - i);
+                i = j;
+                continue;
+            }
+            const qsizetype at = firstBeyondAscii(p, i, n);
+            if (at == n)
+                break;
+            // A new stretch, which may begin in the block before; it goes on
+            // from the last one when they meet.
+            const qint64 from = std::max(base + at - kDetectContext, std::max<qint64>(m_end, 0));
+            if (!m_bytes.isEmpty() && from > m_end)
+                append("\n", 1);
+            if (from < base)
+                append(m_before + (m_beforeLen - (base - from)), base - from);
+            const qsizetype own = qsizetype(std::max<qint64>(from, base) - base);
+            append(p + own, at - own);
+            m_end = base + at + 1;
+            i = at;
+        }
+        // The last bytes of the block, before which the next stretch may
+        // begin.
+        if (n >= kDetectContext) {
+            std::memcpy(m_before, p + n - kDetectContext, size_t(kDetectContext));
+            m_beforeLen = kDetectContext;
+        } else if (n > 0) {
+            const qsizetype keep = std::min<qsizetype>(m_beforeLen, kDetectContext - n);
+            std::memmove(m_before, m_before + m_beforeLen - keep, size_t(keep));
+            std::memcpy(m_before + keep, p, size_t(n));
+            m_beforeLen = keep + n;
+        }
+    }
+    bool full() const { return m_bytes.size() >= kDetectBudget; }
+    QByteArrayView bytes() const { return m_bytes; }
+
+private:
+    static qsizetype firstBeyondAscii(const char *p, qsizetype i, qsizetype n)
+    {
+#ifdef __SSE2__
+        for (; i + 16 <= n; i += 16) {
+            if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))))
+                break;
+        }
+#endif
+        while (i < n && uchar(p[i]) < 0x80)
+            ++i;
+        return i;
+    }
+    void append(const char *p, qsizetype n)
+    {
+        m_bytes.append(p, std::min(n, kDetectBudget - m_bytes.size()));
+    }
+
+    QByteArray m_bytes;
+    // The file offset where the stretch being taken ends (after it: none).
+    qint64 m_end = -1;
+    // The last bytes of the blocks before.
+    char m_before[kDetectContext] = {};
+    qsizetype m_beforeLen = 0;
+};
 
 } // namespace
 
@@ -311,47 +418,97 @@ QString detectCharset(QByteArrayView bytes)
 
 // ---------------------------------------------------------------------------
 
-RoundTrip::RoundTrip(const Charset &cs) : m_cs(cs)
+void ByteValues::feed(const char *p, qsizetype n)
 {
-    char16_t units[256];
-    m_singleByte = cs.singleByteTable(units);
-    if (m_singleByte) {
-        for (int b = 0; b < 256; ++b) {
-            const QString unit{QChar(units[b])};
-            m_byteGood[b] = cs.canEncode(unit) && cs.encode(unit) == QByteArray(1, char(b));
-        }
-        m_asciiGood = std::all_of(m_byteGood, m_byteGood + 0x80, [](bool good) { return good; });
-    } else {
-        m_codes.reset(new uint64_t[0x10000]());
-    }
-}
-
-RoundTrip::~RoundTrip() = default;
-
-void RoundTrip::feedBytes(const char *p, qsizetype n)
-{
-    if (!m_holds)
-        return;
     const auto *b = reinterpret_cast<const uchar *>(p);
     qsizetype i = 0;
-    while (i < n) {
-        // ASCII, which reads back in every charset a page is detected in,
-        // eight bytes at a time.
-        if (m_asciiGood && n - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, b + i, 8);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
-                continue;
-            }
+    // Runs of ASCII, which every charset a page is detected in reads back,
+    // sixteen bytes at a time; any other group has each of its bytes noted.
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        if (!_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i))))
+            continue;
+        for (int k = 0; k < 16; ++k)
+            m_seen[b[i + k]] = true;
+    }
+#endif
+    for (; i < n; ++i)
+        m_seen[b[i]] = true;
+}
+
+SingleByteCheck::SingleByteCheck(const QString &charset) : m_charset(charset)
+{
+    // The bytes that read back in a single-byte charset.
+    const auto readingBack = [](const Charset &cs, char16_t (&units)[256], bool (&back)[256]) {
+        const bool single = cs.singleByteTable(units);
+        for (int b = 0; b < 256; ++b) {
+            const QString unit{QChar(units[b])};
+            back[b] = single && cs.canEncode(unit) && cs.encode(unit) == QByteArray(1, char(b));
         }
-        if (!m_byteGood[b[i]]) {
-            m_holds = false;
-            return;
+    };
+    char16_t units[256];
+    bool back[256];
+    readingBack(Charset::forName(charset), units, back);
+    for (int b = 0; b < 256; ++b) {
+        if (!back[b])
+            m_class[b] |= kNotBack;
+    }
+    m_greek = charset == QLatin1String("ISO-8859-7");
+    if (m_greek) {
+        char16_t windows[256];
+        bool windowsBack[256];
+        readingBack(Charset::forName(QStringLiteral("windows-1253")), windows, windowsBack);
+        for (int b = 0; b < 256; ++b) {
+            if (!windowsBack[b] || windows[b] != units[b])
+                m_class[b] |= kNotAlike;
         }
-        ++i;
+    }
+    for (const uchar c : m_class)
+        m_possible |= c;
+}
+
+void SingleByteCheck::feed(const ByteValues &values)
+{
+    for (int b = 0; b < 256; ++b) {
+        if (values.has(uchar(b)))
+            m_found |= m_class[b];
     }
 }
+
+void SingleByteCheck::feed(const char *p, qsizetype n)
+{
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    const uchar *c = m_class;
+    uchar found = 0;
+    qsizetype i = 0;
+    // ASCII, which reads back in every charset a page is detected in,
+    // sixteen bytes at a time; in any other group the class of each byte.
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        if (!_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i))))
+            continue;
+        const uchar *g = b + i;
+        found |= uchar(c[g[0]] | c[g[1]] | c[g[2]] | c[g[3]] | c[g[4]] | c[g[5]] | c[g[6]] | c[g[7]])
+                 | uchar(c[g[8]] | c[g[9]] | c[g[10]] | c[g[11]] | c[g[12]] | c[g[13]] | c[g[14]] | c[g[15]]);
+    }
+#endif
+    for (; i < n; ++i)
+        found |= c[b[i]];
+    m_found |= found;
+}
+
+QString SingleByteCheck::reading() const
+{
+    if (m_found & kNotBack)
+        return QString();
+    if (m_greek && !(m_found & kNotAlike))
+        return QStringLiteral("windows-1253");
+    return m_charset;
+}
+
+RoundTrip::RoundTrip(const Charset &cs) : m_cs(cs), m_codes(new uint64_t[0x10000]()) {}
+
+RoundTrip::~RoundTrip() = default;
 
 uint64_t RoundTrip::bytesOf(char32_t c) const
 {
@@ -405,11 +562,6 @@ bool RoundTrip::sameBytes(char32_t c, qint64 at, const char *p, qsizetype n, qin
 
 void RoundTrip::feedText(const char *p, qsizetype n, qint64 base, QStringView text, const qint64 *offsets)
 {
-    // In a single-byte charset the bytes alone tell.
-    if (m_singleByte) {
-        feedBytes(p, n);
-        return;
-    }
     const char16_t *u = text.utf16();
     const qsizetype len = text.size();
     // Every byte reads as a character of its own or as part of one that
@@ -609,7 +761,10 @@ bool PageCharset::giveUpUtf8()
     // ISO-8859-1 when it does not.
     if (!m_fromMeta && !m_fromXml && detect()) {
         m_reading = m_detected;
-        m_roundTrip = std::make_unique<RoundTrip>(Charset::forName(m_detected));
+        char16_t units[256];
+        const Charset cs = Charset::forName(m_detected);
+        if (!cs.singleByteTable(units))
+            m_roundTrip = std::make_unique<RoundTrip>(cs);
     }
     return true;
 }
@@ -621,17 +776,49 @@ bool PageCharset::detect()
     QFile f(m_file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const qint64 from = std::max<qint64>(0, m_firstNonAscii - kDetectBefore);
-    if (!f.seek(from))
+    // The page is read once from its first byte: detection takes what it
+    // reads of it, and a single-byte charset detected is checked on every
+    // byte of the page, so that the page is read in it only when it reads
+    // back. The blocks read for detection are taken by their byte values,
+    // the rest of the page (once the charset is known) byte by byte.
+    DetectionSample sample;
+    ByteValues values;
+    QByteArray block(qsizetype(std::clamp<qint64>(f.size() + 1, 4096, 1024 * 1024)), Qt::Uninitialized);
+    qint64 got = 0;
+    for (qint64 base = 0; !sample.full(); base += got) {
+        got = f.read(block.data(), block.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        values.feed(block.constData(), qsizetype(got));
+        sample.feed(block.constData(), qsizetype(got), base);
+    }
+    const QString charset = detectCharset(sample.bytes());
+    if (charset.isEmpty())
         return false;
-    const QByteArray bytes = f.read(m_firstNonAscii + kDetectAfter - from);
-    m_detected = detectCharset(bytes);
+    char16_t units[256];
+    if (!Charset::forName(charset).singleByteTable(units)) {
+        // Any other charset is checked as the page is read in it.
+        m_detected = charset;
+        return true;
+    }
+    SingleByteCheck check(charset);
+    check.feed(values);
+    while (got > 0 && !check.settled()) {
+        got = f.read(block.data(), block.size());
+        if (got < 0)
+            return false;
+        check.feed(block.constData(), qsizetype(got));
+    }
+    m_detected = check.reading();
     return !m_detected.isEmpty();
 }
 
 bool PageCharset::detectionFailed() const
 {
-    return !m_detected.isEmpty() && m_declared.isEmpty() && (!m_roundTrip->holds() || m_fromMeta || m_fromXml);
+    return !m_detected.isEmpty() && m_declared.isEmpty()
+           && ((m_roundTrip && !m_roundTrip->holds()) || m_fromMeta || m_fromXml);
 }
 
 bool PageCharset::passEnded()
@@ -661,6 +848,11 @@ QString PageCharset::pageCharset() const
     // bytes, not as entities of Latin-1 letters that they may not be. A
     // page of ASCII alone reports none.
     return m_firstNonAscii >= 0 ? kLatin1 : QString();
+}
+
+bool PageCharset::detected() const
+{
+    return m_declared.isEmpty() && !m_guessingUtf8 && !m_detected.isEmpty();
 }
 
 bool PageCharset::bytesOfNoCharset() const

@@ -8,17 +8,24 @@
 //
 // Detection. A page that declares no charset and is not UTF-8 is read as
 // browsers read it after guessing its charset from its bytes. uchardet
-// reads the bytes around the page's first one beyond ASCII (from
-// kDetectBefore bytes before it to kDetectAfter bytes after it, in one
-// piece) and names a charset; the page is read in it when it is one of the
-// Encoding Standard's single-byte encodings, Shift_JIS, EUC-JP, GBK
-// (uchardet's GB18030), Big5 or EUC-KR (uchardet's UHC), and when the
-// whole page, decoded in it and encoded back, gives every byte it holds:
-// then nothing of the page changes by being read and written in it. Any
-// other guess (ISO-2022-JP, UTF-16, a charset browsers do not read), none,
-// or a page that does not read back has the page read as ISO-8859-1,
-// every byte kept, as a page whose charset nobody knows. A page read in a
-// detected charset is read and written as if it declared that charset.
+// reads the page's text where its letters are: every run of bytes beyond
+// ASCII with kDetectContext bytes on either side, wherever in the page it
+// stands, up to kDetectBudget bytes in all, and names a charset. The page
+// is read in it when browsers' detectors name that charset too (the
+// windows-125x, ISO-8859-2, -4, -5, -6, -7, -8 and -13, KOI8-R, KOI8-U,
+// IBM866, windows-874, Shift_JIS, EUC-JP, GBK (uchardet's GB18030), Big5
+// and EUC-KR (uchardet's UHC)), and when the whole page, decoded in it and
+// encoded back, gives every byte it holds: then nothing of the page changes
+// by being read and written in it. A single-byte charset is checked on the
+// byte values the page holds, before the page is read in it; any other as
+// the page is read. Any other guess (ISO-2022-JP, UTF-16, x-mac-cyrillic,
+// ISO-8859-15, ...), none, or a page that does not read back has the page
+// read as ISO-8859-1, every byte kept, as a page whose charset nobody
+// knows. A guess of ISO-8859-7 for a page each of whose bytes reads as the
+// same character in windows-1253 is windows-1253, the name browsers give
+// Greek pages (uchardet tells the two apart only by the bytes on which
+// they differ). A page read in a detected charset is read and written as
+// if it declared that charset.
 //
 // Only a page that declares nothing at all is detected: an XML declaration
 // of ISO-8859-1 and a META tag naming UTF-16 (read as a page that declares
@@ -56,13 +63,13 @@ QString getMyEncoding(const CaseDict &token);
 // label holds, and stays as written.
 QString decodeCharsetReferences(const QString &value);
 
-// Where detection reads a page whose first byte beyond ASCII is at offset
-// first: from kDetectBefore bytes before it to kDetectAfter bytes after it.
-inline constexpr qint64 kDetectBefore = 16 * 1024;
-inline constexpr qint64 kDetectAfter = 64 * 1024;
+// What detection reads of a page: the bytes on either side of each run of
+// bytes beyond ASCII, and the most it reads in all.
+inline constexpr qsizetype kDetectContext = 128;
+inline constexpr qsizetype kDetectBudget = 64 * 1024;
 
-// The charset a page is read in when uchardet, fed bytes in one piece,
-// names it: the Encoding Standard's name of the encoding ("Shift_JIS",
+// The charset a page is read in when uchardet, fed these bytes, names it:
+// the Encoding Standard's name of the encoding ("Shift_JIS",
 // "windows-1251", "GBK", ...), when it is one of those a page is read in
 // when detected (see above); empty for any other guess or none. (Or what
 // the detector that a test installed answers.)
@@ -76,8 +83,46 @@ Detector setDetector(Detector detector);
 // for, among those a page is read in when detected; empty for any other.
 QString detectableCharset(const QString &detectorName);
 
+// The byte values that a page holds, gathered block by block.
+class ByteValues {
+public:
+    void feed(const char *p, qsizetype n);
+    bool has(uchar b) const { return m_seen[b]; }
+
+private:
+    bool m_seen[256] = {};
+};
+
+// The check of a page detected in a single-byte charset, on the bytes the
+// page holds: whether each reads back as itself in the charset, and for
+// ISO-8859-7 whether each reads as the same character in windows-1253 and
+// back in it. Fed the byte values of a stretch of the page, or its bytes
+// block by block.
+class SingleByteCheck {
+public:
+    // charset: the Standard's name of a single-byte encoding.
+    explicit SingleByteCheck(const QString &charset);
+    void feed(const ByteValues &values);
+    void feed(const char *p, qsizetype n);
+    // Whether no byte more can change what reading() answers.
+    bool settled() const { return m_found == m_possible; }
+    // The charset the page is read in: the one detected, windows-1253 for
+    // ISO-8859-7 where that reads alike, empty when the page does not read
+    // back in it.
+    QString reading() const;
+
+private:
+    enum : uchar { kNotBack = 1, kNotAlike = 2 };
+    QString m_charset;
+    bool m_greek = false;
+    // What each byte value is found to be.
+    uchar m_class[256] = {};
+    uchar m_possible = 0;
+    uchar m_found = 0;
+};
+
 // Whether a page's bytes, read in a charset and written back in it, are the
-// same bytes: fed the page block by block as the scan reads it.
+// same bytes: fed the page's text block by block as the scan decodes it.
 class RoundTrip {
 public:
     explicit RoundTrip(const Charset &cs);
@@ -85,11 +130,6 @@ public:
     RoundTrip(const RoundTrip &) = delete;
     RoundTrip &operator=(const RoundTrip &) = delete;
 
-    // Whether the charset is one in which every byte is one character
-    // (feedBytes), else text decoded from the bytes is checked (feedText).
-    bool singleByte() const { return m_singleByte; }
-    // The bytes p[0..n) of a single-byte charset.
-    void feedBytes(const char *p, qsizetype n);
     // The bytes p[0..n) at file offset base, and the text a Charset::Decoder
     // made of them, the offset of each unit's character in offsets (a
     // character begun in the block before counts with its bytes there).
@@ -102,10 +142,7 @@ private:
     uint64_t bytesOf(char32_t c) const;
 
     Charset m_cs;
-    bool m_singleByte = false;
     bool m_holds = true;
-    bool m_byteGood[256] = {};
-    bool m_asciiGood = false;  // every byte below 0x80 is good
     // BMP code points by their bytes in the charset, found as met:
     // 0 for one not met yet, kNoBytes for one without bytes of its own,
     // else the bytes (first in the lowest byte) and their count above them.
@@ -151,8 +188,9 @@ public:
     // again, in the charset detected or as ISO-8859-1.
     bool giveUpUtf8();
 
-    // While the pass reads the page in a detected charset, the scan hands
-    // each block to this check.
+    // While the pass reads the page in a detected charset of more than one
+    // byte a character, the scan hands each decoded block to this check
+    // (nullptr for any other pass).
     RoundTrip *roundTrip() { return m_roundTrip.get(); }
     // Whether the page, read in a detected charset, has been found not to
     // read back, and no declaration read so far gives it a charset.
@@ -185,6 +223,8 @@ public:
     // knows, where a declared ISO-8859-1 means Latin-1 letters).
     QString pageCharset() const;
     bool bytesOfNoCharset() const;
+    // Whether the page declares no charset and is read in the one detected.
+    bool detected() const;
 
 private:
     bool restartIn(const QString &charset);

@@ -36,6 +36,7 @@ const QString kStop = QStringLiteral("ztr stop");
 const QString kEncoding = QStringLiteral("ztr encoding");
 const QString kLang = QStringLiteral("ztr lang");
 const QString kUndeclared = QStringLiteral("ztr undeclared");
+const QString kDetected = QStringLiteral("ztr detected");
 const QString kHtml = QStringLiteral("html");
 const QString kXhtml = QStringLiteral("xhtml");
 const QString kCut = QStringLiteral("ztr cut");
@@ -610,6 +611,7 @@ public:
         h.setValue(kEncoding, m_fileMode ? charset.pageCharset() : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
         h.setValue(kUndeclared, m_fileMode && charset.bytesOfNoCharset() ? QStringLiteral("1") : QString());
+        h.setValue(kDetected, m_fileMode && charset.detected() ? QStringLiteral("1") : QString());
         return h;
     }
 
@@ -858,9 +860,6 @@ private:
     [[gnu::noinline]] void decodeUtf8(QString &out, const char *bytes, qsizetype n);
     static bool fill(QString &out, QString &text);
     [[gnu::hot]] void storeAttribute(bool valueless);
-    // The token's attributes whose values were cut change: the one at
-    // index now holds a value that was (cut) or was not.
-    void markCut(size_t index, bool cut);
     // Puts "ztr cut" at the end of a token that lost a name or value.
     void addCutKey();
     // The position of the token's attribute n among those before it, by
@@ -882,7 +881,25 @@ private:
         if (m_kept)
             storeAttribute(false);
         m_state = State::Attribute;
+        m_nameOpen = false;
         clearScratch();
+    }
+
+    // An unwanted tag in State Attribute, having read u[from..at) there:
+    // whether an attribute's name is open at at, so that an "=" there gives
+    // it its value, or the next name starts there, an "=" being its first
+    // character (`a="1" = b`, as HTML reads it). The last unit before at
+    // that is not a blank tells: a "/" ends a name, anything else is a
+    // name's; with none, what was open when the state was entered.
+    template <class In>
+    bool nameOpenAt(const typename In::Unit *u, qsizetype from, qsizetype at, const In &in) const
+    {
+        while (at > from) {
+            const uint8_t k = in.cls(u[--at]);
+            if (k != kBlank)
+                return k != kSlash;
+        }
+        return m_nameOpen;
     }
 
     void nameComplete()
@@ -910,6 +927,7 @@ private:
             m_endTag = name == packedWord("/MAP");
         }
         m_state = State::Attribute;
+        m_nameOpen = false;
     }
 
     // Whether the name in the buffer, which does not start with an ASCII
@@ -1036,6 +1054,10 @@ private:
     bool m_inHead = true;
     // The tag is a "/MAP" read past to its ">", which gives its token.
     bool m_endTag = false;
+    // An unwanted tag in State Attribute: an attribute's name was open
+    // where the last block ended, or an "=" has just started one (see
+    // nameOpenAt). A kept tag has the name it reads for that.
+    bool m_nameOpen = false;
     char16_t m_name[kNameBuf] = {};
     int m_nameLen = 0;
     bool m_nameOverflow = false;
@@ -1231,6 +1253,15 @@ void Engine::storeAttribute(bool valueless)
         drop();
         return;
     }
+    // A name that starts with "=" is one that HTML reads where a stray "="
+    // stands (`coords="1,2,3,4" = href="a.html"` holds an attribute "="
+    // and then the HREF). No browser gives it a meaning, and written back
+    // it would be no valid markup: it is left out, as a name that the
+    // cleaning empties is.
+    if (key.startsWith(u'=')) [[unlikely]] {
+        drop();
+        return;
+    }
     const bool keyClean = plain || alreadyClean(key, QString());
     if (!keyClean) {
         written = QString(key.constData(), key.size());
@@ -1263,34 +1294,17 @@ void Engine::storeAttribute(bool valueless)
         if (cut) [[unlikely]]
             value += QChar(u'\u2026');
     }
-    // A name seen before keeps its place and spelling and takes the new
-    // value. A META tag, which only ever declares the charset, keeps the
-    // first value, as browsers read it.
-    const int seen = earlierAttribute(attrs.size() - 1);
-    if (seen >= 0) {
-        if (!nameIs("META")) {
-            attrs[size_t(seen)].second.swap(value);
-            if (cut || !m_cutValues.empty()) [[unlikely]]
-                markCut(size_t(seen), cut);
-        }
+    // Of two attributes of one name (letter case aside) the first counts,
+    // as browsers read a tag: a name seen before leaves the new one out.
+    if (earlierAttribute(attrs.size() - 1) >= 0)
         drop();
-    } else if (cut) [[unlikely]] {
-        markCut(attrs.size() - 1, true);
-    }
-}
-
-void Engine::markCut(size_t index, bool cut)
-{
-    const auto at = std::find(m_cutValues.begin(), m_cutValues.end(), index);
-    if (cut && at == m_cutValues.end())
-        m_cutValues.push_back(index);
-    else if (!cut && at != m_cutValues.end())
-        m_cutValues.erase(at);
+    else if (cut) [[unlikely]]
+        m_cutValues.push_back(attrs.size() - 1);
 }
 
 void Engine::addCutKey()
 {
-    std::sort(m_cutValues.begin(), m_cutValues.end());
+    // The places were met in tag order.
     QString names;
     for (const size_t i : m_cutValues) {
         if (!names.isEmpty())
@@ -1434,19 +1448,25 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
     // right after "=" and blanks.
     for (;;) {
         switch (m_state) {
-        case State::Attribute:
-        case State::AfterName:
-        case State::Slash:
+        case State::Attribute: {
+            // An "=" gives an open name its value, or starts a name.
+            const qsizetype from = i;
             i += findEither(u + i, n - i, '>', '=');
-            if (i == n)
+            if (i == n) {
+                m_nameOpen = nameOpenAt(u, from, n, ByteInput{m_form, 0});
                 return n;
+            }
             if (u[i] == '>') {
                 m_state = afterName();
                 return i + 1;
             }
-            m_state = State::Value;
+            if (nameOpenAt(u, from, i, ByteInput{m_form, 0}))
+                m_state = State::Value;
+            else
+                m_nameOpen = true;
             ++i;
             break;
+        }
         case State::Value:
             while (i < n && isHtmlBlank(u[i]))
                 ++i;
@@ -1470,6 +1490,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
                 return n;
             ++i;
             m_state = State::Attribute;
+            m_nameOpen = false;
             break;
         }
         case State::Space:
@@ -1482,6 +1503,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
                 return i + 1;
             }
             m_state = State::Attribute;
+            m_nameOpen = false;
             ++i;
             break;
         default:
@@ -1797,13 +1819,20 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             break;
         }
         case State::Attribute: {
+            bool nameOpen;
             if (!m_kept) {
-                // Nothing of an unwanted tag is kept: only its end and the
-                // "=" before a value matter.
+                // Nothing of an unwanted tag is kept: only its end and its
+                // "=" signs matter, which give a name its value or start one.
+                const qsizetype from = i;
                 while (i < n && !(bit(in.cls(u[i])) & (bit(kClose) | bit(kEquals))))
                     ++i;
-                if (i == n)
+                if (i == n) {
+                    m_nameOpen = nameOpenAt(u, from, n, in);
                     return true;
+                }
+                nameOpen = nameOpenAt(u, from, i, in);
+            } else {
+                nameOpen = m_form ? !m_rawName.empty() : !m_attrName.isEmpty();
             }
             const uint8_t k = in.cls(u[i]);
             if (k == kClose) {
@@ -1812,7 +1841,16 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     return false;
                 ++i;
             } else if (k == kEquals) {
-                m_state = State::Value;
+                if (nameOpen) {
+                    m_state = State::Value;
+                } else {
+                    // As in HTML, an "=" where a name would start is the
+                    // first character of that name (`= href="a.html"`); a
+                    // second "=" then gives it a value.
+                    if (m_kept)
+                        append<In>(false, u + i, 1);
+                    m_nameOpen = true;
+                }
                 ++i;
             } else if (k == kBlank) {
                 // A name ends here; blanks and then an "=" may still follow.
@@ -2132,13 +2170,9 @@ const QString *TagToken::find(QStringView key) const
 
 void TagToken::set(const QString &key, const QString &value)
 {
-    // Letter-case folding keeps the length of a text, so only names of the
-    // same length can match.
-    for (auto &a : attrs) {
-        if (casekey::same(a.first, key)) {
-            a.second = value;
+    for (const auto &a : attrs) {
+        if (casekey::same(a.first, key))
             return;
-        }
     }
     attrs.emplace_back(key, value);
 }
@@ -2287,19 +2321,17 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
             } else if (engine.charset.guessingUtf8() && !engine.charset.utf8Ended() && engine.giveUpUtf8()) {
                 break;
             }
-            // A page read in the charset detected for it is checked to read
-            // back as it goes.
-            RoundTrip *const roundTrip = engine.charset.roundTrip();
             bool more;
             if (bytes) {
-                if (roundTrip)
-                    roundTrip->feedBytes(block.constData(), qsizetype(got));
                 more = got == 0 || engine.feedBytes(block.constData(), qsizetype(got), base);
             } else {
                 text.resize(0);  // keeps the buffer for the next block
                 offsets.clear();
                 decoder->decode(block.constData(), qsizetype(got), base, got == 0, text, &offsets);
-                if (roundTrip)
+                // A page read in a multi-byte charset detected for it is
+                // checked to read back as it goes (a single-byte one was
+                // checked before it was read).
+                if (RoundTrip *const roundTrip = engine.charset.roundTrip())
                     roundTrip->feedText(block.constData(), qsizetype(got), base, text, offsets.data());
                 more = engine.feed(text.constData(), text.size(), offsets.data(), 0);
             }

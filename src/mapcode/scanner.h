@@ -14,7 +14,14 @@
 // (`</map >`); its token holds no attributes. A "/" right before the ">"
 // of a start tag is kept as a value-less attribute named "/" (`nohref/>`
 // as `nohref />`, `<area />`), except one right after the tag's name
-// (`<area/>`).
+// (`<area/>`). An "=" where an attribute's name would start (after the
+// tag's name, a value or a "/", and blanks) is the first character of a
+// name, as HTML reads it: `coords="1,2,3,4" = href="a.html"` holds an
+// attribute "=" and then the HREF, and in `== href="x"` the value of "="
+// is `href="x"`. Such a name means nothing to a browser and cannot be
+// written back as markup, so its attribute is left out of the token. Of
+// two attributes of one name (ASCII letter case aside) the first counts,
+// in every tag, as browsers read them.
 //
 // Like a browser it finds no tags in comments ("<!--" to "-->") or in the
 // text of SCRIPT, STYLE, TEXTAREA, TITLE, XMP, IFRAME, NOEMBED and NOFRAMES
@@ -54,8 +61,10 @@
 //    declares none is read again from its first byte once a byte turns out
 //    not to be UTF-8: in the charset detected from its bytes (see
 //    pagecharset.h), which it is then reported in as if it declared it,
-//    when it reads back byte for byte in it (else it is read once more),
-//    or else as ISO-8859-1; while its bytes are UTF-8 and hold any beyond
+//    its header saying "ztr detected" ("1", else empty), when it reads
+//    back byte for byte in it (a single-byte charset is checked before the
+//    page is read in it, any other as it is read: it is then read once
+//    more when it does not), or else as ISO-8859-1; while its bytes are UTF-8 and hold any beyond
 //    ASCII (or it has the XHTML namespace), it is reported as UTF-8. Read
 //    as ISO-8859-1, it is reported as "iso-8859-1" when it
 //    holds a byte beyond ASCII, so that its map is written back in the
@@ -77,9 +86,10 @@
 //    indices of UTF-16 units in the text, charset and language never change.
 //
 // Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang",
-// "ztr undeclared". Tag token: "ztr start", "ztr name", then one key per
-// attribute (cleaned name and cleaned value, TAB for a value-less
-// attribute), then "ztr stop". The internal keys are the only ones with a
+// "ztr undeclared", "ztr detected". Tag token: "ztr start", "ztr name",
+// then one key per attribute, the first of its name (cleaned name and
+// cleaned value, TAB for a value-less attribute), then "ztr stop". The
+// internal keys are the only ones with a
 // blank in their name.
 //
 // A name or value of a wanted tag longer than kMaxTagText UTF-16 units (a
@@ -203,8 +213,8 @@ struct TagToken {
     // The value of attribute key (letter case ignored), or nullptr.
     const QString *find(QStringView key) const;
     bool nameIs(QLatin1String n) const;
-    // Sets an attribute: a new name goes to the end, a known one keeps its
-    // place and spelling and takes the new value.
+    // Adds an attribute at the end, unless the tag has one of that name
+    // already: as browsers read a tag, the first of two counts.
     void set(const QString &key, const QString &value);
     // "ztr start", "ztr name", the attributes, "ztr stop".
     CaseDict toCaseDict() const;
@@ -231,7 +241,7 @@ public:
 // What a streamed scan ends with besides its tokens.
 struct ScanSummary {
     ScanStatus status;
-    CaseDict header;  // "ztr encoding", "ztr lang", "ztr undeclared" as the last pass left them
+    CaseDict header;  // "ztr encoding", "ztr lang", "ztr undeclared", "ztr detected" as the last pass left them
     int passes = 0;   // file mode: how many times the file was read
 };
 

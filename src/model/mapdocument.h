@@ -9,16 +9,19 @@
 
 #include "platform/atomicfile.h"
 #include "platform/casedict.h"
+#include "platform/textpos.h"
 #include "undoclass.h"
 
 #include <QDateTime>
 #include <QFlags>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <optional>
 #include <functional>
+#include <vector>
 
 class settingsClass;
 
@@ -31,6 +34,67 @@ std::optional<Tool> toolAt(int index);
 // The measures of an area's bounding box that getRectPoint gives. Align's
 // menu index (1 to 6) names the same measures in the same order.
 enum class Measure { Left = 1, Top, Right, Bottom, CenterX, CenterY };
+
+// What an edit that turned before into after left as it was: the length of
+// the text the two have in common at their start (head) and, after that,
+// at their end (tail); neither cuts a character of after in two.
+struct EditEnds {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+EditEnds editEnds(QStringView before, QStringView after);
+
+// The texts beyond ASCII of a map as its page held them when it was read
+// (the values of its areas and of its default area, each under the
+// attribute that held it, the map's name, the other code of its MAP tag),
+// and the values and names edited from them; and how such a page takes the
+// map's texts in without a byte beyond ASCII that it did not hold. Texts of
+// ASCII alone are not held: they read alike in every charset.
+class PageTexts {
+public:
+    // Takes every value of record under its attribute.
+    void addRecord(const CaseDict &record);
+    // Takes the map's name and the other code of its MAP tag.
+    void addMap(const QString &name, const QString &mapCode);
+    // An edit turned a value of attr (or the map's name) from before into
+    // after. When before is a text the page held, or was edited from one,
+    // after is taken to be edited from that text. False when it is not.
+    bool valueEdited(QStringView attr, const QString &before, const QString &after);
+    bool nameEdited(const QString &before, const QString &after);
+
+    // The text as it goes into the page: a text the page held, as it
+    // stands; a text edited from one, with what it shares with that text at
+    // its start and at its end as it stands; every other character beyond
+    // ASCII as a numeric character reference ("&#1050;"), which reads alike
+    // whatever charset a browser takes the page for.
+    QString valueToWrite(QStringView attr, const QString &value) const;
+    QString nameToWrite(const QString &name) const;
+    QString mapCodeToWrite(const QString &mapCode) const;
+
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    void clear()
+    {
+        m_fields.clear();
+        m_texts.clear();
+        m_edits.clear();
+    }
+    bool operator==(const PageTexts &o) const
+    {
+        return m_fields == o.m_fields && m_texts == o.m_texts && m_edits == o.m_edits;
+    }
+
+private:
+    quint64 fieldBit(QChar kind, QStringView attr) const;
+    bool held(QChar kind, QStringView attr, const QString &text) const;
+    static size_t editKey(QChar kind, QStringView attr, const QString &text);
+    void add(QChar kind, QStringView attr, const QString &text);
+    bool edited(QChar kind, QStringView attr, const QString &before, const QString &after);
+    QString toWrite(QChar kind, QStringView attr, const QString &text) const;
+
+    QStringList m_fields;             // the fields that held a text, in the order first met
+    QHash<QString, quint64> m_texts;  // the page's texts: the fields that held each, by fieldBit()
+    QHash<size_t, QString> m_edits;   // a text edited from one of them, by editKey(): that text
+};
 
 // Where a map's code lies: the page it came from or was last saved to, and
 // the form of its code. One value, so that a save replaces all of it at
@@ -48,6 +112,16 @@ struct PageOrigin {
     // which every charset a browser may take the page for reads alike. A
     // page made from such a map declares no charset either.
     bool charsetUndeclared = false;
+    // The page declares no charset and is read in the one detected from its
+    // bytes, its mapEncoding. Its letters in the map are that charset's, as
+    // on a page that declares it, and the map holds what comes into it
+    // (typed, pasted, imported) as letters too; but one raw byte more can
+    // turn what a browser (or the program) detects for the whole page, so
+    // Save adds no byte beyond ASCII to the page: a value the page held as
+    // it was read (textRead) goes back as the page had it, and every
+    // character beyond ASCII of any other value goes as a numeric character
+    // reference. A page made from such a map (Save As) declares the charset.
+    bool charsetDetected = false;
     bool isXHTML = false;
     QDateTime mapModificationDate;     // the page's date and size when it was read or written
     qint64 pageSize = -1;              // -1: unknown
@@ -57,6 +131,16 @@ struct PageOrigin {
     atomicfile::Stamp pageStamp;
     QString originalCode;              // the map's code as last read from or written to the page
     QString originalMapName;
+    // Where the page's bytes between the tags of the map's code lie (white
+    // space, text, links, comments and other tags the map holds besides its
+    // areas), in page order, within originalStart to originalStop. They
+    // belong to the page: Save writes them after the areas.
+    std::vector<textpos::ByteRun> mapContent;
+    // On a page read in the charset detected for it: the texts beyond ASCII
+    // that its map held when it was read, and the edits of them. Saving does
+    // not change them, so that a map saved twice unchanged is written alike;
+    // a page the map was not read from holds none.
+    PageTexts textRead;
 };
 
 // text with each character U+0080 to U+00FF written as a numeric character
@@ -67,6 +151,13 @@ struct PageOrigin {
 QString referenceLatin1(const QString &text);
 // The same for every value of record; the names stay as they are.
 void referenceLatin1(CaseDict &record);
+// Whether text holds a character beyond ASCII.
+bool holdsBeyondAscii(QStringView text);
+// text with each character beyond ASCII written as a numeric character
+// reference (a character beyond the BMP as one reference): the form in
+// which Save writes what came into a map from elsewhere into a page read
+// in the charset detected for it (PageOrigin::charsetDetected).
+QString referenceBeyondAscii(const QString &text);
 
 class MapDocument : public QObject {
     Q_OBJECT

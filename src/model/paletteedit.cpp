@@ -92,13 +92,7 @@ QString typedText(const MapDocument &doc, const QString &attr, const QString &be
             return after;
     // The edit's stretch: what lies between the text the two have in
     // common at their start and at their end.
-    const qsizetype most = std::min(before.size(), after.size());
-    qsizetype head = 0;
-    while (head < most && before.at(head) == after.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < most - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
-        ++tail;
+    const auto [head, tail] = editEnds(before, after);
     const QString put = after.sliced(head, after.size() - head - tail);
     const QString referenced = referenceLatin1(put);
     if (referenced.size() == put.size())
@@ -174,8 +168,15 @@ void setValue(MapDocument &doc, const PaletteTargets &targets, const QString &ke
 {
     MapDocument::Batch batch(doc);
     doc.setModified(true);
-    for (CaseDict *rec : records(doc, targets))
+    // Save writes what the value keeps of a text of its page as the page
+    // had it: the value is edited from the first target's value that is
+    // such a text, or was edited from one.
+    bool noted = doc.page.textRead.isEmpty();
+    for (CaseDict *rec : records(doc, targets)) {
+        if (!noted)
+            noted = doc.page.textRead.valueEdited(key, rec->value(key), value);
         rec->setValue(key, value);
+    }
     doc.announce(recordsChange(targets));
 }
 
@@ -183,6 +184,7 @@ void setMapName(MapDocument &doc, const QString &name)
 {
     MapDocument::Batch batch(doc);
     doc.setModified(true);
+    doc.page.textRead.nameEdited(doc.mapName, name);
     doc.mapName = name;
     doc.announce(Change::MapName);
 }

@@ -52,7 +52,9 @@ QList<Attribute> commonAttributes(const MapDocument &doc, const PaletteTargets &
 // so whatever charset it takes the page for. Characters beyond that keep
 // their form, since no byte of the page reads as them: the page's charset
 // writes them as references. What the edit left as it was stays, and so
-// does all of after on any other page and in the fields whose cleaning
+// does all of after on any other page (on a page read in the charset
+// detected for it the letters stay letters: Save writes them as references,
+// PageOrigin::textRead) and in the fields whose cleaning
 // would not keep a reference (ACCESSKEY, TABINDEX, COORDS). Names (the
 // map's, NAME, ID, TARGET) keep references and match by what they stand
 // for, so they take them as any value does.

@@ -366,6 +366,30 @@ QByteArray Charset::encodeBetween(const QString &text, QByteArrayView before, QB
     return out;
 }
 
+QByteArray Charset::encodeAround(const QString &head, const std::vector<QByteArrayView> &kept, const QString &tail,
+                                  QByteArrayView before, QByteArrayView old, QByteArrayView after,
+                                  QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt) const
+{
+    if (restore)
+        restore->clear();
+    QByteArray out;
+    qsizetype from = 0, size = 0;
+    if (m_web) {
+        out.reserve(head.size() + tail.size() + 16);
+        webencoding::encodeAround(*m_web, head, kept, tail, before, old, after, &out, restore, &from, &size);
+    } else {
+        out = encode(head);
+        from = out.size();
+        for (const QByteArrayView run : kept)
+            out.append(run);
+        size = out.size() - from;
+        out.append(encode(tail));
+    }
+    if (keptAt)
+        *keptAt = {from, size};
+    return out;
+}
+
 QByteArray Charset::encodeFile(const QString &text) const
 {
     if (!isUtf16Or32())

@@ -31,6 +31,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct UConverter;
@@ -134,6 +135,18 @@ public:
     // place, now before restore, gets none and the same bytes.
     QByteArray encodeBetween(const QString &text, QByteArrayView before, QByteArrayView old,
                              QByteArrayView after, QByteArray *restore) const;
+    // As encodeBetween(), for head, then runs of old's bytes kept as they
+    // stand (kept: views into old, in its order), then tail: each run reads
+    // as it read in old. That is encode(head), the runs and encode(tail)
+    // but in ISO-2022-JP, where each run starts in the state it started in
+    // within old (an escape sequence to it is written in front of it where
+    // needed), and an escape sequence that would stand right before another
+    // is left out of the runs' bytes. kept (when given) receives where the
+    // runs, with the escape sequences written for them, lie in the result:
+    // their offset and size.
+    QByteArray encodeAround(const QString &head, const std::vector<QByteArrayView> &kept, const QString &tail,
+                            QByteArrayView before, QByteArrayView old, QByteArrayView after,
+                            QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt = nullptr) const;
     // Encodes the whole of a file. As encode(), but in UTF-16 and UTF-32
     // (whatever the name says of a byte order or a mark) the file starts
     // with exactly one byte-order mark, in the byte order of the text that

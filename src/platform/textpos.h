@@ -11,4 +11,11 @@ constexpr qsizetype toIndex(qint64 pos) { return qsizetype(pos - 1); }
 // 0-based index to 1-based position.
 constexpr qint64 toPos(qsizetype index) { return qint64(index) + 1; }
 
+// A run of a file's bytes: the positions of its first and last byte.
+struct ByteRun {
+    qint64 first = 0;
+    qint64 last = 0;
+    bool operator==(const ByteRun &) const = default;
+};
+
 } // namespace textpos

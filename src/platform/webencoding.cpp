@@ -512,6 +512,76 @@ bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, Q
     return all;
 }
 
+bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteArrayView> &kept,
+                  QStringView tail, QByteArrayView before, QByteArrayView old, QByteArrayView after,
+                  QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize)
+{
+    const qsizetype at = out->size();
+    if (e.kind != Kind::Iso2022Jp) {
+        bool all = encode(e, head, out);
+        *keptFrom = out->size() - at;
+        for (const QByteArrayView run : kept)
+            out->append(run);
+        *keptSize = out->size() - at - *keptFrom;
+        return encode(e, tail, out) && all;
+    }
+    static const char *const kEscapes[] = {"\x1B(B", "\x1B(J", "\x1B(I", "\x1B$B"};
+    constexpr qsizetype kEscapeSize = 3;
+    // The states old is read in where each run starts and ends, and where
+    // it ends.
+    Decoder d(e);
+    readThrough(d, before);
+    const uint8_t start = d.jisState();
+    std::vector<std::pair<uint8_t, uint8_t>> states;
+    states.reserve(kept.size());
+    qsizetype read = 0;
+    for (const QByteArrayView run : kept) {
+        const qsizetype from = run.data() - old.data();
+        readThrough(d, old.sliced(read, from - read));
+        const uint8_t first = d.jisState();
+        readThrough(d, run);
+        states.emplace_back(first, d.jisState());
+        read = from + run.size();
+    }
+    readThrough(d, old.sliced(read));
+    const uint8_t end = d.jisState();
+
+    // Whether out ends with an escape sequence that the bytes written so
+    // far put there.
+    bool escapeLast = false;
+    const auto putEscape = [&](QByteArrayView escape) {
+        if (escapeLast)
+            out->chop(kEscapeSize);
+        out->append(escape);
+    };
+    Encoder enc(e, start);
+    bool all = put(enc, head, out);
+    uint8_t state = enc.isoState();
+    *keptFrom = out->size() - at;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const QByteArrayView run = kept[i];
+        if (startsWithEscape(run)) {
+            if (escapeLast)
+                out->chop(kEscapeSize);
+        } else if (state != states[i].first) {
+            putEscape(kEscapes[states[i].first]);
+        }
+        out->append(run);
+        state = states[i].second;
+        escapeLast = run.size() >= kEscapeSize && startsWithEscape(run.last(kEscapeSize));
+    }
+    QByteArray last;
+    Encoder tailEnc(e, state);
+    all = put(tailEnc, tail, &last) && all;
+    if (escapeLast && startsWithEscape(last))
+        out->chop(kEscapeSize);
+    *keptSize = out->size() - at - *keptFrom;
+    out->append(last);
+    if (tailEnc.isoState() != end && !startsWithEscape(after) && restore)
+        restore->append(kEscapes[end]);
+    return all;
+}
+
 // ---------------------------------------------------------------------------
 // Decoders.
 

@@ -71,6 +71,20 @@ bool encode(const Encoding &e, QStringView text, QByteArray *out, Form form = Fo
 bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, QByteArrayView old,
                    QByteArrayView after, QByteArray *out, QByteArray *restore);
 
+// As encodeBetween(), for head, then runs of old's bytes written as they
+// stand (kept: views into old, in its order), then tail, each run to read
+// as it read in old. In ISO-2022-JP a run is read in the state it started
+// in there: the escape sequence to that state goes in front of it where
+// the bytes before it leave another and it does not start with one of its
+// own, and an escape sequence at the end of the bytes before it that
+// another would follow directly (the run's own, or the one written for it)
+// is left out, as it sets a state nothing is read in and two side by side
+// read as U+FFFD. *keptFrom and *keptSize receive where the runs and the
+// escape sequences written for them lie in what is appended to out.
+bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteArrayView> &kept,
+                  QStringView tail, QByteArrayView before, QByteArrayView old, QByteArrayView after,
+                  QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize);
+
 // The Standard's decoder, fed the bytes of a stream in blocks. Each UTF-16
 // unit it appends comes with the offset where the bytes of its character
 // start; a U+FFFD for bytes that are not a character, with the offset of the

@@ -2,7 +2,9 @@
 """Opens pages written by Save As in headless Chromium and checks that the
 browser reads each in the expected charset and finds the expected area, and
 its link (with the page's link prefix, when it has one), under each probed
-point.
+point; and, of the pages that name no charset and had letters typed into a
+map's ALT before Save, that the browser reads the letters as typed and the
+page in the charset it read the page in as it came.
 
 Usage: check_pages.py WRITER
 
@@ -211,24 +213,46 @@ PROBE_SCRIPT = """
 """
 
 
-def check_page(devtools, folder, page, manifest):
+def check_page(devtools, folder, page, manifest, read_as):
     url = pathlib.Path(folder, page["file"]).as_uri()
     devtools.call("Page.navigate", url=url)
     deadline = time.monotonic() + TIMEOUT
-    ready = ("location.href === %s && document.readyState === 'complete' && "
-             "document.images.length === 1 && document.images[0].complete && "
-             "document.images[0].naturalWidth > 0") % json.dumps(url)
-    probes = manifest["probes"]
+    probed = page.get("probed", True)
+    ready = "location.href === %s && document.readyState === 'complete'" % json.dumps(url)
+    if probed:
+        ready += (" && document.images.length === 1 && document.images[0].complete && "
+                  "document.images[0].naturalWidth > 0")
+    probes = manifest["probes"] if probed else []
+    checks = len(probes) + ("altEndsWith" in page) + ("sameCharsetAs" in page)
     while not devtools.evaluate(ready):
         if time.monotonic() > deadline:
             print(f"FAIL {page['file']}: the page or its picture did not load")
-            return len(probes), [page["file"]] * len(probes)
+            return checks, [page["file"]] * checks
         time.sleep(0.05)
 
     failures = []
     charset = devtools.evaluate("document.characterSet")
+    read_as[page["file"]] = charset
     if "charset" in page and charset != page["charset"]:
         failures.append(f"{page['file']}: read as {charset}, not {page['charset']}")
+    if "sameCharsetAs" in page:
+        before = read_as.get(page["sameCharsetAs"])
+        ok = charset == before
+        print(("ok   " if ok else "FAIL ") + f"{page['file']}: read as {charset}, as {page['sameCharsetAs']} is")
+        if not ok:
+            failures.append(f"{page['file']}: read as {charset}, {page['sameCharsetAs']} as {before}")
+    if "altEndsWith" in page:
+        # The letters typed into the first area's ALT, whatever charset the
+        # browser took the page for.
+        alt = devtools.evaluate("(() => { const a = document.querySelector('area');"
+                                " return a ? a.getAttribute('alt') : null; })()")
+        ok = alt is not None and alt.endswith(page["altEndsWith"])
+        print(("ok   " if ok else "FAIL ") + f"{page['file']} (read as {charset}): the ALT ends with "
+              f"{page['altEndsWith']!r}; found {alt!r}")
+        if not ok:
+            failures.append(f"{page['file']}: ALT {alt!r}")
+    if not probed:
+        return checks, failures
     box = devtools.evaluate("(() => { const r = document.images[0].getBoundingClientRect();"
                             " return [r.width, r.height]; })()")
     if box != [manifest["width"], manifest["height"]]:
@@ -253,7 +277,7 @@ def check_page(devtools, folder, page, manifest):
         print(("ok   " if ok else "FAIL ") + f"{where}: {wanted}; found {f}")
         if not ok:
             failures.append(where)
-    return len(probes), failures
+    return checks, failures
 
 
 def main():
@@ -280,8 +304,9 @@ def main():
             devtools = DevTools(page_target(port))
             devtools.call("Page.enable")
             checks, failures = 0, []
+            read_as = {}
             for page in manifest["pages"]:
-                n, failed = check_page(devtools, folder, page, manifest)
+                n, failed = check_page(devtools, folder, page, manifest, read_as)
                 checks += n
                 failures += failed
         finally:

@@ -13,7 +13,9 @@
 // name the charset detected; no such page is written here.) A manifest
 // names the pages, the charset a browser should read each in, the map's
 // name, what its links start with, and the points to probe with what a
-// browser should find under each.
+// browser should find under each; for the short pages typed into (see
+// kTypedPages), what their first area's ALT must end with, and the page as
+// it came, which must be read in the same charset.
 //
 // Usage: zentar_writepages FOLDER
 
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -39,6 +42,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -164,10 +168,11 @@ QString linkPrefix(const PageToWrite &want)
     return (want.typed ? QString::fromUtf8(want.typed) : QString()) + (t ? QString::fromUtf8(t->link) : QString());
 }
 
-// Opens the map of the page as Open Map reads it (in the charset detected
-// for it, when it names none), types typed in front of every link when
-// given, and saves it into the page.
-bool openAndSave(const QString &page, settingsClass &settings, const QString &picture, const PageToWrite &want)
+// Reads the one map of a page into a document over the picture given, as
+// Open Map reads it (in the charset detected for the page, when it names
+// none): false when the page holds no map, more than one, or one that
+// cannot be read.
+bool openMap(MapDocument &doc, const QString &page, settingsClass &settings, const QString &picture)
 {
     const htmlModule::MapsResult found = htmlModule::getMapsFromFile(page);
     if (!found.status.ok() || found.maps.size() != 1)
@@ -179,12 +184,20 @@ bool openAndSave(const QString &page, settingsClass &settings, const QString &pi
     chosen.size = info.size();
     chosen.stamp = atomicfile::stampOf(chosen.page);
     chosen.map = found.maps.first();
-    MapDocument doc(settings, false);
     doc.graphicSrc = picture;
     doc.imageW = kWidth;
     doc.imageH = kHeight;
     pageOpening::takeOrigin(doc, chosen);
-    if (!pageOpening::readAreas(doc, settings, chosen, false, nullptr))
+    return pageOpening::readAreas(doc, settings, chosen, false, nullptr);
+}
+
+// Opens the map of the page as Open Map reads it (in the charset detected
+// for it, when it names none), types typed in front of every link when
+// given, and saves it into the page.
+bool openAndSave(const QString &page, settingsClass &settings, const QString &picture, const PageToWrite &want)
+{
+    MapDocument doc(settings, false);
+    if (!openMap(doc, page, settings, picture))
         return false;
     if (want.undeclared && !Charset::sameCharset(doc.page.mapEncoding, QString::fromLatin1(want.undeclared))) {
         std::fprintf(stderr, "%s was read in %s\n", want.file, qPrintable(doc.page.mapEncoding));
@@ -207,6 +220,85 @@ bool openAndSave(const QString &page, settingsClass &settings, const QString &pi
     }
     doc.setModified(true);
     return pageSaving::save(doc, settings, false, nullptr);
+}
+
+// Short pages that name no charset, as they come, whose map's ALT is typed
+// into (or pasted into) and saved: whatever charset the browser guesses for
+// each, it must read the letters put in as they were typed, since they go
+// in as references. A Greek page (read here as windows-1253, as Firefox
+// reads it), a windows-1251 snippet, and a windows-1251 page that uchardet
+// takes for x-mac-cyrillic, which no browser detects. Nor does the browser
+// read the page in another charset than before.
+struct TypedPage {
+    const char *file;
+    QByteArray bytes;
+    std::vector<const char *> edits;  // put at the end of the first area's ALT, one after the other
+};
+const TypedPage kTypedPages[] = {
+    {"typed-greek.html",
+     "<img src=\"img/pic.png\" usemap=\"#map0\">\n<map name=\"map0\">\n<area shape=\"poly\" "
+     "coords=\"10,10,60,10,60,40\" href=\"page1.html\" alt=\"\xc7\xf1\xdc\xea\xeb\xe5\xe9\xef\">\n</map>\n",
+     {" \u0386\u03c1\u03c4\u03b1"}},  // " Άρτα"
+    {"typed-1251-snippet.html",
+     "<p>\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!</p><img src=\"img/pic.png\" usemap=\"#m\"><map name=\"m\">"
+     "<area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\" alt=\"\xcc\xee\xf1\xea\xe2\xe0\"></map>",
+     {"\u041f\u0440\u0438\u0432\u0435\u0442", " Zo\u00e9"}},  // "Привет", " Zoé"
+    {"typed-not-mac-cyrillic.html",
+     "<p>\xca\xf0\xe0\xf1\xed\xe0\xff \xef\xeb\xee\xf9\xe0\xe4\xfc</p><img src=\"img/pic.png\" "
+     "usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\" "
+     "alt=\"\xca\xf0\xe5\xec\xeb\xfc\x98\"></map>\n",
+     {" \u041a\u0440\u0435\u043c\u043b\u044c"}},  // " Кремль"
+};
+
+// Writes the page, opens its map, puts the edits into the first area's ALT
+// as the palette puts them in, and saves. The text put in, or a null text
+// after a failure.
+QString writeTypedPage(const QString &folder, const TypedPage &want, const QString &picture)
+{
+    std::unique_ptr<App> application = makeTestApp();
+    settingsClass &settings = *application->settings;
+    settings.compareCode = false;
+    settings.nameChangedWarning = false;
+    const QString page = folder + QLatin1Char('/') + QLatin1String(want.file);
+    QFile file(page);
+    if (!file.open(QIODevice::WriteOnly) || file.write(want.bytes) != want.bytes.size())
+        return QString();
+    file.close();
+    MapDocument doc(settings, false);
+    if (!openMap(doc, page, settings, picture) || doc.attributes.isEmpty())
+        return QString();
+    QString typed;
+    doc.selectedItems = {0};
+    for (const char *edit : want.edits) {
+        const QString before = doc.attributes[0].value(QStringLiteral("ALT"));
+        const QString after = before + QString::fromUtf8(edit);
+        paletteedit::setValue(doc, paletteedit::targetsOf(doc), QStringLiteral("ALT"),
+                              paletteedit::typedText(doc, QStringLiteral("ALT"), before, after));
+        typed += QString::fromUtf8(edit);
+    }
+    // On a page read in the charset detected for it the map holds the
+    // letters typed; Save writes them as references.
+    if (doc.page.charsetDetected && !doc.attributes[0].value(QStringLiteral("ALT")).endsWith(typed)) {
+        std::fprintf(stderr, "%s: the map does not hold the letters typed\n", want.file);
+        return QString();
+    }
+    ScopedAlerts alerts;
+    if (!pageSaving::save(doc, settings, false, nullptr)) {
+        std::fprintf(stderr, "%s was not saved: %s\n", want.file, qPrintable(alerts.fake.lastText()));
+        return QString();
+    }
+    // Saved again unchanged, the page is written alike.
+    QFile saved(page);
+    if (!saved.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray first = saved.readAll();
+    saved.close();
+    doc.setModified(true);
+    if (!pageSaving::save(doc, settings, false, nullptr) || !saved.open(QIODevice::ReadOnly) || saved.readAll() != first) {
+        std::fprintf(stderr, "%s was not saved again alike\n", want.file);
+        return QString();
+    }
+    return typed;
 }
 
 bool writePage(const QString &folder, const PageToWrite &want, const QString &picture)
@@ -294,6 +386,20 @@ int main(int argc, char **argv)
         if (!linkPrefix(p).isEmpty())
             page.insert("linkPrefix", linkPrefix(p));
         pages.append(page);
+    }
+    for (const TypedPage &p : kTypedPages) {
+        // The page as it came, which the browser must read in the charset
+        // it reads the saved page in.
+        const QString original = QStringLiteral("original-") + QLatin1String(p.file);
+        QFile file(folder + QLatin1Char('/') + original);
+        if (!file.open(QIODevice::WriteOnly) || file.write(p.bytes) != p.bytes.size())
+            return 1;
+        file.close();
+        const QString typed = writeTypedPage(folder, p, picture);
+        if (typed.isNull())
+            return 1;
+        pages.append(QJsonObject{{"file", original}, {"probed", false}});
+        pages.append(QJsonObject{{"file", p.file}, {"probed", false}, {"altEndsWith", typed}, {"sameCharsetAs", original}});
     }
     QJsonArray probes;
     for (const Probe &p : kProbes)

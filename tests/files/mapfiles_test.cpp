@@ -830,6 +830,7 @@ TEST_F(MapFiles, QueriesGoAsBrowsersSendThemAndComeBackAsWritten)
         const char *link;
         QByteArray url;
         bool back = true;  // imported, the link comes back as written
+        bool detected = false;  // the page declares no charset; it is detected
     } cases[] = {
         {"windows-1251", "windows-1251", false, "shop.cgi?name=\u0427\u0430\u0439", "shop.cgi?name=%D7%E0%E9"},
         {"windows-1251, path, query and fragment", "windows-1251", false,
@@ -864,11 +865,19 @@ TEST_F(MapFiles, QueriesGoAsBrowsersSendThemAndComeBackAsWritten)
         {"undeclared", "iso-8859-1", true, "a?q=\u00f4\u00ee&amp;t=&#233;&#1092;",
          "a?q=%F4%EE&t=%26%23233%3B%26%231092%3B"},
         {"undeclared, a path", "iso-8859-1", true, "\u00f4\u00ee?q=\u00f4", "%C3%B4%C3%AE?q=%F4", false},
+        // Sent as from a page that declares the charset, and imported as
+        // into its map: the letters come back as letters (Save writes them
+        // into the page as references).
+        {"windows-1251, detected", "windows-1251", false, "&#1092;?q=\u0447&amp;t=&#1095;",
+         "%D1%84?q=%F7&t=%F7", false, true},
+        {"windows-1251, detected, letters", "windows-1251", false, "\u0444?q=\u0447", "%D1%84?q=%F7", true,
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         doc->page.mapEncoding = QString::fromLatin1(c.charset);
         doc->page.charsetUndeclared = c.undeclared;
+        doc->page.charsetDetected = c.detected;
         const QString link = QString::fromUtf8(c.link);
         EXPECT_EQ(mapFiles::linkUrl(link, &doc->page), QString::fromLatin1(c.url));
 
@@ -951,27 +960,34 @@ TEST_F(MapFiles, ImportTakesEachURLAsItStandsWhateverTheMapsCharset)
     // A file holds URLs: what looks like a reference there is part of the
     // URL, whether the map has a charset or reads entities by name.
     const QString file = sitePath("entities.conf");
-    ASSERT_TRUE(writeFile(file, "rect 1 2 3 4 caf&eacute;.html?q=&lt;b&gt;\nrect 1 2 3 4 caf\xc3\xa9.html\n"));
+    ASSERT_TRUE(writeFile(file, "rect 1 2 3 4 caf&eacute;.html?q=&lt;b&gt;\nrect 1 2 3 4 caf\xc3\xa9.html\n"
+                                "rect 1 2 3 4 \xd1\x84.html?q=\xd1\x84\n"));
     // Into a page of undeclared charset, whose map holds its bytes as
-    // ISO-8859-1 reads them, a letter goes as a reference.
+    // ISO-8859-1 reads them, a letter of ISO-8859-1 goes as a reference;
+    // into one read in the charset detected for it, letters come as into a
+    // page that declares the charset (Save writes them as references).
     const struct {
         const char *charset;
-        bool undeclared;
-        QString letter;
+        bool undeclared, detected;
+        QString letter, cyrillic;
     } cases[] = {
-        {"iso-8859-1", false, QStringLiteral("café.html")},
-        {"", false, QStringLiteral("café.html")},
-        {"iso-8859-1", true, QStringLiteral("caf&#233;.html")},
+        {"iso-8859-1", false, false, QStringLiteral("café.html"), QStringLiteral("ф.html?q=ф")},
+        {"", false, false, QStringLiteral("café.html"), QStringLiteral("ф.html?q=ф")},
+        {"iso-8859-1", true, false, QStringLiteral("caf&#233;.html"), QStringLiteral("ф.html?q=ф")},
+        {"windows-1251", false, false, QStringLiteral("café.html"), QStringLiteral("ф.html?q=ф")},
+        {"windows-1251", false, true, QStringLiteral("café.html"), QStringLiteral("ф.html?q=ф")},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.charset) + (c.undeclared ? " undeclared" : ""));
+        SCOPED_TRACE(std::string(c.charset) + (c.undeclared ? " undeclared" : "") + (c.detected ? " detected" : ""));
         doc->page.mapEncoding = QString::fromLatin1(c.charset);
         doc->page.charsetUndeclared = c.undeclared;
+        doc->page.charsetDetected = c.detected;
         doc->attributes.clear();
         ASSERT_TRUE(importFrom(Format::CERN, file));
-        ASSERT_EQ(doc->attributes.size(), 2);
+        ASSERT_EQ(doc->attributes.size(), 3);
         EXPECT_EQ(doc->attributes[0].value(u"HREF"), QStringLiteral("caf&amp;eacute;.html?q=&amp;lt;b&amp;gt;"));
         EXPECT_EQ(doc->attributes[1].value(u"HREF"), c.letter);
+        EXPECT_EQ(doc->attributes[2].value(u"HREF"), c.cyrillic);
     }
 }
 

@@ -378,6 +378,47 @@ TEST_F(OpenPage, OpenMapAsksForThePageAndAMissingPictureIsAskedFor)
     EXPECT_EQ(open.first()->doc().attributes.size(), 1);
 }
 
+// The picture of a map that no IMG uses is asked for in the page's folder,
+// whether the map is the page's only one or the one chosen in Select Map.
+TEST_F(OpenPage, APictureForAMapWithoutAnImageIsAskedForInThePagesFolder)
+{
+    ASSERT_TRUE(QDir(site).mkpath(QStringLiteral("pages")));
+    const QByteArray lone = "<map name=\"lone\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\"></map>\n";
+    const struct {
+        const char *what;
+        QByteArray page;
+        int selectMapShown;
+    } cases[] = {
+        {"the only map", "<html><body>\n" + lone + "</body></html>\n", 0},
+        {"chosen in Select Map",
+         "<html><body>\n<img src=\"../img/pic.png\" width=\"200\" height=\"100\" usemap=\"#first\">\n"
+         "<map name=\"first\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"b.html\"></map>\n"
+             + lone + "</body></html>\n",
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QStringLiteral("pages/page.html"), c.page);
+        files.fake.requests.clear();
+        files.fake.answers = {site + QLatin1Char('/') + kPicture};
+        ScopedDialogRunner runner([](QDialog &d) {
+            auto &s = dynamic_cast<selectMapWin &>(d);
+            s.mapList->setCurrentRow(1);
+            s.okBtn->click();
+        });
+        mainWin *w = open(path);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(runner.shown, c.selectMapShown);
+        EXPECT_EQ(w->doc().mapName, QStringLiteral("lone"));
+        ASSERT_EQ(files.fake.requests.size(), 1);
+        EXPECT_EQ(files.fake.requests.first().title, QStringLiteral("Choose Image…"));
+        EXPECT_EQ(files.fake.requests.first().startFolder, site + QStringLiteral("/pages"));
+        EXPECT_EQ(w->doc().graphicSrc, site + QLatin1Char('/') + kPicture);
+        w->close();
+        flush();
+    }
+}
+
 TEST_F(OpenPage, PictureFromAnHttpAddressIsDownloadedAndGoesWithTheDocument)
 {
     LoopbackServer server;
@@ -555,7 +596,7 @@ TEST_F(OpenPage, PageWithAPictureWrittenIntoItOpens)
         EXPECT_TRUE(alerts.fake.shown.isEmpty());
         ASSERT_EQ(files.fake.requests.size(), 1);
         const seams::FileRequest &r = files.fake.requests.first();
-        EXPECT_EQ(r.title, "Can't find image " + head.mid(head.lastIndexOf(u'/') + 1));
+        EXPECT_EQ(r.title, QStringLiteral("Can't find image data:image/png;base64,\u2026"));
         EXPECT_EQ(r.prompt, "Where is the file \"" + head + "\"?");
         EXPECT_EQ(r.startFolder, site);
         const MapDocument &d = w->doc();
@@ -624,7 +665,7 @@ TEST_F(OpenPage, APictureWrittenIntoThePageIsAskedForUnderItsAddressShortened)
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(shown.requests.size(), 1);
     const seams::FileRequest &r = shown.requests.first();
-    EXPECT_EQ(r.title, "Can't find image " + showntext::shortened(address.mid(address.lastIndexOf(u'/') + 1)));
+    EXPECT_EQ(r.title, QStringLiteral("Can't find image data:image/png;base64,\u2026"));
     EXPECT_EQ(r.prompt, "Where is the file \"" + showntext::shortened(address) + "\"?");
     EXPECT_LT(r.prompt.size(), 250);
     EXPECT_LT(shown.shownMs, 5000);
@@ -793,6 +834,47 @@ TEST_F(OpenPage, ImportIntoAPageOfUndeclaredCharsetTakesLettersAsReferences)
         ASSERT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
         EXPECT_EQ(w->doc().attributes.first().value("ALT"), c.alt);
         EXPECT_EQ(w->doc().attributes.last().value("ALT"), QString::fromLatin1("\xf4\xee\xf2\xee"));
+    }
+}
+
+// Into a map whose page declares no charset and is read in the one
+// detected for it, the letters of another page come as letters, as into a
+// map whose page declares its charset: the palette shows them so. Save
+// writes them into the page as references, also those the charset has;
+// those of the same page it writes as the page has them.
+TEST_F(OpenPage, ImportIntoAPageOfDetectedCharsetTakesLettersAsLetters)
+{
+    const undeclaredpages::Sample &cyrillic = undeclaredpages::kSamples[1];
+    const QByteArray photo = undeclaredpages::bytes(cyrillic, cyrillic.typed);
+    const QString page = write(QStringLiteral("page.html"),
+                               "<p>" + undeclaredpages::bytes(cyrillic, cyrillic.paragraph) + "</p>\n"
+                                   + onePage("<area coords=\"0,0,10,10\" alt=\"" + photo + "\">"));
+    mainWin *w = open(page);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->doc().page.charsetDetected);
+    const QString letters = QString::fromUtf16(cyrillic.typed);
+    QString references;
+    for (const char32_t c : letters.toUcs4())
+        references += QStringLiteral("&#%1;").arg(uint(c));
+    const struct {
+        const char *what;
+        QString path;
+        QString alt, written;
+    } cases[] = {
+        {"a page in UTF-8",
+         write(QStringLiteral("other.html"), "<meta charset=\"utf-8\"><map name=\"x\"><area coords=\"1,1,9,9\" alt=\""
+                                                 + letters.toUtf8() + "!\"></map>"),
+         letters + u'!', references + u'!'},
+        {"the same page", page, letters, letters},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        files.fake.answers.push_back(c.path);
+        w->ImportHTML_Action();
+        ASSERT_TRUE(alerts.fake.shown.isEmpty()) << alerts.fake.lastText().toStdString();
+        EXPECT_EQ(w->doc().attributes.first().value("ALT"), c.alt);
+        EXPECT_EQ(w->doc().page.textRead.valueToWrite(u"ALT", c.alt), c.written);
+        EXPECT_EQ(w->doc().attributes.last().value("ALT"), letters);
     }
 }
 

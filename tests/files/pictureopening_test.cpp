@@ -137,7 +137,7 @@ TEST_F(PageFolder, MapThatNoImageUsesAsksAndTakesThePicturesSize)
     EXPECT_EQ(files.fake.requests.first().title, QStringLiteral("Choose Image…"));
     EXPECT_EQ(files.fake.requests.first().prompt,
               QStringLiteral("Can't find any images in the code that uses the imagemap."));
-    EXPECT_TRUE(files.fake.requests.first().startFolder.isEmpty());
+    EXPECT_EQ(files.fake.requests.first().startFolder, pages);
     EXPECT_EQ(QSize(doc.imageW, doc.imageH), QSize(200, 100));
     EXPECT_EQ(img.size(), QSize(200, 100));
 }
@@ -155,7 +155,7 @@ TEST_F(PageFolder, PictureWhoseAddressWasCutIsAskedForAsAMissingOne)
         const char *title;
     } cases[] = {
         {QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC\u2026"),
-         "Can't find image png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC\u2026"},
+         "Can't find image data:image/png;base64,\u2026"},
         {QStringLiteral("http://example.invalid/pics/b.png\u2026"), "Can't find image b.png\u2026"},
         {QStringLiteral("a.gif\u2026"), "Can't find image a.gif\u2026"},
     };
@@ -182,6 +182,36 @@ TEST_F(PageFolder, PictureWhoseAddressWasCutIsAskedForAsAMissingOne)
         EXPECT_EQ(QSize(d.imageW, d.imageH), QSize(150, 120));
     }
     EXPECT_EQ(runner.shown, 0);
+}
+
+// A picture written into the page is asked for by the head of its address,
+// which says what it holds, not by a slice of its data after the last "/";
+// the prompt still quotes the address.
+TEST_F(PageFolder, ADataAddressIsAskedForByItsHead)
+{
+    const struct {
+        const char *src, *title;
+    } cases[] = {
+        {"data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=", "data:image/gif;base64,\u2026"},
+        {"DATA:image/svg+xml,%3Csvg%20xmlns='http://www.w3.org/2000/svg'/%3E", "DATA:image/svg+xml,\u2026"},
+        {"data:,a/b", "data:,\u2026"},
+        {"data:image/png", "data:image/png"},
+        {"pics/data:x,y/a.gif", "a.gif"},
+    };
+    settings.imgSizeWarning = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.src);
+        MapDocument d;
+        d.page.codeSrc = page;
+        files.fake.requests.clear();
+        files.fake.answers.push_back(site + QStringLiteral("/a.gif"));
+        const QString src = QString::fromUtf8(c.src);
+        pictureOpening::openPagePicture(d, record(src, "200", "100"), settings, nullptr);
+        ASSERT_EQ(files.fake.requests.size(), 1);
+        EXPECT_EQ(files.fake.requests.first().title, "Can't find image " + QString::fromUtf8(c.title));
+        EXPECT_EQ(files.fake.requests.first().prompt, "Where is the file \"" + src + "\"?");
+        EXPECT_EQ(files.fake.requests.first().startFolder, pages);
+    }
 }
 
 TEST_F(PageFolder, HttpAddressGoesToTheDownloadDialog)

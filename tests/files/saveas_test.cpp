@@ -324,7 +324,7 @@ TEST_F(SaveAs, ADocumentWithAPageGetsANewOneAndTheOldPageStays)
     // A document read from an XHTML page; new maps are HTML.
     const QString old = site + QStringLiteral("/old.html");
     const QByteArray oldBytes = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>\n<p>Kept</p>"
-                                "<map name=\"nav\" id=\"nav\"></map></body></html>\n";
+                                "<map name=\"nav\" id=\"nav\"><p>Links</p></map></body></html>\n";
     {
         QFile f(old);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -332,8 +332,9 @@ TEST_F(SaveAs, ADocumentWithAPageGetsANewOneAndTheOldPageStays)
     }
     doc->page.codeSrc = old;
     doc->page.isXHTML = true;
-    doc->page.originalStart = 65;
-    doc->page.originalStop = 93;
+    doc->page.originalStart = oldBytes.indexOf("<map") + 1;
+    doc->page.originalStop = oldBytes.indexOf("</map>") + 6;
+    doc->page.mapContent = {{oldBytes.indexOf("<p>Links") + 1, oldBytes.indexOf("</map>")}};
     const QString xhtmlCode = mapcode::getHTML(*doc, settings(), true, false, true, true, false);
     ASSERT_TRUE(xhtmlCode.contains(QStringLiteral(" />")));
 
@@ -341,7 +342,10 @@ TEST_F(SaveAs, ADocumentWithAPageGetsANewOneAndTheOldPageStays)
     ASSERT_TRUE(saveAs(target));
     EXPECT_EQ(readFile(old), oldBytes);
     const QByteArray written = readFile(target);
+    // What the old page holds, in its map too, stays the old page's.
     EXPECT_FALSE(written.contains("Kept"));
+    EXPECT_FALSE(written.contains("Links"));
+    EXPECT_TRUE(doc->page.mapContent.empty());
     EXPECT_TRUE(written.startsWith("<HTML><HEAD>\n<TITLE>nav</TITLE>\n"));
     EXPECT_TRUE(written.contains("<IMG SRC=\"img/pic.png\""));
     EXPECT_FALSE(doc->page.isXHTML);
@@ -634,6 +638,7 @@ TEST_F(SaveAs, AMapFromAPageOfDetectedCharsetDeclaresIt)
         const QString detected = QString::fromLatin1(s.detected);
         ASSERT_EQ(doc->page.mapEncoding, detected);
         ASSERT_FALSE(doc->page.charsetUndeclared);
+        ASSERT_TRUE(doc->page.charsetDetected);
         const QByteArray alt = undeclaredpages::bytes(s, s.alt);
         for (const bool xhtml : {false, true}) {
             SCOPED_TRACE(xhtml ? "XHTML" : "HTML");
@@ -656,9 +661,13 @@ TEST_F(SaveAs, AMapFromAPageOfDetectedCharsetDeclaresIt)
                 ASSERT_EQ(found.maps.size(), 1);
                 EXPECT_EQ(found.maps.first().value(u"encoding"), detected);
                 EXPECT_EQ(found.maps.first().value(u"undeclared"), QString());
+                EXPECT_EQ(found.maps.first().value(u"detected"), QString());
                 EXPECT_TRUE(found.maps.first().value(u"code").contains(QString::fromUtf16(s.alt)));
             }
+            // The new page declares the charset: letters typed into the map
+            // from now on go in as its bytes.
             EXPECT_EQ(doc->page.mapEncoding, detected);
+            EXPECT_FALSE(doc->page.charsetDetected);
         }
     }
 }

@@ -122,8 +122,9 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
 }
 
 // The map replaced is the one whose name is the document's as browsers
-// match names: exactly, letter case and blanks included, once references
-// are read as HTML reads them. A map named in letters the page's charset
+// match names: exactly, letter case and blanks included, once line ends
+// (a CR LF is an LF, a CR by reference none) and references are read as
+// HTML reads them. A map named in letters the page's charset
 // lacks is written there as character references; Save Into such a page
 // replaces that map and adds none beside it.
 TEST_F(SaveInto, ReplacesTheMapOfTheDocumentsNameAsBrowsersMatchNames)
@@ -140,6 +141,7 @@ TEST_F(SaveInto, ReplacesTheMapOfTheDocumentsNameAsBrowsersMatchNames)
         {"a\u2013b", "a&#8211;b ", "a&#150;b", "a\x96" "b"},
         {"Map", "map", "Map", "Map"},
         {"\u00dcbersicht", "\u00dcbersicht!", "&Uuml;bersicht", "\xdc" "bersicht"},
+        {"a\nb", "a&#13;b", "a\r\nb", "a\nb"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,9 +303,13 @@ TEST_F(SaveInto, PageWithoutCharsetTakesEntities)
 // ISO-8859-1 standing for bytes of a charset nobody knows. The map goes in
 // in that charset, with no entities; into the page of unknown charset its
 // letters beyond ASCII, none of which are that page's bytes, go as numeric
-// references, in its name too. From then on the document takes the page to
-// be in that charset, holding its text as it went in: the next Save writes
-// the same, and the name is the one it was, with no notice of a change.
+// references, in its name too, and the document holds them so from then
+// on; into the page of a detected charset every one of them goes as a
+// reference, even one the charset has ("\u0444" in windows-1251), as a
+// byte could turn what is detected, while the document keeps its letters.
+// From then on the document takes the page to be in that charset: the next
+// Save writes the same, and the name is the one it was, with no notice of
+// a change.
 TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
 {
     const undeclaredpages::Sample &kJapanese = undeclaredpages::kSamples[0], &kCyrillic = undeclaredpages::kSamples[1];
@@ -313,16 +319,17 @@ TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
         QByteArray rest;  // the page after its BODY tag
         const char *encoding;
         bool undeclared;
-        QByteArray checked, umlaut;  // "é✓" and "ä" as written
+        QByteArray checked, umlaut;  // "é✓ф" and "ä" as written
+        QString held;                // "é✓ф" as the document holds it after
     } cases[] = {
-        {"UTF-8", "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>", "UTF-8", false, "\xc3\xa9\xe2\x9c\x93",
-         "\xc3\xa4"},
+        {"UTF-8", "\n<p>Gr\xc3\xbc\xc3\x9f" "e</p></body></html>", "UTF-8", false,
+         "\xc3\xa9\xe2\x9c\x93\xd1\x84", "\xc3\xa4", QStringLiteral(u"\u00e9\u2713\u0444")},
         // Read in the charset detected from its bytes, as if it declared it.
         {"windows-1251, detected", "\n<p>" + undeclaredpages::bytes(kCyrillic, kCyrillic.paragraph) + "</p></body></html>",
-         "windows-1251", false, "&#233;&#10003;", "&#228;"},
+         "windows-1251", false, "&#233;&#10003;&#1092;", "&#228;", QStringLiteral(u"\u00e9\u2713\u0444")},
         {"Shift_JIS with a character that does not read back, not UTF-8",
          "\n<p>" + undeclaredpages::bytes(kJapanese, kJapanese.paragraph) + kJapanese.astray + "</p></body></html>",
-         "iso-8859-1", true, "&#233;&#10003;", "&#228;"},
+         "iso-8859-1", true, "&#233;&#10003;&#1092;", "&#228;", QStringLiteral(u"&#233;\u2713\u0444")},
     };
     settings->compareCode = false;
     settings->nameChangedWarning = true;
@@ -333,19 +340,56 @@ TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         doc = open(named);
-        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9\u2713"));
+        addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9\u2713\u0444"));
         const QString target = write(QStringLiteral("target.html"), head + c.rest);
         choose(target);
         EXPECT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
         EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
         EXPECT_EQ(doc->page.charsetUndeclared, c.undeclared);
+        EXPECT_EQ(doc->page.charsetDetected, QLatin1String(c.encoding) == QLatin1String("windows-1251"));
         const QByteArray code = "<MAP NAME=\"n" + c.umlaut + "vi\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" "
                                 "HREF=\"new.html\" ALT=\"" + c.checked + "\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\""
                                 + c.umlaut + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
         EXPECT_EQ(readBytes(target), head + "\n" + code + c.rest);
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), c.held);
         doc->setModified(true);
         EXPECT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
         EXPECT_EQ(readBytes(target), head + "\n" + code + c.rest);
+    }
+}
+
+// A map read from a windows-1251 page that declares no charset goes into
+// another such page with every letter beyond ASCII as a reference, its own
+// page's letters too: they are no text of that page. Saved back into its
+// own page, those letters go as that page has them.
+TEST_F(SaveInto, TheLettersOfAPageWhoseCharsetIsDetectedAreItsOwn)
+{
+    const undeclaredpages::Sample &kCyrillic = undeclaredpages::kSamples[1];
+    const QByteArray word = undeclaredpages::bytes(kCyrillic, kCyrillic.typed);  // "карта"
+    const QByteArray body = "<html><body>";
+    const QByteArray text = "\n<p>" + undeclaredpages::bytes(kCyrillic, kCyrillic.paragraph) + "</p>\n";
+    const QByteArray map = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + word
+                           + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const QByteArray references = "&#1082;&#1072;&#1088;&#1090;&#1072;";
+    const QString first = write(QStringLiteral("first.html"), body + text + map + "</body></html>");
+    settings->compareCode = false;
+    settings->nameChangedWarning = false;
+    ScopedDialogRunner replace([](QDialog &d) { static_cast<replaceIntoWin &>(d).okBtn->click(); });
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "its own page" : "another page");
+        doc = open(first);
+        ASSERT_TRUE(doc->page.charsetDetected);
+        const QString target = own ? first : write(QStringLiteral("other.html"), body + text + "</body></html>");
+        choose(target);
+        ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr)) << qPrintable(alerts.fake.lastText());
+        EXPECT_TRUE(doc->page.charsetDetected);
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromUtf16(kCyrillic.typed));
+        const QByteArray written = own ? body + text + map + "</body></html>"
+                                       : body + "\n" + QByteArray(map).replace(word, references) + text + "</body></html>";
+        EXPECT_EQ(readBytes(target), written);
+        doc->setModified(true);
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(target), written);
     }
 }
 
@@ -432,6 +476,49 @@ TEST_F(SaveInto, UnwritablePageIsRefused)
               "Could not save \"" + target + "\"\n\nYou don't have writing priveleges to the file." + kHint);
     EXPECT_EQ(pageState(target), state);
     expectSameDoc(before, *doc);
+}
+
+// What a page's map holds besides its areas is that page's. Save Into over
+// a map of the document's name keeps that map's paragraph, after the
+// document's areas, and brings nothing of what the map held in the page the
+// document came from; Save then writes the same bytes again. Put in after a
+// BODY tag, the map brings nothing of it either.
+TEST_F(SaveInto, KeepsWhatThePagesMapHoldsBesidesItsAreas)
+{
+    settings->compareCode = false;
+    settings->nameChangedWarning = false;
+    write(QStringLiteral("own.html"), "<html><head><meta charset=\"utf-8\"></head><body>\n<map name=\"nav\"><area "
+                                      "shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" alt=\"\xc3\xa4\">\n"
+                                      "<p>Own links</p>\n</map>\n</body></html>\n");
+    doc = open(own);
+    addArea(*doc, QStringLiteral("5,6,7,8"), QString::fromUtf8("\u00e9\u2713"));
+    ownBytes = readBytes(own);
+
+    const QByteArray before = "<html><head><meta charset=\"windows-1252\"></head><body>\n";
+    const QByteArray links = "<p>Target's links: <a href=\"x.html\">\x80</a></p>";
+    const QByteArray after = "\n</body></html>\n";
+    const QString target = write(QStringLiteral("target.html"), before + "<map name=\"nav\"><area shape=\"rect\" "
+                                                                  "coords=\"0,0,1,1\">\n" + links + "\n</map>" + after);
+    choose(target);
+    ScopedDialogRunner runner([](QDialog &d) { static_cast<replaceIntoWin &>(d).okBtn->click(); });
+    ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    const QByteArray code = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                            "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
+                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>" + links + "</MAP>";
+    const QByteArray saved = readBytes(target);
+    EXPECT_EQ(saved.toStdString(), (before + code + after).toStdString());
+    EXPECT_EQ(doc->page.originalStop, before.size() + code.size());
+    EXPECT_EQ(readBytes(own), ownBytes);
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(readBytes(target).toStdString(), saved.toStdString());
+
+    const QString other = write(QStringLiteral("other.html"), "<html><body>\n<p>Other</p>\n</body></html>\n");
+    choose(other);
+    ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    const QByteArray inserted = readBytes(other);
+    EXPECT_TRUE(inserted.startsWith("<html><body>\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\""));
+    EXPECT_TRUE(inserted.endsWith(" NOHREF></MAP>\n<p>Other</p>\n</body></html>\n")) << inserted.toStdString();
+    EXPECT_EQ(readBytes(target).toStdString(), saved.toStdString());
 }
 
 // Choosing the document's own page finds its map again by the new scan and

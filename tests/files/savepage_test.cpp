@@ -6,9 +6,13 @@
 
 #include "files/comparecodewin.h"
 #include "files/namechangedwin.h"
+#include "files/pagereverting.h"
 #include "files/pagesaving.h"
+#include "files/revertwin.h"
 #include "files/styledtextwin.h"
+#include "files/mapfiles.h"
 #include "mapcode/codegen.h"
+#include "mapcode/editcode.h"
 #include "mapcode/htmltext.h"
 #include "model/keyboard.h"
 #include "model/paletteedit.h"
@@ -70,6 +74,30 @@ QByteArray nudgedMapCode(bool xhtml, const QByteArray &letters)
 QList<CaseDict> mapsOf(const QString &path)
 {
     return htmlModule::getMapsFromFile(path).maps;
+}
+
+// The text a page's first map holds besides its areas, as a browser reads
+// the page in cs: the characters of the bytes between the map's tags, in
+// page order, without the white space at either end.
+QString mapText(const QString &path, const Charset &cs)
+{
+    const QList<CaseDict> maps = mapsOf(path);
+    if (maps.isEmpty())
+        return QString();
+    const std::vector<textpos::ByteRun> runs = htmlModule::contentRuns(maps[0].value(u"content"));
+    std::vector<qint64> offsets;
+    const QString text = cs.decode(readBytes(path), &offsets);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qint64 pos = textpos::toPos(qsizetype(offsets[size_t(i)]));
+        if (std::any_of(runs.begin(), runs.end(), [pos](const auto &r) { return r.first <= pos && pos <= r.last; }))
+            out += text[i];
+    }
+    while (!out.isEmpty() && htmlModule::isSpace(out.back()))
+        out.chop(1);
+    while (!out.isEmpty() && htmlModule::isSpace(out.front()))
+        out.remove(0, 1);
+    return out;
 }
 
 class SavePage : public SavingTest {
@@ -142,9 +170,7 @@ protected:
         const qint64 start = doc->page.originalStart;
         const std::string after = readFrom(page, doc->page.originalStop);
 
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
         const QByteArray saved = readBytes(path);
         EXPECT_TRUE(saved.startsWith(page.left(start - 1)));
@@ -175,9 +201,7 @@ protected:
         EXPECT_EQ(doc->mapName, QStringLiteral("real"));
         EXPECT_EQ(doc->page.originalStart, before.size() + 1);
         EXPECT_EQ(doc->page.originalStop, before.size() + real.size());
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         if (code.isEmpty())
             code = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
                    "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
@@ -262,9 +286,7 @@ TEST_F(SavePage, XhtmlPagesKeepTheCharsetTheirMetaNames)
         EXPECT_EQ(doc->attributes[0].value(u"HREF"), QString::fromUtf8("Gr\u00fc\u00dfe.html"));
         EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromUtf8("Gr\u00f6\u00dfe"));
 
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         const QByteArray code = "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"51,50,251,200\" "
                                 "href=\"Gr\xfc\xdf" "e.html\" alt=\"Gr\xf6\xdf" "e\" /><area shape=\"default\" "
                                 "coords=\"0,0,400,300\" nohref=\"nohref\" /></map>";
@@ -389,9 +411,7 @@ TEST_F(SavePage, PagesAreReadAndSavedInTheCharsetBrowsersReadThemIn)
             EXPECT_EQ(doc->attributes[0].value(u"HREF"), c.text + ".html");
             EXPECT_EQ(doc->attributes[0].value(u"ALT"), c.text);
 
-            doc->selectAll();
-            ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-            doc->endNudgeRun();
+            ASSERT_TRUE(nudgeAllRight(*doc));
             const QByteArray code = nudgedMapCode(c.xhtml, c.written);
             expectSaved(*doc, path, code);
             EXPECT_EQ(readBytes(path), before + code + after);
@@ -453,9 +473,7 @@ TEST_F(SavePage, PagesAreSavedInTheCharsetOfTheDeclarationsBrowsersTake)
         EXPECT_EQ(doc->attributes[0].value(u"HREF"), c.text + ".html");
         EXPECT_EQ(doc->attributes[0].value(u"ALT"), c.text);
 
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         expectSaved(*doc, path, nudgedMapCode(c.xhtml, c.letters));
     }
 }
@@ -525,7 +543,8 @@ TEST_F(SavePage, Iso2022JpMapsFitThePageAroundThem)
 }
 
 // Pages of random ISO-2022-JP text, in every state, around a map whose
-// values are in every state too: saved, each reads as before.
+// values, and the text it holds between and after its areas, are in every
+// state too: saved, each reads as before, the map's text too.
 TEST_F(SavePage, RandomIso2022JpPagesReadAsBeforeAfterSave)
 {
     quint32 seed = 2022;
@@ -557,13 +576,18 @@ TEST_F(SavePage, RandomIso2022JpPagesReadAsBeforeAfterSave)
     for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE(round);
         QByteArray map = "<map name=\"m\">";
-        for (quint32 i = 0, n = 1 + next(2); i < n; ++i)
+        for (quint32 i = 0, n = 1 + next(2); i < n; ++i) {
             map += "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"" + text() + "\" alt=\"" + text() + "\">";
-        map += (next(2) ? text() : QByteArray()) + "</map>";
+            map += next(2) ? text() : QByteArray();
+        }
+        map += "</map>";
         const QString path = write(QStringLiteral("p.html"), "<html><head><meta charset=\"iso-2022-jp\"></head><body>"
                                                              + text() + map + text().sliced(next(2) ? 0 : 3)
                                                              + "</body></html>");
+        const Charset cs = Charset::forName(QStringLiteral("iso-2022-jp"));
+        const QString held = mapText(path, cs);
         expectIso2022JpMapSavedToFit(path);
+        EXPECT_EQ(mapText(path, cs), held);
     }
 }
 
@@ -612,9 +636,7 @@ TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
             EXPECT_EQ(doc->attributes[0].value(u"HREF"), QString::fromLatin1(c.link + ".html"));
             EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromLatin1(c.alt));
 
-            doc->selectAll();
-            ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-            doc->endNudgeRun();
+            ASSERT_TRUE(nudgeAllRight(*doc));
             const QByteArray nudged = map("51,50,251,200", c.link, c.alt);
             expectSaved(*doc, path, nudged);
             EXPECT_EQ(readBytes(path), before + nudged + after);
@@ -632,10 +654,13 @@ TEST_F(SavePage, UndeclaredPagesThatAreNotUtf8KeepTheBytesOfTheirMap)
 // A page that declares no charset and is not UTF-8 is read in the charset
 // detected from its bytes when it reads back in it, as if it declared it:
 // its letters in the map, Save after a nudge keeps every byte outside the
-// map and the map's own bytes but its COORDS, a word typed in the page's
-// script is written in the page's charset (and reads as typed), and Save
-// adds no declaration. Pages that do not read back keep their bytes as
-// before (the test below).
+// map and the map's own bytes but its COORDS, and Save adds no
+// declaration. A word typed in the page's script stays letters in the map,
+// but goes into the page as references, which read as typed whatever
+// charset a browser takes the page for: Save adds no byte beyond ASCII,
+// which could turn what is detected, and keeps the letters the page held in
+// the value typed into. Saved again unchanged, the page is written alike.
+// Pages that do not read back keep their bytes as before (the test below).
 TEST_F(SavePage, UndeclaredPagesAreSavedInTheCharsetDetected)
 {
     for (const auto &s : undeclaredpages::kSamples) {
@@ -645,27 +670,238 @@ TEST_F(SavePage, UndeclaredPagesAreSavedInTheCharsetDetected)
         auto doc = open(path);
         EXPECT_EQ(doc->page.mapEncoding, QString::fromLatin1(s.detected));
         EXPECT_FALSE(doc->page.charsetUndeclared);
+        EXPECT_TRUE(doc->page.charsetDetected);
         ASSERT_EQ(doc->attributes.size(), 1);
         EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromUtf16(s.alt));
         EXPECT_EQ(doc->attributes[0].value(u"HREF"), QString::fromUtf16(s.link) + QStringLiteral(".html"));
 
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         expectSaved(*doc, path, undeclaredpages::map(s, "51,50,251,200"));
         EXPECT_EQ(readBytes(path), before + undeclaredpages::map(s, "51,50,251,200") + undeclaredpages::kAfter);
 
         const QString typed = u' ' + QString::fromUtf16(s.typed);
         typeInto(*doc, 0, QStringLiteral("ALT"), typed);
-        const QByteArray map = undeclaredpages::map(s, "51,50,251,200", undeclaredpages::bytes(s, s.typed).prepend(' '));
+        QByteArray references = " ";
+        for (const char32_t c : QString::fromUtf16(s.typed).toUcs4())
+            references += "&#" + QByteArray::number(uint(c)) + ';';
+        const QByteArray map = undeclaredpages::map(s, "51,50,251,200", references);
         expectSaved(*doc, path, map);
         EXPECT_EQ(readBytes(path), before + map + undeclaredpages::kAfter);
         EXPECT_FALSE(readBytes(path).contains("charset"));
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromUtf16(s.alt) + typed);
+        doc->setModified(true);
+        expectSaved(*doc, path, map);
         auto again = open(path);
         EXPECT_EQ(again->page.mapEncoding, QString::fromLatin1(s.detected));
+        EXPECT_TRUE(again->page.charsetDetected);
         ASSERT_EQ(again->attributes.size(), 1);
-        EXPECT_EQ(again->attributes[0].value(u"ALT"), QString::fromUtf16(s.alt) + typed);
+        EXPECT_EQ(htmlModule::decodeReferences(again->attributes[0].value(u"ALT")), QString::fromUtf16(s.alt) + typed);
     }
+}
+
+// Pages that declare no charset, as they come: a short Greek page that is
+// read as windows-1253, as Firefox reads it; a windows-1251 snippet; a
+// short windows-1251 page that uchardet takes for x-mac-cyrillic, which no
+// browser detects, and which is therefore read as bytes of no known
+// charset. Letters typed or pasted into the ALT stay letters in the map
+// where the page is read in a charset (as references where it is read as
+// bytes of none) and go into the page as references: Save adds no byte
+// beyond ASCII, keeps those the page held, the page reads as before (in the
+// program: in the same charset), and the letters read as typed. Saved
+// again unchanged, the page is written alike.
+TEST_F(SavePage, LettersPutIntoAPageThatDeclaresNoCharsetAddNoByteBeyondAscii)
+{
+    const struct {
+        const char *what;
+        QByteArray page;
+        const char *encoding;
+        bool detected;
+        std::vector<QString> edits;  // put at the end of the ALT, one after the other
+        QByteArray alt;              // the ALT after Save
+    } cases[] = {
+        {"Greek, pasted",
+         "<img src=\"t.gif\" usemap=\"#map0\">\n<map name=\"map0\">\n<area shape=\"poly\" "
+         "coords=\"205,164,255,169,245,214,208,209\" href=\"page1.html\" "
+         "alt=\"\xc7\xf1\xdc\xea\xeb\xe5\xe9\xef\">\n</map>\n",
+         "windows-1253", true, {QString::fromUtf16(u" \u0386\u03c1\u03c4\u03b1")},
+         "\xc7\xf1\xdc\xea\xeb\xe5\xe9\xef &#902;&#961;&#964;&#945;"},
+        {"a windows-1251 snippet, typed",
+         "<p>\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!</p><img src=\"t.gif\" usemap=\"#m\"><map name=\"m\">"
+         "<area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\" alt=\"\xcc\xee\xf1\xea\xe2\xe0\"></map>",
+         "windows-1251", true,
+         {QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442"), QString::fromUtf16(u" Zo\u00e9")},
+         "\xcc\xee\xf1\xea\xe2\xe0&#1055;&#1088;&#1080;&#1074;&#1077;&#1090; Zo&#233;"},
+        {"a guess of x-mac-cyrillic, typed",
+         "<p>\xca\xf0\xe0\xf1\xed\xe0\xff \xef\xeb\xee\xf9\xe0\xe4\xfc</p><img src=\"t.gif\" usemap=\"#m\">"
+         "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\" "
+         "alt=\"\xca\xf0\xe5\xec\xeb\xfc\x98\"></map>\n",
+         "iso-8859-1", false, {QString::fromUtf16(u" \u041a\u0440\u0435\u043c\u043b\u044c")},
+         "\xca\xf0\xe5\xec\xeb\xfc\x98 &#1050;&#1088;&#1077;&#1084;&#1083;&#1100;"},
+    };
+    // The bytes beyond ASCII of a page, in order.
+    const auto beyondAscii = [](const QByteArray &page) {
+        QByteArray out;
+        for (const char b : page)
+            if (uchar(b) >= 0x80)
+                out += b;
+        return out.toHex(' ').toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QStringLiteral("p.html"), c.page);
+        auto doc = open(path);
+        EXPECT_EQ(doc->page.mapEncoding, QLatin1String(c.encoding));
+        EXPECT_EQ(doc->page.charsetDetected, c.detected);
+        EXPECT_EQ(doc->page.charsetUndeclared, !c.detected);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        const QString read = doc->attributes[0].value(u"ALT");
+        QString typed;
+        for (const QString &edit : c.edits) {
+            typeInto(*doc, 0, QStringLiteral("ALT"), edit);
+            typed += edit;
+        }
+        if (c.detected) {
+            EXPECT_EQ(doc->attributes[0].value(u"ALT"), read + typed);
+        }
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        const QByteArray saved = readBytes(path);
+        EXPECT_TRUE(saved.contains("ALT=\"" + c.alt + "\"")) << saved.toStdString();
+        EXPECT_EQ(beyondAscii(saved), beyondAscii(c.page));
+        doc->setModified(true);
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(readBytes(path), saved);
+        auto again = open(path);
+        EXPECT_EQ(again->page.mapEncoding, QLatin1String(c.encoding));
+        EXPECT_EQ(again->page.charsetDetected, c.detected);
+        ASSERT_EQ(again->attributes.size(), 1);
+        EXPECT_EQ(htmlModule::decodeReferences(again->attributes[0].value(u"ALT")), read + typed);
+    }
+}
+
+// A windows-1251 page that declares no charset, read in the charset
+// detected for it, into whose map letters come every way they can: typed
+// into a value and as an access key, pasted with an area, imported with a
+// map of another page and with a link of a map file. The map holds them as
+// letters (the palette shows them so); Save, and the compare-code sheet
+// before it, write each as a reference, and every text of the page the
+// user did not edit (an ALT, a TITLE, the default area's ALT, a link, an
+// access key the page wrote as a reference, the map's name and the other
+// attributes of its MAP tag) as the page had it: the page holds the bytes
+// beyond ASCII it held, no other, reads in the same charset and shows the
+// letters put in. Saved again unchanged, the page is written alike.
+TEST_F(SavePage, WhatComesIntoAPageWhoseCharsetIsDetectedGoesInAsReferences)
+{
+    const Charset cs = Charset::forName(QStringLiteral("windows-1251"));
+    const auto bytes = [&cs](const char16_t *text) { return cs.encode(QString::fromUtf16(text)); };
+    const QByteArray head = "<html><head><title>" + bytes(u"\u041a\u0440\u0435\u043c\u043b\u044c") + "</title></head>\n<body>\n<p>"
+                            + bytes(undeclaredpages::kSamples[1].paragraph) + "</p>\n<img src=\"pic.png\" usemap=\"#"
+                            + bytes(u"\u043a\u0430\u0440\u0442\u0430") + "\">\n";
+    const QByteArray map = "<map name=\"" + bytes(u"\u043a\u0430\u0440\u0442\u0430") + "\" title=\""
+                           + bytes(u"\u041c\u043e\u0441\u043a\u0432\u0430") + "\">"
+                           "<area shape=\"rect\" coords=\"10,10,50,50\" href=\"" + bytes(u"\u0444\u043e\u0442\u043e")
+                           + ".html\" alt=\"" + bytes(u"\u041a\u0440\u0435\u043c\u043b\u044c") + "\" accesskey=\"&#1092;\">"
+                           "<area shape=\"rect\" coords=\"60,60,90,90\" href=\"a.html\" alt=\""
+                           + bytes(u"\u041c\u043e\u0441\u043a\u0432\u0430") + "\" title=\""
+                           + bytes(u"\u043f\u043b\u043e\u0449\u0430\u0434\u044c") + "\">"
+                           "<area shape=\"default\" alt=\"" + bytes(u"\u0420\u043e\u0441\u0441\u0438\u044f") + "\" nohref></map>";
+    const QByteArray tail = "\n<p>&copy; 2024</p>\n</body></html>\n";
+    const QByteArray page = head + map + tail;
+    const QString path = write(QStringLiteral("p.html"), page);
+    auto doc = open(path);
+    ASSERT_TRUE(doc->page.charsetDetected);
+    ASSERT_EQ(doc->page.mapEncoding, QStringLiteral("windows-1251"));
+    ASSERT_EQ(doc->attributes.size(), 2);
+    EXPECT_EQ(doc->attributes[0].value(u"ACCESSKEY"), QStringLiteral("&#1092;"));
+
+    // Typed: letters after the page's ALT, and an access key.
+    typeInto(*doc, 0, QStringLiteral("ALT"), QStringLiteral(u" \u041a\u0440"));
+    doc->selectedItems = {1};
+    paletteedit::setValue(*doc, paletteedit::targetsOf(*doc), QStringLiteral("ACCESSKEY"), QStringLiteral(u"\u0444"));
+    // Pasted.
+    ASSERT_TRUE(mapcode::pasteAreasFromText(*doc, *settings,
+                                            QStringLiteral(u"<area shape=\"rect\" coords=\"1,2,3,4\" href=\"b.html\" alt=\"Zo\u00e9\">")));
+    // Imported from a page in UTF-8.
+    const QString other = write(QStringLiteral("other.html"),
+                                QStringLiteral(u"<meta charset=\"utf-8\"><map name=\"x\"><area shape=\"rect\" coords=\"5,5,9,9\" "
+                                               u"href=\"c.html\" alt=\"\u041f\u0440\u0438\u0432\u0435\u0442\"></map>")
+                                    .toUtf8());
+    const std::optional<pageOpening::ChosenMap> chosen = pageOpening::chooseMap(*doc, other, true, nullptr);
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(pageOpening::readAreas(*doc, *settings, *chosen, true, nullptr));
+    // A link imported from a map file.
+    const QString file = write(QStringLiteral("links.conf"), "rect 11 12 13 14 \xd1\x84.html\n");
+    chooser.fake.answers.push_back(file);
+    ASSERT_TRUE(mapFiles::importMap(*doc, *settings, mapFiles::Format::CERN, nullptr));
+    ASSERT_TRUE(alerts.fake.shown.isEmpty()) << qPrintable(alerts.fake.lastText());
+
+    // The map holds letters, as put in.
+    ASSERT_EQ(doc->attributes.size(), 5);
+    EXPECT_EQ(doc->attributes[0].value(u"HREF"), QStringLiteral(u"\u0444.html"));
+    EXPECT_EQ(doc->attributes[1].value(u"ALT"), QStringLiteral(u"\u041f\u0440\u0438\u0432\u0435\u0442"));
+    EXPECT_EQ(doc->attributes[2].value(u"ALT"), QStringLiteral(u"Zo\u00e9"));
+    EXPECT_EQ(doc->attributes[3].value(u"ALT"), QStringLiteral(u"\u041a\u0440\u0435\u043c\u043b\u044c \u041a\u0440"));
+    EXPECT_EQ(doc->attributes[4].value(u"ACCESSKEY"), QStringLiteral(u"\u0444"));
+
+    const QByteArray written =
+        "<MAP NAME=\"" + bytes(u"\u043a\u0430\u0440\u0442\u0430") + "\" title=\"" + bytes(u"\u041c\u043e\u0441\u043a\u0432\u0430")
+        + "\"><AREA SHAPE=\"rect\" COORDS=\"11,12,13,14\" HREF=\"&#1092;.html\">"
+          "<AREA SHAPE=\"rect\" COORDS=\"5,5,9,9\" HREF=\"c.html\" ALT=\"&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;\">"
+          "<AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"b.html\" ALT=\"Zo&#233;\">"
+          "<AREA SHAPE=\"rect\" COORDS=\"10,10,50,50\" HREF=\"" + bytes(u"\u0444\u043e\u0442\u043e") + ".html\" ALT=\""
+        + bytes(u"\u041a\u0440\u0435\u043c\u043b\u044c") + " &#1050;&#1088;\" ACCESSKEY=\"&#1092;\">"
+          "<AREA SHAPE=\"rect\" COORDS=\"60,60,90,90\" HREF=\"a.html\" ALT=\"" + bytes(u"\u041c\u043e\u0441\u043a\u0432\u0430")
+        + "\" TITLE=\"" + bytes(u"\u043f\u043b\u043e\u0449\u0430\u0434\u044c") + "\" ACCESSKEY=\"&#1092;\">"
+          "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF ALT=\"" + bytes(u"\u0420\u043e\u0441\u0441\u0438\u044f")
+        + "\"></MAP>";
+    // The compare-code sheet shows what is written.
+    settings->compareCode = true;
+    QString shown;
+    {
+        ScopedDialogRunner runner([&shown](QDialog &d) {
+            auto &w = dynamic_cast<compareCodeWin &>(d);
+            shown = w.newCode->toPlainText();
+            w.saveBtn->click();
+        });
+        expectSaved(*doc, path, written);
+    }
+    EXPECT_EQ(shown, cs.decode(written));
+    settings->compareCode = false;
+    const QByteArray saved = readBytes(path);
+    EXPECT_EQ(saved, head + written + tail);
+    // The map holds its letters still.
+    EXPECT_EQ(doc->attributes[3].value(u"ALT"), QStringLiteral(u"\u041a\u0440\u0435\u043c\u043b\u044c \u041a\u0440"));
+    EXPECT_EQ(doc->attributes[4].value(u"ACCESSKEY"), QStringLiteral(u"\u0444"));
+
+    doc->setModified(true);
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(readBytes(path), saved);
+    // Revert brings the map back as it was saved, in letters; saved again,
+    // it is written alike.
+    const QList<CaseDict> held = doc->attributes;
+    typeInto(*doc, 3, QStringLiteral("ALT"), QStringLiteral(u"\u0435"));
+    {
+        ScopedDialogRunner revert([](QDialog &d) { dynamic_cast<revertWin &>(d).okBtn->click(); });
+        QWidget parent;
+        ASSERT_TRUE(pageReverting::revert(*doc, *settings, &parent));
+    }
+    EXPECT_EQ(doc->attributes, held);
+    doc->setModified(true);
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(readBytes(path), saved);
+
+    auto again = open(path);
+    EXPECT_TRUE(again->page.charsetDetected);
+    EXPECT_EQ(again->page.mapEncoding, QStringLiteral("windows-1251"));
+    ASSERT_EQ(again->attributes.size(), 5);
+    const auto decoded = [&again](int area, const char16_t *attr) {
+        return htmlModule::decodeReferences(again->attributes[area].value(QStringView(attr)));
+    };
+    EXPECT_EQ(decoded(0, u"HREF"), QStringLiteral(u"\u0444.html"));
+    EXPECT_EQ(decoded(1, u"ALT"), QStringLiteral(u"\u041f\u0440\u0438\u0432\u0435\u0442"));
+    EXPECT_EQ(decoded(2, u"ALT"), QStringLiteral(u"Zo\u00e9"));
+    EXPECT_EQ(decoded(3, u"ALT"), QStringLiteral(u"\u041a\u0440\u0435\u043c\u043b\u044c \u041a\u0440"));
+    EXPECT_EQ(decoded(3, u"ACCESSKEY"), QStringLiteral(u"\u0444"));
+    EXPECT_EQ(decoded(4, u"ACCESSKEY"), QStringLiteral(u"\u0444"));
 }
 
 // On a page that declares no charset and is not UTF-8, whatever the user
@@ -997,8 +1233,8 @@ TEST_F(SavePage, MarkupInScriptsStylesAndCommentsIsKeptWhole)
 
 // A "<" before anything but an ASCII letter, "!", "/" or "?" is text, as in
 // a browser: the areas after "<-", "<é" or "(<)" stay in the map, and after
-// a nudge and a save the page holds them all, in place of exactly the old
-// code.
+// a nudge and a save the page holds them all, and the text after them, in
+// place of exactly the old code.
 TEST_F(SavePage, ALessThanThatOpensNoTagKeepsTheAreasAfterIt)
 {
     const QByteArray before = "<html><body>\n<p>if a <= b</p>\n<img src=\"pic.png\" usemap=\"#real\">\n";
@@ -1009,15 +1245,17 @@ TEST_F(SavePage, ALessThanThatOpensNoTagKeepsTheAreasAfterIt)
                                     + text + " <area shape=\"circle\" coords=\"150,75,20\" href=\"b.html\"></map>",
                                     "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
                                     "<AREA SHAPE=\"circle\" COORDS=\"151,75,20\" HREF=\"b.html\">"
-                                    "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+                                    "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>"
+                                        + text + "</MAP>");
     }
 }
 
 // A quote inside "<!x ...", "<?..." or "</" before anything but a letter
 // holds no ">", as browsers read them: each ends at its first ">". Put into
 // map m of a page of three maps, each leaves the three maps found; after a
-// nudge Save replaces exactly map m's code, keeping the text, the maps and
-// the picture after it, and the page still has its three maps.
+// nudge Save replaces exactly map m's code, the bogus comment kept after its
+// areas, keeping the text, the maps and the picture after it, and the page
+// still has its three maps.
 TEST_F(SavePage, BogusCommentsInAMapKeepTheTextAndMapsAfterIt)
 {
     const QByteArray before = "<img src=\"p.png\" usemap=\"#m\" width=\"100\" height=\"100\">\n";
@@ -1025,8 +1263,6 @@ TEST_F(SavePage, BogusCommentsInAMapKeepTheTextAndMapsAfterIt)
                              "<map name=\"n\"><area shape=\"rect\" coords=\"2,2,12,12\" href=\"n.html\"></map>\n"
                              "<p>It's here</p>\n<img src=\"p.png\" usemap=\"#z\" width=\"100\" height=\"100\">\n"
                              "<map name=\"z\"><area shape=\"rect\" coords=\"3,3,13,13\" href=\"z.html\"></map>\n";
-    const QByteArray code = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"2,1,12,11\" HREF=\"a1.html\">"
-                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
     const auto names = [](const QString &path) {
         QStringList out;
         for (const CaseDict &m : mapsOf(path))
@@ -1039,17 +1275,150 @@ TEST_F(SavePage, BogusCommentsInAMapKeepTheTextAndMapsAfterIt)
         const QByteArray map = "<map name=\"m\"><area shape=\"rect\" coords=\"1,1,11,11\" href=\"a1.html\">"
                                + QByteArray(opener) + "</map>";
         const QString path = write(QStringLiteral("p.html"), before + map + after);
+        const QByteArray code = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"2,1,12,11\" HREF=\"a1.html\">"
+                                "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>"
+                                + QByteArray(opener) + "</MAP>";
         EXPECT_EQ(names(path), QStringList({"m", "n", "z"}));
         auto doc = open(path);
         EXPECT_EQ(doc->mapName, QStringLiteral("m"));
         EXPECT_EQ(doc->page.originalStop, before.size() + map.size());
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         expectSaved(*doc, path, code);
         EXPECT_EQ(readBytes(path).toStdString(), (before + code + after).toStdString());
         EXPECT_EQ(names(path), QStringList({"m", "n", "z"}));
     }
+}
+
+// What a map holds besides its areas belongs to the page: after a nudge
+// (Ctrl+A, Right) Save writes it after the areas, as the page has it, in
+// its order; white space alone is none. The map saved again, unchanged,
+// through the document or the page opened anew, keeps the same bytes.
+TEST_F(SavePage, WhatAMapHoldsBesidesItsAreasIsKeptAfterThem)
+{
+    const QByteArray html = "<html><body>\n<img src=\"img.png\" width=\"40\" height=\"40\" usemap=\"#m\">\n";
+    const QByteArray area = "<area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\" alt=\"A\">";
+    const QByteArray links = "<p>Text links: <a href=\"a.html\">A</a> | <a href=\"b.html\">B</a></p><!-- keep me -->";
+    const QByteArray accessible = "<map name=\"m\">" + area + "\n" + links + "\n</map>";
+    const QByteArray nudged = "<AREA SHAPE=\"rect\" COORDS=\"1,0,10,9\" HREF=\"a.html\" ALT=\"A\">";
+    const QByteArray defaultArea = "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>";
+    const struct {
+        const char *what;
+        int trimCode;
+        QByteArray before;
+        QByteArray map;
+        QByteArray code;
+    } cases[] = {
+        {"the text links of an accessible map, and a comment", 0, html, accessible,
+         "<MAP NAME=\"m\">" + nudged + defaultArea + links + "</MAP>"},
+        {"the same with the areas on lines of their own", 1, html, accessible,
+         "<MAP NAME=\"m\">\n" + nudged + "\n" + defaultArea + "\n" + links + "\n</MAP>"},
+        {"text between the areas", 0, html,
+         "<map name=\"m\">" + area + "Home | <area shape=\"circle\" coords=\"20,20,5\" href=\"b.html\"> About\n</map>",
+         "<MAP NAME=\"m\">" + nudged + "<AREA SHAPE=\"circle\" COORDS=\"21,20,5\" HREF=\"b.html\">" + defaultArea
+             + "Home |  About</MAP>"},
+        {"a comment before the areas that holds an area and an end tag", 0, html,
+         "<map name=\"m\"><!-- was: <area shape=\"rect\" coords=\"1,1,2,2\" href=\"old.html\"></map> -->" + area
+             + "</map>",
+         "<MAP NAME=\"m\">" + nudged + defaultArea
+             + "<!-- was: <area shape=\"rect\" coords=\"1,1,2,2\" href=\"old.html\"></map> --></MAP>"},
+        {"white space alone", 0, html, "<map name=\"m\">\n\t" + area + "\r\n \f</map>",
+         "<MAP NAME=\"m\">" + nudged + defaultArea + "</MAP>"},
+        {"an XHTML page", 0, kXhtmlHead + "</head><body>\n",
+         "<map name=\"m\" id=\"m\">" + area + "\n" + links + "\n</map>",
+         "<map name=\"m\" id=\"m\"><area shape=\"rect\" coords=\"1,0,10,9\" href=\"a.html\" alt=\"A\" />"
+         "<area shape=\"default\" coords=\"0,0,400,300\" nohref=\"nohref\" />" + links + "</map>"},
+    };
+    const QByteArray after = "\n<p>after</p>\n</body></html>\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings->trimCode = c.trimCode;
+        const QString path = write(QStringLiteral("p.html"), c.before + c.map + after);
+        auto doc = open(path);
+        ASSERT_TRUE(nudgeAllRight(*doc));
+        expectSaved(*doc, path, c.code);
+        const QByteArray saved = readBytes(path);
+        ASSERT_EQ(saved.toStdString(), (c.before + c.code + after).toStdString());
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
+        auto again = open(path);
+        ASSERT_TRUE(pageSaving::save(*again, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
+    }
+}
+
+// What a map holds besides its areas is kept as the page's bytes, in its
+// charset, and reads as before: Shift_JIS text whose second bytes are "\\"
+// and "|", UTF-16 with a byte-order mark, and ISO-2022-JP, where each run
+// of text starts in the state it was read in and no escape sequence stands
+// beside another (the one that ended the text before the next area goes,
+// as the next text starts with its own; the text after an ALT written in
+// Roman gets the escape back to ASCII it was read in).
+TEST_F(SavePage, WhatAMapHoldsIsKeptInThePagesCharset)
+{
+    const QByteArray nudged = "<AREA SHAPE=\"rect\" COORDS=\"1,0,10,9\" HREF=\"a.html\">";
+    const QByteArray defaultArea = "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>";
+    const QByteArray area = "<area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\">";
+    const QByteArray area2 = "<area shape=\"rect\" coords=\"20,20,29,29\" href=\"b.html\">";
+    const QByteArray nudged2 = "<AREA SHAPE=\"rect\" COORDS=\"21,20,30,29\" HREF=\"b.html\">";
+    const QByteArray sjis = "\x95\x5c\x8e\xa6 \x83\x7c";  // 表示 ポ
+    const QByteArray sun = "\x1b$BF|K\\\x1b(B", word = "\x1b$B8l\x1b(B";  // 日本, 語
+    const struct {
+        const char *charset;
+        QByteArray head;  // the page up to its map, in the charset
+        QByteArray map;
+        QByteArray code;
+        QString text;     // what the map holds besides its areas, read
+    } cases[] = {
+        {"shift_jis", "<html><head><meta charset=\"shift_jis\"></head><body>\n",
+         "<map name=\"m\"><p>" + sjis + "</p>" + area + sjis + area2 + "\n</map>",
+         "<MAP NAME=\"m\">" + nudged + nudged2 + defaultArea + "<p>" + sjis + "</p>" + sjis + "</MAP>",
+         QString::fromUtf8("<p>\u8868\u793a \u30dd</p>\u8868\u793a \u30dd")},
+        {"iso-2022-jp", "<html><head><meta charset=\"iso-2022-jp\"></head><body>\n",
+         "<map name=\"m\">" + area + sun + area2 + word + "\n</map>",
+         "<MAP NAME=\"m\">" + nudged + nudged2 + defaultArea + sun.chopped(3) + word + "</MAP>",
+         QString::fromUtf8("\u65e5\u672c\u8a9e")},
+        {"iso-2022-jp", "<html><head><meta charset=\"iso-2022-jp\"></head><body>\n",
+         "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\" alt=\"\x1b(J~\x1b(B\">back\\slash</map>",
+         "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,0,10,9\" HREF=\"a.html\" ALT=\"\x1b(J~\">" + defaultArea
+             + "\x1b(Bback\\slash</MAP>",
+         QStringLiteral("back\\slash")},
+    };
+    const QByteArray after = "\n<p>after</p>\n</body></html>\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.map.toStdString());
+        const Charset cs = Charset::forName(QLatin1String(c.charset));
+        const QString path = write(QStringLiteral("p.html"), c.head + c.map + after);
+        EXPECT_EQ(mapText(path, cs), c.text);
+        auto doc = open(path);
+        ASSERT_TRUE(nudgeAllRight(*doc));
+        expectSaved(*doc, path, c.code);
+        const QByteArray saved = readBytes(path);
+        ASSERT_EQ(saved.toStdString(), (c.head + c.code + after).toStdString());
+        EXPECT_FALSE(cs.decode(saved).contains(QChar(0xfffd)));
+        EXPECT_EQ(mapText(path, cs), c.text);
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
+        auto again = open(path);
+        ASSERT_TRUE(pageSaving::save(*again, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(path).toStdString(), saved.toStdString());
+    }
+
+    // UTF-16: the page's own units, after the areas written in its byte order.
+    const Charset utf16 = Charset::forName(QStringLiteral("utf-16le"));
+    const QString held = QString::fromUtf8("<p>\u00dcbersicht \u5730\u56f3 \U0001F5FA</p>");
+    const QString path =
+        write(QStringLiteral("p.html"), utf16.encode(QChar(0xfeff) + QStringLiteral("<html><body>\n<map name=\"m\">")
+                                                     + QString::fromLatin1(area) + u'\n' + held + u'\n'
+                                                     + QStringLiteral("</map>\n</body></html>\n")));
+    auto doc = open(path);
+    ASSERT_TRUE(nudgeAllRight(*doc));
+    expectSaved(*doc, path,
+                utf16.encode(QStringLiteral("<MAP NAME=\"m\">") + QString::fromLatin1(nudged + defaultArea) + held
+                             + QStringLiteral("</MAP>")));
+    EXPECT_EQ(mapText(path, utf16), held);
+    const QByteArray saved = readBytes(path);
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+    EXPECT_EQ(readBytes(path), saved);
 }
 
 // The elements other than SCRIPT and STYLE whose text browsers read as
@@ -1137,6 +1506,92 @@ TEST_F(SavePage, AreasWithSlashesBetweenTheirAttributesAreSavedWhole)
         "<AREA SHAPE=\"circle\" COORDS=\"51,50,20\" NOHREF>"
         "<AREA SHAPE=\"rect\" COORDS=\"2,2,4,4\" HREF=\"b/c.html/\">"
         "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+}
+
+// Areas and maps written with a stray "=" where an attribute's name would
+// start, with an attribute twice, or with a line end in a link: the map
+// opened is the real one with the link and ALT that browsers take (an "="
+// starts a name of its own, the first of two attributes counts, a link
+// loses its line ends), and after a nudge Save writes those, in place of
+// exactly the old code.
+TEST_F(SavePage, AreasAreSavedWithTheLinksBrowsersFollow)
+{
+    const QByteArray img = "<img src=\"pic.png\" usemap=\"#real\">\n";
+    const QByteArray before = "<html><body>\n" + img;
+    const QByteArray linked = "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ALT=\"A\">"
+                              "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const struct {
+        const char *what;
+        QByteArray before;
+        QByteArray real;
+        QByteArray code;
+    } cases[] = {
+        {"a stray = between the coordinates and the link", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" = href=\"a.html\" alt=\"A\"></map>", linked},
+        {"a stray = right after the coordinates", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\"= href=\"a.html\" alt=\"A\"></map>", linked},
+        {"a stray = between the link and the ALT", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\" = alt=\"A\"></map>", linked},
+        {"two = signs make the link the value of =: no link", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" == href=\"x\" alt=\"A\"></map>",
+         "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" NOHREF ALT=\"A\">"
+         "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"},
+        {"a stray = before an apostrophe in a DIV before the map",
+         "<html><body>\n<div class=\"x\" = '>Intro</div>\n" + img,
+         "<map name=\"real\"><area shape='rect' coords='50,50,250,200' href=\"a.html\" alt='A'></map>", linked},
+        {"two links and two ALTs", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"first.html\" href=\"second.html\" "
+         "alt=\"A1\" ALT=\"A2\"></map>",
+         "<MAP NAME=\"real\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"first.html\" ALT=\"A1\">"
+         "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"},
+        {"a map of two names", before,
+         "<map name=\"real\" NAME=\"x\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\" alt=\"A\"></map>",
+         linked},
+        {"line ends and a TAB in the link", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a\n.ht\tml\r\n\" alt=\"A\"></map>",
+         linked},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRealMapNudgedAndSaved(c.before, c.real, c.code);
+    }
+}
+
+// A map named across a line end that its picture's USEMAP spells with
+// another line end, as pages written on different systems do: browsers
+// read both as one LF and use the map, and so does the program. Save keeps
+// the name as the page wrote it, and the map keeps its picture; a CR named
+// by a reference is no line end, and its map has no picture.
+TEST_F(SavePage, NamesAcrossLineEndsKeepTheirPictureAndSpelling)
+{
+    const struct {
+        const char *what;
+        QByteArray name;
+        QByteArray usemap;
+        const char *src;
+    } cases[] = {
+        {"CR LF in the name, LF in the USEMAP", "a\r\nb", "#a\nb", "pic.png"},
+        {"a lone CR in the name, CR LF in the USEMAP", "a\rb", "#a\r\nb", "pic.png"},
+        {"a CR by reference in the name, a CR in the USEMAP", "a&#13;b", "#a\rb", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = "<html><body>\r\n<img src=\"pic.png\" usemap=\"" + c.usemap + "\">\r\n";
+        const QByteArray after = "\r\n</body></html>\r\n";
+        const QString path = write(QStringLiteral("p.html"),
+                                   before + "<map name=\"" + c.name + "\"><area shape=\"rect\" "
+                                   "coords=\"50,50,250,200\" href=\"a.html\"></map>" + after);
+        ASSERT_EQ(mapsOf(path).size(), 1);
+        EXPECT_EQ(mapsOf(path)[0].value(u"src"), QLatin1String(c.src));
+        auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QString::fromLatin1(c.name));
+        ASSERT_TRUE(nudgeAllRight(*doc));
+        const QByteArray code = "<MAP NAME=\"" + c.name + "\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" "
+                                "HREF=\"a.html\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path).toStdString(), (before + code + after).toStdString());
+        EXPECT_EQ(mapsOf(path)[0].value(u"src"), QLatin1String(c.src));
+    }
 }
 
 // A save announces that the document is no longer modified, once; the
@@ -1298,9 +1753,7 @@ TEST_F(SavePage, NamesInThePagesOwnLettersStayAsWritten)
         EXPECT_EQ(doc->attributes[0].value(u"ID"), id);
         EXPECT_EQ(doc->attributes[0].value(u"TARGET"), target);
 
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         const QByteArray code = cs.encode(
             QStringLiteral("<MAP NAME=\"%1\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ID=\"%2\" "
                            "TARGET=\"%3\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>")
@@ -1347,9 +1800,7 @@ TEST_F(SavePage, NamesReadFromAPageAreKeptAsWrittenAndTheImgStillFindsTheMap)
         ASSERT_EQ(doc->attributes.size(), 1);
         EXPECT_EQ(doc->attributes[0].value(u"ID"), QString::fromUtf8(name));
         EXPECT_EQ(doc->attributes[0].value(u"TARGET"), QString::fromUtf8(name));
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         expectSaved(*doc, path,
                     "<MAP NAME=\"" + name + "\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ID=\""
                         + name + "\" TARGET=\"" + name
@@ -1382,9 +1833,7 @@ TEST_F(SavePage, OfTwoMapsTheOneTheImgNamesExactlyHasThePicture)
     };
     for (const int index : {0, 1}) {
         auto doc = open(path, index);
-        doc->selectAll();
-        ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-        doc->endNudgeRun();
+        ASSERT_TRUE(nudgeAllRight(*doc));
         expectSaved(*doc, path,
                     index == 0 ? code("\xc3\x9c" "bersicht!", "a.html") : code("\xc3\x9c" "bersicht", "b.html"));
     }
@@ -1408,9 +1857,7 @@ TEST_F(SavePage, AnUndeclaredShiftJisNameKeepsEveryByte)
                                         "href=\"a.html\"></map>" + after);
     ASSERT_EQ(mapsOf(path).value(0).value(u"src"), QStringLiteral("pic.png"));
     auto doc = open(path);
-    doc->selectAll();
-    ASSERT_TRUE(doc->nudge(keyboard::Right, false));
-    doc->endNudgeRun();
+    ASSERT_TRUE(nudgeAllRight(*doc));
     const QByteArray code = "<MAP NAME=\"" + name + "\"><AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\">"
                             "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
     expectSaved(*doc, path, code);
@@ -1652,7 +2099,30 @@ protected:
         });
     }
 
-    // The old code has text between its tags that the new code lacks.
+    // What the compare-code sheet showed of the old code and the new when
+    // d was saved through it, answering Save.
+    struct SheetCode {
+        QString oldCode, newCode;
+    };
+    SheetCode saveThroughTheSheet(MapDocument &d)
+    {
+        Answers a;
+        SheetCode shown;
+        a.compare = [&](compareCodeWin &w) {
+            shown.oldCode = w.oldCode->toPlainText();
+            shown.newCode = w.newCode->toPlainText();
+            w.saveBtn->click();
+        };
+        auto runner = answer(a);
+        EXPECT_TRUE(pageSaving::save(d, *settings, false, nullptr));
+        EXPECT_EQ(a.shown.value(0), QStringLiteral("compare"));
+        return shown;
+    }
+    // A page of one map in UTF-8 around map code.
+    const QByteArray pageHead = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+    const QByteArray pageTail = "\n</body></html>\n";
+
+    // The old code has white space and a comment between its tags.
     const QByteArray page = "<html><head><meta charset=\"windows-1252\"></head><body>\n"
                             "<map name=\"Nav\">\n<!-- ok -->\n<area shape=\"rect\" coords=\"1,2,3,4\" "
                             "href=\"a.html\" alt=\"\x80\"></map>\n</body></html>\n";
@@ -1662,7 +2132,8 @@ protected:
 };
 
 // The compare-code sheet shows the page's old code and the code as it will
-// be written (the charset's numeric references included); the styled-text
+// be written (the charset's numeric references included, and the comment
+// the map holds besides its areas after them); the styled-text
 // sheet and the name-changed notice follow, in that order, and the page is
 // written after them.
 TEST_F(SaveSheets, SheetsComeInTheirOrderBeforeThePageIsWritten)
@@ -1690,7 +2161,8 @@ TEST_F(SaveSheets, SheetsComeInTheirOrderBeforeThePageIsWritten)
                                          "href=\"a.html\" alt=\"\u20ac\"></map>"));
     EXPECT_EQ(newCode, QString::fromUtf8("<MAP NAME=\"Menu\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
                                          "ALT=\"&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" "
-                                         "ALT=\"\u20ac\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>"));
+                                         "ALT=\"\u20ac\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>"
+                                         "<!-- ok --></MAP>"));
     EXPECT_EQ(doc->page.originalMapName, QStringLiteral("Menu"));
     EXPECT_TRUE(settings->compareCode);
     EXPECT_TRUE(settings->nameChangedWarning);
@@ -1706,24 +2178,14 @@ TEST_F(SaveSheets, TheSheetShowsALongValueShortened)
     QByteArray value(units, 'v');
     value[0] = 'H';
     value[units - 1] = 'T';
-    const QByteArray before = "<html><head><meta charset=\"utf-8\"></head><body>\n";
-    const QByteArray after = "\n</body></html>\n";
+    const QByteArray &before = pageHead, &after = pageTail;
     const QString longPath =
         write(QStringLiteral("long.html"), before + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" "
                                                "href=\"a.html\" alt=\"" + value + "\"></map>" + after);
     auto d = open(longPath);
     ASSERT_EQ(d->attributes.size(), 1);
     d->setModified(true);
-    Answers a;
-    QString oldCode, newCode;
-    a.compare = [&](compareCodeWin &w) {
-        oldCode = w.oldCode->toPlainText();
-        newCode = w.newCode->toPlainText();
-        w.saveBtn->click();
-    };
-    auto runner = answer(a);
-    ASSERT_TRUE(pageSaving::save(*d, *settings, false, nullptr));
-    ASSERT_EQ(a.shown.value(0), QStringLiteral("compare"));
+    const auto [oldCode, newCode] = saveThroughTheSheet(*d);
     const QString shown = showntext::shortened(QString::fromLatin1(value), 1000);
     ASSERT_EQ(shown.size(), 1000);
     EXPECT_EQ(oldCode,
@@ -1734,6 +2196,50 @@ TEST_F(SaveSheets, TheSheetShowsALongValueShortened)
     EXPECT_TRUE(readBytes(longPath)
                 == before + "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + value
                        + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
+}
+
+// So is a value as long made of short pieces: a link of "a'" (the other
+// quote than the one around it) and a text of letters and line ends; the
+// page is written with the whole value.
+TEST_F(SaveSheets, TheSheetShowsAValueOfShortPiecesShortened)
+{
+    const qsizetype units = 8 * 1024 * 1024 - 1024;
+    const struct {
+        const char *attr, *piece;
+    } cases[] = {{"href", "a'"}, {"alt", "b\n"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.attr);
+        QByteArray value;
+        value.reserve(units);
+        while (value.size() < units)
+            value += c.piece;
+        const bool link = qstrcmp(c.attr, "href") == 0;
+        const QByteArray attrs = link ? "href=\"" + value + "\" alt=\"A\"" : "href=\"a.html\" alt=\"" + value + '"';
+        const QByteArray &before = pageHead, &after = pageTail;
+        const QString longPath = write(QStringLiteral("pieces.html"),
+                                       before + "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" " + attrs
+                                           + "></map>" + after);
+        auto d = open(longPath);
+        ASSERT_EQ(d->attributes.size(), 1);
+        const QString stored = d->attributes[0].value(QString::fromLatin1(c.attr));
+        ASSERT_GT(stored.size(), units - 2);
+        d->setModified(true);
+        const auto [oldCode, newCode] = saveThroughTheSheet(*d);
+        const auto newAttrs = [&](const QString &v) {
+            return link ? "HREF=\"" + v + "\" ALT=\"A\"" : "HREF=\"a.html\" ALT=\"" + v + '"';
+        };
+        const auto shownAs = [](const QString &v) { return showntext::shortened(v, 1000); };
+        const QString oldValue = QString::fromLatin1(value);
+        EXPECT_EQ(oldCode, "<map name=\"m\"><area shape=\"rect\" coords=\"1,2,3,4\" "
+                               + (link ? "href=\"" + shownAs(oldValue) + "\" alt=\"A\""
+                                       : "href=\"a.html\" alt=\"" + shownAs(oldValue) + '"')
+                               + "></map>");
+        EXPECT_EQ(newCode, "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" " + newAttrs(shownAs(stored))
+                               + "><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>");
+        EXPECT_TRUE(readBytes(longPath)
+                    == before + "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" " + newAttrs(stored).toUtf8()
+                           + "><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
+    }
 }
 
 // Cancel in the compare-code or the styled-text sheet ends the save: no

@@ -5,6 +5,7 @@
 
 #include "common/fakeseams.h"
 #include "common/testapp.h"
+#include "model/keyboard.h"
 #include "model/mapdocument.h"
 #include "model/paletteedit.h"
 #include "files/pageopening.h"
@@ -132,7 +133,8 @@ inline bool samePage(const PageOrigin &a, const PageOrigin &b)
            && a.mapEncoding == b.mapEncoding && a.isXHTML == b.isXHTML
            && a.mapModificationDate == b.mapModificationDate && a.pageSize == b.pageSize
            && a.originalCode == b.originalCode && a.originalMapName == b.originalMapName
-           && a.charsetUndeclared == b.charsetUndeclared;
+           && a.charsetUndeclared == b.charsetUndeclared && a.charsetDetected == b.charsetDetected
+           && a.textRead == b.textRead;
 }
 
 // A temporary folder of pages, the application with default settings, and
@@ -171,6 +173,16 @@ protected:
         doc->imageH = 300;
         doc->graphicSrc = dir.filePath(QStringLiteral("pic.png"));
         return doc;
+    }
+
+    // Moves every area of the document one pixel to the right, as Ctrl+A
+    // and the Right arrow do, so that Save writes the whole map anew.
+    static bool nudgeAllRight(MapDocument &doc)
+    {
+        doc.selectAll();
+        const bool moved = doc.nudge(keyboard::Right, false);
+        doc.endNudgeRun();
+        return moved;
     }
 
     // A document holding map number index of the page, as Open Map reads it.

@@ -382,6 +382,26 @@ TEST_F(Fields, ANameReadFromAPageStaysAsWrittenUntilEdited)
         EXPECT_EQ(d().mapName, QString::fromUtf8(t.name));
         p->txt[0]->clearFocus();
     }
+
+    // So for an area's ID and TARGET, whose names the page wrote as it
+    // liked.
+    struct TypedIn {
+        const char *tag, *before;
+        int caret;
+        QChar key;
+        const char *after;
+    };
+    for (const TypedIn &t : {TypedIn{"TARGET", "a}b", 3, u'x', "abx"}, TypedIn{"TARGET", "2nd frame", 9, u'x', "ndframex"},
+                             TypedIn{"TARGET", "2nd frame", 0, u'x', "x2ndframe"}, TypedIn{"TARGET", "a}b", 3, u'}', "a}b"},
+                             TypedIn{"ID", "a}b", 3, u'x', "abx"}}) {
+        SCOPED_TRACE(std::string(t.tag) + " " + t.before + ", " + char(t.key.unicode()) + " at "
+                     + std::to_string(t.caret));
+        const int row = fieldFor(QString::fromLatin1(t.tag), QString::fromUtf8(t.before), t.caret);
+        ASSERT_GE(row, 0);
+        type(row, QString(t.key));
+        EXPECT_EQ(stored(t.tag), QString::fromUtf8(t.after));
+        p->txt[size_t(row)]->clearFocus();
+    }
 }
 
 TEST_F(Fields, BothQuotesNeverStandInOneValue)
@@ -658,6 +678,38 @@ TEST_F(Fields, OnAPageOfUndeclaredCharsetLettersOfIso88591GoInAsReferences)
         EXPECT_EQ(stored("ALT"), read + read);
         f->clearFocus();
     }
+}
+
+// On a page read in the charset detected for it, letters typed or pasted
+// into a field show and are held as the letters they are, in the access-key
+// row too; Save writes what they put in as references, and what was left
+// of the page's text as the page had it.
+TEST_F(Fields, OnAPageWhoseCharsetIsDetectedLettersStayLetters)
+{
+    const QString read = QStringLiteral(u"\u0444\u043e\u0442\u043e");  // "фото" as read
+    d().page.mapEncoding = QStringLiteral("windows-1251");
+    d().page.charsetDetected = true;
+    const int row = fieldFor(QStringLiteral("ALT"), read, int(read.size()));
+    d().page.textRead.addRecord(d().attributes[0]);
+    attrTxt *f = p->txt[size_t(row)];
+    for (const QChar c : QStringLiteral(u" \u041a\u0440")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(f, &press);
+    }
+    clipboard.fake.content = QStringLiteral(u" Zo\u00e9");
+    QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    const QString typed = read + QStringLiteral(u" \u041a\u0440 Zo\u00e9");
+    EXPECT_EQ(f->text(), typed);
+    EXPECT_EQ(stored("ALT"), typed);
+    EXPECT_EQ(d().page.textRead.valueToWrite(u"ALT", typed), read + QStringLiteral(" &#1050;&#1088; Zo&#233;"));
+    f->clearFocus();
+
+    const int key = fieldFor(QStringLiteral("ACCESSKEY"), QStringLiteral("a"), 1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral(u"\u0444"));
+    QApplication::sendEvent(p->txt[size_t(key)], &press);
+    EXPECT_EQ(p->txt[size_t(key)]->text(), QStringLiteral(u"\u0444"));
+    EXPECT_EQ(stored("ACCESSKEY"), QStringLiteral(u"\u0444"));
+    EXPECT_EQ(d().page.textRead.valueToWrite(u"ACCESSKEY", stored("ACCESSKEY")), QStringLiteral("&#1092;"));
 }
 
 // Text copied from the field of another map, here one of a UTF-8 page, is

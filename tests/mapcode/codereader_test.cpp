@@ -249,7 +249,7 @@ TEST_F(OpenCode, RoundTripThroughGeneratedCode)
 TEST_F(OpenCode, AnAreaOfManyAttributesIsReadAndWrittenLookingAtAFewNamesForEach)
 {
     // One AREA of n distinct names, one of them repeated in another letter
-    // case: it keeps its first place and spelling and takes the last value.
+    // case: the first counts, as browsers read it.
     // Reading it, writing its code and reading that back looks at a few
     // names for each attribute; looking each one up among those before it
     // would take about n * n / 2.
@@ -280,10 +280,11 @@ TEST_F(OpenCode, AnAreaOfManyAttributesIsReadAndWrittenLookingAtAFewNamesForEach
     EXPECT_EQ(area.keyAt(2), "HREF");
     EXPECT_EQ(area.keyAt(3), "a0");
     EXPECT_EQ(area.keyAt(10), "a7");
-    EXPECT_EQ(area.value("A7"), "again");
+    EXPECT_EQ(area.value("A7"), "7");
     EXPECT_EQ(area.keyAt(n + 2), QStringLiteral("a%1").arg(n - 1));
     EXPECT_EQ(area.keyAt(n + 3), "onClick");
-    EXPECT_TRUE(written.contains(QStringLiteral(" A7=\"again\" A8=\"8\"")));
+    EXPECT_TRUE(written.contains(QStringLiteral(" A7=\"7\" A8=\"8\"")));
+    EXPECT_FALSE(written.contains(QStringLiteral("again")));
     // The written names are upper case; read back they are the same keys.
     ASSERT_EQ(again.attributes.size(), 1);
     const CaseDict &back = again.attributes.first();

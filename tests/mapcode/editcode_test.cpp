@@ -114,6 +114,40 @@ TEST(PasteAreas, PutsOnlyTheNewAreasInFrontAndLeavesTheOthersAsTheyWere)
     EXPECT_EQ(d.selectedItems, QList<int>{1});
 }
 
+// Into the map of a page read in the charset detected for it, pasted areas
+// bring their letters as letters, as into any map: the palette shows them
+// so. Save writes them as references (they are no text of the page), and
+// a duplicate's text of the page as the page had it.
+TEST(PasteAreas, LettersComeAsLettersIntoAPageWhoseCharsetIsDetected)
+{
+    ScopedClipboard clip;
+    const settingsClass s = defaultSettings();
+    const QString photo = QStringLiteral(u"\u0444\u043e\u0442\u043e");
+    for (const bool detected : {true, false}) {
+        SCOPED_TRACE(detected ? "detected" : "declared");
+        Doc d;
+        d.page.mapEncoding = QStringLiteral("windows-1251");
+        d.page.charsetDetected = detected;
+        d.attributes[0].setValue(QStringLiteral("ALT"), photo);
+        if (detected)
+            d.page.textRead.addRecord(d.attributes[0]);
+        clip.fake.content = QStringLiteral(u"<area shape=rect coords=\"1,2,3,4\" href=\"\u043a.html\" alt=\"\u00e9!\">");
+        ASSERT_TRUE(pasteAreas(d, s));
+        ASSERT_EQ(d.attributes.size(), 3);
+        EXPECT_EQ(d.attributes[0].value(u"HREF"), QStringLiteral(u"\u043a.html"));
+        EXPECT_EQ(d.attributes[0].value(u"ALT"), QStringLiteral(u"\u00e9!"));
+        d.selectedItems = {1};
+        duplicateSelection(d, s, true);
+        ASSERT_EQ(d.attributes.size(), 4);
+        EXPECT_EQ(d.attributes[0].value(u"ALT"), photo);
+        if (!detected)
+            continue;
+        EXPECT_EQ(d.page.textRead.valueToWrite(u"HREF", d.attributes[1].value(u"HREF")), QStringLiteral("&#1082;.html"));
+        EXPECT_EQ(d.page.textRead.valueToWrite(u"ALT", d.attributes[1].value(u"ALT")), QStringLiteral("&#233;!"));
+        EXPECT_EQ(d.page.textRead.valueToWrite(u"ALT", d.attributes[0].value(u"ALT")), photo);
+    }
+}
+
 TEST(PasteAreas, NeedsAnAreaTagWithABlank)
 {
     ScopedClipboard clip;

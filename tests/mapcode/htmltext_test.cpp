@@ -2,7 +2,6 @@
 
 #include "common/fakeseams.h"
 #include "mapcode/htmltext.h"
-#include "platform/showntext.h"
 #include "mapcode/relpath.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{u"", "ACCESSKEY", u""},
         // A character outside the BMP is kept whole, never cut in half.
         TrimCase{u"\U0001F600z", "ACCESSKEY", u"\U0001F600"},
+        // A character reference is the one character it stands for, kept
+        // as written, never torn to its "&"; an "&" that starts none is
+        // one character of its own.
+        TrimCase{u"&#1092;", "ACCESSKEY", u"&#1092;"},
+        TrimCase{u"&#x444;b", "accesskey", u"&#x444;"},
+        TrimCase{u"&amp;", "ACCESSKEY", u"&amp;"},
+        TrimCase{u"&Auml", "ACCESSKEY", u"&Auml"},
+        TrimCase{u"&#128512; x", "ACCESSKEY", u"&#128512;"},
+        TrimCase{u"a&#1092;", "ACCESSKEY", u"a"},
+        TrimCase{u"&b", "ACCESSKEY", u"&"},
+        TrimCase{u"&#;", "ACCESSKEY", u"&"},
         // Other attributes: white space and quotes only.
         TrimCase{u"_new", "HREF", u"_new"},
         TrimCase{u"2nd map", "", u"2nd map"}));
@@ -226,7 +236,10 @@ TEST(DecodeReferences, NumericReferencesGiveExactlyTheirCharacterOrStay)
 
 // Values read from a page: the names a page looks for are kept exactly as
 // written, whatever the token rule or the white-space steps would do to
-// them; other values are cleaned as typed ones are.
+// them; other values are cleaned as typed ones are, once their line ends
+// are read as HTML reads them (a CR LF or a lone CR is one LF, so a blank),
+// but that a link loses its TABs and line ends, as a browser's URL parser
+// drops them.
 TEST(TrimPageValue, KeepsNamesAsWrittenAndCleansTheRest)
 {
     struct Case {
@@ -250,6 +263,13 @@ TEST(TrimPageValue, KeepsNamesAsWrittenAndCleansTheRest)
         {u" a  b ", "ALT", u"a b"},
         {u"2nd map", "HREF", u"2nd map"},
         {u"12 3", "TABINDEX", u"123"},
+        {u"a\rb\r\nc\n\rd", "ALT", u"a b c d"},
+        {u"a\r\nb", "title", u"a b"},
+        {u"a\nb\t.html\r", "HREF", u"ab.html"},
+        {u" c\r\n d.html\r ", "href", u"c d.html"},
+        {u"p\r\n.png", "Src", u"p.png"},
+        {u"a\r\nb", "NAME", u"a\r\nb"},
+        {u"#a\rb", "USEMAP", u"#a\rb"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(trimPageValue(QString::fromUtf16(c.value), QString::fromLatin1(c.attr)),
@@ -283,6 +303,10 @@ TEST(DecodeAttributeValue, ReadsReferencesAsBrowsersDo)
         {u"&notin;&notit;&not;it", u"∉&notit;¬it"},
         {u"&&#;&#x;&;&unknown;&AMP;", u"&&#;&#x;&;&unknown;&"},
         {u"&#x1D11E;", u"𝄞"},
+        // Line ends as HTML reads a page, before the references: a CR
+        // named by one stays.
+        {u"a\r\nb\rc\n\rd", u"a\nb\nc\n\nd"},
+        {u"a&#13;b&#13;&#10;c\r&amp;", u"a\rb\r\nc\n&"},
     };
     for (const Case &c : cases) {
         const QString text = QStringView(c.text).toString();
@@ -296,26 +320,6 @@ struct RelCase {
     const char *target;
     const char *expected;
 };
-
-// Map code as a sheet shows it: a value, or the text between two tags,
-// longer than the most shown is shortened; the markup around it, and every
-// shorter stretch, stays as it is.
-TEST(ShownCode, LongValuesAreShortened)
-{
-    const QString value(3000, u'v');
-    const QString shown = showntext::shortened(value, 10);
-    const struct {
-        QString code, shown;
-    } cases[] = {
-        {"<AREA HREF=\"a.html\" ALT=\"" + value + "\">", "<AREA HREF=\"a.html\" ALT=\"" + shown + "\">"},
-        {"<area alt='" + value + "' title=\"x\">\n<area alt=" + value + ">",
-         "<area alt='" + shown + "' title=\"x\">\n<" + showntext::shortened(QString("area alt=" + value), 10) + ">"},
-        {"<MAP NAME=\"m\">" + value + "\n</MAP>", "<MAP NAME=\"m\">" + shown + "\n</MAP>"},
-        {"<MAP NAME=\"m\">\n<AREA ALT=\"0123456789\"></MAP>", "<MAP NAME=\"m\">\n<AREA ALT=\"0123456789\"></MAP>"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(htmlModule::shownCode(c.code, 10), c.shown);
-}
 
 TEST(GetRelPath, RelativeToThePagesFolder)
 {

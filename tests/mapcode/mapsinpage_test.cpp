@@ -28,7 +28,49 @@ TEST(GetMapsFromFile, SmallestMapGivesByteRangeAndEmptyCode)
 {
     EXPECT_EQ(lines(recordsOf("<MAP NAME=\"a\"></MAP>")),
               lines({"name=\"a\" start=\"1\" encoding=\"\" lang=\"html\" mapcode=\"\" code=\"\" "
-                     "stop=\"20\" src=\"\" height=\"\" width=\"\" undeclared=\"\""}));
+                     "stop=\"20\" src=\"\" height=\"\" width=\"\" undeclared=\"\" detected=\"\" content=\"\""}));
+}
+
+// A record's "content" says where the bytes between its map's tags lie:
+// what the map holds besides its areas (text, links, comments, other tags,
+// white space), in page order. Markup in a comment is text there, and a MAP
+// or IMG tag inside a map is content. Positions count bytes.
+TEST(GetMapsFromFile, ContentIsWhereTheBytesBetweenAMapsTagsLie)
+{
+    const QByteArray utf16 = Charset::forName(QStringLiteral("utf-16le"))
+                                 .encode(QStringLiteral("\ufeff<map name=a><area href=1>\u00fc</map>"));
+    const struct {
+        const char *what;
+        QByteArray page;
+        QList<QByteArray> runs;  // the bytes of each run
+    } cases[] = {
+        {"areas side by side hold nothing", "<map name=a><area href=1><AREA HREF=2></map><map name=b></map>", {}},
+        {"the text links of an accessible map, and a comment",
+         "<img src=\"i.png\" usemap=\"#m\"><map name=\"m\"><area href=\"a.html\">\n<p>Links: <a href=\"a.html\">A</a>"
+         "</p><!-- keep me -->\n</map>",
+         {"\n<p>Links: <a href=\"a.html\">A</a></p><!-- keep me -->\n"}},
+        {"white space and text between the tags",
+         "<map name=a>\n <area href=1>Home | <area href=2>\n</map >", {"\n ", "Home | ", "\n"}},
+        {"a comment that holds an area and an end tag",
+         "<map name=a><!-- <area href=x></map> --><area href=1></map>", {"<!-- <area href=x></map> -->"}},
+        {"a MAP and an IMG tag inside a map", "<map name=a><img src=x usemap=#a><map name=b><area href=1>t</map>",
+         {"<img src=x usemap=#a><map name=b>", "t"}},
+        {"a UTF-16 page", utf16, {Charset::forName(QStringLiteral("utf-16le")).encode(QStringLiteral("\u00fc"))}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPage p(c.page);
+        const MapsResult r = getMapsFromFile(p.path());
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_FALSE(r.maps.isEmpty());
+        const QString content = r.maps.at(0).value(u"content");
+        EXPECT_EQ(content.isNull(), c.runs.isEmpty());
+        QList<QByteArray> runs;
+        for (const textpos::ByteRun &run : contentRuns(content))
+            runs << c.page.mid(textpos::toIndex(run.first), run.last - run.first + 1);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(contentText(contentRuns(content)), content);
+    }
 }
 
 TEST(GetMapsFromFile, RecordsTable)
@@ -89,6 +131,14 @@ TEST(GetMapsFromFile, RecordsTable)
          "<map name=\"&Auml\"></map><img src=c usemap=\"#\u00c4\">"
          "<map name=\"&Aumlx\"></map><img src=d usemap=\"#\u00c4x\">",
          {"a&#150;b|||a||", "&#xD800;&#0|||b||", "&Auml|||c||", "&Aumlx|||||"}},
+        {"of two attributes of one name the first counts, and a stray = starts one that is left out",
+         "<map name=\"m\" title=\"t\" = TITLE=\"u\" NAME=\"x\" =id=y></map>"
+         "<img src=a usemap=\"#x\" usemap=\"#m\"><img src=b usemap=\"#m\" = usemap=\"#x\">",
+         {"m| title=\"t\"||b||"}},
+        {"a CR LF or a lone CR in a name matches an LF in a USEMAP; a CR by reference none",
+         "<map name=\"a\r\nb\"></map><img src=c usemap=\"#a\nb\"><map id=\"d\re\"></map><img src=f usemap=\"#d\r\ne\">"
+         "<map name=\"g&#13;h\"></map><img src=i usemap=\"#g\rh\"><img src=j usemap=\"#g\nh\">",
+         {"a\r\nb|||c||", "d\re|||f||", "g&#13;h|||||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
         {"a map spelled in a script, a style or a comment is no map",
@@ -121,7 +171,8 @@ TEST(GetMapsFromFile, RecordsTable)
         QStringList got;
         for (const CaseDict &m : r.maps) {
             EXPECT_EQ(m.keys(), (QStringList{"name", "start", "encoding", "lang", "mapcode", "code",
-                                             "stop", "src", "height", "width", "undeclared"}));
+                                             "stop", "src", "height", "width", "undeclared", "detected",
+                                             "content"}));
             got << QStringList{m.value(u"name"), m.value(u"mapcode"), m.value(u"code"),
                                m.value(u"src"), m.value(u"width"), m.value(u"height")}
                        .join(u'|');
@@ -350,7 +401,7 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
     struct Case {
         const char *what;
         QByteArray page;
-        QStringList expected;  // name|src|width|height|code, then the keys beyond the eleven
+        QStringList expected;  // name|src|width|height|code, then the keys beyond the thirteen
     } cases[] = {
         {"a picture written into its IMG as a data: address",
          "<img src=\"" + data + over + "\" width=20 height=10 usemap=#m><map name=m>" + area + "</map>",
@@ -376,7 +427,7 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
         QStringList got;
         for (const CaseDict &m : r.maps) {
             QStringList more;
-            for (int i = 11; i < m.count(); ++i)
+            for (int i = 13; i < m.count(); ++i)
                 more << m.keyAt(i) + u'=' + m.valueAt(i);
             got << QStringList{m.value(u"name"), m.value(u"src"), m.value(u"width"), m.value(u"height"),
                                m.value(u"code"), more.join(u' ')}

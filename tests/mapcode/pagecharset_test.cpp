@@ -23,7 +23,7 @@ namespace {
 
 // The first AREA token's HREF and ALT, and the header, of a scan (UTF-8).
 struct Read {
-    std::string encoding, undeclared, href, alt;
+    std::string encoding, undeclared, detected, href, alt;
     int passes = 0;
 };
 
@@ -44,6 +44,7 @@ Read readPage(const QByteArray &bytes)
     Read out;
     out.encoding = utf8(r.tokens[0].value(u"ztr encoding"));
     out.undeclared = utf8(r.tokens[0].value(u"ztr undeclared"));
+    out.detected = utf8(r.tokens[0].value(u"ztr detected"));
     out.passes = r.passes;
     for (const CaseDict &t : r.tokens) {
         if (t.value(u"ztr name").compare(u"area", Qt::CaseInsensitive) == 0) {
@@ -58,20 +59,30 @@ Read readPage(const QByteArray &bytes)
     if (!maps.maps.isEmpty()) {
         EXPECT_EQ(utf8(maps.maps.first().value(u"encoding")), out.encoding);
         EXPECT_EQ(utf8(maps.maps.first().value(u"undeclared")), out.undeclared);
+        EXPECT_EQ(utf8(maps.maps.first().value(u"detected")), out.detected);
     }
     return out;
 }
 
-// Each page of a table of cases (what, page, encoding, undeclared, alt) is
-// read in the charset given, with the "undeclared" mark given and the ALT.
-template <typename Cases>
-void expectReadings(const Cases &cases)
+// What a page is read as: the charset, whether it stands for bytes of no
+// known charset ("undeclared") or was detected, and the ALT read.
+struct Reading {
+    const char *what;
+    QByteArray page;
+    const char *encoding;
+    bool undeclared, detected;
+    QString alt;
+};
+
+// Each page of a table of cases is read as the case says.
+void expectReadings(std::initializer_list<Reading> cases)
 {
-    for (const auto &c : cases) {
+    for (const Reading &c : cases) {
         SCOPED_TRACE(c.what);
         const Read r = readPage(c.page);
         EXPECT_EQ(r.encoding, c.encoding);
-        EXPECT_EQ(r.undeclared, c.undeclared);
+        EXPECT_EQ(r.undeclared, c.undeclared ? "1" : "");
+        EXPECT_EQ(r.detected, c.detected ? "1" : "");
         EXPECT_EQ(r.alt, utf8(c.alt));
     }
 }
@@ -88,6 +99,7 @@ TEST(DetectedCharset, UndeclaredPagesAreReadInTheCharsetDetected)
         const Read r = readPage(undeclaredpages::page(s));
         EXPECT_EQ(r.encoding, s.detected);
         EXPECT_EQ(r.undeclared, "");
+        EXPECT_EQ(r.detected, "1");
         EXPECT_EQ(r.alt, utf8(s.alt));
         EXPECT_EQ(r.href, utf8(s.link) + ".html");
         EXPECT_EQ(r.passes, 2);
@@ -112,6 +124,7 @@ TEST(DetectedCharset, PagesThatDoNotReadBackAreReadAsBefore)
             const Read r = readPage(bytes);
             EXPECT_EQ(r.encoding, "iso-8859-1");
             EXPECT_EQ(r.undeclared, "1");
+            EXPECT_EQ(r.detected, "");
             EXPECT_EQ(r.alt, utf8(QString::fromLatin1(undeclaredpages::bytes(s, s.alt))));
             EXPECT_EQ(r.passes, 3);
         }
@@ -122,7 +135,8 @@ TEST(DetectedCharset, PagesThatDoNotReadBackAreReadAsBefore)
 // ISO-2022-JP page (its escapes in ASCII) with a no-break space in
 // ISO-8859-1, which is not UTF-8 and which uchardet takes for ISO-2022-JP;
 // a page of random bytes, of which uchardet makes nothing; a UTF-8 page with
-// one Latin-1 byte, which it takes for UTF-8. An ISO-2022-JP page of ASCII
+// one Latin-1 byte, which it takes for UTF-8; a page uchardet takes for a
+// charset that browsers' detectors never name. An ISO-2022-JP page of ASCII
 // bytes alone is read as plain ASCII, as before.
 TEST(DetectedCharset, OtherGuessesLeaveThePageAsBefore)
 {
@@ -139,25 +153,192 @@ TEST(DetectedCharset, OtherGuessesLeaveThePageAsBefore)
         const char b = char(x >> 23);
         random += b == '<' || b == '>' || b == '"' ? 'x' : b;
     }
-    const struct {
-        const char *what;
-        QByteArray page;
-        const char *encoding;
-        const char *undeclared;
-        QString alt;
-    } cases[] = {
+    expectReadings({
         {"ISO-2022-JP and a no-break space", "<html><body><p>" + jis + "\xa0</p>" + map + "</body></html>",
-         "iso-8859-1", "1", QStringLiteral("map")},
-        {"ISO-2022-JP alone", "<html><body><p>" + jis + "</p>" + map + "</body></html>", "", "",
+         "iso-8859-1", true, false, QStringLiteral("map")},
+        {"ISO-2022-JP alone", "<html><body><p>" + jis + "</p>" + map + "</body></html>", "", false, false,
          QStringLiteral("map")},
         {"random bytes", "<html><body><p>" + random + "</p><map name=\"m\"><area alt=\"\xe9\"></map></body></html>",
-         "iso-8859-1", "1", QString::fromUtf16(u"\u00e9")},
+         "iso-8859-1", true, false, QString::fromUtf16(u"\u00e9")},
         {"UTF-8 and one Latin-1 byte",
          "<html><body><p>Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, caf\xc3\xa9 cr\xc3\xa8me \xa9 2024</p>"
          "<map name=\"m\"><area alt=\"\xc3\xa9t\xc3\xa9\"></map></body></html>",
-         "iso-8859-1", "1", QString::fromUtf16(u"\u00c3\u00a9t\u00c3\u00a9")},
+         "iso-8859-1", true, false, QString::fromUtf16(u"\u00c3\u00a9t\u00c3\u00a9")},
+        // A short windows-1251 page whose one 0x98 has uchardet name
+        // x-mac-cyrillic, which no browser detects.
+        {"a guess of x-mac-cyrillic",
+         "<p>\xca\xf0\xe0\xf1\xed\xe0\xff \xef\xeb\xee\xf9\xe0\xe4\xfc</p><img src=\"t.gif\" usemap=\"#m\">"
+         "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\" "
+         "alt=\"\xca\xf0\xe5\xec\xeb\xfc\x98\"></map>\n",
+         "iso-8859-1", true, false, QString::fromLatin1("\xca\xf0\xe5\xec\xeb\xfc\x98")},
+    });
+}
+
+// Detection reads the page's letters wherever they stand, not only beside
+// its first byte beyond ASCII: a "\u00a9" in its first line, then 70,000
+// bytes of ASCII, then the map and paragraphs in windows-1251; a page whose
+// first byte beyond ASCII comes 110 KB in; and one whose first comes just
+// after the scan's first read block, the bytes before it in that block.
+TEST(DetectedCharset, DetectionReadsTheLettersWhereverTheyStand)
+{
+    const auto &sjis = kSamples[0];
+    const auto &cp1251 = kSamples[1];
+    const QByteArray copyright = "<p>\xa9 2003</p>\n<!-- " + QByteArray(70000, 'x') + " -->\n";
+    const auto late = [](const undeclaredpages::Sample &s, qsizetype ascii) {
+        return QByteArray(undeclaredpages::page(s)).replace("<html><head><title>" + undeclaredpages::bytes(s, s.alt),
+                                                             "<html><head><title>" + QByteArray(ascii, '-'))
+            .replace("<body>\n", "<body>\n<!-- " + QByteArray(ascii, 'x') + " -->\n");
     };
-    expectReadings(cases);
+    expectReadings({
+        {"a copyright sign, then windows-1251 letters 70 KB in",
+         copyright + "<img src=\"karta.png\" usemap=\"#m\">\n" + undeclaredpages::map(cp1251) + "\n<p>"
+             + undeclaredpages::bytes(cp1251, cp1251.paragraph) + "</p>\n",
+         "windows-1251", false, true, QString::fromUtf16(cp1251.alt)},
+        {"Shift_JIS letters 110 KB in", late(sjis, 110 * 1024), "Shift_JIS", false, true, QString::fromUtf16(sjis.alt)},
+        {"Shift_JIS letters just after the first read block", late(sjis, 1024 * 1024 - 40), "Shift_JIS", false, true,
+         QString::fromUtf16(sjis.alt)},
+    });
+}
+
+// What detection reads: each run of bytes beyond ASCII with the bytes on
+// either side of it, wherever in the page, runs that close in on each other
+// as one stretch, other stretches set apart by a line end; across the
+// blocks the page is read in; and no more than its bound, however long the
+// page's text.
+TEST(DetectedCharset, DetectionReadsEachRunOfLettersWithTheBytesAroundIt)
+{
+    std::vector<QByteArray> fed;
+    const Detector old = setDetector([&fed](QByteArrayView bytes) {
+        fed.push_back(bytes.toByteArray());
+        return QStringLiteral("windows-1251");
+    });
+    const qsizetype c = kDetectContext;
+    const QByteArray word = "\xea\xe0\xf0\xf2\xe0";  // "карта"
+    // Bytes of ASCII that tell where they stand.
+    const auto ascii = [](qsizetype n) {
+        QByteArray out;
+        for (qsizetype i = 0; out.size() < n; ++i)
+            out += QByteArray::number(i) + ' ';
+        return out.left(n);
+    };
+    // The stretches of the second and third words meet; the fourth's
+    // begins a byte after the third's ends.
+    QByteArray page = "<p>\xa9 2003</p>" + ascii(70000);
+    const qsizetype first = 3, second = page.size();
+    page += word + ascii(2 * c) + word + ascii(2 * c + 1) + word;
+    const qsizetype third = second + word.size() + 2 * c, fourth = third + word.size() + 2 * c + 1;
+    // The next just after the first block of 1 MiB, its bytes before in it;
+    // the last just before the second block ends, its bytes after in the
+    // third.
+    page += ascii(1024 * 1024 + 10 - page.size());
+    const qsizetype fifth = page.size();
+    page += word + ascii(2 * 1024 * 1024 - 10 - page.size());
+    const qsizetype sixth = page.size();
+    page += word + ascii(500);
+    const auto around = [&page, c](qsizetype from, qsizetype to) { return page.mid(from - c, to - from + 2 * c); };
+    const QByteArray expected = page.left(first + 1 + c) + '\n' + around(second, third + word.size()) + '\n'
+                                + around(fourth, fourth + word.size()) + '\n' + around(fifth, fifth + word.size())
+                                + '\n' + around(sixth, sixth + word.size());
+    const auto fedFor = [&fed](const QByteArray &bytes) {
+        fed.clear();
+        const TempPage p(bytes);
+        EXPECT_TRUE(renderHtml(p.path(), QString()).status.ok());
+        EXPECT_EQ(fed.size(), 1u);
+        return fed.empty() ? std::string() : fed[0].toStdString();
+    };
+    EXPECT_EQ(fedFor(page), expected.toStdString());
+
+    // Letters all along: the bound's worth, from the first stretch on.
+    QByteArray letters = "<p>";
+    while (letters.size() < 3 * kDetectBudget)
+        letters += word + ' ';
+    EXPECT_EQ(fedFor(letters), letters.left(kDetectBudget).toStdString());
+    setDetector(old);
+}
+
+// A Greek page that uchardet takes for ISO-8859-7 is read as windows-1253,
+// the name browsers give such pages, when each of its bytes reads as the
+// same character in both; one with a byte that reads otherwise in
+// windows-1253 (0xB6, "\u0386" in ISO-8859-7) stays ISO-8859-7. One that
+// uchardet takes for windows-1253 (its "\u0386" at 0xA2) is read so.
+TEST(DetectedCharset, GreekPagesAreReadAsBrowsersNameThem)
+{
+    // "Ηράκλειο"; "Άρτα" as ISO-8859-7 writes it.
+    const QByteArray page = "<img src=\"t.gif\" usemap=\"#map0\">\n<map name=\"map0\">\n<area shape=\"poly\" "
+                            "coords=\"205,164,255,169,245,214,208,209\" href=\"page1.html\" "
+                            "alt=\"\xc7\xf1\xdc\xea\xeb\xe5\xe9\xef\">\n</map>\n";
+    const QString heraklion = QString::fromUtf16(u"\u0397\u03c1\u03ac\u03ba\u03bb\u03b5\u03b9\u03bf");
+    const QByteArray arta = " \xb6\xf1\xf4\xe1";
+    const QByteArray withArta = QByteArray(page).replace("\xef\"", "\xef" + arta + "\"");
+    expectReadings({
+        {"letters alike in both", page, "windows-1253", false, true, heraklion},
+        {"a letter at a byte windows-1253 reads otherwise", withArta, "ISO-8859-7", false, true,
+         heraklion + QString::fromUtf16(u" \u0386\u03c1\u03c4\u03b1")},
+        {"the letter as windows-1253 writes it", QByteArray(withArta).replace('\xb6', '\xa2'), "windows-1253", false,
+         true, heraklion + QString::fromUtf16(u" \u0386\u03c1\u03c4\u03b1")},
+    });
+}
+
+// A page detected in a single-byte charset is checked on every byte it
+// holds before it is read in it: a Greek page whose one byte without a
+// character (0xD2) stands past what detection reads, at any place of a
+// group of 16 bytes, is read as before: 70 KB in, in the block detection
+// reads, and as far past the end of that block.
+TEST(DetectedCharset, EveryByteOfASingleByteCharsetIsChecked)
+{
+    const Charset greek = Charset::forName(QStringLiteral("ISO-8859-7"));
+    const QByteArray paragraph = "<p>" + greek.encode(QString::fromUtf16(
+                                             u"\u0397 \u0391\u03b8\u03ae\u03bd\u03b1 \u03b5\u03af\u03bd\u03b1\u03b9 "
+                                             u"\u03b7 \u03c0\u03c1\u03c9\u03c4\u03b5\u03cd\u03bf\u03c5\u03c3\u03b1 "
+                                             u"\u03c4\u03b7\u03c2 \u0395\u03bb\u03bb\u03ac\u03b4\u03b1\u03c2."))
+                                 + "</p>\n";
+    const QByteArray letters = greek.encode(QString::fromUtf16(u"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8"
+                                                               u"\u03b9\u03ba\u03bb\u03bc\u03bd\u03be\u03bf\u03c0"));
+    ASSERT_EQ(letters.size(), 16);
+    // The page up to a group of 16 bytes at about offset, and after it.
+    const auto text = [&paragraph](qsizetype size) {
+        QByteArray out;
+        while (out.size() < size)
+            out += paragraph;
+        return out;
+    };
+    const QByteArray map = "<map name=\"m\"><area alt=\"" + letters + "\"></map>\n";
+    for (const qsizetype offset : {70 * 1024, 1024 * 1024 + 70 * 1024}) {
+        SCOPED_TRACE(offset);
+        QByteArray head = map + text(offset - map.size());
+        head += QByteArray(16 - head.size() % 16, ' ');
+        const QByteArray tail = "\n" + text(100 * 1024);
+        for (int at = 0; at < 16; ++at) {
+            SCOPED_TRACE(at);
+            QByteArray group = letters;
+            group[at] = '\xd2';
+            const Read r = readPage(head + group + tail);
+            EXPECT_EQ(r.encoding, "iso-8859-1");
+            EXPECT_EQ(r.undeclared, "1");
+        }
+        EXPECT_EQ(readPage(head + letters + tail).encoding, "windows-1253");
+    }
+}
+
+// A page detected in Big5 whose one character Big5 cannot write back
+// stands past what detection reads: "\u00ca" (88 66), which reads as a
+// character of U+0080 to U+00FF, after a CJK character. It is read as
+// before.
+TEST(DetectedCharset, ACharacterOfTheLatinRangeThatDoesNotReadBack)
+{
+    const auto &big5 = kSamples[4];
+    QByteArray body;
+    while (body.size() < 2 * kDetectBudget)
+        body += "<p>" + undeclaredpages::bytes(big5, big5.paragraph) + "</p>\n";
+    const QByteArray page = undeclaredpages::page(big5, body);
+    EXPECT_EQ(readPage(page).encoding, "Big5");
+    const QString cjk = QString::fromUtf16(u"\u53f0");
+    for (const QByteArray &after : {QByteArray("</p>"), QByteArray("x</p>"), QByteArray("xy</p>")}) {
+        SCOPED_TRACE(after.toStdString());
+        const Read r = readPage(page + "<p>" + undeclaredpages::bytes(big5, u"\u53f0") + "\x88\x66" + after + "\n");
+        EXPECT_EQ(r.encoding, "iso-8859-1");
+        EXPECT_EQ(r.undeclared, "1");
+    }
 }
 
 // Only a page that declares nothing at all is detected. A declaration
@@ -176,28 +357,26 @@ TEST(DetectedCharset, DeclarationsComeFirst)
         QByteArray page = undeclaredpages::page(sjis);
         return page.replace("<html><head>", "<html><head>" + head);
     };
-    const struct {
-        const char *what;
-        QByteArray page;
-        const char *encoding;
-        const char *undeclared;
-        QString alt;
-    } cases[] = {
+    expectReadings({
         {"a META after the title's letters", withHead("<title>x" + alt + "</title><meta charset=\"euc-jp\">"),
-         "euc-jp", "", Charset::forName(QStringLiteral("euc-jp")).decode(alt)},
-        {"a META of a charset browsers do not know", withHead("<meta charset=\"x-no-such\">"), "Shift_JIS", "",
-         letters},
+         "euc-jp", false, false, Charset::forName(QStringLiteral("euc-jp")).decode(alt)},
+        {"a META of a charset browsers do not know", withHead("<meta charset=\"x-no-such\">"), "Shift_JIS", false,
+         true, letters},
         {"an XML declaration of ISO-8859-1",
-         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + undeclaredpages::page(sjis), "iso-8859-1", "1",
-         asLatin1},
-        {"a META naming UTF-16", withHead("<meta charset=\"utf-16\">"), "iso-8859-1", "1", asLatin1},
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + undeclaredpages::page(sjis), "iso-8859-1", true,
+         false, asLatin1},
+        {"a META naming UTF-16", withHead("<meta charset=\"utf-16\">"), "iso-8859-1", true, false, asLatin1},
+        // Found while the page is read in the charset detected: it is read
+        // again, as before.
+        {"a META naming UTF-16 after the title's letters",
+         undeclaredpages::page(sjis).replace("</title>", "</title><meta charset=\"utf-16\">"), "iso-8859-1", true,
+         false, asLatin1},
         // Detected as a single-byte charset, declared a multi-byte one
         // after its first letters: read in the one declared.
         {"a META of a multi-byte charset after windows-1251 letters",
          undeclaredpages::page(cp1251).replace("</title>", "</title><meta charset=\"shift_jis\">"), "shift_jis",
-         "", Charset::forName(QStringLiteral("shift_jis")).decode(undeclaredpages::bytes(cp1251, cp1251.alt))},
-    };
-    expectReadings(cases);
+         false, false, Charset::forName(QStringLiteral("shift_jis")).decode(undeclaredpages::bytes(cp1251, cp1251.alt))},
+    });
 }
 
 // A page of several read blocks, whose characters straddle the blocks'
@@ -236,8 +415,9 @@ TEST(DetectedCharset, LongPagesAreCheckedToTheirEnd)
 }
 
 // uchardet's names, as the charsets a page is read in: the Encoding
-// Standard's encodings that a detected page is read in, by the Standard's
-// names; none for any other.
+// Standard's encodings that browsers' detectors name too, by the
+// Standard's names; none for any other, the Standard's single-byte
+// encodings that no browser detects among them.
 TEST(DetectedCharset, TheDetectorsNames)
 {
     const struct {
@@ -247,7 +427,8 @@ TEST(DetectedCharset, TheDetectorsNames)
         {"SHIFT_JIS", "Shift_JIS"}, {"EUC-JP", "EUC-JP"},          {"GB18030", "GBK"},
         {"BIG5", "Big5"},           {"UHC", "EUC-KR"},             {"EUC-KR", "EUC-KR"},
         {"WINDOWS-1251", "windows-1251"}, {"KOI8-R", "KOI8-R"},    {"IBM866", "IBM866"},
-        {"MAC-CYRILLIC", "x-mac-cyrillic"}, {"ISO-8859-5", "ISO-8859-5"},
+        {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-7", "ISO-8859-7"}, {"WINDOWS-1253", "windows-1253"},
+        {"ISO-8859-2", "ISO-8859-2"}, {"ISO-8859-13", "ISO-8859-13"}, {"KOI8-U", "KOI8-U"},
         // Browsers read ISO-8859-1 as windows-1252, TIS-620 as windows-874.
         {"ISO-8859-1", "windows-1252"}, {"WINDOWS-1252", "windows-1252"}, {"TIS-620", "windows-874"},
         {"ISO-8859-9", "windows-1254"}, {"ISO-8859-8", "ISO-8859-8"},
@@ -255,6 +436,7 @@ TEST(DetectedCharset, TheDetectorsNames)
         {"ISO-2022-JP", ""}, {"ISO-2022-KR", ""}, {"ISO-2022-CN", ""}, {"HZ-GB-2312", ""}, {"UTF-16", ""},
         {"UTF-32", ""}, {"UTF-8", ""}, {"EUC-TW", ""}, {"IBM852", ""}, {"IBM855", ""},
         {"MAC-CENTRALEUROPE", ""}, {"VISCII", ""}, {"", ""},
+        {"MAC-CYRILLIC", ""}, {"ISO-8859-3", ""}, {"ISO-8859-10", ""}, {"ISO-8859-15", ""}, {"ISO-8859-16", ""},
         // What uchardet says of bytes whose only ones beyond ASCII are
         // no-break spaces (A0), as browsers read them.
         {"ASCII", "windows-1252"},
@@ -265,9 +447,9 @@ TEST(DetectedCharset, TheDetectorsNames)
 
 // Bytes that read back in a charset, and bytes that do not: fed whole, and
 // in two blocks cut at every byte, through the decoder as the scan of a
-// decoded page feeds it, and for a single-byte charset also as bytes, as
-// the scan of a page read as bytes feeds them (a page in such a charset is
-// decoded when it is read as XHTML, for one).
+// decoded page feeds it, and for a single-byte charset also as the byte
+// values that the page holds, on which such a charset is checked before
+// the page is read in it.
 TEST(DetectedCharset, RoundTripInBlocks)
 {
     const struct {
@@ -306,12 +488,18 @@ TEST(DetectedCharset, RoundTripInBlocks)
                 base += block.size();
             }
             EXPECT_EQ(check.holds(), c.holds) << "as text, cut at " << cut;
-            if (check.singleByte()) {
-                RoundTrip bytes(cs);
-                bytes.feedBytes(c.bytes.constData(), cut);
-                bytes.feedBytes(c.bytes.constData() + cut, c.bytes.size() - cut);
-                EXPECT_EQ(bytes.holds(), c.holds) << "as bytes, cut at " << cut;
-            }
+        }
+        // A single-byte charset is checked on the bytes a page holds, taken
+        // by their values or one by one.
+        char16_t units[256];
+        if (cs.singleByteTable(units)) {
+            ByteValues values;
+            values.feed(c.bytes.constData(), c.bytes.size());
+            SingleByteCheck byValue(QString::fromLatin1(c.label)), byByte(QString::fromLatin1(c.label));
+            byValue.feed(values);
+            byByte.feed(c.bytes.constData(), c.bytes.size());
+            EXPECT_EQ(!byValue.reading().isEmpty(), c.holds) << "by value";
+            EXPECT_EQ(!byByte.reading().isEmpty(), c.holds) << "by byte";
         }
         // The rule the check stands for: decoded whole and encoded again.
         EXPECT_EQ(cs.encode(cs.decode(c.bytes)) == c.bytes, c.holds);

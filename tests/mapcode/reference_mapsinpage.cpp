@@ -4,6 +4,7 @@
 #include "mapcode/htmltext.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -107,7 +108,16 @@ struct OpenMap {
     qint64 stop = 0;
     QString mapcode;
     QString code;
+    QStringList content;  // the runs of bytes between its tags, "first-last"
+    qint64 runFrom = 0;   // where the next run starts
     bool cut = false;
+
+    void runBefore(const TagToken &t)
+    {
+        if (t.start > runFrom)
+            content << QStringLiteral("%1-%2").arg(runFrom).arg(t.start - 1);
+        runFrom = t.stop + 1;
+    }
 };
 
 class MapSink : public TokenSink {
@@ -161,13 +171,16 @@ public:
             m_open.start = t.start;
             m_open.mapcode = attributeText(t.attrs, true);
             m_open.cut = isCut(t);
+            m_open.runFrom = t.stop + 1;
             m_inside = true;
         } else if (m_inside && t.nameIs(QLatin1String("AREA"))) {
             // "<AREA", the attributes and ">" in one write.
             appendAttributeText(m_open.code, t.attrs, false, QLatin1String("<AREA"),
                                 QLatin1String(">"));
             m_open.cut = m_open.cut || isCut(t);
+            m_open.runBefore(t);
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
+            m_open.runBefore(t);
             m_open.stop = t.stop;
             maps.push_back(std::move(m_open));
             m_open = OpenMap();
@@ -216,21 +229,26 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
     const QString encoding = sum.header.value(u"ztr encoding");
     const QString lang = sum.header.value(u"ztr lang");
     const QString undeclared = sum.header.value(u"ztr undeclared");
+    const QString detected = sum.header.value(u"ztr detected");
     // Keys in the order the record has always had them. Every record starts
     // as a copy of this one and has its values set by position, which spares
     // the key look-ups of a page with many maps.
-    enum { kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth, kUndeclared };
+    enum {
+        kName, kStart, kEncoding, kLang, kMapcode, kCode, kStop, kSrc, kHeight, kWidth, kUndeclared, kDetected, kContent
+    };
     CaseDict proto;
     for (const QString &key : {QStringLiteral("name"), QStringLiteral("start"),
                                QStringLiteral("encoding"), QStringLiteral("lang"),
                                QStringLiteral("mapcode"), QStringLiteral("code"),
                                QStringLiteral("stop"), QStringLiteral("src"),
                                QStringLiteral("height"), QStringLiteral("width"),
-                               QStringLiteral("undeclared")})
+                               QStringLiteral("undeclared"), QStringLiteral("detected"),
+                               QStringLiteral("content")})
         proto.setValue(key, QString());
     proto.setValueAt(kEncoding, encoding);
     proto.setValueAt(kLang, lang);
     proto.setValueAt(kUndeclared, undeclared);
+    proto.setValueAt(kDetected, detected);
     r.maps.reserve(qsizetype(sink.maps.size()));
     for (const OpenMap &m : sink.maps) {
         CaseDict &rec = r.maps.emplace_back(proto);
@@ -239,6 +257,8 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         rec.setValueAt(kMapcode, m.mapcode);
         rec.setValueAt(kCode, m.code);
         rec.setValueAt(kStop, QString::number(m.stop));
+        if (!m.content.isEmpty())
+            rec.setValueAt(kContent, m.content.join(u' '));
         // The map's picture: the first IMG whose USEMAP names the map by
         // its ID or NAME, references decoded in both.
         auto img = sink.imgs.constFind(htmlModule::decodeAttributeValue(m.name));
@@ -272,6 +292,7 @@ BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options)
     r.encoding = sum.header.value(u"ztr encoding");
     r.lang = sum.header.value(u"ztr lang");
     r.undeclared = !sum.header.value(u"ztr undeclared").isEmpty();
+    r.detected = !sum.header.value(u"ztr detected").isEmpty();
     return r;
 }
 

@@ -16,7 +16,8 @@ struct MapsResult {
     ScanStatus status;
     // One map record per map whose </MAP> was read, in file order. Keys, in
     // this order: "name", "start", "encoding", "lang", "mapcode", "code",
-    // "stop", "src", "height", "width", "undeclared"; every value is text.
+    // "stop", "src", "height", "width", "undeclared", "detected", "content";
+    // every value is text.
     // Then "codeCut" ("1") when a MAP or AREA of the map lost a name or
     // value, and "srcCut" when its picture's SRC was cut.
     QList<CaseDict> maps;
@@ -35,6 +36,7 @@ struct BodyRecord {
     QString encoding;  // the header token's "ztr encoding"
     QString lang;      // "html" or "xhtml"
     bool undeclared = false;  // the header token's "ztr undeclared"
+    bool detected = false;    // the header token's "ztr detected"
 };
 
 BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options = {});

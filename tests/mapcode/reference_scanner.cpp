@@ -37,6 +37,7 @@ const QString kStop = QStringLiteral("ztr stop");
 const QString kEncoding = QStringLiteral("ztr encoding");
 const QString kLang = QStringLiteral("ztr lang");
 const QString kUndeclared = QStringLiteral("ztr undeclared");
+const QString kDetected = QStringLiteral("ztr detected");
 const QString kHtml = QStringLiteral("html");
 const QString kXhtml = QStringLiteral("xhtml");
 const QString kLatin1 = QStringLiteral("iso-8859-1");
@@ -604,6 +605,8 @@ public:
         h.setValue(kEncoding, m_fileMode ? enc : QString());
         h.setValue(kLang, m_fileMode ? lang : kHtml);
         h.setValue(kUndeclared, m_fileMode && undeclared ? QStringLiteral("1") : QString());
+        const bool fromDetection = declaredCharset.isEmpty() && !takenForUtf8 && !detected.isEmpty();
+        h.setValue(kDetected, m_fileMode && fromDetection ? QStringLiteral("1") : QString());
         return h;
     }
 
@@ -624,9 +627,11 @@ public:
     }
 
 private:
-    // Tag to Space: as ever. Open: right after a "<". AfterAttrName and
-    // SelfClosing: the HTML tokenizer's states after an attribute name and
-    // after a "/" in a tag (its self-closing start tag state). MarkupOpen
+    // Tag to Space: as ever, Attribute being the tokenizer's attribute name
+    // state. Open: right after a "<". BeforeAttrName, AfterAttrName and
+    // SelfClosing: the HTML tokenizer's states before and after an
+    // attribute name and after a "/" in a tag (its self-closing start tag
+    // state). MarkupOpen
     // and MarkupDash: after "<!" and "<!-"; EndTagOpen: after "</"; Bogus:
     // the tokenizer's bogus comment state, which DOCTYPEs share here as they
     // too end at the first ">". The comment states are those of the HTML
@@ -634,7 +639,7 @@ private:
     // kTextElements up to its end tag.
     enum class State {
         Tag, Name, Attribute, Value, Single, Double, Space,
-        Open, AfterAttrName, SelfClosing, MarkupOpen, MarkupDash, EndTagOpen, Bogus,
+        Open, BeforeAttrName, AfterAttrName, SelfClosing, MarkupOpen, MarkupDash, EndTagOpen, Bogus,
         CommentStart, CommentStartDash, Comment, CommentEndDash, CommentEnd, CommentEndBang,
         RawData, RawLess, RawEndOpen, RawEndName,
     };
@@ -755,7 +760,7 @@ private:
     {
         if (m_kept)
             storeAttribute(false);
-        m_state = State::Attribute;
+        m_state = State::BeforeAttrName;
         clearScratch();
     }
 
@@ -776,7 +781,7 @@ private:
         }
         m_endMap = !m_kept && nameIs("/MAP");
         m_textAfter = textAfterName();
-        m_state = State::Attribute;
+        m_state = State::BeforeAttrName;
         startTagRead();
     }
 
@@ -946,7 +951,9 @@ void Engine::storeAttribute(bool valueless)
         written = key;
         key = trimHtml(written, QString());
     }
-    if (key.isEmpty()) {
+    // A name HTML reads where a stray "=" stands means nothing and is
+    // left out.
+    if (key.isEmpty() || key.startsWith(u'=')) {
         m_spare.push_back(std::move(attr));
         return;
     }
@@ -976,15 +983,9 @@ void Engine::storeAttribute(bool valueless)
         if (cut)
             value += QChar(0x2026);
     }
-    // A name seen before keeps its place and spelling and takes the new
-    // value; in a META tag it keeps its first value, as browsers read it.
+    // Of two attributes of one name the first counts, as browsers read it.
     for (size_t i = 0; i < m_token.attrs.size(); ++i) {
-        auto &a = m_token.attrs[i];
-        if (sameText(a.first, key)) {
-            if (!nameIs("META")) {
-                a.second.swap(value);
-                m_valueCut[i] = cut;
-            }
+        if (sameText(m_token.attrs[i].first, key)) {
             m_spare.push_back(std::move(attr));
             return;
         }
@@ -1166,17 +1167,6 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
     // right after "=" and blanks.
     for (;;) {
         switch (m_state) {
-        case State::Attribute:
-            i += findEither(u + i, n - i, '>', '=');
-            if (i == n)
-                return n;
-            if (u[i] == '>') {
-                m_state = m_textAfter;
-                return i + 1;
-            }
-            m_state = State::Value;
-            ++i;
-            break;
         case State::Value:
             while (i < n && blank(u[i]))
                 ++i;
@@ -1199,7 +1189,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
             if (!hit)
                 return n;
             i = static_cast<const uchar *>(hit) - u + 1;
-            m_state = State::Attribute;
+            m_state = State::BeforeAttrName;
             break;
         }
         case State::Space:
@@ -1211,7 +1201,7 @@ qsizetype Engine::skipUnwanted(const uchar *u, qsizetype i, qsizetype n)
                 m_state = m_textAfter;
                 return i + 1;
             }
-            m_state = State::Attribute;
+            m_state = State::BeforeAttrName;
             ++i;
             break;
         default:
@@ -1341,7 +1331,9 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
     qsizetype i = 0;
     while (i < n) {
         if constexpr (In::kBytes) {
-            const bool inTag = m_state == State::Attribute || m_state == State::Value
+            // (Attribute names are read by the states below, as they
+            // decide what an "=" is.)
+            const bool inTag = m_state == State::Value
                                || m_state == State::Single || m_state == State::Double
                                || m_state == State::Space;
             if (!m_kept && !m_endMap && inTag && m_form->asciiMarks) {
@@ -1420,15 +1412,32 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
             }
             break;
         }
-        case State::Attribute: {
-            if (!m_kept) {
-                // Nothing of an unwanted tag is kept: only its end and the
-                // "=" before a value matter.
-                while (i < n && !(bit(in.cls(u[i])) & (bit(kClose) | bit(kEquals))))
+        case State::BeforeAttrName: {
+            // As the HTML tokenizer reads it: blanks are skipped, ">" ends
+            // the tag, "/" may close it, and anything else starts a name,
+            // an "=" as its first character.
+            const uint8_t k = in.cls(u[i]);
+            if (k == kBlank) {
+                ++i;
+            } else if (k == kClose) {
+                finishTag(in.end(i));
+                if (restartRequested)
+                    return false;
+                ++i;
+            } else if (in.unit(u[i]) == u'/') {
+                m_state = State::SelfClosing;
+                ++i;
+            } else {
+                m_state = State::Attribute;
+                if (k == kEquals) {
+                    if (m_kept)
+                        append<In>(false, u + i, 1);
                     ++i;
-                if (i == n)
-                    return true;
+                }
             }
+            break;
+        }
+        case State::Attribute: {
             const uint8_t k = in.cls(u[i]);
             if (k == kClose) {
                 finishTag(in.end(i));
@@ -1439,8 +1448,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 m_state = State::Value;
                 ++i;
             } else if (k == kBlank) {
-                if (m_form ? !m_rawName.empty() : !m_attrName.isEmpty())
-                    m_state = State::AfterAttrName;
+                m_state = State::AfterAttrName;
                 ++i;
             } else if (in.unit(u[i]) == u'/') {
                 // The tokenizer's "/" in a tag: the name being read is over
@@ -1458,7 +1466,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                 while (j < n && !(bit(in.cls(u[j])) & (bit(kClose) | bit(kEquals) | bit(kBlank)))
                        && in.unit(u[j]) != u'/')
                     ++j;
-                append<In>(false, u + i, j - i);
+                if (m_kept)
+                    append<In>(false, u + i, j - i);
                 i = j;
             }
             break;
@@ -1479,6 +1488,8 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     return false;
                 ++i;
             } else {
+                // A "/" as the Attribute state reads it; anything else, an
+                // "=" aside, starts the next name.
                 storeAttribute(true);
                 if (!m_attrName.isEmpty())
                     m_attrName.resize(0);
@@ -1499,7 +1510,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     return false;
                 ++i;
             } else {
-                m_state = State::Attribute;
+                m_state = State::BeforeAttrName;
             }
             break;
         case State::Value: {
@@ -1536,7 +1547,7 @@ bool Engine::run(const typename In::Unit *u, qsizetype n, const In &in)
                     ++k;
                 if (k < end) {
                     clearScratch();
-                    m_state = State::Attribute;
+                    m_state = State::BeforeAttrName;
                     i = k;
                     break;
                 }
@@ -1598,13 +1609,9 @@ const QString *TagToken::find(QStringView key) const
 
 void TagToken::set(const QString &key, const QString &value)
 {
-    // Letter-case folding keeps the length of a text, so only names of the
-    // same length can match.
-    for (auto &a : attrs) {
-        if (sameText(a.first, key)) {
-            a.second = value;
+    for (const auto &a : attrs) {
+        if (sameText(a.first, key))
             return;
-        }
     }
     attrs.emplace_back(key, value);
 }
@@ -1669,17 +1676,46 @@ QByteArray fileBytes(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The charset detected for the page in file whose first byte beyond ASCII
-// is at first: uchardet's guess over the bytes around it, when it is one a
-// page is read in so.
-QString detectedAround(const QString &file, qint64 first)
+// The charset detected for the page in file: uchardet's guess over the
+// page's bytes within htmlModule::kDetectContext of a byte beyond ASCII
+// (the stretches that do not meet set apart by a line end, the first
+// htmlModule::kDetectBudget bytes of them), when it is one a page is read
+// in so. A single-byte charset only when the whole page decoded in it and
+// encoded again gives its bytes; ISO-8859-7 as windows-1253 when the page
+// reads the same in both and back in windows-1253.
+QString detectedIn(const QString &file)
 {
-    if (first < 0)
-        return QString();
     const QByteArray all = fileBytes(file);
-    const qint64 from = std::max<qint64>(0, first - htmlModule::kDetectBefore);
-    return htmlModule::detectCharset(QByteArrayView(all).sliced(from).first(
-        std::min<qint64>(all.size() - from, first + htmlModule::kDetectAfter - from)));
+    const qsizetype n = all.size();
+    const qsizetype context = htmlModule::kDetectContext;
+    std::vector<bool> taken(size_t(n), false);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (uchar(all[i]) < 0x80)
+            continue;
+        for (qsizetype j = std::max<qsizetype>(0, i - context); j <= std::min(n - 1, i + context); ++j)
+            taken[size_t(j)] = true;
+    }
+    QByteArray sample;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!taken[size_t(i)])
+            continue;
+        if (!sample.isEmpty() && !taken[size_t(i - 1)])
+            sample += '\n';
+        sample += all[i];
+    }
+    const QString guess = htmlModule::detectCharset(QByteArrayView(sample).first(
+        std::min<qsizetype>(sample.size(), htmlModule::kDetectBudget)));
+    const Charset cs = Charset::forName(guess);
+    char16_t units[256];
+    if (guess.isEmpty() || !cs.singleByteTable(units))
+        return guess;
+    const auto readsBack = [&all](const Charset &c) { return c.encode(c.decode(all)) == all; };
+    if (!readsBack(cs))
+        return QString();
+    const Charset greek = Charset::forName(QStringLiteral("windows-1253"));
+    if (guess == QLatin1String("ISO-8859-7") && cs.decode(all) == greek.decode(all) && readsBack(greek))
+        return QStringLiteral("windows-1253");
+    return guess;
 }
 
 } // namespace
@@ -1770,11 +1806,11 @@ ScanSummary scanFile(const QString &file, TokenSink &sink, const ScanOptions &op
                     engine.xhtmlNamespace = false;
                     engine.readingCharset = kLatin1;
                     // A page that declares nothing at all is read in the
-                    // charset uchardet finds around its first byte beyond
-                    // ASCII, one of those browsers read a page in so; at
-                    // the end of that pass it must read back.
-                    if (!engine.metaTook && !engine.xmlTook) {
-                        engine.detected = detectedAround(file, engine.utf8.firstNonAscii);
+                    // charset uchardet finds in its letters, one of those
+                    // browsers read a page in so; at the end of that pass
+                    // it must read back.
+                    if (!engine.metaTook && !engine.xmlTook && engine.utf8.firstNonAscii >= 0) {
+                        engine.detected = detectedIn(file);
                         if (!engine.detected.isEmpty())
                             engine.readingCharset = engine.detected;
                     }

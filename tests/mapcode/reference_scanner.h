@@ -33,10 +33,17 @@
 // them (trimPageValue), no longer reduced to name tokens.
 //
 // Later again: a page that declares nothing at all and is not UTF-8 is
-// read in the charset uchardet detects around its first byte beyond ASCII
+// read in the charset uchardet detects in its letters
 // (htmlModule::detectCharset), when the whole page decoded in it and
-// encoded again gives its bytes, checked here at the end of that pass; and
+// encoded again gives its bytes, checked here at the end of that pass (for
+// a single-byte charset before it); and
 // character references in a META tag's values mean what HTML reads them as.
+//
+// Later yet, attributes are read by the tokenizer's states before, in and
+// after an attribute name, unit by unit, in unwanted tags too: an "=" where
+// a name would start is that name's first character (such names are left
+// out of the token, meaning nothing), and of two attributes of one name the
+// first counts, in every tag.
 //
 // A name or value longer than kMaxTagText no longer ends the scan: it is
 // held whole here and, when stored, its attribute is left out (a name) or
@@ -76,7 +83,8 @@
 //
 // Tokens are CaseDicts. Header token: "ztr encoding", "ztr lang",
 // "ztr undeclared" ("1" when "iso-8859-1" stands for a page that declares
-// no charset and is not UTF-8). Tag token: "ztr start", "ztr name", then
+// no charset and is not UTF-8), "ztr detected" ("1" when the page declares
+// none and is read in the charset detected). Tag token: "ztr start", "ztr name", then
 // one key per attribute (cleaned name and cleaned value, TAB for a
 // value-less attribute), then "ztr stop". The internal keys are the only
 // ones with a blank in their name.
@@ -139,8 +147,8 @@ struct TagToken {
     // The value of attribute key (letter case ignored), or nullptr.
     const QString *find(QStringView key) const;
     bool nameIs(QLatin1String n) const;
-    // Sets an attribute: a new name goes to the end, a known one keeps its
-    // place and spelling and takes the new value.
+    // Adds an attribute at the end, unless the tag has one of that name
+    // already (the first counts).
     void set(const QString &key, const QString &value);
     // "ztr start", "ztr name", the attributes, "ztr stop".
     CaseDict toCaseDict() const;
@@ -160,7 +168,7 @@ public:
 // What a streamed scan ends with besides its tokens.
 struct ScanSummary {
     ScanStatus status;
-    CaseDict header;  // "ztr encoding", "ztr lang", "ztr undeclared" as the last pass left them
+    CaseDict header;  // "ztr encoding", "ztr lang", "ztr undeclared", "ztr detected" as the last pass left them
     int passes = 0;   // file mode: how many times the file was read
 };
 

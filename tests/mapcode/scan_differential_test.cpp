@@ -67,7 +67,11 @@ QStringList currentOutput(const QString &path, const QString &text,
         addDict(out, m);
     const htmlModule::BodyRecord body = htmlModule::findBodyTagInFile(path, options());
     addStatus(out, "body", body.status.error, body.status.message);
-    out << QStringLiteral("body %1 %2 %3 %4").arg(body.pos).arg(body.encoding, body.lang).arg(body.undeclared);
+    out << QStringLiteral("body %1 %2 %3 %4 %5")
+               .arg(body.pos)
+               .arg(body.encoding, body.lang)
+               .arg(body.undeclared)
+               .arg(body.detected);
     return out;
 }
 
@@ -91,7 +95,11 @@ QStringList referenceOutput(const QString &path, const QString &text,
         addDict(out, m);
     const refscan::BodyRecord body = refscan::findBodyTagInFile(path, options());
     addStatus(out, "body", htmlModule::ScanError(int(body.status.error)), body.status.message);
-    out << QStringLiteral("body %1 %2 %3 %4").arg(body.pos).arg(body.encoding, body.lang).arg(body.undeclared);
+    out << QStringLiteral("body %1 %2 %3 %4 %5")
+               .arg(body.pos)
+               .arg(body.encoding, body.lang)
+               .arg(body.undeclared)
+               .arg(body.detected);
     return out;
 }
 
@@ -126,13 +134,33 @@ QString pageFile()
     return ::testing::AssertionSuccess();
 }
 
+// Under AddressSanitizer the program's scans still read every page, which
+// is what the sanitizers watch, but are not compared with the earlier
+// implementation: the comparison tells logic apart, which is the same in
+// every build, and the normal build makes it over the same pages. Made
+// under the sanitizers too, it took most of ten minutes on a slow machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCompareWithReference = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCompareWithReference = false;
+#else
+constexpr bool kCompareWithReference = true;
+#endif
+#else
+constexpr bool kCompareWithReference = true;
+#endif
+
 // Compares the outputs for one page.
 ::testing::AssertionResult sameOutput(const QByteArray &page, const QString &text)
 {
     const QString path = pageFile();
     if (!writeFile(path, page))
         return ::testing::AssertionFailure() << "could not write the page";
-    return sameLines(currentOutput(path, text), referenceOutput(path, text));
+    const QStringList now = currentOutput(path, text);
+    if (!kCompareWithReference)
+        return ::testing::AssertionSuccess();
+    return sameLines(now, referenceOutput(path, text));
 }
 
 // Compares the outputs for a page that changes while the file-mode scans
@@ -214,7 +242,9 @@ public:
                    "!x", "!DOCTYPE", "!-x", "![CDATA[", "!", "?php", "?", "/1", "/ x", "/'", "/"});
         const int attrs = int(m_rng() % 6);
         for (int i = 0; i < attrs; ++i) {
-            s += pick({" ", "  ", "\r\n", "\n\t", "\r", "", "\f", "/", " / "});
+            // A stray "=" where a name would start begins one.
+            s += pick({" ", "  ", "\r\n", "\n\t", "\r", "", "\f", "/", " / ", " = ", "=", " == ", "\t=\r\n",
+                       " = '", " =\""});
             attribute(s);
         }
         s += pick({">", " >", "/>", " />", "", ">>", "\r\n>", "\f>", "/ >"});
@@ -304,6 +334,9 @@ private:
             {"m%1", "m%1"},       {"m%1 ", "m%1 "},     {"m%1 ", "m%1"},          {"2nd m%1", "2nd m%1"},
             {"m}%1", "m}%1"},     {"&#109;%1", "m%1"},  {"m&#150;%1", "m\u2013%1"}, {"m&amp;%1", "m&%1"},
             {"m\r\n%1", "m\r\n%1"}, {"m&Auml%1", "m\u00c4%1"},
+            // Line ends as HTML reads them, CR LF and a lone CR as LF, but
+            // for a CR by reference.
+            {"m\r\n%1", "m\n%1"},   {"m\r%1", "m\r\n%1"},  {"m&#13;%1", "m\r%1"},
         };
         const Named &n = chance(0.7) ? named[0] : named[m_rng() % std::size(named)];
         const QString name = QString::fromUtf8(n.name).arg(i % 50);
@@ -332,6 +365,9 @@ private:
                 s += apart()
                      + QStringLiteral("coords=\"%1,%2,%3,%4\"").arg(a).arg(i % 97).arg(a + 10).arg(i % 97 + 10);
                 s += apart() + QStringLiteral("href=\"a%1.html\"").arg(i);
+                // A stray "=" before the next attribute, or a link twice.
+                if (chance(0.1))
+                    s += pick({" = href=\"s.html\"", "= HREF=s.html", " == href=\"s.html\"", " href=\"s\r\n.html\""});
                 if (chance(0.5))
                     s += QStringLiteral(" alt=\"") + word() + u'"';
                 if (chance(0.2))
@@ -423,7 +459,10 @@ private:
                 s += oddTag();
             break;
         case 0:
-            s += QStringLiteral("<div class=\"item\" id=\"i%1\"><p>").arg(i) + word() + u' '
+            // Now and then a stray "=" before an apostrophe, which starts a
+            // name rather than a quoted value.
+            s += QStringLiteral("<div class=\"item\" id=\"i%1\"%2><p>").arg(i).arg(chance(0.2) ? QStringLiteral(" = '") : QString())
+                 + word() + u' '
                  + word() + QStringLiteral(" <a href=\"s.html\" title=\"") + word()
                  + QStringLiteral("\">") + word() + QStringLiteral("</a></p></div>");
             break;
@@ -560,21 +599,30 @@ TEST(ScanDifferential, GeneratedPagesInEveryCharset)
     }
 }
 
+// Pages larger than a read block are tests of suites of their own, which
+// ctest runs beside the others: each takes long, under the sanitizers most.
+const qsizetype kReadBlock = 1024 * 1024;
+
 // Pages larger than a read block: names, values and tags cut by the block
 // ends, and a map record collected over several blocks.
-TEST(ScanDifferential, PagesAcrossReadBlocks)
+TEST(ScanAcrossReadBlocks, PagesInEveryCharset)
 {
-    const qsizetype block = 1024 * 1024;
+    const qsizetype block = kReadBlock;
     for (const Form &form : kForms) {
         PageMaker maker(7000 + uint32_t(&form - kForms), form.latinOnly);
         const QString text = asText(form, maker.page(qsizetype(2.6 * block) / 2, 0.7));
         SCOPED_TRACE(form.what);
         ASSERT_TRUE(sameOutput(encoded(form, text), text));
     }
-    // Block ends falling on every byte of one wanted tag: a long run of
-    // padding pushes the tag across the first block end a byte at a time.
-    // The page fills a second block, so that what was read first is
-    // overwritten before the rest of the tag is seen.
+}
+
+// Block ends falling on every byte of one wanted tag: a long run of
+// padding pushes the tag across the first block end a byte at a time.
+// The page fills a second block, so that what was read first is
+// overwritten before the rest of the tag is seen.
+TEST(ScanAtReadBlockEnds, TagsCutAtEveryByte)
+{
+    const qsizetype block = kReadBlock;
     const QByteArray tag = "<map name=\"caf\xc3\xa9\" title='x y'\r\n><AREA HREF=a.html nohref "
                            "alt=\"\xe2\x82\xac\"></map><img usemap=\"#caf\xc3\xa9\" src=s>";
     // The same with blanks around the equals signs and before the end tag's
@@ -607,8 +655,13 @@ TEST(ScanDifferential, PagesAcrossReadBlocks)
             ASSERT_TRUE(sameOutput(page));
         }
     }
-    // A value spanning whole blocks, and names and values beyond the longest
-    // kept (counted in UTF-16 units, so two-byte characters make them fit).
+}
+
+// A value spanning whole blocks, and names and values beyond the longest
+// kept (counted in UTF-16 units, so two-byte characters make them fit).
+TEST(ScanAtReadBlockEnds, ValuesLongerThanABlock)
+{
+    const qsizetype block = kReadBlock;
     for (const QByteArray &unit : {QByteArray("v"), QByteArray("\xc3\xa9")}) {
         const QByteArray beyond = unit.repeated(htmlModule::kMaxTagText / unit.size() + 5);
         QByteArray page = "<meta charset=utf-8><map name=a title=\"";

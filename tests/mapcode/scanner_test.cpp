@@ -73,8 +73,9 @@ const StringCase kStringCases[] = {
      {"MAP@1-16 NAME=\"x\"", "MAP@17-31 NAME=\"y\"", "AREA@32-58 NOHREF ALT=\"z\" HREF"}},
     {"no blank needed after a closing quote", u"<AREA ALT=\"a\"HREF=\"b\">",
      {"AREA@1-22 ALT=\"a\" HREF=\"b\""}},
-    {"attribute twice: first place, last value",
-     u"<AREA ALT=a HREF=b alt=c>", {"AREA@1-25 ALT=\"c\" HREF=\"b\""}},
+    {"attribute twice: the first counts, in any letter case",
+     u"<AREA ALT=a HREF=b alt=c><MAP NAME=m NAME=n name=o>",
+     {"AREA@1-25 ALT=\"a\" HREF=\"b\"", "MAP@26-51 NAME=\"m\""}},
     {"XHTML close leaves a value-less /", u"<AREA SHAPE=\"rect\" /><AREA SHAPE=\"rect\"/>",
      {"AREA@1-21 SHAPE=\"rect\" /", "AREA@22-41 SHAPE=\"rect\" /"}},
     {"short tags: only /MAP and BODY", u"<MAP><AREA><IMG></MAP><BODY></BODY>",
@@ -93,8 +94,8 @@ const StringCase kStringCases[] = {
     {"an unquoted value keeps its slashes, and a slash right after = starts one",
      u"<AREA HREF=a/b.html/><AREA HREF=/ ALT=/x/ >",
      {"AREA@1-21 HREF=\"a/b.html/\"", "AREA@22-43 HREF=\"/\" ALT=\"/x/\""}},
-    {"a slash before = ends the name, which stays value-less: the = stores nothing, as a lone = does",
-     u"<MAP NAME/=\"m\"><MAP NAME /= m ID/ =x>", {"MAP@1-15 NAME", "MAP@16-37 NAME ID"}},
+    {"a slash before = ends the name, which stays value-less; the = starts a name, which is left out",
+     u"<MAP NAME/=\"m\"><MAP NAME /= m ID/ =x>", {"MAP@1-15 NAME", "MAP@16-37 NAME m ID"}},
     {"BODY with attributes, > inside a quoted value", u"<body onload=\"a>b\">",
      {"body@1-19 onload=\"a>b\""}},
     {"a < before a blank, a digit or another < opens no tag",
@@ -107,7 +108,14 @@ const StringCase kStringCases[] = {
      {"AREA@1-27 SHAPE=\"rect\" COORDS=\"1\""}},
     {"cleaning of names and values", u"<AREA ALT=\"  a\tb\r\n c  \" TABINDEX=\"x1y2\">",
      {"AREA@1-40 ALT=\"a b c\" TABINDEX=\"12\""}},
-    {"a lone = stores nothing", u"<AREA =x ALT=y>", {"AREA@1-15 ALT=\"y\""}},
+    {"an = where a name would start begins a name, which is left out",
+     u"<AREA =x ALT=y><AREA ALT=\"a\"= HREF=b =\tTITLE=c><AREA ALT=a = =HREF=\"x\" TITLE=t>"
+     u"<AREA == HREF=\"y\" ==z TITLE=u>",
+     {"AREA@1-15 ALT=\"y\"", "AREA@16-47 ALT=\"a\" HREF=\"b\" TITLE=\"c\"", "AREA@48-79 ALT=\"a\" TITLE=\"t\"",
+      "AREA@80-109 TITLE=\"u\""}},
+    {"an = where a name would start in an unwanted tag leaves its quotes alone",
+     u"<div class=\"x\" = '>Intro</div><map name=\"m\"><p title=a = '><map name=\"n\">'><AREA X=1>",
+     {"map@31-44 name=\"m\"", "map@60-73 name=\"n\"", "AREA@76-85 X=\"1\""}},
     {"unterminated tag and unterminated quote give nothing",
      u"<AREA ALT=x><AREA HREF=\"x> <MAP NAME=y>", {"AREA@1-12 ALT=\"x\""}},
     {"tag at the very end without >", u"<AREA ALT=x", {}},
@@ -156,7 +164,7 @@ TEST(ScannerStringModeMore, PositionsCountUtf16UnitsAndHeaderIsFirst)
 {
     const ScanResult r = renderHtml(QString(), QStringLiteral("\u00e9\u00e9<BODY>"));
     ASSERT_EQ(r.tokens.size(), 2);
-    EXPECT_EQ(r.tokens[0].keys(), (QStringList{"ztr encoding", "ztr lang", "ztr undeclared"}));
+    EXPECT_EQ(r.tokens[0].keys(), (QStringList{"ztr encoding", "ztr lang", "ztr undeclared", "ztr detected"}));
     EXPECT_EQ(r.tokens[1].keys(), (QStringList{"ztr start", "ztr name", "ztr stop"}));
     EXPECT_EQ(tokenText(r.tokens[1]), QStringLiteral("BODY@3-8"));
 }
@@ -206,7 +214,7 @@ TEST(ScannerStringModeMore, LongValuesComeThroughWhole)
 
 // Tags of more attributes than the scanner walks through, one after the
 // other with the same names: each tag looks its names up among its own
-// alone, keeps every one and, of a name written twice, the last value.
+// alone, keeps every one and, of a name written twice, the first.
 TEST(ScannerStringModeMore, TagsOfManyAttributesOfTheSameNamesKeepEachOne)
 {
     constexpr int n = 20;
@@ -218,10 +226,9 @@ TEST(ScannerStringModeMore, TagsOfManyAttributesOfTheSameNamesKeepEachOne)
         for (int i = 0; i < n; ++i) {
             const QString number = QString::number(i);
             attrs += QStringLiteral(" a") + number + u'=' + tag + number;
-            line += QStringLiteral(" a") + number + QStringLiteral("=\"") + (i == n - 2 ? QStringLiteral("again") : tag)
-                    + number + u'"';
+            line += QStringLiteral(" a") + number + QStringLiteral("=\"") + tag + number + u'"';
         }
-        // A name again past those walked through: its first place, its last value.
+        // A name again past those walked through: left out.
         attrs += QStringLiteral(" A%1=again%1").arg(n - 2);
         const qsizetype start = source.size() + 1;
         source += QStringLiteral("<AREA") + attrs + u'>';
@@ -278,9 +285,9 @@ TEST(ScannerLongTexts, NamesAndValuesTooLongToKeepAreCutAndTheScanReadsOn)
          "<IMG SRC=" + over + "><MAP NAME=m>", {"IMG SRC=\"" + head + "\" cut(SRC)", "MAP NAME=\"m\""}},
         {"names that long, with and without a value, are left out",
          "<AREA " + over + "=1 HREF=y " + over + ">", {"AREA HREF=\"y\" cut()"}},
-        {"a later value of the same name takes the place of a cut one, and the other way round",
+        {"of two values of one name the first counts, cut or not",
          "<IMG SRC=\"" + over + "\" src=a.gif><IMG SRC=b.gif ALT=" + over + " src='" + over + "'>",
-         {"IMG SRC=\"a.gif\"", "IMG SRC=\"" + head + "\" ALT=\"" + head + "\" cut(SRC ALT)"}},
+         {"IMG SRC=\"" + head + "\" cut(SRC)", "IMG SRC=\"b.gif\" ALT=\"" + head + "\" cut(ALT)"}},
         {"the head is cleaned as the value would be, a name kept as written",
          "<AREA ALT=\"a  b" + over + "\"><MAP NAME=\"a b" + over + "\">",
          {"AREA ALT=\"a b" + head.mid(4) + "\" cut(ALT)", "MAP NAME=\"a b" + head.mid(3) + "\" cut(NAME)"}},
@@ -1318,13 +1325,14 @@ const HtmlForm kHtmlForms[] = {
      "",
      "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
      "<AREA href=\"b.html\" shape=\"circle\" coords=\"5,6,7\" nohref />"},
-    {"a slash before an equals sign ends the name, whose value is dropped as a lone = drops it",
+    {"a slash before an equals sign ends the name; the = starts a name of its own, which is left out, and a "
+     "value after blanks is one more name",
      "<img src=\"p.png\" usemap=\"#m\" alt/=\"x\">\n",
      "<map title/=\"x\" name=\"m\"><area nohref/=\"x\" shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
      "<area shape=circle coords=5,6,7 href=b.html alt / = y></map>",
      "",
      "<AREA nohref shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\">"
-     "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\" alt>"},
+     "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\" alt y>"},
     {"a TEXTAREA opened with a form feed holds a map of the same name as text",
      "<textarea\fname=t><map name=\"m\"><area shape=\"rect\" coords=\"9,9,9,9\" href=\"x.html\"></map>"
      "</textarea\f>" + kFormImg,
@@ -1357,15 +1365,153 @@ TEST_P(ScannerHtmlForms, MapPictureAndAreasInStringAndFileMode)
 
 INSTANTIATE_TEST_SUITE_P(Table, ScannerHtmlForms, ::testing::ValuesIn(kHtmlForms));
 
+// --- attributes, names and links as HTML reads them ---------------------------
+
+// A picture and its map written with a stray "=" where an attribute's name
+// would start, with an attribute twice, or with line ends in a name or a
+// link: the tags the scan gives (positions left out) and the map record's
+// name and picture, as both browsers read the page. An "=" there starts a
+// name, which means nothing and is left out; of two attributes of one name
+// the first counts; a CR LF or a lone CR in a name is the LF a USEMAP
+// holds (a "&#13;" is a CR, which no line end of a USEMAP matches); a
+// link loses its TABs and line ends.
+struct AttributeCase {
+    const char *what;
+    QString page;
+    QStringList tags;
+    QString name;  // the map record's
+    QString src;
+};
+
+const QString kAttrImg = QStringLiteral("<img src=\"p.png\" usemap=\"#m\">\n");
+const QString kAttrMap = QStringLiteral("<map name=\"m\">");
+const QString kAttrEnd = QStringLiteral("</map>");
+// The tags of the page with kAttrImg and kAttrMap around one AREA.
+QStringList attrTags(const QString &area)
+{
+    return {QStringLiteral("img src=\"p.png\" usemap=\"#m\""), QStringLiteral("map name=\"m\""), area,
+            QStringLiteral("/map")};
+}
+const QString kLinkAndAlt = QStringLiteral("area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\" alt=\"A\"");
+
+const AttributeCase kAttributeCases[] = {
+    {"a stray = between the coordinates and the link",
+     kAttrImg + kAttrMap + "<area shape=\"rect\" coords=\"0,0,9,9\" = href=\"a.html\" alt=\"A\">" + kAttrEnd,
+     attrTags(kLinkAndAlt), "m", "p.png"},
+    {"a stray = right after the coordinates' closing quote",
+     kAttrImg + kAttrMap + "<area shape=\"rect\" coords=\"0,0,9,9\"= href=\"a.html\" alt=\"A\">" + kAttrEnd,
+     attrTags(kLinkAndAlt), "m", "p.png"},
+    {"a stray = between the link and the ALT",
+     kAttrImg + kAttrMap + "<area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\" = alt=\"A\">" + kAttrEnd,
+     attrTags(kLinkAndAlt), "m", "p.png"},
+    {"two = signs: the link is the value of the attribute =, and there is none",
+     kAttrImg + kAttrMap + "<area shape=\"rect\" coords=\"0,0,9,9\" == href=\"x\" alt=\"A\">" + kAttrEnd,
+     attrTags("area shape=\"rect\" coords=\"0,0,9,9\" alt=\"A\""), "m", "p.png"},
+    {"a stray = before an apostrophe in a DIV before the map",
+     "<div class=\"x\" = '>Intro</div>\n" + kAttrImg + kAttrMap + "<area shape=\"rect\" coords='0,0,9,9' href=\"a.html\" alt=\"A\">"
+         + kAttrEnd,
+     attrTags(kLinkAndAlt), "m", "p.png"},
+    {"two links and two ALTs: the first of each",
+     kAttrImg + kAttrMap
+         + "<area shape=\"rect\" coords=\"0,0,9,9\" href=\"first.html\" href=\"second.html\" alt=\"A1\" ALT=\"A2\">"
+         + kAttrEnd,
+     attrTags("area shape=\"rect\" coords=\"0,0,9,9\" href=\"first.html\" alt=\"A1\""), "m", "p.png"},
+    {"a map of two names is named by the first",
+     kAttrImg + "<map name=\"m\" NAME=\"x\"><area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\" alt=\"A\">" + kAttrEnd,
+     attrTags(kLinkAndAlt), "m", "p.png"},
+    {"a picture of two USEMAPs uses the first",
+     "<img src=\"p.png\" usemap=\"#x\" usemap=\"#m\">\n" + kAttrMap
+         + "<area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\" alt=\"A\">" + kAttrEnd,
+     {"img src=\"p.png\" usemap=\"#x\"", "map name=\"m\"", kLinkAndAlt, "/map"}, "m", ""},
+    {"a CR LF in the map's name, an LF in the USEMAP",
+     "<img src=\"p.png\" usemap=\"#a\nb\">\n<map name=\"a\r\nb\"><area shape=\"rect\" coords=\"0,0,9,9\" "
+     "href=\"a.html\" alt=\"A\">" + kAttrEnd,
+     {"img src=\"p.png\" usemap=\"#a\nb\"", "map name=\"a\r\nb\"", kLinkAndAlt, "/map"}, "a\r\nb", "p.png"},
+    {"a lone CR in the map's name, a CR LF in the USEMAP",
+     "<img src=\"p.png\" usemap=\"#a\r\nb\">\n<map name=\"a\rb\"><area shape=\"rect\" coords=\"0,0,9,9\" "
+     "href=\"a.html\" alt=\"A\">" + kAttrEnd,
+     {"img src=\"p.png\" usemap=\"#a\r\nb\"", "map name=\"a\rb\"", kLinkAndAlt, "/map"}, "a\rb", "p.png"},
+    {"a CR by reference in the map's name, a CR in the USEMAP",
+     "<img src=\"p.png\" usemap=\"#a\rb\">\n<map name=\"a&#13;b\"><area shape=\"rect\" coords=\"0,0,9,9\" "
+     "href=\"a.html\" alt=\"A\">" + kAttrEnd,
+     {"img src=\"p.png\" usemap=\"#a\rb\"", "map name=\"a&#13;b\"", kLinkAndAlt, "/map"}, "a&#13;b", ""},
+    {"TABs and line ends in the links go; in an ALT they are blanks",
+     "<img src=\"p\r\n.png\" usemap=\"#m\">\n" + kAttrMap
+         + "<area shape=\"rect\" coords=\"0,0,9,9\" href=\"a\nb\t.html\r\" alt=\"A\rB\r\nC\">"
+         + "<area shape=\"rect\" coords=\"0,0,9,9\" href=\" c\r\n d.html \">" + kAttrEnd,
+     {"img src=\"p.png\" usemap=\"#m\"", "map name=\"m\"",
+      "area shape=\"rect\" coords=\"0,0,9,9\" href=\"ab.html\" alt=\"A B C\"",
+      "area shape=\"rect\" coords=\"0,0,9,9\" href=\"c d.html\"", "/map"},
+     "m", "p.png"},
+};
+
+void PrintTo(const AttributeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+// The tags of a scan as tokenText gives them, without their positions.
+QStringList tagsWithoutPositions(const QList<CaseDict> &tokens)
+{
+    QStringList out;
+    for (QString line : tagLines(tokens)) {
+        const qsizetype at = line.indexOf(u'@');
+        const qsizetype end = line.indexOf(u' ', at);
+        out << line.remove(at, (end < 0 ? line.size() : end) - at);
+    }
+    return out;
+}
+
+class ScannerAttributes : public ::testing::TestWithParam<AttributeCase> {};
+
+TEST_P(ScannerAttributes, TagsAndMapAsBrowsersReadThemInEveryScan)
+{
+    const AttributeCase &c = GetParam();
+    EXPECT_EQ(lines(tagsWithoutPositions(renderHtml(QString(), c.page).tokens)), lines(c.tags));
+    // As bytes (plain ASCII, read as UTF-8), decoded from Shift_JIS after a
+    // declaration and Japanese text, and decoded from UTF-16.
+    const Charset sjis = Charset::forName(QStringLiteral("Shift_JIS"));
+    const Charset utf16 = Charset::forName(QStringLiteral("UTF-16LE"));
+    const struct {
+        const char *scan;
+        QByteArray bytes;
+        QString encoding;
+    } pages[] = {
+        {"bytes", c.page.toUtf8(), QString()},
+        {"Shift_JIS", sjis.encode(QStringLiteral("<meta charset=\"shift_jis\"><p>\u65e5\u672c\u8a9e</p>\n") + c.page),
+         QStringLiteral("shift_jis")},
+        {"UTF-16", QByteArray("\xff\xfe", 2) + utf16.encode(c.page), QStringLiteral("UTF-16LE")},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.scan);
+        const TempPage file(p.bytes);
+        const ScanResult r = renderHtml(file.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(r.tokens[0].value(u"ztr encoding").compare(p.encoding, Qt::CaseInsensitive), 0)
+            << qPrintable(r.tokens[0].value(u"ztr encoding"));
+        EXPECT_EQ(lines(tagsWithoutPositions(r.tokens)), lines(c.tags));
+        const MapsResult maps = getMapsFromFile(file.path());
+        ASSERT_EQ(maps.maps.size(), 1);
+        EXPECT_EQ(maps.maps[0].value(u"name"), c.name);
+        EXPECT_EQ(maps.maps[0].value(u"src"), c.src);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScannerAttributes, ::testing::ValuesIn(kAttributeCases));
+
 TEST(ScannerFileMode, HtmlFormsSplitByAReadBlock)
 {
     // The read block ends at each unit in turn of a picture and a map
     // written with blanks around their equals signs, form feeds and slashes
-    // after their tag names, slashes between and after their attributes and
-    // a line end before the end tag's ">", in a page scanned as bytes and in
-    // one decoded.
-    const QString head = QStringLiteral("<img src\t=\t\"p.png\"/ usemap \f= '#m'>");
-    const QString map = QStringLiteral("<map\fname\r\n=\r\n\"m\"/><area/shape = \"rect\"/coords\n= '1,2,3,4' "
+    // after their tag names, slashes between and after their attributes, a
+    // stray "=" where a name would start and a line end before the end
+    // tag's ">", in a page scanned as bytes and in one decoded. The DIV
+    // before them has an "=" that gives a name its value and one that
+    // starts a name: read the other way round, either would find a map "x"
+    // or lose the picture and map.
+    const QString head = QStringLiteral("<div title \n= '><map name=\"x\">' class=\"y\" = '>"
+                                        "<img src\t=\t\"p.png\"/ usemap \f= '#m'>");
+    const QString map = QStringLiteral("<map\fname\r\n=\r\n\"m\"/><area/shape = \"rect\"/coords\n= '1,2,3,4' = "
                                        "href =a.html nohref/><area\fshape\f=\fcircle coords = 5,6,7 href= \"b.html\">"
                                        "</map\r\n>");
     const char *code = "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" nohref />"

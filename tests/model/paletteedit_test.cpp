@@ -356,4 +356,82 @@ TEST_F(PaletteEdit, TypedLettersOfIso88591AreReferencesWhereThePagesCharsetIsUnd
     }
 }
 
+// On a page read in the charset detected for it the palette keeps what the
+// user puts in as letters, as on a page that declares its charset; what
+// Save writes of each value into that page is a text the page held as it
+// stands, and of an edit of one, one edit after the other, what it kept of
+// that text at its start and end as it stands and every other character
+// beyond ASCII as a reference (one beyond the BMP as one reference, also
+// when an edit changes only half of its pair). A text of the page under
+// another attribute, or put into a value that held none, goes wholly as
+// references.
+TEST_F(PaletteEdit, ValuesEditedOnAPageWhoseCharsetIsDetectedKeepTheirLetters)
+{
+    const QString read = QStringLiteral("\u0444\u043e\u0442\u043e");  // "фото" as read
+    const QString face = QStringLiteral("\U0001F600");
+    const struct {
+        const char *what;
+        const char *attr;       // "" for the map's name
+        QStringList edits;      // the value after each edit, from what the page held
+        QString written;        // the last one, as Save writes it
+    } cases[] = {
+        {"appended", "ALT", {read + QStringLiteral(" \u041a\u0440 Caf\u00e9")},
+         read + QStringLiteral(" &#1050;&#1088; Caf&#233;")},
+        {"appended key by key", "ALT",
+         {read + QStringLiteral(" \u041a"), read + QStringLiteral(" \u041a\u0440")},
+         read + QStringLiteral(" &#1050;&#1088;")},
+        {"put in before", "ALT", {QStringLiteral("\u041a ") + read}, QStringLiteral("&#1050; ") + read},
+        {"the letter the value ends with, typed again", "ALT", {read + read.last(1)}, read + QStringLiteral("&#1086;")},
+        {"a selection replaced", "ALT", {read.first(1) + QStringLiteral("\u2713") + read.last(1)},
+         read.first(1) + QStringLiteral("&#10003;") + read.last(1)},
+        {"a character beyond the BMP", "ALT", {read + face}, read + QStringLiteral("&#128512;")},
+        {"half of a pair changed", "TITLE", {QStringLiteral("\U0001F601")}, QStringLiteral("&#128513;")},
+        {"text deleted", "ALT", {read.first(3)}, read.first(3)},
+        {"replaced wholly, then deleted back to the page's text", "ALT",
+         {QStringLiteral("\u041a"), QString(), read}, read},
+        {"ASCII typed", "HREF", {read + QStringLiteral(".html")}, read + QStringLiteral(".html")},
+        {"the page's text under another attribute", "ID", {read}, QStringLiteral("&#1092;&#1086;&#1090;&#1086;")},
+        {"a name", "", {read + QStringLiteral("\u0444")}, read + QStringLiteral("&#1092;")},
+        {"an access key", "ACCESSKEY", {QStringLiteral("\u0444")}, QStringLiteral("&#1092;")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDocument doc;
+        doc.page.mapEncoding = QStringLiteral("windows-1251");
+        doc.page.charsetDetected = true;
+        doc.attributes = {record({{"SHAPE", "rect"}, {"COORDS", "1,2,3,4"}, {"HREF", "x.html"}, {"ID", "m1"},
+                                  {"ACCESSKEY", "a"}})};
+        doc.attributes[0].setValue(QStringLiteral("ALT"), read);
+        doc.attributes[0].setValue(QStringLiteral("TITLE"), face);
+        doc.attributes[0].setValue(QStringLiteral("HREF"), read);
+        doc.mapName = read;
+        doc.page.textRead.addRecord(doc.attributes[0]);
+        doc.page.textRead.addMap(doc.mapName, QString());
+        doc.selectedItems = {0};
+        const QString attr = QLatin1String(c.attr);
+        QString value = attr.isEmpty() ? doc.mapName : doc.attributes[0].value(attr);
+        for (const QString &edit : c.edits) {
+            // The palette shows the letters typed.
+            const QString typed = paletteedit::typedText(doc, attr.isEmpty() ? QStringLiteral("NAME") : attr, value, edit);
+            EXPECT_EQ(typed, edit);
+            if (attr.isEmpty())
+                paletteedit::setMapName(doc, typed);
+            else
+                paletteedit::setValue(doc, paletteedit::targetsOf(doc), attr, typed);
+            value = typed;
+        }
+        EXPECT_EQ(attr.isEmpty() ? doc.mapName : doc.attributes[0].value(attr), c.edits.last());
+        EXPECT_EQ(attr.isEmpty() ? doc.page.textRead.nameToWrite(value) : doc.page.textRead.valueToWrite(attr, value),
+                  c.written);
+        // What the page held stays as it was, in any letter case of its
+        // attribute's name; the text of the MAP tag as well.
+        EXPECT_EQ(doc.page.textRead.valueToWrite(u"alt", read), read);
+        EXPECT_EQ(doc.page.textRead.nameToWrite(read), read);
+    }
+    // Without a text of the page (another page's map), every character
+    // beyond ASCII goes as a reference.
+    EXPECT_EQ(PageTexts().valueToWrite(u"ALT", read + QStringLiteral(" ok")), QStringLiteral("&#1092;&#1086;&#1090;&#1086; ok"));
+    EXPECT_EQ(PageTexts().mapCodeToWrite(QStringLiteral(" title=\"\u00e9\"")), QStringLiteral(" title=\"&#233;\""));
+}
+
 } // namespace
