@@ -155,6 +155,11 @@ public:
     bool Event_CancelClose(bool appQuitting);
     void Event_Close();
     void Event_Activate();
+    // Brings this window forward with the palette on the program's own
+    // account (a hand-over): should the window manager bring it back from a
+    // minimize for that, it goes down again (paletteSentBackDown).
+    void bringForwardOnOwn();
+    void paletteSentBackDown();
     void Event_Moved();
     void Event_Resized();
     void Event_EnableMenuItems();

@@ -128,10 +128,7 @@ private:
             return;
         }
         a.activeMainWin = nullptr;
-        WindowRegister::instance().bringToFront(front);
-        front->raise();
-        front->activateWindow();
-        front->Event_Activate();
+        front->bringForwardOnOwn();
     }
     QTimer m_quiet;
 };
@@ -290,10 +287,7 @@ void mainWin::paletteLeaveFront()
             p->hide();
         return;
     }
-    WindowRegister::instance().bringToFront(next);
-    next->raise();
-    next->activateWindow();
-    next->Event_Activate();
+    next->bringForwardOnOwn();
 }
 
 void mainWin::paletteWentDown()
@@ -321,8 +315,33 @@ void mainWin::paletteBackFromMinimized()
     App &a = app();
     if (a.activeMainWin || a.isQuitting || a.inWork || HandOver::instance().pending() || !onScreen())
         return;
+    bringForwardOnOwn();
+}
+
+void mainWin::bringForwardOnOwn()
+{
     WindowRegister::instance().bringToFront(this);
     raise();
-    activateWindow();
+    QPointer<mainWin> self(this);
+    windowbond::activateOnOwn(windowHandle(), [self] {
+        if (self)
+            self->paletteSentBackDown();
+    });
     Event_Activate();
+}
+
+void mainWin::paletteSentBackDown()
+{
+    // The window manager minimized this document as the program brought it
+    // forward, and brought it back for that: it goes down again, and the
+    // palette is handed on as after any minimize.
+    App &a = app();
+    if (a.isQuitting || m_closed || !isVisible())
+        return;
+    windowbond::askToMinimize(windowHandle());
+    if (a.activeMainWin == this)
+        a.activeMainWin = nullptr;
+    if (attrWin *p = a.attributes; p && p->wRef() == this)
+        p->hide();
+    HandOver::instance().start();
 }

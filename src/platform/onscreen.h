@@ -11,6 +11,7 @@
 // is made) comes first; the program's own state covers what the manager
 // has not yet heard of (a window the program has just minimized).
 
+#include <QHash>
 #include <QList>
 #include <QtGlobal>
 
@@ -29,6 +30,7 @@ struct ManagerView {
     State state = State::Unknown;    // WM_STATE
     bool hidden = false;             // _NET_WM_STATE_HIDDEN: minimized, by the window manager's newer word
     std::optional<quint32> desktop;  // _NET_WM_DESKTOP; none when on every workspace or not named
+    bool minimizeAsked = false;      // a minimize asked of the manager that it has not dealt with yet
 };
 
 // One window, as the program and the window manager have it.
@@ -50,5 +52,38 @@ bool onWorkspace(const Facts &w, std::optional<quint32> current);
 // The first window of frontToBack that is on view on the workspace shown,
 // passing over the one at index skip; -1 when there is none.
 int firstOnWorkspace(const QList<Facts> &frontToBack, std::optional<quint32> current, int skip = -1);
+
+// The requests to minimize or activate a window that reach the window
+// manager, in the order they reach it, and what it has dealt with. A
+// window may be asked to go down (a task bar's "minimize all") an instant
+// before the program brings it forward on its own; the manager, which
+// takes the activation of a minimized window for a restore, then brings
+// it back. While a minimize waits for the manager the window counts as
+// down; a minimize that reached the manager before the program's own
+// activation is undone by it, and is asked again.
+class ManagerRequests {
+public:
+    // Times are milliseconds on a clock that only goes forward. A request
+    // the manager has not dealt with after so long is taken as refused.
+    static constexpr qint64 kPatience = 5000;
+    // Somebody asked the manager to minimize window (WM_CHANGE_STATE).
+    void minimizeAsked(quint64 window, qint64 now);
+    // Somebody asked the manager to activate window (_NET_ACTIVE_WINDOW):
+    // a minimize asked before it is undone. True when this is the program's
+    // own activation (expectOwnActivation) and a minimize was waiting: the
+    // manager brings back a window that was to go down.
+    bool activationAsked(quint64 window, qint64 now);
+    // The manager wrote the window's WM_STATE: it has dealt with what it
+    // was asked of the window before.
+    void stateWritten(quint64 window);
+    bool minimizePending(quint64 window, qint64 now) const;
+    // The program is about to activate window on its own account.
+    void expectOwnActivation(quint64 window, qint64 now);
+
+private:
+    QHash<quint64, qint64> m_minimizes;  // window: when its minimize was asked
+    quint64 m_own = 0;
+    qint64 m_ownSince = 0;
+};
 
 } // namespace onscreen

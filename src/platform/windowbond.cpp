@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #if QT_CONFIG(xcb)
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace windowbond {
 
@@ -82,6 +86,48 @@ xcb_window_t managerCheckWindow(xcb_connection_t *c, const xcb_screen_t *screen)
     return wm;
 }
 
+const xcb_screen_t *firstScreen(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+}
+
+// A request to the window manager about window, sent as the window
+// manager's conventions ask: a message to the root window.
+void askManager(xcb_connection_t *c, const xcb_screen_t *screen, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<quint32> data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    int at = 0;
+    for (quint32 value : data)
+        message.data.data32[at++] = value;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+// A small window of our own that is never shown, to ask the window manager
+// a request it answers in turn: an estimate of the frame a window would
+// get (_NET_REQUEST_FRAME_EXTENTS), which it writes on the window as it
+// comes to the request, after every request before it. The estimate is
+// taken away as the request goes, so that the answer is a change.
+xcb_window_t makeProbe(xcb_connection_t *c, const xcb_screen_t *screen)
+{
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    return probe;
+}
+
+void askForAnswer(xcb_connection_t *c, const xcb_screen_t *screen, xcb_window_t probe)
+{
+    xcb_delete_property(c, probe, atom(c, "_NET_FRAME_EXTENTS"));
+    askManager(c, screen, probe, atom(c, "_NET_REQUEST_FRAME_EXTENTS"), {});
+}
+
 // A CARDINAL property's first value; none when unset.
 std::optional<quint32> cardinal(xcb_connection_t *c, xcb_window_t w, const char *name)
 {
@@ -124,7 +170,7 @@ bool followsBondInPlace()
     xcb_connection_t *c = x11Connection();
     if (!c)
         return true;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_screen_t *screen = firstScreen(c);
     if (!screen)
         return true;
     const xcb_window_t wm = managerCheckWindow(c, screen);
@@ -225,6 +271,130 @@ std::optional<quint32> desktopOf(QWindow *window)
 #endif
 }
 
+#if QT_CONFIG(xcb)
+namespace {
+
+// Reads the requests to minimize and to activate windows that reach the
+// window manager, on a connection of its own: such a request is a message
+// to the root window, which every client that listens there gets along
+// with the manager, in the order the manager gets them. The program's own
+// windows are watched for the manager writing their WM_STATE.
+class RequestWatch {
+public:
+    static RequestWatch *instance(xcb_connection_t *qtConnection)
+    {
+        static RequestWatch *watch = nullptr; // lives until exit
+        static bool tried = false;
+        if (!tried && qtConnection) {
+            tried = true;
+            auto *made = new RequestWatch;
+            if (made->open(qtConnection))
+                watch = made;
+            else
+                delete made;
+        }
+        return watch;
+    }
+
+    // Takes in every request that reached the server before this call.
+    void catchUp()
+    {
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        read();
+    }
+
+    void watch(xcb_window_t window)
+    {
+        if (m_watched.contains(window))
+            return;
+        m_watched.insert(window);
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+
+    onscreen::ManagerRequests requests;
+    std::function<void(quint64)> restored;  // a window the program's own activation brought back
+    QElapsedTimer clock;
+
+private:
+    ~RequestWatch()
+    {
+        delete m_notifier;
+        if (m_c)
+            xcb_disconnect(m_c);
+    }
+
+    bool open(xcb_connection_t *qtConnection)
+    {
+        // The same server as Qt's: the display Qt was started on.
+        const QByteArray display = qgetenv("DISPLAY");
+        m_c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+        const xcb_screen_t *ours = m_c && !xcb_connection_has_error(m_c) ? firstScreen(m_c) : nullptr;
+        const xcb_screen_t *qts = firstScreen(qtConnection);
+        if (!ours || !qts || ours->root != qts->root)
+            return false;
+        const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, ours->root, XCB_CW_EVENT_MASK, &mask);
+        // Atoms are the server's: the same on every connection.
+        m_changeState = atom(qtConnection, "WM_CHANGE_STATE");
+        m_activate = atom(qtConnection, "_NET_ACTIVE_WINDOW");
+        m_wmState = atom(qtConnection, "WM_STATE");
+        clock.start();
+        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { read(); });
+        xcb_flush(m_c);
+        return true;
+    }
+
+    void read()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+            take(event);
+            std::free(event);
+        }
+        // The display has gone: nothing more comes.
+        if (xcb_connection_has_error(m_c))
+            m_notifier->setEnabled(false);
+    }
+
+    void take(const xcb_generic_event_t *event)
+    {
+        const qint64 now = clock.elapsed();
+        switch (event->response_type & 0x7f) {
+        case XCB_CLIENT_MESSAGE: {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (message->format != 32)
+                break;
+            if (message->type == m_changeState && message->data.data32[0] == 3 /* IconicState */)
+                requests.minimizeAsked(message->window, now);
+            else if (message->type == m_activate && requests.activationAsked(message->window, now) && restored)
+                restored(message->window);
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (change->atom == m_wmState)
+                requests.stateWritten(change->window);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    RequestWatch() = default;
+    xcb_connection_t *m_c = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+    QSet<xcb_window_t> m_watched;
+    xcb_atom_t m_changeState = XCB_ATOM_NONE;
+    xcb_atom_t m_activate = XCB_ATOM_NONE;
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
+};
+
+} // namespace
+#endif
+
 onscreen::ManagerView managerView(QWindow *window)
 {
     onscreen::ManagerView view;
@@ -248,6 +418,12 @@ onscreen::ManagerView managerView(QWindow *window)
             view.hidden = true;
     }
     view.desktop = desktopOf(window);
+    if (RequestWatch *watch = RequestWatch::instance(c)) {
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        watch->watch(id);
+        watch->catchUp();
+        view.minimizeAsked = watch->requests.minimizePending(id, watch->clock.elapsed());
+    }
 #else
     Q_UNUSED(window);
 #endif
@@ -260,7 +436,7 @@ std::optional<quint32> currentDesktop()
     xcb_connection_t *c = x11Connection();
     if (!c)
         return std::nullopt;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_screen_t *screen = firstScreen(c);
     if (!screen)
         return std::nullopt;
     return cardinal(c, screen->root, "_NET_CURRENT_DESKTOP");
@@ -275,16 +451,13 @@ void syncWithManager()
     xcb_connection_t *c = x11Connection();
     if (!c)
         return;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_screen_t *screen = firstScreen(c);
     if (!screen)
         return;
     const xcb_window_t wm = managerCheckWindow(c, screen);
     if (wm == XCB_WINDOW_NONE)
         return;
-    // The request: an estimate of the frame a window would get
-    // (_NET_REQUEST_FRAME_EXTENTS), which the manager writes on the window
-    // as it comes to it, after every request before it. Asked of a small
-    // window of our own that is never shown.
+    // Asked of a probe window (askForAnswer).
     enum class Answers { NotKnown, Doubtful, Yes, No };
     static xcb_connection_t *probeConnection = nullptr;
     static xcb_window_t probe = XCB_WINDOW_NONE;
@@ -292,9 +465,7 @@ void syncWithManager()
     static Answers answers = Answers::NotKnown;
     if (probeConnection != c) {
         probeConnection = c;
-        probe = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, -100, -100, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        probe = makeProbe(c, screen);
         askedOf = XCB_WINDOW_NONE;
     }
     if (askedOf != wm) {
@@ -309,15 +480,7 @@ void syncWithManager()
     }
     if (answers == Answers::No)
         return;
-    xcb_delete_property(c, probe, extents);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = probe;
-    message.type = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
+    askForAnswer(c, screen, probe);
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 250) {
@@ -362,6 +525,50 @@ bool DesktopWatch::nativeEventFilter(const QByteArray &eventType, void *message,
     return false;
 }
 
+void activateOnOwn(QWindow *window, std::function<void()> undone)
+{
+    if (!window)
+        return;
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    RequestWatch *watch = window->handle() ? RequestWatch::instance(c) : nullptr;
+    if (!watch) {
+        window->requestActivate();
+        return;
+    }
+    const auto id = quint64(window->winId());
+    watch->requests.expectOwnActivation(id, watch->clock.elapsed());
+    watch->restored = [id, undone = std::move(undone)](quint64 window) {
+        if (window == id && undone)
+            QTimer::singleShot(0, qApp, undone);
+    };
+    // Qt's activation is on the server when this returns; where it had a
+    // minimize before it, the watch has it now.
+    window->requestActivate();
+    xcb_flush(c);
+    watch->catchUp();
+#else
+    Q_UNUSED(undone);
+    window->requestActivate();
+#endif
+}
+
+void askToMinimize(QWindow *window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->handle())
+        return;
+    const xcb_screen_t *screen = firstScreen(c);
+    if (!screen)
+        return;
+    askManager(c, screen, static_cast<xcb_window_t>(window->winId()), atom(c, "WM_CHANGE_STATE"),
+               {3 /* IconicState */});
+#else
+    Q_UNUSED(window);
+#endif
+}
+
 void moveToDesktop(QWindow *window, quint32 desktop)
 {
 #if QT_CONFIG(xcb)
@@ -376,19 +583,10 @@ void moveToDesktop(QWindow *window, quint32 desktop)
         xcb_flush(c);
         return;
     }
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_screen_t *screen = firstScreen(c);
     if (!screen)
         return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = w;
-    message.type = name;
-    message.data.data32[0] = desktop;
-    message.data.data32[1] = 1; // asked for by the program
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
+    askManager(c, screen, w, name, {desktop, 1 /* asked for by the program */});
 #else
     Q_UNUSED(window);
     Q_UNUSED(desktop);

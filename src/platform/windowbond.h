@@ -59,7 +59,8 @@ void waitUntilShown(const QList<QWindow *> &windows);
 std::optional<bool> minimizedByManager(QWindow *window);
 
 // What the window manager says of the window now: its WM_STATE, whether
-// it marks it hidden (_NET_WM_STATE_HIDDEN), and its workspace. State
+// it marks it hidden (_NET_WM_STATE_HIDDEN), its workspace, and whether a
+// minimize asked of it waits for the manager. State
 // Unknown where there is no X11 display, or the window has not been made.
 onscreen::ManagerView managerView(QWindow *window);
 
@@ -96,6 +97,20 @@ private:
     std::function<void(WId)> m_moved;
     quint32 m_atom = 0;
 };
+
+// Activates the window on the program's own account (no key or click of
+// the user's asked for it), and calls undone, once, when a minimize of the
+// window reached the window manager before the activation did: the manager
+// brings the window back for the activation, and the minimize is to be
+// asked again (onscreen::ManagerRequests). A later activation on the
+// program's own account ends the watch of this one. Where there is no X11
+// display the window is only activated.
+void activateOnOwn(QWindow *window, std::function<void()> undone);
+
+// Asks the window manager to minimize the window (WM_CHANGE_STATE), also
+// where Qt takes it for minimized already. Does nothing where there is no
+// X11 display or the window has not been made.
+void askToMinimize(QWindow *window);
 
 // Puts the window on the workspace given: a window on the screen through
 // the window manager, one off the screen by naming the workspace it asks

@@ -79,3 +79,66 @@ TEST(OnScreen, TheFirstWindowOnTheScreenComesForward)
 }
 
 } // namespace
+
+// The requests that reach the window manager, in its order: a minimize it
+// has not dealt with keeps a window down, and the program's own activation
+// that comes after one is told apart from every other.
+TEST(OnScreen, MinimizesThatWaitForTheWindowManager)
+{
+    enum Step { Minimize, Activate, OwnActivation, StateWritten, Later };
+    struct Case {
+        const char *what;
+        QList<Step> steps;
+        bool pendingAtEnd;
+        bool restoredByOwnActivation;
+    };
+    const Case cases[] = {
+        {"a minimize the manager has not dealt with", {Minimize}, true, false},
+        {"dealt with: it wrote WM_STATE", {Minimize, StateWritten}, false, false},
+        {"taken back by an activation from a task bar", {Minimize, Activate}, false, false},
+        {"refused, and long ago", {Minimize, Later}, false, false},
+        {"the program's activation reaches the manager after it", {Minimize, OwnActivation}, false, true},
+        {"the program's activation first, the minimize after it", {OwnActivation, Minimize}, true, false},
+        {"dealt with before the program's activation", {Minimize, StateWritten, OwnActivation}, false, false},
+        {"another's activation between them", {Minimize, Activate, OwnActivation}, false, false},
+        {"the program's activation much later", {Minimize, Later, OwnActivation}, false, false},
+    };
+    const quint64 map = 0x400011, other = 0x400013;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        onscreen::ManagerRequests requests;
+        qint64 now = 1000;
+        bool restored = false;
+        for (Step step : c.steps) {
+            // Another window's requests between each step change nothing.
+            requests.minimizeAsked(other, now);
+            switch (step) {
+            case Minimize: requests.minimizeAsked(map, now); break;
+            case Activate: restored |= requests.activationAsked(map, now); break;
+            case OwnActivation:
+                requests.expectOwnActivation(map, now);
+                restored |= requests.activationAsked(map, now);
+                break;
+            case StateWritten: requests.stateWritten(map); break;
+            case Later: now += onscreen::ManagerRequests::kPatience + 1; break;
+            }
+            requests.stateWritten(other);
+            now += 3;
+        }
+        EXPECT_EQ(requests.minimizePending(map, now), c.pendingAtEnd);
+        EXPECT_EQ(restored, c.restoredByOwnActivation);
+    }
+    // Only the activation the program expects is its own: one of another
+    // window, or a task bar's of this one before the program's arrives.
+    onscreen::ManagerRequests requests;
+    requests.minimizeAsked(map, 0);
+    requests.expectOwnActivation(map, 0);
+    EXPECT_FALSE(requests.activationAsked(other, 1));
+    EXPECT_TRUE(requests.activationAsked(map, 2));
+    EXPECT_FALSE(requests.activationAsked(map, 3));
+    // A window asked to go down counts as off the screen meanwhile.
+    onscreen::Facts f;
+    f.manager.state = State::Normal;
+    f.manager.minimizeAsked = true;
+    EXPECT_FALSE(onscreen::onView(f));
+}

@@ -92,7 +92,8 @@ smoke_session_bus() {
 
 # Ends the window manager and its session bus, if any.
 smoke_stop_window_manager() {
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  # A test may have left it stopped.
+  [ -n "${wm_pid:-}" ] && kill -CONT "$wm_pid" 2>/dev/null && kill "$wm_pid" 2>/dev/null
   [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
   wm_pid="" bus_pid=""
 }

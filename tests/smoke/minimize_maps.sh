@@ -30,11 +30,42 @@ expect_state() {
   echo "FAIL: $what: the state is $(state_of "$win"), not $want"; cat "$tmp/out.txt"; exit 1
 }
 
+# The window a window's WM_TRANSIENT_FOR names, in decimal.
+transient_of() {
+  local id
+  id=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # *\(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$id" ] && echo $((id))
+}
+
 # Ctrl+M in the second map, or the window manager's minimize: it goes down
-# and stays down, and the palette stays up beside the first one.
+# and stays down, and the palette stays up beside the first one. With
+# "waiting", the third map, the palette's, goes down first, and the
+# minimize of the second waits in a window manager that is busy (stopped)
+# until the program has handed the palette on from the third.
 minimize_two() {
   if [ "${2:-}" = manager ]; then
     xdotool windowminimize "$two"
+  elif [ "${2:-}" = waiting ]; then
+    xdotool windowminimize "$three"
+    # Stopped at once: the program hands the palette on a moment after.
+    local until=$((${EPOCHREALTIME/./} / 1000 + 10000))
+    until [ "$(state_of "$three")" = Iconic ] || [ $((${EPOCHREALTIME/./} / 1000)) -ge "$until" ]; do
+      sleep 0.01
+    done
+    kill -STOP "$wm_pid"
+    # Stopped in the midst of something that holds the display (a server
+    # grab), it would hold every client: it goes on after 10 s whatever
+    # happens.
+    (sleep 10; kill -CONT "$wm_pid") >/dev/null 2>&1 &
+    local watchdog=$!
+    xdotool windowminimize "$two"
+    for _ in $(seq 100); do
+      [ "$(transient_of "$palette")" != "$three" ] && break
+      sleep 0.1
+    done
+    kill -CONT "$wm_pid"
+    kill "$watchdog" 2>/dev/null
+    expect_state "$1: the third map" "$three" Iconic
   else
     smoke_keys "$two" ctrl+m
   fi
@@ -48,6 +79,22 @@ minimize_two() {
   read -r ox _ ow _ <<<"$(smoke_frame "$one")"
   [ "$px" -ge $((ox + ow)) ] || { echo "FAIL: $1: the palette $frame is not beside the first map"; exit 1; }
 }
+
+# The third map, in front, goes down, and a minimize of the second reaches
+# the window manager while it is busy, before the program brings the second
+# forward in its place: the window manager, which would take that for a
+# restore, gets the minimize first; the second stays down.
+xdotool windowactivate "$three"
+for _ in $(seq 100); do
+  [ "$(transient_of "$palette")" = "$three" ] && break
+  sleep 0.1
+done
+[ "$(transient_of "$palette")" = "$three" ] || { echo "FAIL: the palette did not go to the third map"; exit 1; }
+minimize_two "a minimize waiting in a busy window manager" waiting
+smoke_keys "$one" ctrl+3
+expect_state "Ctrl+3 after a minimize waiting" "$three" Normal
+smoke_keys "$one" ctrl+2
+expect_state "Ctrl+2 after a minimize waiting" "$two" Normal
 
 # The window manager minimizes the two maps in front, the third and then the
 # second, in a quick burst: both stay down, with the palette beside the first.
