@@ -31,22 +31,30 @@ windows_now() {
 }
 
 # Waits until every map is minimized (WM_STATE Iconic) and the palette is
-# off the screen, then watches them for 2 s: no map comes back, brought by
+# off the screen, then watches them for 3 s: no map comes back, brought by
 # the program or by the window manager answering a request of the
-# program's, and neither does the palette. Fails after 10 s without it.
+# program's, and neither does the palette. Fails after 100 looks (10 s
+# on a quiet machine) without it.
 expect_all_down() {
-  local what=$1 held=0 why="" w
-  for _ in $(seq 100); do
+  local what=$1 why="" w state since="" now looks=0
+  while [ "$looks" -lt 100 ]; do
     why=""
     for w in "${maps[@]}"; do
-      [ "$(smoke_state "$w")" = Iconic ] || why="map $(xdotool getwindowname "$w") is $(smoke_state "$w")"
+      state=$(smoke_state "$w")
+      [ "$state" = Iconic ] || why="map $(xdotool getwindowname "$w") is $state"
     done
     palette_on_screen && why="${why:+$why, }the palette is on the screen"
+    # Milliseconds, read without starting a program: the 3 s are watched
+    # however long each look takes on a busy machine.
+    now=${EPOCHREALTIME/./}
+    now=$((now / 1000))
     if [ -z "$why" ]; then
-      held=$((held + 1))
-      [ "$held" -ge 20 ] && return 0
-    elif [ "$held" -gt 0 ]; then
+      since=${since:-$now}
+      [ $((now - since)) -ge 3000 ] && return 0
+    elif [ -n "$since" ]; then
       echo "FAIL: $what: every map went down, then $why"; windows_now; cat "$tmp/out.txt"; exit 1
+    else
+      looks=$((looks + 1))
     fi
     sleep 0.1
   done

@@ -73,13 +73,24 @@ level_of() {
   smoke_stacking | grep -nx "$1" | cut -d: -f1
 }
 
-# Whether the palette lies above every map.
+# The position of window $2 in the stacking order $1 (smoke_stacking's
+# listing), bottom first; read without starting a program.
+level_in() {
+  local n=0 w
+  while read -r w; do
+    n=$((n + 1))
+    [ "$w" = "$2" ] && { echo "$n"; return 0; }
+  done <<<"$1"
+}
+
+# Whether the palette lies above every map, in the stacking order given or
+# the one now.
 palette_on_top() {
-  local top w level
-  top=$(level_of "$palette")
+  local stack=${1:-$(smoke_stacking)} top w level
+  top=$(level_in "$stack" "$palette")
   [ -n "$top" ] || return 1
   for w in "${maps[@]}"; do
-    level=$(level_of "$w")
+    level=$(level_in "$stack" "$w")
     [ -n "$level" ] && [ "$level" -lt "$top" ] || return 1
   done
 }
@@ -120,19 +131,25 @@ expect_palette_on_top "after the second map was activated"
 # F10 opens the File menu.
 xdotool key F10
 smoke_bring_all_to_front
-held=0
-for _ in $(seq 100); do
+# Held for 4 s of the clock (read without starting a program), however
+# long each look takes on a busy machine; 100 looks before that at most.
+held="" looks=0
+while [ "$looks" -lt 100 ]; do
   active=$(smoke_active_window)
-  top=$(smoke_stacking | grep -x -e "${maps[0]}" -e "${maps[1]}" -e "${maps[2]}" | tail -n 1)
-  if [ "$top" = "${maps[1]}" ] && palette_on_top && { [ "$active" = "${maps[1]}" ] || [ "$active" = "$palette" ]; }; then
-    held=$((held + 1))
+  stack=$(smoke_stacking)
+  top=$(grep -x -e "${maps[0]}" -e "${maps[1]}" -e "${maps[2]}" <<<"$stack" | tail -n 1)
+  now=${EPOCHREALTIME/./}
+  now=$((now / 1000))
+  if [ "$top" = "${maps[1]}" ] && palette_on_top "$stack" && { [ "$active" = "${maps[1]}" ] || [ "$active" = "$palette" ]; }; then
+    held=${held:-$now}
+    [ $((now - held)) -ge 4000 ] && break
   else
-    held=0
+    held=""
+    looks=$((looks + 1))
   fi
-  [ "$held" -ge 15 ] && break
   sleep 0.1
 done
-if [ "$held" -lt 15 ]; then
+if [ "$looks" -ge 100 ]; then
   echo "FAIL: after Bring All to Front map ${maps[1]} is not on top with the palette and the keys: top $top, active $active"
   for w in $(smoke_stacking); do echo "$w $(xdotool getwindowname $w)"; done; exit 1
 fi
