@@ -26,29 +26,38 @@ int firstOnWorkspace(const QList<Facts> &frontToBack, std::optional<quint32> cur
 
 void ManagerRequests::minimizeAsked(quint64 window, qint64 now)
 {
-    m_minimizes.insert(window, now);
+    m_pending.insert(window, now);
+    m_minimized.insert(window, ++m_seen);
 }
 
 bool ManagerRequests::activationAsked(quint64 window, qint64 now)
 {
-    const bool pending = minimizePending(window, now);
-    m_minimizes.remove(window);
+    m_pending.remove(window);
+    const quint64 minimized = m_minimized.value(window, 0);
+    const bool downSinceView = m_viewed.contains(window) && minimized > m_viewed.value(window)
+        && minimized > m_activated.value(window, 0);
+    m_activated.insert(window, ++m_seen);
     if (m_own != window)
         return false;
     const bool own = now - m_ownSince <= kPatience;
     m_own = 0;
-    return own && pending;
+    return own && downSinceView;
 }
 
 void ManagerRequests::stateWritten(quint64 window)
 {
-    m_minimizes.remove(window);
+    m_pending.remove(window);
 }
 
 bool ManagerRequests::minimizePending(quint64 window, qint64 now) const
 {
-    const auto it = m_minimizes.constFind(window);
-    return it != m_minimizes.constEnd() && now - *it <= kPatience;
+    const auto it = m_pending.constFind(window);
+    return it != m_pending.constEnd() && now - *it <= kPatience;
+}
+
+void ManagerRequests::viewTaken(quint64 window)
+{
+    m_viewed.insert(window, m_seen);
 }
 
 void ManagerRequests::expectOwnActivation(quint64 window, qint64 now)

@@ -56,11 +56,12 @@ int firstOnWorkspace(const QList<Facts> &frontToBack, std::optional<quint32> cur
 // The requests to minimize or activate a window that reach the window
 // manager, in the order they reach it, and what it has dealt with. A
 // window may be asked to go down (a task bar's "minimize all") an instant
-// before the program brings it forward on its own; the manager, which
-// takes the activation of a minimized window for a restore, then brings
-// it back. While a minimize waits for the manager the window counts as
-// down; a minimize that reached the manager before the program's own
-// activation is undone by it, and is asked again.
+// after the program took the manager's view of it to bring it forward on
+// its own; the manager, which takes the activation of a minimized window
+// for a restore, then brings it back. While a minimize waits for the
+// manager the window counts as down; a minimize that reached the manager
+// after the program's view of the window and before the program's own
+// activation is undone by that activation, and is asked again.
 class ManagerRequests {
 public:
     // Times are milliseconds on a clock that only goes forward. A request
@@ -70,18 +71,26 @@ public:
     void minimizeAsked(quint64 window, qint64 now);
     // Somebody asked the manager to activate window (_NET_ACTIVE_WINDOW):
     // a minimize asked before it is undone. True when this is the program's
-    // own activation (expectOwnActivation) and a minimize was waiting: the
-    // manager brings back a window that was to go down.
+    // own activation (expectOwnActivation) and a minimize reached the
+    // manager between the program's view of the window and it: the manager
+    // brings back a window that was to go down.
     bool activationAsked(quint64 window, qint64 now);
     // The manager wrote the window's WM_STATE: it has dealt with what it
     // was asked of the window before.
     void stateWritten(quint64 window);
     bool minimizePending(quint64 window, qint64 now) const;
+    // The program takes the manager's view of window now, after every
+    // request seen so far.
+    void viewTaken(quint64 window);
     // The program is about to activate window on its own account.
     void expectOwnActivation(quint64 window, qint64 now);
 
 private:
-    QHash<quint64, qint64> m_minimizes;  // window: when its minimize was asked
+    quint64 m_seen = 0;                    // requests seen, in order
+    QHash<quint64, qint64> m_pending;      // window: when its minimize, not yet dealt with, was asked
+    QHash<quint64, quint64> m_minimized;   // window: the place of its last minimize
+    QHash<quint64, quint64> m_activated;   // window: the place of its last activation
+    QHash<quint64, quint64> m_viewed;      // window: the place of the program's last view of it
     quint64 m_own = 0;
     qint64 m_ownSince = 0;
 };

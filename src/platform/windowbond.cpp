@@ -402,6 +402,15 @@ onscreen::ManagerView managerView(QWindow *window)
     xcb_connection_t *c = x11Connection();
     if (!c || !window || !window->handle())
         return view;
+    // The requests that reached the manager so far are taken in first: a
+    // minimize that comes after the view below is one the view cannot show.
+    RequestWatch *watch = RequestWatch::instance(c);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (watch) {
+        watch->watch(id);
+        watch->catchUp();
+        watch->requests.viewTaken(id);
+    }
     using State = onscreen::ManagerView::State;
     switch (wmStateOf(c, window)) {
     case 1: view.state = State::Normal; break;
@@ -418,9 +427,7 @@ onscreen::ManagerView managerView(QWindow *window)
             view.hidden = true;
     }
     view.desktop = desktopOf(window);
-    if (RequestWatch *watch = RequestWatch::instance(c)) {
-        const auto id = static_cast<xcb_window_t>(window->winId());
-        watch->watch(id);
+    if (watch) {
         watch->catchUp();
         view.minimizeAsked = watch->requests.minimizePending(id, watch->clock.elapsed());
     }

@@ -82,10 +82,11 @@ TEST(OnScreen, TheFirstWindowOnTheScreenComesForward)
 
 // The requests that reach the window manager, in its order: a minimize it
 // has not dealt with keeps a window down, and the program's own activation
-// that comes after one is told apart from every other.
-TEST(OnScreen, MinimizesThatWaitForTheWindowManager)
+// that a minimize came before, after the program's view of the window, is
+// told apart from every other.
+TEST(OnScreen, MinimizesThatReachTheWindowManager)
 {
-    enum Step { Minimize, Activate, OwnActivation, StateWritten, Later };
+    enum Step { View, Minimize, Activate, OwnActivation, StateWritten, Later };
     struct Case {
         const char *what;
         QList<Step> steps;
@@ -97,11 +98,14 @@ TEST(OnScreen, MinimizesThatWaitForTheWindowManager)
         {"dealt with: it wrote WM_STATE", {Minimize, StateWritten}, false, false},
         {"taken back by an activation from a task bar", {Minimize, Activate}, false, false},
         {"refused, and long ago", {Minimize, Later}, false, false},
-        {"the program's activation reaches the manager after it", {Minimize, OwnActivation}, false, true},
-        {"the program's activation first, the minimize after it", {OwnActivation, Minimize}, true, false},
-        {"dealt with before the program's activation", {Minimize, StateWritten, OwnActivation}, false, false},
-        {"another's activation between them", {Minimize, Activate, OwnActivation}, false, false},
-        {"the program's activation much later", {Minimize, Later, OwnActivation}, false, false},
+        {"after the view, not yet dealt with, before the program's activation", {View, Minimize, OwnActivation}, false,
+         true},
+        {"after the view, dealt with, before the program's activation",
+         {View, Minimize, StateWritten, OwnActivation}, false, true},
+        {"after the program's activation", {View, OwnActivation, Minimize}, true, false},
+        {"before the view", {Minimize, StateWritten, View, OwnActivation}, false, false},
+        {"a task bar's activation between", {View, Minimize, Activate, OwnActivation}, false, false},
+        {"no view taken", {Minimize, OwnActivation}, false, false},
     };
     const quint64 map = 0x400011, other = 0x400013;
     for (const Case &c : cases) {
@@ -113,6 +117,7 @@ TEST(OnScreen, MinimizesThatWaitForTheWindowManager)
             // Another window's requests between each step change nothing.
             requests.minimizeAsked(other, now);
             switch (step) {
+            case View: requests.viewTaken(map); break;
             case Minimize: requests.minimizeAsked(map, now); break;
             case Activate: restored |= requests.activationAsked(map, now); break;
             case OwnActivation:
@@ -129,8 +134,9 @@ TEST(OnScreen, MinimizesThatWaitForTheWindowManager)
         EXPECT_EQ(restored, c.restoredByOwnActivation);
     }
     // Only the activation the program expects is its own: one of another
-    // window, or a task bar's of this one before the program's arrives.
+    // window, or a task bar's of this one after the program's.
     onscreen::ManagerRequests requests;
+    requests.viewTaken(map);
     requests.minimizeAsked(map, 0);
     requests.expectOwnActivation(map, 0);
     EXPECT_FALSE(requests.activationAsked(other, 1));
