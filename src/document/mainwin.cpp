@@ -849,6 +849,14 @@ void mainWin::Event_Activate()
                 raise();
         }
         paletteFollowActivation();
+        // Some window managers take the palette shown over a minimized
+        // document for a restore of the document (Metacity), or a raise of
+        // it (xfwm4): one minimized an instant after the program looked at
+        // it above goes down again.
+        if (windowbond::minimizedSinceLook(windowHandle())) {
+            paletteSentBackDown();
+            return;
+        }
         if (MenuItem *maps = mapsMenu())
             for (int i = 0; i < maps->count(); ++i)
                 maps->child(i)->setChecked(mapsMenuItem::windowOf(maps->child(i)) == this);

@@ -33,9 +33,7 @@ void ManagerRequests::minimizeAsked(quint64 window, qint64 now)
 bool ManagerRequests::activationAsked(quint64 window, qint64 now)
 {
     m_pending.remove(window);
-    const quint64 minimized = m_minimized.value(window, 0);
-    const bool downSinceView = m_viewed.contains(window) && minimized > m_viewed.value(window)
-        && minimized > m_activated.value(window, 0);
+    const bool downSinceView = minimizedSinceView(window);
     m_activated.insert(window, ++m_seen);
     if (m_own != window)
         return false;
@@ -53,6 +51,13 @@ bool ManagerRequests::minimizePending(quint64 window, qint64 now) const
 {
     const auto it = m_pending.constFind(window);
     return it != m_pending.constEnd() && now - *it <= kPatience;
+}
+
+bool ManagerRequests::minimizedSinceView(quint64 window) const
+{
+    const quint64 minimized = m_minimized.value(window, 0);
+    return m_viewed.contains(window) && minimized > m_viewed.value(window)
+        && minimized > m_activated.value(window, 0);
 }
 
 void ManagerRequests::viewTaken(quint64 window)

@@ -82,6 +82,10 @@ public:
     // The program takes the manager's view of window now, after every
     // request seen so far.
     void viewTaken(quint64 window);
+    // A minimize of window reached the manager after the program's last
+    // view of it, and nobody has asked to activate it since: what the
+    // program did on that view may have brought it back.
+    bool minimizedSinceView(quint64 window) const;
     // The program is about to activate window on its own account.
     void expectOwnActivation(quint64 window, qint64 now);
 

@@ -560,6 +560,24 @@ void activateOnOwn(QWindow *window, std::function<void()> undone)
 #endif
 }
 
+bool minimizedSinceLook(QWindow *window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t *c = x11Connection();
+    RequestWatch *watch = window && window->handle() ? RequestWatch::instance(c) : nullptr;
+    if (!watch)
+        return false;
+    // A round trip on Qt's connection: what the program asked of the
+    // manager is on the server before the watch takes in what came before.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    watch->catchUp();
+    return watch->requests.minimizedSinceView(quint64(window->winId()));
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
 void askToMinimize(QWindow *window)
 {
 #if QT_CONFIG(xcb)

@@ -107,6 +107,14 @@ private:
 // display the window is only activated.
 void activateOnOwn(QWindow *window, std::function<void()> undone);
 
+// Whether a minimize of the window reached the window manager since the
+// program last took the manager's view of it (managerView), with no
+// activation of it since: some managers take what the program did on that
+// view (a transient shown over the window, a raise) for a restore. Every
+// request the program has made is on the server first. False where there
+// is no X11 display.
+bool minimizedSinceLook(QWindow *window);
+
 // Asks the window manager to minimize the window (WM_CHANGE_STATE), also
 // where Qt takes it for minimized already. Does nothing where there is no
 // X11 display or the window has not been made.

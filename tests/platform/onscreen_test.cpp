@@ -92,20 +92,23 @@ TEST(OnScreen, MinimizesThatReachTheWindowManager)
         QList<Step> steps;
         bool pendingAtEnd;
         bool restoredByOwnActivation;
+        bool minimizedSinceViewAtEnd;
     };
     const Case cases[] = {
-        {"a minimize the manager has not dealt with", {Minimize}, true, false},
-        {"dealt with: it wrote WM_STATE", {Minimize, StateWritten}, false, false},
-        {"taken back by an activation from a task bar", {Minimize, Activate}, false, false},
-        {"refused, and long ago", {Minimize, Later}, false, false},
+        {"a minimize the manager has not dealt with", {Minimize}, true, false, false},
+        {"dealt with: it wrote WM_STATE", {Minimize, StateWritten}, false, false, false},
+        {"taken back by an activation from a task bar", {Minimize, Activate}, false, false, false},
+        {"refused, and long ago", {Minimize, Later}, false, false, false},
         {"after the view, not yet dealt with, before the program's activation", {View, Minimize, OwnActivation}, false,
-         true},
+         true, false},
         {"after the view, dealt with, before the program's activation",
-         {View, Minimize, StateWritten, OwnActivation}, false, true},
-        {"after the program's activation", {View, OwnActivation, Minimize}, true, false},
-        {"before the view", {Minimize, StateWritten, View, OwnActivation}, false, false},
-        {"a task bar's activation between", {View, Minimize, Activate, OwnActivation}, false, false},
-        {"no view taken", {Minimize, OwnActivation}, false, false},
+         {View, Minimize, StateWritten, OwnActivation}, false, true, false},
+        {"after the program's activation", {View, OwnActivation, Minimize}, true, false, true},
+        {"after the view, dealt with, with no activation", {View, Minimize, StateWritten}, false, false, true},
+        {"before the view", {Minimize, StateWritten, View, OwnActivation}, false, false, false},
+        {"a task bar's activation between", {View, Minimize, Activate, OwnActivation}, false, false, false},
+        {"a task bar's activation after", {View, Minimize, Activate}, false, false, false},
+        {"no view taken", {Minimize, OwnActivation}, false, false, false},
     };
     const quint64 map = 0x400011, other = 0x400013;
     for (const Case &c : cases) {
@@ -132,6 +135,7 @@ TEST(OnScreen, MinimizesThatReachTheWindowManager)
         }
         EXPECT_EQ(requests.minimizePending(map, now), c.pendingAtEnd);
         EXPECT_EQ(restored, c.restoredByOwnActivation);
+        EXPECT_EQ(requests.minimizedSinceView(map), c.minimizedSinceViewAtEnd);
     }
     // Only the activation the program expects is its own: one of another
     // window, or a task bar's of this one after the program's.
