@@ -19,7 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <iterator>
 #include <random>
+#include <string_view>
 #include <vector>
 
 using namespace scantest;
@@ -604,57 +606,75 @@ TEST(ScanDifferential, GeneratedPagesInEveryCharset)
 const qsizetype kReadBlock = 1024 * 1024;
 
 // Pages larger than a read block: names, values and tags cut by the block
-// ends, and a map record collected over several blocks.
-TEST(ScanAcrossReadBlocks, PagesInEveryCharset)
+// ends, and a map record collected over several blocks. The forms from
+// first up to last; the Unicode ones and the rest are suites of their own.
+void pagesAcrossReadBlocks(qsizetype first, qsizetype last)
 {
-    const qsizetype block = kReadBlock;
-    for (const Form &form : kForms) {
-        PageMaker maker(7000 + uint32_t(&form - kForms), form.latinOnly);
-        const QString text = asText(form, maker.page(qsizetype(2.6 * block) / 2, 0.7));
+    for (qsizetype i = first; i < last; ++i) {
+        const Form &form = kForms[i];
+        PageMaker maker(7000 + uint32_t(i), form.latinOnly);
+        const QString text = asText(form, maker.page(qsizetype(2.6 * kReadBlock) / 2, 0.7));
         SCOPED_TRACE(form.what);
         ASSERT_TRUE(sameOutput(encoded(form, text), text));
     }
 }
 
-// Block ends falling on every byte of one wanted tag: a long run of
-// padding pushes the tag across the first block end a byte at a time.
-// The page fills a second block, so that what was read first is
-// overwritten before the rest of the tag is seen.
+const qsizetype kUnicodeForms = 7;
+
+TEST(ScanAcrossReadBlocks, PagesInUnicode)
+{
+    ASSERT_EQ(kForms[kUnicodeForms - 1].charset, std::string_view("UTF-32BE"));
+    pagesAcrossReadBlocks(0, kUnicodeForms);
+}
+
+TEST(ScanOtherCharsetsAcrossReadBlocks, PagesInEveryOtherCharset)
+{
+    pagesAcrossReadBlocks(kUnicodeForms, qsizetype(std::size(kForms)));
+}
+
+// Block ends falling on every byte of piece: a long run of padding after
+// head pushes it across the first block end a byte at a time. The page
+// fills a second block, so that what was read first is overwritten before
+// the rest of the piece is seen.
+void cutAtEveryByte(const char *head, const QByteArray &piece)
+{
+    for (qsizetype shift = 0; shift <= piece.size(); ++shift) {
+        QByteArray page(head);
+        page += QByteArray(kReadBlock - page.size() - piece.size() + shift, ' ');
+        page += piece;
+        page += QByteArray(100, ' ') + piece;
+        page += QByteArray(kReadBlock, '-');
+        SCOPED_TRACE(testing::Message() << head << " shift " << shift);
+        ASSERT_TRUE(sameOutput(page));
+    }
+}
+
 TEST(ScanAtReadBlockEnds, TagsCutAtEveryByte)
 {
-    const qsizetype block = kReadBlock;
     const QByteArray tag = "<map name=\"caf\xc3\xa9\" title='x y'\r\n><AREA HREF=a.html nohref "
                            "alt=\"\xe2\x82\xac\"></map><img usemap=\"#caf\xc3\xa9\" src=s>";
     // The same with blanks around the equals signs and before the end tag's
     // ">", and a form feed or a "/" after the tag names.
     const QByteArray spaced = "<map\fname = \"caf\xc3\xa9\" title\f=\r\n'x y'\r\n><AREA/HREF\t=\ta.html nohref "
                               "alt\n=\n\"\xe2\x82\xac\"></map\r\n><img usemap =\"#caf\xc3\xa9\" src= s>";
-    // The marks of comments, of bogus comments (quotes in them holding no
-    // ">") and of the elements whose text holds no tags, whose ends are
-    // looked for with a few units of what came before or comes next.
-    const QByteArray hiddenTags = "<!x a='><!DOCTYPE y \"><? z='></ w=\"></1 '><!-x \"></>"
-                                  "<!--> <!-- x > <map name=c>--><script>\"</script\"</ScRiPt><!---->"
-                                  "<style><AREA X=1></style\t><TextArea><body></textareas></TEXTAREA>"
-                                  "<title/><map name=t></tItLe\n><xmp><AREA X=2></xmp/><iframe src=a>"
-                                  "<img usemap=#d></IFRAME ><NoEmbed><AREA X=3></noembed><noframes>"
-                                  "<AREA X=4></noFrames><TextArea\fx=1><body></textarea\f>"
-                                  "< 1<2<\f<<-<=(<)<\xc3\xa9<.<&<map name=d><area href=a></map>";
-    const struct {
-        const char *head;
-        QByteArray piece;
-    } shifted[] = {{"<meta charset=utf-8>", tag}, {"<p>", tag}, {"<meta charset = utf-8>", spaced},
-                   {"<p>", hiddenTags}};
-    for (const auto &[head, piece] : shifted) {
-        for (qsizetype shift = 0; shift <= piece.size(); ++shift) {
-            QByteArray page(head);
-            page += QByteArray(block - page.size() - piece.size() + shift, ' ');
-            page += piece;
-            page += QByteArray(100, ' ') + piece;
-            page += QByteArray(block, '-');
-            SCOPED_TRACE(testing::Message() << head << " shift " << shift);
-            ASSERT_TRUE(sameOutput(page));
-        }
-    }
+    cutAtEveryByte("<meta charset=utf-8>", tag);
+    cutAtEveryByte("<p>", tag);
+    cutAtEveryByte("<meta charset = utf-8>", spaced);
+}
+
+// The marks of comments, of bogus comments (quotes in them holding no ">")
+// and of the elements whose text holds no tags, whose ends are looked for
+// with a few units of what came before or comes next. A suite of its own,
+// as the tags above: it runs beside them.
+TEST(ScanMarksAtReadBlockEnds, MarksCutAtEveryByte)
+{
+    cutAtEveryByte("<p>", "<!x a='><!DOCTYPE y \"><? z='></ w=\"></1 '><!-x \"></>"
+                          "<!--> <!-- x > <map name=c>--><script>\"</script\"</ScRiPt><!---->"
+                          "<style><AREA X=1></style\t><TextArea><body></textareas></TEXTAREA>"
+                          "<title/><map name=t></tItLe\n><xmp><AREA X=2></xmp/><iframe src=a>"
+                          "<img usemap=#d></IFRAME ><NoEmbed><AREA X=3></noembed><noframes>"
+                          "<AREA X=4></noFrames><TextArea\fx=1><body></textarea\f>"
+                          "< 1<2<\f<<-<=(<)<\xc3\xa9<.<&<map name=d><area href=a></map>");
 }
 
 // A value spanning whole blocks, and names and values beyond the longest

@@ -1148,20 +1148,44 @@ TEST(ScannerFileMode, NamesAndValuesSplitByAReadBlockAreWhole)
     }
 }
 
-// A page of single bytes and one of two-byte units, for the tests that
-// split markup by the end of a read block.
+// Pages that end the first read block (1 MiB) at a chosen unit of some
+// markup: a byte-order mark, "a"s up to the chosen unit, then the markup.
+// Some tests scan hundreds of such pages: their suites run beside the rest
+// of the scanner's tests, as under the sanitizers they take minutes.
 struct SplitCharset {
     const char *name;
     QByteArray bom;
 };
-const SplitCharset kSplitCharsets[] = {{"ISO-8859-1", {}}, {"UTF-16LE", QByteArray("\xff\xfe", 2)}};
+const SplitCharset kSingleByteSplit{"ISO-8859-1", {}};
+const SplitCharset kUtf16Split{"UTF-16LE", QByteArray("\xff\xfe", 2)};
 
-TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
+class BlockEndPages {
+public:
+    static constexpr qsizetype kBlock = 1024 * 1024;
+    explicit BlockEndPages(const SplitCharset &c)
+        : cs(Charset::forName(QString::fromLatin1(c.name))), width(cs.minCharBytes()), m_bom(c.bom),
+          m_fill(cs.encode(QString(kBlock / width, u'a')))
+    {
+    }
+    // The page whose byte k of markup is the second block's first: the "a"s
+    // are encoded once and not for every page, as a page is a megabyte.
+    QByteArray page(qsizetype k, const QByteArray &markup) const
+    {
+        return m_bom + m_fill.left((kBlock - m_bom.size() - k) / width * width) + markup;
+    }
+    const Charset cs;
+    const int width;
+private:
+    QByteArray m_bom;
+    QByteArray m_fill;
+};
+
+void commentsAndElementTextSplitByAReadBlock(const SplitCharset &c)
 {
     // The read block ends at each unit in turn of the marks that open and
     // end comments, bogus comments (quotes in them holding no ">") and the
-    // elements whose text holds no tags, in a page scanned as bytes and in
-    // one decoded: only the map after them is found, where its bytes are.
+    // elements whose text holds no tags: only the map after them is found,
+    // where its bytes are.
     const QString marks = QStringLiteral("<!x a='><!DOCTYPE y \"><? z=\"></ w=\"></1 \"><!-x a=\">"
                                          "<!--> <!-- x > <map name=\"c\"> --><script>\"</script\"<!-- --></ScRiPt>"
                                          "<style><AREA X=1></style\t><TextArea><AREA X=2></textareas></TEXTAREA>"
@@ -1169,26 +1193,32 @@ TEST(ScannerFileMode, CommentsAndElementTextSplitByAReadBlock)
                                          "<iframe src=a><body></IFRAME ><NoEmbed><AREA X=4></noembed>"
                                          "<noframes><AREA X=5></noFrames>< 1<2<<map name=\"m\">");
     const QString tail = QStringLiteral("<area href=\"a.html\"></map>");
-    const qsizetype block = 1024 * 1024;
-    for (const SplitCharset &c : kSplitCharsets) {
-        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
-        const int width = cs.minCharBytes();
-        const QByteArray mapTag = cs.encode(QStringLiteral("<map name=\"m\">"));
-        for (qsizetype k = 0; k <= cs.encode(marks).size(); k += width) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
-            const qsizetype fill = block - c.bom.size() - k;
-            const QByteArray page = c.bom + cs.encode(QString(fill / width, u'a') + marks + tail);
-            const qint64 map = page.indexOf(mapTag) + 1;
-            const TempPage p(page);
-            const ScanResult r = renderHtml(p.path(), QString());
-            ASSERT_TRUE(r.status.ok());
-            ASSERT_EQ(r.tokens.size(), 4);
-            EXPECT_EQ(tokenText(r.tokens[1]),
-                      QStringLiteral("map@%1-%2 name=\"m\"").arg(map).arg(map + mapTag.size() - 1));
-            EXPECT_EQ(r.tokens[2].value(u"ztr name"), QStringLiteral("area"));
-            EXPECT_EQ(r.tokens[3].value(u"ztr stop").toLongLong(), page.size());
-        }
+    const BlockEndPages pages(c);
+    const QByteArray mapTag = pages.cs.encode(QStringLiteral("<map name=\"m\">"));
+    const QByteArray markup = pages.cs.encode(marks + tail);
+    for (qsizetype k = 0; k <= pages.cs.encode(marks).size(); k += pages.width) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+        const QByteArray page = pages.page(k, markup);
+        const qint64 map = page.indexOf(mapTag) + 1;
+        const TempPage p(page);
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_EQ(r.tokens.size(), 4);
+        EXPECT_EQ(tokenText(r.tokens[1]),
+                  QStringLiteral("map@%1-%2 name=\"m\"").arg(map).arg(map + mapTag.size() - 1));
+        EXPECT_EQ(r.tokens[2].value(u"ztr name"), QStringLiteral("area"));
+        EXPECT_EQ(r.tokens[3].value(u"ztr stop").toLongLong(), page.size());
     }
+}
+
+TEST(ScannerCommentsSplitByABlock, SingleBytePage)
+{
+    commentsAndElementTextSplitByAReadBlock(kSingleByteSplit);
+}
+
+TEST(ScannerCommentsSplitByABlock, Utf16Page)
+{
+    commentsAndElementTextSplitByAReadBlock(kUtf16Split);
 }
 
 TEST(ScannerFileMode, CommentEndingDashDashBangSplitByAReadBlock)
@@ -1199,18 +1229,18 @@ TEST(ScannerFileMode, CommentEndingDashDashBangSplitByAReadBlock)
     // is found where its bytes are.
     const QString comment = QStringLiteral("<!-- <map name=\"c\"><area href=\"c.html\"></map> --!>");
     const QString tail = QStringLiteral("<map name=\"m\"><area href=\"a.html\"></map>");
-    const qsizetype block = 1024 * 1024;
-    for (const SplitCharset &c : kSplitCharsets) {
-        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
-        const int width = cs.minCharBytes();
-        const QByteArray mapTag = cs.encode(QStringLiteral("<map name=\"m\">"));
+    for (const SplitCharset &c : {kSingleByteSplit, kUtf16Split}) {
+        const BlockEndPages pages(c);
+        const int width = pages.width;
+        const QByteArray mapTag = pages.cs.encode(QStringLiteral("<map name=\"m\">"));
+        const QByteArray markup = pages.cs.encode(comment + tail);
         // after: how many units of "--!>" the next block holds.
         for (qsizetype after = 0; after <= 4; ++after) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " units of the end in the next block");
-            const qsizetype fill = (block - c.bom.size()) / width - (comment.size() - after);
-            const QByteArray page = c.bom + cs.encode(QString(fill, u'a') + comment + tail);
+            const QByteArray page = pages.page((comment.size() - after) * width, markup);
             if (after == 1) {
-                ASSERT_EQ(page.mid(block - 3 * width, 4 * width), cs.encode(QStringLiteral("--!>")));
+                ASSERT_EQ(page.mid(BlockEndPages::kBlock - 3 * width, 4 * width),
+                          pages.cs.encode(QStringLiteral("--!>")));
             }
             const qint64 map = page.indexOf(mapTag) + 1;
             const TempPage p(page);
@@ -1499,16 +1529,15 @@ TEST_P(ScannerAttributes, TagsAndMapAsBrowsersReadThemInEveryScan)
 
 INSTANTIATE_TEST_SUITE_P(Table, ScannerAttributes, ::testing::ValuesIn(kAttributeCases));
 
-TEST(ScannerFileMode, HtmlFormsSplitByAReadBlock)
+void htmlFormsSplitByAReadBlock(const SplitCharset &c)
 {
     // The read block ends at each unit in turn of a picture and a map
     // written with blanks around their equals signs, form feeds and slashes
     // after their tag names, slashes between and after their attributes, a
     // stray "=" where a name would start and a line end before the end
-    // tag's ">", in a page scanned as bytes and in one decoded. The DIV
-    // before them has an "=" that gives a name its value and one that
-    // starts a name: read the other way round, either would find a map "x"
-    // or lose the picture and map.
+    // tag's ">". The DIV before them has an "=" that gives a name its value
+    // and one that starts a name: read the other way round, either would
+    // find a map "x" or lose the picture and map.
     const QString head = QStringLiteral("<div title \n= '><map name=\"x\">' class=\"y\" = '>"
                                         "<img src\t=\t\"p.png\"/ usemap \f= '#m'>");
     const QString map = QStringLiteral("<map\fname\r\n=\r\n\"m\"/><area/shape = \"rect\"/coords\n= '1,2,3,4' = "
@@ -1516,23 +1545,31 @@ TEST(ScannerFileMode, HtmlFormsSplitByAReadBlock)
                                        "</map\r\n>");
     const char *code = "<AREA shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" nohref />"
                        "<AREA shape=\"circle\" coords=\"5,6,7\" href=\"b.html\">";
-    const qsizetype block = 1024 * 1024;
-    for (const SplitCharset &c : kSplitCharsets) {
-        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
-        const int width = cs.minCharBytes();
-        for (qsizetype k = 0; k <= cs.encode(head + map).size(); k += width) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
-            const QString lead = QString((block - c.bom.size() - k) / width, u'a') + head;
-            const QByteArray page = c.bom + cs.encode(lead + map + QStringLiteral("<p>"));
-            const qint64 start = c.bom.size() + cs.encode(lead).size() + 1;
-            const qint64 stop = start + cs.encode(map).size() - 1;
-            const TempPage p(page);
-            const ScanResult r = renderHtml(p.path(), QString());
-            ASSERT_TRUE(r.status.ok());
-            EXPECT_EQ(lines(mapTags(r.tokens)), lines(expectedMapTags(start, stop)));
-            expectMapRecord(p.path(), start, stop, code);
-        }
+    const BlockEndPages pages(c);
+    const qsizetype headBytes = pages.cs.encode(head).size();
+    const qsizetype mapBytes = pages.cs.encode(map).size();
+    const QByteArray markup = pages.cs.encode(head + map + QStringLiteral("<p>"));
+    for (qsizetype k = 0; k <= headBytes + mapBytes; k += pages.width) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+        const QByteArray page = pages.page(k, markup);
+        const qint64 start = BlockEndPages::kBlock - k + headBytes + 1;
+        const qint64 stop = start + mapBytes - 1;
+        const TempPage p(page);
+        const ScanResult r = renderHtml(p.path(), QString());
+        ASSERT_TRUE(r.status.ok());
+        EXPECT_EQ(lines(mapTags(r.tokens)), lines(expectedMapTags(start, stop)));
+        expectMapRecord(p.path(), start, stop, code);
     }
+}
+
+TEST(ScannerHtmlFormsSplitByABlock, SingleBytePage)
+{
+    htmlFormsSplitByAReadBlock(kSingleByteSplit);
+}
+
+TEST(ScannerHtmlFormsSplitByABlock, Utf16Page)
+{
+    htmlFormsSplitByAReadBlock(kUtf16Split);
 }
 
 TEST(ScannerFileMode, WidePagesSplitByAReadBlockKeepPositionsAndText)
@@ -1542,24 +1579,20 @@ TEST(ScannerFileMode, WidePagesSplitByAReadBlockKeepPositionsAndText)
     // a surrogate pair included. Every position stays where the bytes are.
     const QString tag = QString::fromUtf8("<AREA HREF=\"caf\u00e9.html\" ALT=\"\U0001F600\u00e9\" NOHREF>");
     const QString trailer = QStringLiteral("<BODY>");
-    const struct {
-        const char *name;
-        QByteArray bom;
-    } charsets[] = {
-        {"UTF-16LE", QByteArray("\xff\xfe", 2)},
+    const SplitCharset charsets[] = {
+        kUtf16Split,
         {"UTF-16BE", QByteArray("\xfe\xff", 2)},
         {"UTF-32LE", QByteArray("\xff\xfe\x00\x00", 4)},
         {"UTF-32BE", QByteArray("\x00\x00\xfe\xff", 4)},
     };
-    const qsizetype block = 1024 * 1024;
-    for (const auto &c : charsets) {
-        const Charset cs = Charset::forName(QString::fromLatin1(c.name));
-        const int width = cs.minCharBytes();
-        const QByteArray tagBytes = cs.encode(tag);
-        for (qsizetype k = 0; k <= tagBytes.size(); k += width) {
+    const qsizetype block = BlockEndPages::kBlock;
+    for (const SplitCharset &c : charsets) {
+        const BlockEndPages pages(c);
+        const QByteArray tagBytes = pages.cs.encode(tag);
+        const QByteArray markup = tagBytes + pages.cs.encode(trailer);
+        for (qsizetype k = 0; k <= tagBytes.size(); k += pages.width) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
-            const qsizetype fill = block - c.bom.size() - k;
-            const QByteArray page = c.bom + cs.encode(QString(fill / width, u'a') + tag + trailer);
+            const QByteArray page = pages.page(k, markup);
             const TempPage p(page);
             const ScanResult r = renderHtml(p.path(), QString());
             ASSERT_TRUE(r.status.ok());
