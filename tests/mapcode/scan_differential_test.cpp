@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <vector>
