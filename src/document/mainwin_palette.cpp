@@ -243,6 +243,25 @@ bool mainWin::onScreen(bool thisWorkspace) const
     return thisWorkspace ? onscreen::onWorkspace(f, windowbond::currentDesktop()) : onscreen::onView(f);
 }
 
+namespace {
+
+// The window manager's word on the documents of a list, asked of the
+// window system.
+class ManagerOfMaps : public onscreen::Manager {
+public:
+    explicit ManagerOfMaps(const QList<mainWin *> &maps) : m_maps(maps) {}
+    onscreen::ManagerView view(int window) const override
+    {
+        return windowbond::managerView(m_maps.at(window)->windowHandle());
+    }
+    std::optional<quint32> currentDesktop() const override { return windowbond::currentDesktop(); }
+
+private:
+    const QList<mainWin *> &m_maps;
+};
+
+} // namespace
+
 mainWin *mainWin::firstOnScreen(const mainWin *skip)
 {
     QList<mainWin *> maps;
@@ -250,14 +269,10 @@ mainWin *mainWin::firstOnScreen(const mainWin *skip)
     for (QWidget *w : WindowRegister::instance().windows(WindowRegister::Kind::Document)) {
         if (auto *d = qobject_cast<mainWin *>(w); d && d != skip) {
             maps << d;
-            // Only windows on the screen are asked about.
-            onscreen::Facts f = d->screenFacts(false);
-            if (onscreen::onView(f))
-                f = d->screenFacts();
-            facts << f;
+            facts << d->screenFacts(false);
         }
     }
-    const int at = onscreen::firstOnWorkspace(facts, windowbond::currentDesktop());
+    const int at = onscreen::firstOnScreen(facts, ManagerOfMaps(maps));
     return at < 0 ? nullptr : maps.at(at);
 }
 
@@ -299,7 +314,7 @@ void mainWin::paletteWentDown()
     // A document behind the one in front leaves nothing to hand over, but
     // one that goes down while a hand-over waits puts it off.
     const bool inFront = a.activeMainWin == this || (p && p->wRef() == this);
-    if (!inFront && !HandOver::instance().pending())
+    if (!onscreen::handsOver(inFront, HandOver::instance().pending()))
         return;
     if (a.activeMainWin == this)
         a.activeMainWin = nullptr;
@@ -313,7 +328,8 @@ void mainWin::paletteBackFromMinimized()
     // With no document in front, the one brought back is: the window
     // manager may not activate it, and the palette comes back beside it.
     App &a = app();
-    if (a.activeMainWin || a.isQuitting || a.inWork || HandOver::instance().pending() || !onScreen())
+    if (a.activeMainWin || a.isQuitting || a.inWork
+        || !onscreen::comesForward(HandOver::instance().pending(), [this] { return screenFacts(); }))
         return;
     bringForwardOnOwn();
 }

@@ -24,6 +24,24 @@ int firstOnWorkspace(const QList<Facts> &frontToBack, std::optional<quint32> cur
     return -1;
 }
 
+int firstOnScreen(QList<Facts> frontToBack, const Manager &manager)
+{
+    for (int i = 0; i < frontToBack.size(); ++i)
+        if (onView(frontToBack.at(i)))
+            frontToBack[i].manager = manager.view(i);
+    return firstOnWorkspace(frontToBack, manager.currentDesktop());
+}
+
+bool handsOver(bool inFront, bool handOverWaits)
+{
+    return inFront || handOverWaits;
+}
+
+bool comesForward(bool handOverWaits, const std::function<Facts()> &facts)
+{
+    return !handOverWaits && onView(facts());
+}
+
 void ManagerRequests::minimizeAsked(quint64 window, qint64 now)
 {
     m_pending.insert(window, now);

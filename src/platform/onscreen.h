@@ -15,6 +15,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace onscreen {
@@ -52,6 +53,36 @@ bool onWorkspace(const Facts &w, std::optional<quint32> current);
 // The first window of frontToBack that is on view on the workspace shown,
 // passing over the one at index skip; -1 when there is none.
 int firstOnWorkspace(const QList<Facts> &frontToBack, std::optional<quint32> current, int skip = -1);
+
+// What the window manager says now, asked only when a decision needs it:
+// of the window at an index of the list decided on, and of the workspace
+// it shows (none where it names none).
+class Manager {
+public:
+    virtual ~Manager() = default;
+    virtual ManagerView view(int window) const = 0;
+    virtual std::optional<quint32> currentDesktop() const = 0;
+};
+
+// The first window of frontToBack, as the program knows them (no word of
+// the manager's in them), that is on view on the workspace the manager
+// shows; -1 when there is none. The manager is asked about each window
+// that the program has on view, and only about those.
+int firstOnScreen(QList<Facts> frontToBack, const Manager &manager);
+
+// The hand-over from the window in front that the window manager takes
+// down: it waits until the manager has done with the minimizes of a burst
+// ("minimize all", quick clicks on a task bar), which Qt hears of only a
+// moment after each is made. A window that goes down starts the hand-over
+// when it is the window in front, and puts off one that waits whatever
+// window it is: the burst goes on.
+bool handsOver(bool inFront, bool handOverWaits);
+
+// Whether a window back from minimized comes forward on its own: none
+// while a hand-over waits, for the window may be on its way down again in
+// the burst, and the manager takes its activation for a restore; else one
+// on view. The window is looked at (facts) only when no hand-over waits.
+bool comesForward(bool handOverWaits, const std::function<Facts()> &facts);
 
 // The requests to minimize or activate a window that reach the window
 // manager, in the order they reach it, and what it has dealt with. A

@@ -718,6 +718,51 @@ TEST_F(Following, ThePaletteWaitsOffTheScreenWhileEveryDocumentIsMinimized)
     EXPECT_EQ(p->wRef(), doc);
 }
 
+TEST_F(Following, NoDocumentComesForwardWhileTheWindowManagerTakesThemDown)
+{
+    // A "minimize all" takes the documents down one after another, and Qt
+    // hears of each a moment after it is made: a document it still takes
+    // for on view, or hears of as back from an earlier minimize, may be on
+    // its way down, and the window manager takes its activation for a
+    // restore. Until no document has gone down for a moment, none comes
+    // forward, and none takes the palette or the keys. Nothing here runs
+    // the event loop until the end: the hand-over waits throughout.
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    mainWin *third = openPicture(QStringLiteral("third.png"));
+    ASSERT_TRUE(second && third);
+    QApplication::setActiveWindow(doc);
+    QApplication::processEvents();
+    // A document behind the one in front went down a while ago.
+    third->setWindowState(Qt::WindowMinimized);
+    flushWindows();
+    ASSERT_EQ(application->activeMainWin, doc);
+    ASSERT_EQ(p->wRef(), doc);
+
+    doc->setWindowState(Qt::WindowMinimized);
+    ASSERT_FALSE(p->isVisible());
+    const auto nothingCameForward = [&] {
+        EXPECT_EQ(application->activeMainWin, nullptr);
+        EXPECT_FALSE(p->isVisible());
+        EXPECT_EQ(p->wRef(), doc);
+    };
+    {
+        SCOPED_TRACE("Qt hears of the one minimized before as back");
+        third->setWindowState(Qt::WindowNoState);
+        nothingCameForward();
+        EXPECT_EQ(WindowRegister::instance().frontmost(WindowRegister::Kind::Document, false), doc);
+    }
+    {
+        SCOPED_TRACE("the window manager hands the keys to the next one");
+        QApplication::setActiveWindow(second);
+        nothingCameForward();
+    }
+    // Once none has gone down for a moment, the front one of those on view
+    // comes forward with the palette.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return application->activeMainWin == second; }, 2000));
+    EXPECT_EQ(p->wRef(), second);
+    EXPECT_TRUE(p->isVisible());
+}
+
 TEST_F(Following, ThePaletteStaysOffTheScreenWhenADialogClosesWhileEveryDocumentIsMinimized)
 {
     // A dialog hides the palette while it is open and shows it again as it

@@ -2,8 +2,9 @@
 // what the window manager says of it now, and which window comes forward
 // when the one in front leaves: the manager's word counts over the
 // program's older knowledge, a window the program has just minimized is
-// down before the manager says so, and a window on another workspace does
-// not come forward.
+// down before the manager says so, a window on another workspace does not
+// come forward, and none does while the manager takes windows down in a
+// burst.
 
 #include "platform/onscreen.h"
 
@@ -76,6 +77,119 @@ TEST(OnScreen, TheFirstWindowOnTheScreenComesForward)
     // Every one down, or none at all: none comes forward.
     EXPECT_EQ(onscreen::firstOnWorkspace({window(State::Iconic), window(State::Normal, true)}, 0u), -1);
     EXPECT_EQ(onscreen::firstOnWorkspace({}, 0u), -1);
+}
+
+// The window manager as a test has it: its word on each window, and the
+// windows it was asked about.
+class FakeManager : public onscreen::Manager {
+public:
+    FakeManager(QList<onscreen::ManagerView> views, std::optional<quint32> current)
+        : m_views(std::move(views)), m_current(current)
+    {
+    }
+    onscreen::ManagerView view(int window) const override
+    {
+        asked << window;
+        return m_views.at(window);
+    }
+    std::optional<quint32> currentDesktop() const override { return m_current; }
+    mutable QList<int> asked;
+
+private:
+    QList<onscreen::ManagerView> m_views;
+    std::optional<quint32> m_current;
+};
+
+TEST(OnScreen, TheMapThatComesForwardIsOnTheScreenAsTheWindowManagerHasIt)
+{
+    // What the program knows of the maps, front to back: the second it
+    // minimized itself; the others it takes for on view, the manager's word
+    // not yet in.
+    QList<Facts> known(4);
+    known[1].minimized = true;
+    const auto view = [](State state, std::optional<quint32> desktop) {
+        onscreen::ManagerView v;
+        v.state = state;
+        v.desktop = desktop;
+        return v;
+    };
+    struct Case {
+        const char *what;
+        QList<onscreen::ManagerView> views;
+        std::optional<quint32> current;
+        int comes;
+    };
+    const Case cases[] = {
+        {"the front one is on another workspace",
+         {view(State::Normal, 1), view(State::Normal, 0), view(State::Normal, 0), view(State::Normal, 0)}, 0u, 2},
+        {"the front one is on every workspace",
+         {view(State::Normal, std::nullopt), view(State::Normal, 0), view(State::Normal, 0), view(State::Normal, 0)},
+         0u, 0},
+        {"the manager names no workspace shown",
+         {view(State::Normal, 1), view(State::Normal, 0), view(State::Normal, 0), view(State::Normal, 0)},
+         std::nullopt, 0},
+        {"the manager took one down before Qt heard of it",
+         {view(State::Normal, 1), view(State::Normal, 0), view(State::Iconic, 0), view(State::Normal, 0)}, 0u, 3},
+        {"every one on view is on another workspace",
+         {view(State::Normal, 1), view(State::Normal, 0), view(State::Normal, 2), view(State::Normal, 1)}, 0u, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeManager manager(c.views, c.current);
+        EXPECT_EQ(onscreen::firstOnScreen(known, manager), c.comes);
+        // Each map on view is asked about (the manager keeps the program's
+        // look at a window), and only those.
+        EXPECT_EQ(manager.asked, QList<int>({0, 2, 3}));
+    }
+}
+
+// A "minimize all", or quick clicks on a task bar, takes the maps down one
+// after another, and Qt hears of each a moment after it is made. The map
+// in front going down starts the hand-over; every map that goes down while
+// it waits puts it off; none comes forward on its own meanwhile, not even
+// one Qt takes for back on view: it may be on its way down in the burst.
+TEST(OnScreen, AHandOverWaitsUntilTheBurstOfMinimizesIsOver)
+{
+    struct Down {
+        const char *what;
+        bool inFront;
+        bool waits;
+        bool handsOver;
+    };
+    for (const Down &c : {
+             Down{"the map in front", true, false, true},
+             Down{"a map behind, nothing to hand over", false, false, false},
+             Down{"a map behind while a hand-over waits", false, true, true},
+             Down{"the map in front while a hand-over waits", true, true, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(onscreen::handsOver(c.inFront, c.waits), c.handsOver);
+    }
+
+    Facts down = window(State::Iconic);
+    down.minimized = true;
+    struct Back {
+        const char *what;
+        bool waits;
+        Facts facts;
+        bool comes;
+    };
+    for (const Back &c : {
+             Back{"back on view", false, window(State::Normal), true},
+             Back{"back on view as Qt has it, down as the manager has it", false, window(State::Iconic), false},
+             Back{"back on view while a hand-over waits", true, window(State::Normal), false},
+             Back{"down again while a hand-over waits", true, down, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        int looks = 0;
+        EXPECT_EQ(onscreen::comesForward(c.waits, [&] {
+                      ++looks;
+                      return c.facts;
+                  }),
+                  c.comes);
+        // Nothing is asked of the manager while the hand-over waits.
+        EXPECT_EQ(looks, c.waits ? 0 : 1);
+    }
 }
 
 } // namespace
