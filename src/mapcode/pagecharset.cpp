@@ -275,8 +275,8 @@ QString getMyEncoding(const CaseDict &token)
 QString detectableCharset(const QString &detectorName)
 {
     // uchardet's names that are not the Standard's labels of what they stand
-    // for, and ISO-8859-1, which browsers read as windows-1252 (as a label
-    // it keeps every byte here, see Charset).
+    // for, ISO-8859-1, which browsers read as windows-1252 (as a label it
+    // keeps every byte here, see Charset), and KOI8-R.
     static const struct {
         const char *detector;
         const char *standard;
@@ -285,6 +285,10 @@ QString detectableCharset(const QString &detectorName)
         {"UHC", "EUC-KR"},
         {"CP949", "EUC-KR"},
         {"ISO-8859-1", "windows-1252"},
+        // Browsers read every KOI8 page as KOI8-U, which reads Russian
+        // letters as KOI8-R does and Ukrainian and Belarusian ones where
+        // KOI8-R has box-drawing characters.
+        {"KOI8-R", "KOI8-U"},
     };
     QString name = detectorName.trimmed();
     for (const auto &n : kNames) {
@@ -436,6 +440,35 @@ void ByteValues::feed(const char *p, qsizetype n)
         m_seen[b[i]] = true;
 }
 
+namespace {
+
+// The windows charset that browsers name for pages of the script of an
+// ISO charset, where it reads the bytes 0x80-0x9F (controls in the ISO
+// charset) as characters: quotes, dashes, ellipses, letters.
+const char *windowsCounterpart(const QString &charset)
+{
+    static const struct {
+        const char *iso;
+        const char *windows;
+    } kPairs[] = {
+        {"ISO-8859-2", "windows-1250"},  {"ISO-8859-4", "windows-1257"}, {"ISO-8859-5", "windows-1251"},
+        {"ISO-8859-6", "windows-1256"},  {"ISO-8859-7", "windows-1253"}, {"ISO-8859-8", "windows-1255"},
+        {"ISO-8859-13", "windows-1257"},
+    };
+    for (const auto &p : kPairs) {
+        if (charset == QLatin1String(p.iso))
+            return p.windows;
+    }
+    return nullptr;
+}
+
+bool isC1Control(char16_t c)
+{
+    return c >= 0x80 && c <= 0x9F;
+}
+
+} // namespace
+
 SingleByteCheck::SingleByteCheck(const QString &charset) : m_charset(charset)
 {
     // The bytes that read back in a single-byte charset.
@@ -453,13 +486,20 @@ SingleByteCheck::SingleByteCheck(const QString &charset) : m_charset(charset)
         if (!back[b])
             m_class[b] |= kNotBack;
     }
-    m_greek = charset == QLatin1String("ISO-8859-7");
-    if (m_greek) {
-        char16_t windows[256];
-        bool windowsBack[256];
-        readingBack(Charset::forName(QStringLiteral("windows-1253")), windows, windowsBack);
+    if (const char *windows = windowsCounterpart(charset)) {
+        m_windows = QString::fromLatin1(windows);
+        m_greek = charset == QLatin1String("ISO-8859-7");
+        char16_t theirs[256];
+        bool theirsBack[256];
+        readingBack(Charset::forName(m_windows), theirs, theirsBack);
         for (int b = 0; b < 256; ++b) {
-            if (!windowsBack[b] || windows[b] != units[b])
+            if (theirs[b] == units[b] && theirsBack[b])
+                continue;
+            // A control here that the windows charset reads as a character
+            // of its own.
+            if (isC1Control(units[b]) && !isC1Control(theirs[b]) && theirsBack[b])
+                m_class[b] |= kWindowsOnly;
+            else
                 m_class[b] |= kNotAlike;
         }
     }
@@ -501,8 +541,11 @@ QString SingleByteCheck::reading() const
 {
     if (m_found & kNotBack)
         return QString();
-    if (m_greek && !(m_found & kNotAlike))
-        return QStringLiteral("windows-1253");
+    // The windows charset reads every byte of the page as this one does,
+    // and reads the controls this one would show as the characters they
+    // are. Greek pages go to it also without such bytes.
+    if (!m_windows.isEmpty() && !(m_found & kNotAlike) && ((m_found & kWindowsOnly) || m_greek))
+        return m_windows;
     return m_charset;
 }
 

@@ -21,11 +21,17 @@
 // the page is read. Any other guess (ISO-2022-JP, UTF-16, x-mac-cyrillic,
 // ISO-8859-15, ...), none, or a page that does not read back has the page
 // read as ISO-8859-1, every byte kept, as a page whose charset nobody
-// knows. A guess of ISO-8859-7 for a page each of whose bytes reads as the
-// same character in windows-1253 is windows-1253, the name browsers give
-// Greek pages (uchardet tells the two apart only by the bytes on which
-// they differ). A page read in a detected charset is read and written as
-// if it declared that charset.
+// knows. A guess names what browsers name for the page's letters: KOI8-R
+// is KOI8-U (Russian letters read alike in both, Ukrainian and Belarusian
+// ones only in KOI8-U); an ISO charset is the windows charset of its
+// script (ISO-8859-13 windows-1257, ISO-8859-2 windows-1250, ...) where the
+// page holds bytes 0x80-0x9F, which the ISO charset reads as invisible
+// controls and the windows one as the quotes, dashes and letters they are,
+// and every other byte of the page reads as the same character in both;
+// ISO-8859-7 is windows-1253, the name browsers give Greek pages, also for
+// a page without such bytes (uchardet tells the two apart only by the
+// bytes on which they differ). A page read in a detected charset is read
+// and written as if it declared that charset.
 //
 // Only a page that declares nothing at all is detected: an XML declaration
 // of ISO-8859-1 and a META tag naming UTF-16 (read as a page that declares
@@ -94,10 +100,11 @@ private:
 };
 
 // The check of a page detected in a single-byte charset, on the bytes the
-// page holds: whether each reads back as itself in the charset, and for
-// ISO-8859-7 whether each reads as the same character in windows-1253 and
-// back in it. Fed the byte values of a stretch of the page, or its bytes
-// block by block.
+// page holds: whether each reads back as itself in the charset, and for an
+// ISO charset whether each reads as the same character in the windows
+// charset of its script and back in it, or is a control there that the
+// windows charset reads as a character. Fed the byte values of a stretch
+// of the page, or its bytes block by block.
 class SingleByteCheck {
 public:
     // charset: the Standard's name of a single-byte encoding.
@@ -106,14 +113,16 @@ public:
     void feed(const char *p, qsizetype n);
     // Whether no byte more can change what reading() answers.
     bool settled() const { return m_found == m_possible; }
-    // The charset the page is read in: the one detected, windows-1253 for
-    // ISO-8859-7 where that reads alike, empty when the page does not read
-    // back in it.
+    // The charset the page is read in: the one detected, or the windows
+    // charset of its script where that reads the page's controls as
+    // characters and every other byte alike (for ISO-8859-7 also without
+    // such controls); empty when the page does not read back in it.
     QString reading() const;
 
 private:
-    enum : uchar { kNotBack = 1, kNotAlike = 2 };
+    enum : uchar { kNotBack = 1, kNotAlike = 2, kWindowsOnly = 4 };
     QString m_charset;
+    QString m_windows;  // the windows charset of an ISO charset's script
     bool m_greek = false;
     // What each byte value is found to be.
     uchar m_class[256] = {};

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace htmlModule;
@@ -279,6 +280,119 @@ TEST(DetectedCharset, GreekPagesAreReadAsBrowsersNameThem)
     });
 }
 
+// A KOI8 page that declares nothing is read as KOI8-U, which browsers read
+// it in: uchardet names KOI8-R for Ukrainian pages too, whose і, ї, є and
+// ґ KOI8-R reads as box-drawing characters. Russian letters read alike in
+// both.
+TEST(DetectedCharset, Koi8PagesAreReadAsKoi8U)
+{
+    const Charset koi8u = Charset::forName(QStringLiteral("KOI8-U"));
+    const auto page = [&koi8u](const char16_t *title, const char16_t *text, const char16_t *link,
+                               const char16_t *alt) {
+        return koi8u.encode(QStringLiteral("<html><head><title>%1</title></head><body>\n<p>%2</p>\n<img src=\"p.png\" "
+                                           "usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" "
+                                           "coords=\"1,1,50,50\" href=\"%3\" alt=\"%4\"></map>\n</body></html>\n")
+                                .arg(QString::fromUtf16(title), QString::fromUtf16(text), QString::fromUtf16(link),
+                                     QString::fromUtf16(alt)));
+    };
+    const QByteArray ukrainian = page(
+        u"Бібліотека",
+        u"Ласкаво просимо до "
+        u"бібліотеки у Києві. "
+        u"Їдальня і читальня "
+        u"працюють щодня; ґан"
+        u"ок відремонтовано, "
+        u"Євген чекає на вас.",
+        u"filia.php?misto=Київ", u"Київ і Ірпінь");
+    ASSERT_EQ(ukrainian.size(), 325);
+    const QByteArray russian = page(
+        u"Библиотека",
+        u"Добро пожаловать в "
+        u"библиотеку в Москве. "
+        u"Столовая и читальны"
+        u"й зал работают ежедн"
+        u"евно; Евгений ждёт вас.",
+        u"filial.php?gorod=Москва",
+        u"Москва и Подмосковье");
+    for (const auto &[what, bytes, href, alt] :
+         {std::tuple{"Ukrainian", ukrainian, u"filia.php?misto=Київ",
+                     u"Київ і Ірпінь"},
+          std::tuple{"Russian", russian, u"filial.php?gorod=Москва",
+                     u"Москва и Подмосков"
+                     u"ье"}}) {
+        SCOPED_TRACE(what);
+        const Read r = readPage(bytes);
+        EXPECT_EQ(r.encoding, "KOI8-U");
+        EXPECT_EQ(r.detected, "1");
+        EXPECT_EQ(r.href, utf8(href));
+        EXPECT_EQ(r.alt, utf8(alt));
+    }
+}
+
+// A page that holds bytes 0x80-0x9F is not read in an ISO charset, which
+// reads them as invisible controls, where the windows charset of its
+// script reads them as the quotes, dashes and letters they are and reads
+// every other byte of the page as the ISO charset does: Lithuanian and
+// Latvian pages in windows-1257, which uchardet takes for ISO-8859-13,
+// with their „“, – and …. Where another byte reads otherwise in the
+// windows charset, or there is no such control, the ISO charset stays.
+TEST(DetectedCharset, ControlsOfAnIsoCharsetAreReadInItsWindowsCharset)
+{
+    const Charset baltic = Charset::forName(QStringLiteral("windows-1257"));
+    const auto page = [&baltic](const char16_t *title, const char16_t *text, const char16_t *alt) {
+        return baltic.encode(QStringLiteral("<html><head><title>%1</title></head><body>\n<p>%2</p>\n<img "
+                                            "src=\"p.png\" usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" "
+                                            "coords=\"1,1,50,50\" href=\"a.html\" alt=\"%3\"></map>\n</body></html>\n")
+                                 .arg(QString::fromUtf16(title), QString::fromUtf16(text), QString::fromUtf16(alt)));
+    };
+    const char16_t *lithuanianAlt = u"Trakų pilis – vaizdas";
+    const QByteArray lithuanian =
+        page(u"Sodyba – nuotraukų galerija",
+             u"Kviečiame apsilankyti „Pušynas“ sodyboje prie ežero. Čia rasite "
+             u"ramybę, šiltą pirtį ir gražią gamtą – visi laukiami…",
+             lithuanianAlt);
+    const char16_t *latvianAlt = u"Rīgas pils – skats";
+    const QByteArray latvian =
+        page(u"Viesnīca – attēlu galerija",
+             u"Laipni lūdzam viesnīcā „Jūrmala“ pie jūras. Šeit "
+             u"atradīsiet mieru, siltu pirti un skaistu dabu – gaidām jūs…",
+             latvianAlt);
+    ASSERT_TRUE(lithuanian.contains('\x96') && lithuanian.contains('\x84') && latvian.contains('\x93'));
+    expectReadings({
+        {"Lithuanian", lithuanian, "windows-1257", false, true, QString::fromUtf16(lithuanianAlt)},
+        {"Latvian", latvian, "windows-1257", false, true, QString::fromUtf16(latvianAlt)},
+    });
+
+    // The rule on the bytes a page holds.
+    const struct {
+        const char *detected;
+        QByteArray bytes;
+        const char *reading;
+    } cases[] = {
+        {"ISO-8859-13", "\xe0\xeb", "ISO-8859-13"},             // letters alike in both, no control
+        {"ISO-8859-13", "\xe0\x96\x84\x93", "windows-1257"},    // with a dash and quotes
+        {"ISO-8859-13", "\xe0\x96\xff", "ISO-8859-13"},          // 0xFF: "\u2019", in windows-1257 "\u02d9"
+        {"ISO-8859-13", "\xe0\x81", "ISO-8859-13"},              // a control in both
+        {"ISO-8859-2", "\xe8\x9a", "windows-1250"},              // "\u010d" alike, "\u0161" in windows-1250
+        {"ISO-8859-2", "\x9a\xb9", "ISO-8859-2"},                // 0xB9: "\u0161", in windows-1250 "\u0105"
+        {"ISO-8859-7", "\xe1\x96", "windows-1253"},
+        {"ISO-8859-7", "\xe1", "windows-1253"},                  // Greek pages also without a control
+        {"ISO-8859-7", "\xb6\x96", "ISO-8859-7"},                // 0xB6: "\u0386", in windows-1253 "\u00b6"
+        {"windows-1257", "\x96", "windows-1257"},
+        {"ISO-8859-5", "\xd0\x96", "ISO-8859-5"},                // Cyrillic of another place in windows-1251
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.detected) + " " + c.bytes.toHex(' ').toStdString());
+        ByteValues values;
+        values.feed(c.bytes.constData(), c.bytes.size());
+        SingleByteCheck byValue(QString::fromLatin1(c.detected)), byByte(QString::fromLatin1(c.detected));
+        byValue.feed(values);
+        byByte.feed(c.bytes.constData(), c.bytes.size());
+        EXPECT_EQ(byValue.reading().toStdString(), c.reading);
+        EXPECT_EQ(byByte.reading().toStdString(), c.reading);
+    }
+}
+
 // A page detected in a single-byte charset is checked on every byte it
 // holds before it is read in it: a Greek page whose one byte without a
 // character (0xD2) stands past what detection reads, at any place of a
@@ -416,8 +530,9 @@ TEST(DetectedCharset, LongPagesAreCheckedToTheirEnd)
 
 // uchardet's names, as the charsets a page is read in: the Encoding
 // Standard's encodings that browsers' detectors name too, by the
-// Standard's names; none for any other, the Standard's single-byte
-// encodings that no browser detects among them.
+// Standard's names (KOI8-R as KOI8-U, as browsers read every KOI8 page);
+// none for any other, the Standard's single-byte encodings that no browser
+// detects among them.
 TEST(DetectedCharset, TheDetectorsNames)
 {
     const struct {
@@ -426,7 +541,7 @@ TEST(DetectedCharset, TheDetectorsNames)
     } cases[] = {
         {"SHIFT_JIS", "Shift_JIS"}, {"EUC-JP", "EUC-JP"},          {"GB18030", "GBK"},
         {"BIG5", "Big5"},           {"UHC", "EUC-KR"},             {"EUC-KR", "EUC-KR"},
-        {"WINDOWS-1251", "windows-1251"}, {"KOI8-R", "KOI8-R"},    {"IBM866", "IBM866"},
+        {"WINDOWS-1251", "windows-1251"}, {"KOI8-R", "KOI8-U"},    {"IBM866", "IBM866"},
         {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-7", "ISO-8859-7"}, {"WINDOWS-1253", "windows-1253"},
         {"ISO-8859-2", "ISO-8859-2"}, {"ISO-8859-13", "ISO-8859-13"}, {"KOI8-U", "KOI8-U"},
         // Browsers read ISO-8859-1 as windows-1252, TIS-620 as windows-874.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace refscan {
@@ -1681,8 +1682,10 @@ QByteArray fileBytes(const QString &file)
 // (the stretches that do not meet set apart by a line end, the first
 // htmlModule::kDetectBudget bytes of them), when it is one a page is read
 // in so. A single-byte charset only when the whole page decoded in it and
-// encoded again gives its bytes; ISO-8859-7 as windows-1253 when the page
-// reads the same in both and back in windows-1253.
+// encoded again gives its bytes; an ISO charset as the windows charset of
+// its script when the page reads back in that and reads the same in both
+// but for controls that the windows charset reads as characters (Greek
+// pages also without those).
 QString detectedIn(const QString &file)
 {
     const QByteArray all = fileBytes(file);
@@ -1712,9 +1715,32 @@ QString detectedIn(const QString &file)
     const auto readsBack = [&all](const Charset &c) { return c.encode(c.decode(all)) == all; };
     if (!readsBack(cs))
         return QString();
-    const Charset greek = Charset::forName(QStringLiteral("windows-1253"));
-    if (guess == QLatin1String("ISO-8859-7") && cs.decode(all) == greek.decode(all) && readsBack(greek))
-        return QStringLiteral("windows-1253");
+    // The windows charset of the script, where the page reads alike in it
+    // but for controls it reads as characters, and reads back in it.
+    static const std::pair<const char *, const char *> kWindows[] = {
+        {"ISO-8859-2", "windows-1250"}, {"ISO-8859-4", "windows-1257"},  {"ISO-8859-5", "windows-1251"},
+        {"ISO-8859-6", "windows-1256"}, {"ISO-8859-7", "windows-1253"},  {"ISO-8859-8", "windows-1255"},
+        {"ISO-8859-13", "windows-1257"},
+    };
+    for (const auto &[iso, windows] : kWindows) {
+        if (guess != QLatin1String(iso))
+            continue;
+        const Charset theirs = Charset::forName(QString::fromLatin1(windows));
+        const QString ours = cs.decode(all);
+        const QString read = theirs.decode(all);
+        if (ours.size() != read.size() || !readsBack(theirs))
+            return guess;
+        bool controls = false;
+        for (qsizetype i = 0; i < ours.size(); ++i) {
+            const auto control = [](QChar c) { return c.unicode() >= 0x80 && c.unicode() <= 0x9F; };
+            if (ours[i] == read[i])
+                continue;
+            if (!control(ours[i]) || control(read[i]))
+                return guess;
+            controls = true;
+        }
+        return controls || guess == QLatin1String("ISO-8859-7") ? QString::fromLatin1(windows) : guess;
+    }
     return guess;
 }
 
