@@ -315,32 +315,22 @@ private:
     std::vector<QByteArray> m_units;
 };
 
-// Whether runs of a page in cs, read one after the other, hold a character
-// other than white space. (In ISO-2022-JP an escape sequence is none.)
-bool holdText(const std::vector<QByteArrayView> &runs, const Charset &cs)
-{
-    constexpr qsizetype kBlock = 4096;
-    Charset::Decoder decoder(cs);
-    QString text;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const QByteArrayView run = runs[i];
-        for (qsizetype at = 0; at < run.size(); at += kBlock) {
-            text.clear();
-            const qsizetype n = std::min(kBlock, run.size() - at);
-            const bool last = i + 1 == runs.size() && at + n == run.size();
-            decoder.decode(run.data() + at, n, 0, last, text, nullptr);
-            if (!std::all_of(text.cbegin(), text.cend(), htmlModule::isSpace))
-                return true;
-        }
-    }
-    return false;
-}
-
 // What the map holds besides its areas, as Save writes it after them: the
-// page's bytes between the tags of the map's code (page: the whole page),
-// in page order, without the white space they start and end with; none
-// when they hold white space alone, or do not lie within the map.
-std::vector<QByteArrayView> mapContent(QByteArrayView page, const PageOrigin &target, const Charset &cs)
+// page's bytes between the tags of the map's code, in page order, without
+// the white space they start and end with, and in front of each piece the
+// text that keeps it apart from the one before.
+struct MapContent {
+    std::vector<QByteArrayView> runs;
+    // A line end in front of a piece that the piece before would otherwise
+    // join into markup the page did not hold ("x<" then "!--" is no
+    // comment, "AT&" then "amp;T" no reference): the area between them kept
+    // them apart, and a line end does as well. Empty for the others.
+    std::vector<QString> joints;
+};
+
+// The content of the map (page: the whole page); none when it holds white
+// space alone, or does not lie within the map.
+MapContent mapContent(QByteArrayView page, const PageOrigin &target, const Charset &cs)
 {
     std::vector<QByteArrayView> runs;
     runs.reserve(target.mapContent.size());
@@ -358,10 +348,33 @@ std::vector<QByteArrayView> mapContent(QByteArrayView page, const PageOrigin &ta
     size_t end = runs.size();
     while (end > first && (runs[end - 1] = blanks.trimBack(runs[end - 1])).isEmpty())
         --end;
-    runs = std::vector<QByteArrayView>(runs.begin() + qsizetype(first), runs.begin() + qsizetype(end));
-    if (!holdText(runs, cs))
+    MapContent content;
+    content.runs.assign(runs.begin() + qsizetype(first), runs.begin() + qsizetype(end));
+    content.joints.resize(content.runs.size());
+
+    // The pieces read one after the other, as a browser reads them in the
+    // map (in ISO-2022-JP an escape sequence is no character).
+    constexpr qsizetype kBlock = 4096;
+    Charset::Decoder decoder(cs);
+    QString text;
+    bool holdsText = false;
+    for (size_t i = 0; i < content.runs.size(); ++i) {
+        const QByteArrayView run = content.runs[i];
+        htmlModule::MarkupEnd markup;
+        for (qsizetype at = 0; at < run.size(); at += kBlock) {
+            text.clear();
+            const qsizetype n = std::min(kBlock, run.size() - at);
+            const bool last = i + 1 == content.runs.size() && at + n == run.size();
+            decoder.decode(run.data() + at, n, 0, last, text, nullptr);
+            holdsText = holdsText || !std::all_of(text.cbegin(), text.cend(), htmlModule::isSpace);
+            markup.feed(text);
+        }
+        if (i + 1 < content.runs.size() && markup.open())
+            content.joints[i + 1] = localizationModule::lineEnd();
+    }
+    if (!holdsText)
         return {};
-    return runs;
+    return content;
 }
 
 } // namespace
@@ -465,19 +478,18 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     // What the page's map holds besides its areas stays the page's: it goes
     // after the areas, before the end tag, on a line of its own where the
     // areas have theirs.
-    const std::vector<QByteArrayView> content =
-        insertMode ? std::vector<QByteArrayView>() : mapContent(bytes, target, cs);
+    const MapContent content = insertMode ? MapContent() : mapContent(bytes, target, cs);
     std::pair<qsizetype, qsizetype> contentAt{0, 0};
     const QString &le = localizationModule::lineEnd();
     const qsizetype endTag = 6;  // "</MAP>"
-    if (content.empty() || !code.endsWith(QLatin1String("</MAP>"), Qt::CaseInsensitive)) {
+    if (content.runs.empty() || !code.endsWith(QLatin1String("</MAP>"), Qt::CaseInsensitive)) {
         newBytes = cs.encodeBetween(code, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
                                     bytes.sliced(prefixLen + oldLen), &restore);
     } else {
         const QString head = code.chopped(endTag);
         const QString tail = (head.endsWith(le) ? le : QString()) + code.right(endTag);
-        newBytes = cs.encodeAround(head, content, tail, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
-                                   bytes.sliced(prefixLen + oldLen), &restore, &contentAt);
+        newBytes = cs.encodeAround(head, content.runs, tail, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
+                                   bytes.sliced(prefixLen + oldLen), &restore, &contentAt, &content.joints);
     }
 
     if (settings.compareCode && oldLen > 0) {
@@ -604,8 +616,10 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         target.mapEncoding = map.value(QStringLiteral("encoding"));
         target.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
         target.charsetDetected = !map.value(QStringLiteral("detected")).isEmpty();
-        // What that map holds besides its areas is that page's, and stays.
+        // What that map holds besides its areas is that page's, and stays,
+        // and so does an ID that its MAP tag had.
         target.mapContent = htmlModule::contentRuns(map.value(QStringLiteral("content")));
+        target.mapHasId = target.mapHasId || map.hasKey(u"id");
         return saveTo(doc, settings, target, false, parent);
     }
 

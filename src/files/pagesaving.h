@@ -15,8 +15,10 @@
 // areas (text, links, comments, other tags; white space alone is nothing)
 // is the page's too: it goes after the new areas, before the end tag, in
 // the page's own bytes and order (PageOrigin::mapContent), so that a map
-// saved again unchanged keeps the same bytes; a map put in after a BODY
-// tag brings none of it. The page is replaced atomically, and only
+// saved again unchanged keeps the same bytes; where a piece would join the
+// next into markup the page did not have ("x<" then "!--"), a line end
+// keeps them apart, as the area between them did. A map put in after a
+// BODY tag brings none of it. The page is replaced atomically, and only
 // when it is still the file that was read: a save that fails or is
 // cancelled at any point leaves the page whole and the document as it was.
 // After a save the document records the page's new date and size and the

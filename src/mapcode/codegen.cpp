@@ -234,9 +234,11 @@ private:
             out += cc(QStringLiteral("<MAP "), TagText);
             out += cc(QStringLiteral("NAME="), AttrName);
             appendName(out, name);
-            if (m_style.xhtml) {
+            // XHTML finds a map by its ID; a page's map that had one keeps
+            // it for its style sheets and scripts.
+            if (m_style.xhtml || m_doc.page.mapHasId) {
                 out += u' ';
-                out += cc(QStringLiteral("id="), AttrName);
+                out += cc(QStringLiteral("ID="), AttrName);
                 appendName(out, name);
             }
             out += m_doc.mapCode;

@@ -1,5 +1,6 @@
 #include "htmltext.h"
 
+#include "htmlchars.h"
 #include "settings/localization.h"
 #include "platform/casekey.h"
 #include "platform/seams.h"
@@ -158,6 +159,31 @@ bool isLink(const QString &attr)
     return casekey::same(attr, QLatin1String("HREF")) || casekey::same(attr, QLatin1String("SRC"));
 }
 
+// A link read from a page as a browser's URL parser takes it: its TABs and
+// line ends go, and the blanks at its ends; the blanks inside it stay as
+// written, each one a "%20" of the address ("a  b.html" is not "a b.html").
+// A link of blanks alone stays one blank (no link), and one with both quote
+// characters has its double quotes turned into two apostrophes each, as
+// every value does.
+QString cleanPageLink(const QString &value)
+{
+    QString v = readAsPageText(value, true);
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\f'; };
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && blank(v.at(b)))
+        ++b;
+    while (e > b && blank(v.at(e - 1)))
+        --e;
+    if (b == e && !v.isEmpty())
+        return QStringLiteral(" ");
+    if (b > 0 || e < v.size())
+        v = v.mid(b, e - b);
+    if (v.contains(u'\'') && v.contains(u'"'))
+        v.replace(u'"', QStringLiteral("''"));
+    return v;
+}
+
 bool isReservedTarget(const QString &value)
 {
     static const char *const targets[] = {"_blank", "_self", "_parent", "_top"};
@@ -212,14 +238,25 @@ bool keepsValueAsWritten(QStringView attr)
 
 QString trimPageValue(const QString &value, const QString &attr)
 {
+    if (isLink(attr))
+        return cleanPageLink(value);
     if (!keepsValueAsWritten(attr)) {
-        const bool link = isLink(attr);
-        const bool read = value.contains(u'\r') || (link && (value.contains(u'\n') || value.contains(u'\t')));
-        return trimHtml(read ? readAsPageText(value, link) : value, attr);
+        const bool read = value.contains(u'\r');
+        return trimHtml(read ? readAsPageText(value, false) : value, attr);
     }
     if (value == tab())
         return QStringLiteral("&#9;");
     return value;
+}
+
+void MarkupEnd::feed(QStringView text)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        const bool reference = c == u'&' || (m_reference && (isAsciiAlphanumeric(c) || c == u'#'));
+        m_lessThan = c == u'<';
+        m_reference = reference;
+    }
 }
 
 QString getNestingChar(QString &value, bool reportConflict)

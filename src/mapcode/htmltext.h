@@ -32,14 +32,31 @@ QString trimHtml(const QString &value, const QString &attr);
 // the attribute attr (any letter case): the names that the page's IMG, its
 // style sheets and its scripts look for, the values of NAME, ID, TARGET and
 // USEMAP, are kept as written, but for a lone TAB, which would read as a
-// value-less attribute and is kept as "&#9;"; any other value is read as
-// HTML reads a page (CR LF and a lone CR as one LF) and cleaned as trimHtml
-// cleans it, but that in a link (HREF, SRC) TABs and line ends are dropped,
-// as a browser's URL parser drops them, not turned into blanks.
+// value-less attribute and is kept as "&#9;"; a link (HREF, SRC) is taken
+// as a browser's URL parser takes it: its TABs and line ends are dropped,
+// not turned into blanks, and the blanks at its ends go, but those inside
+// it stay as written ("a  b.html" is the file of two blanks); any other
+// value is read as HTML reads a page (CR LF and a lone CR as one LF) and
+// cleaned as trimHtml cleans it.
 QString trimPageValue(const QString &value, const QString &attr);
 
 // Whether trimPageValue keeps the values of attr as written.
 bool keepsValueAsWritten(QStringView attr);
+
+// Whether a page's text, fed piece by piece, ends where more text written
+// right after it could join it into markup it does not hold: after a "<"
+// (which the next character may make a tag, an end tag or a comment) or
+// after an "&" and the letters, digits and "#" that may go on into a
+// character reference ("AT&" then "amp;T").
+class MarkupEnd {
+public:
+    void feed(QStringView text);
+    bool open() const { return m_lessThan || m_reference; }
+
+private:
+    bool m_lessThan = false;
+    bool m_reference = false;
+};
 
 // The quote character to write around value: the double quote unless value
 // holds one, else the apostrophe unless it holds one too. With both:

@@ -378,6 +378,7 @@ public:
             const QString *id = t.find(u"ID");
             const QString *name = id ? id : t.find(u"NAME");
             m_hasName = name != nullptr;
+            m_hasId = id != nullptr;
             // Copied, so that the scan's buffer for it stays free.
             m_name.resize(0);
             if (name)
@@ -412,6 +413,7 @@ public:
             text.putText(m_mapcode, m_mapcode.isEmpty());
             text.putText(m_code, m_code.isEmpty());
             putCutMark(m_cut);
+            putMark(m_hasId);
             m_runs.writeTo(text);
             m_data->maps.append(&m, sizeof m);
             m_inside = false;
@@ -464,10 +466,11 @@ private:
         m_runFrom = t.stop + 1;
     }
 
-    void putCutMark(bool cut)
+    void putMark(bool set)
     {
-        m_data->text.putText(cut ? QStringView(u"1") : QStringView(), !cut);
+        m_data->text.putText(set ? QStringView(u"1") : QStringView(), !set);
     }
+    void putCutMark(bool cut) { putMark(cut); }
 
     std::shared_ptr<MapRecords::Data> m_data;
     ImgTable m_imgs;
@@ -482,6 +485,7 @@ private:
     RunWriter m_runs;
     qint64 m_runFrom = 0;
     bool m_hasName = false;
+    bool m_hasId = false;
     bool m_cut = false;
     bool m_hasOther = false;  // a NAME besides the ID, in m_other
     QString m_name;
@@ -569,6 +573,7 @@ CaseDict MapRecords::at(qsizetype i) const
     rec.setValueAt(kCode, d.text.text(next, &next));
     rec.setValueAt(kStop, positionText(m.stop));
     const bool codeCut = !d.text.text(next, &next).isNull();
+    const bool hasId = !d.text.text(next, &next).isNull();
     const std::vector<textpos::ByteRun> content = readRuns(d.text.data(), next, m.start, &next);
     if (!content.empty())
         rec.setValueAt(kContent, contentText(content));
@@ -580,6 +585,8 @@ CaseDict MapRecords::at(qsizetype i) const
         rec.setValueAt(kWidth, d.text.text(next, &next));
         srcCut = !d.text.text(next, &next).isNull();
     }
+    if (hasId)
+        rec.setValue(QStringLiteral("id"), QStringLiteral("1"));
     if (codeCut) [[unlikely]]
         rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
     if (srcCut) [[unlikely]]

@@ -24,10 +24,11 @@ namespace htmlModule {
 // none. "content" says where the page's bytes between the map's MAP tag,
 // its AREA tags and its </MAP> lie (what the map holds besides its areas,
 // white space between tags included): the contentText of those runs that
-// hold a byte, in page order; a null text when there are none. Where the
-// scan could not keep a name or value whole (see kMaxTagText), two more
-// keys may follow, each "1": "codeCut" when the map's MAP or AREA tags lost
-// one, so that its code is not all there;
+// hold a byte, in page order; a null text when there are none. A map whose
+// MAP tag has an ID has one more key, "id", "1" (its value is the record's
+// "name"). Where the scan could not keep a name or value whole (see
+// kMaxTagText), two more keys may follow, each "1": "codeCut" when the
+// map's MAP or AREA tags lost one, so that its code is not all there;
 // "srcCut" when its picture's SRC did, whose "src" is then only the head of
 // the address. (An IMG whose USEMAP is too long to keep names no map.)
 // A map's picture is that of the first IMG whose USEMAP names it as

@@ -123,6 +123,10 @@ struct PageOrigin {
     // reference. A page made from such a map (Save As) declares the charset.
     bool charsetDetected = false;
     bool isXHTML = false;
+    // The map's MAP tag in the page has an ID, which style sheets and
+    // scripts find it by: its code keeps one, beside NAME and with the
+    // same value, the map's name. (XHTML writes one whatever the page had.)
+    bool mapHasId = false;
     QDateTime mapModificationDate;     // the page's date and size when it was read or written
     qint64 pageSize = -1;              // -1: unknown
     // The page's file as it was read or written: the file itself (device

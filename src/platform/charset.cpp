@@ -368,7 +368,8 @@ QByteArray Charset::encodeBetween(const QString &text, QByteArrayView before, QB
 
 QByteArray Charset::encodeAround(const QString &head, const std::vector<QByteArrayView> &kept, const QString &tail,
                                   QByteArrayView before, QByteArrayView old, QByteArrayView after,
-                                  QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt) const
+                                  QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt,
+                                  const std::vector<QString> *joints) const
 {
     if (restore)
         restore->clear();
@@ -376,12 +377,15 @@ QByteArray Charset::encodeAround(const QString &head, const std::vector<QByteArr
     qsizetype from = 0, size = 0;
     if (m_web) {
         out.reserve(head.size() + tail.size() + 16);
-        webencoding::encodeAround(*m_web, head, kept, tail, before, old, after, &out, restore, &from, &size);
+        webencoding::encodeAround(*m_web, head, kept, tail, before, old, after, &out, restore, &from, &size, joints);
     } else {
         out = encode(head);
         from = out.size();
-        for (const QByteArrayView run : kept)
-            out.append(run);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (joints && i > 0 && i < joints->size() && !(*joints)[i].isEmpty())
+                out.append(encode((*joints)[i]));
+            out.append(kept[i]);
+        }
         size = out.size() - from;
         out.append(encode(tail));
     }

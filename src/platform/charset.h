@@ -143,10 +143,13 @@ public:
     // needed), and an escape sequence that would stand right before another
     // is left out of the runs' bytes. kept (when given) receives where the
     // runs, with the escape sequences written for them, lie in the result:
-    // their offset and size.
+    // their offset and size. joints (when given) holds a text to write in
+    // front of each run but the first (empty for none), encoded there; it
+    // counts with the runs.
     QByteArray encodeAround(const QString &head, const std::vector<QByteArrayView> &kept, const QString &tail,
                             QByteArrayView before, QByteArrayView old, QByteArrayView after,
-                            QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt = nullptr) const;
+                            QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt = nullptr,
+                            const std::vector<QString> *joints = nullptr) const;
     // Encodes the whole of a file. As encode(), but in UTF-16 and UTF-32
     // (whatever the name says of a byte order or a mark) the file starts
     // with exactly one byte-order mark, in the byte order of the text that

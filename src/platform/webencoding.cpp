@@ -514,14 +514,21 @@ bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, Q
 
 bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteArrayView> &kept,
                   QStringView tail, QByteArrayView before, QByteArrayView old, QByteArrayView after,
-                  QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize)
+                  QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize,
+                  const std::vector<QString> *joints)
 {
     const qsizetype at = out->size();
+    const auto jointBefore = [joints](size_t i) {
+        return joints && i > 0 && i < joints->size() ? QStringView((*joints)[i]) : QStringView();
+    };
     if (e.kind != Kind::Iso2022Jp) {
         bool all = encode(e, head, out);
         *keptFrom = out->size() - at;
-        for (const QByteArrayView run : kept)
-            out->append(run);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (const QStringView joint = jointBefore(i); !joint.isEmpty())
+                all = encode(e, joint, out) && all;
+            out->append(kept[i]);
+        }
         *keptSize = out->size() - at - *keptFrom;
         return encode(e, tail, out) && all;
     }
@@ -553,6 +560,15 @@ bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteAr
         if (escapeLast)
             out->chop(kEscapeSize);
         out->append(escape);
+        escapeLast = true;
+    };
+    // Bytes after those: an escape sequence that theirs would follow
+    // directly goes.
+    const auto putBytes = [&](QByteArrayView bytes) {
+        if (escapeLast && startsWithEscape(bytes))
+            out->chop(kEscapeSize);
+        out->append(bytes);
+        escapeLast = bytes.size() >= kEscapeSize && startsWithEscape(bytes.last(kEscapeSize));
     };
     Encoder enc(e, start);
     bool all = put(enc, head, out);
@@ -560,15 +576,18 @@ bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteAr
     *keptFrom = out->size() - at;
     for (size_t i = 0; i < kept.size(); ++i) {
         const QByteArrayView run = kept[i];
-        if (startsWithEscape(run)) {
-            if (escapeLast)
-                out->chop(kEscapeSize);
-        } else if (state != states[i].first) {
-            putEscape(kEscapes[states[i].first]);
+        if (const QStringView joint = jointBefore(i); !joint.isEmpty()) {
+            // Written in the state the run before left.
+            QByteArray bytes;
+            Encoder jointEnc(e, state);
+            all = put(jointEnc, joint, &bytes) && all;
+            putBytes(bytes);
+            state = jointEnc.isoState();
         }
-        out->append(run);
+        if (!startsWithEscape(run) && state != states[i].first)
+            putEscape(kEscapes[states[i].first]);
+        putBytes(run);
         state = states[i].second;
-        escapeLast = run.size() >= kEscapeSize && startsWithEscape(run.last(kEscapeSize));
     }
     QByteArray last;
     Encoder tailEnc(e, state);

@@ -79,11 +79,14 @@ bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, Q
 // own, and an escape sequence at the end of the bytes before it that
 // another would follow directly (the run's own, or the one written for it)
 // is left out, as it sets a state nothing is read in and two side by side
-// read as U+FFFD. *keptFrom and *keptSize receive where the runs and the
+// read as U+FFFD. joints (when given) holds a text to write in front of
+// each run but the first, or an empty one; it is encoded where it stands.
+// *keptFrom and *keptSize receive where the runs, their joints and the
 // escape sequences written for them lie in what is appended to out.
 bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteArrayView> &kept,
                   QStringView tail, QByteArrayView before, QByteArrayView old, QByteArrayView after,
-                  QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize);
+                  QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize,
+                  const std::vector<QString> *joints = nullptr);
 
 // The Standard's decoder, fed the bytes of a stream in blocks. Each UTF-16
 // unit it appends comes with the offset where the bytes of its character

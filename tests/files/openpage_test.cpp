@@ -378,6 +378,22 @@ TEST_F(OpenPage, OpenMapAsksForThePageAndAMissingPictureIsAskedFor)
     EXPECT_EQ(open.first()->doc().attributes.size(), 1);
 }
 
+// A picture whose file name holds two blanks side by side opens as the
+// page names it, as browsers fetch it: the blanks inside an address stay.
+TEST_F(OpenPage, APictureNamedWithBlanksInsideOpensAsNamed)
+{
+    const QString picture = site + QStringLiteral("/img/my  pic.png");
+    ASSERT_TRUE(savePicture(picture, 200, 100));
+    const QString path = write(QStringLiteral("page.html"),
+                               onePage("<area shape=\"rect\" coords=\"1,2,3,4\" href=\"a  b.html\">", "img/my  pic.png"));
+    mainWin *w = open(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(files.fake.requests.isEmpty()) << qPrintable(files.fake.requests.value(0).title);
+    EXPECT_EQ(w->doc().graphicSrc, picture);
+    ASSERT_EQ(w->doc().attributes.size(), 1);
+    EXPECT_EQ(w->doc().attributes[0].value(u"HREF"), QStringLiteral("a  b.html"));
+}
+
 // The picture of a map that no IMG uses is asked for in the page's folder,
 // whether the map is the page's only one or the one chosen in Select Map.
 TEST_F(OpenPage, APictureForAMapWithoutAnImageIsAskedForInThePagesFolder)

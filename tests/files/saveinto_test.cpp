@@ -52,9 +52,10 @@ public:
 };
 
 // The page's first map of the document's name (exactly) is replaced after
-// the question; its second one and every other byte stay. The document
-// now belongs to that page, with the page's charset, its own form, the new
-// positions and date, not modified.
+// the question; its second one and every other byte stay, and so does the
+// ID of the map replaced, which the page's style sheets and scripts may
+// find it by. The document now belongs to that page, with the page's
+// charset, its own form, the new positions and date, not modified.
 TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
 {
     const QByteArray page = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
@@ -103,7 +104,7 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
                                          "alt=\"\u20ac\" />\n</map>"));
 
     // HTML code, as the document has it, in the page's charset.
-    const QByteArray code = "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+    const QByteArray code = "<MAP NAME=\"nav\" ID=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
                             "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
                             "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
     EXPECT_EQ(readBytes(target), page.left(start - 1) + code + page.mid(stop));
@@ -112,6 +113,7 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
     EXPECT_EQ(doc->page.codeSrc, QFileInfo(target).absoluteFilePath());
     EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("windows-1252"));
     EXPECT_FALSE(doc->page.isXHTML);
+    EXPECT_TRUE(doc->page.mapHasId);
     EXPECT_EQ(doc->page.originalStart, start);
     EXPECT_EQ(doc->page.originalStop, start + code.size() - 1);
     EXPECT_EQ(doc->page.mapModificationDate, QFileInfo(target).lastModified());
@@ -360,17 +362,20 @@ TEST_F(SaveInto, UndeclaredPagesTakeTheCharsetTheirBytesAreReadIn)
 
 // A map read from a windows-1251 page that declares no charset goes into
 // another such page with every letter beyond ASCII as a reference, its own
-// page's letters too: they are no text of that page. Saved back into its
-// own page, those letters go as that page has them.
+// page's letters too (in its ALT and in the TITLE of its MAP tag): they are
+// no text of that page. Saved back into its own page, those letters go as
+// that page has them.
 TEST_F(SaveInto, TheLettersOfAPageWhoseCharsetIsDetectedAreItsOwn)
 {
     const undeclaredpages::Sample &kCyrillic = undeclaredpages::kSamples[1];
     const QByteArray word = undeclaredpages::bytes(kCyrillic, kCyrillic.typed);  // "карта"
+    const QByteArray city = undeclaredpages::bytes(kCyrillic, u"\u041c\u043e\u0441\u043a\u0432\u0430");  // "Москва"
     const QByteArray body = "<html><body>";
     const QByteArray text = "\n<p>" + undeclaredpages::bytes(kCyrillic, kCyrillic.paragraph) + "</p>\n";
-    const QByteArray map = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"" + word
-                           + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    const QByteArray map = "<MAP NAME=\"m\" TITLE=\"" + city + "\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" "
+                           "HREF=\"a.html\" ALT=\"" + word + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
     const QByteArray references = "&#1082;&#1072;&#1088;&#1090;&#1072;";
+    const QByteArray cityReferences = "&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;";
     const QString first = write(QStringLiteral("first.html"), body + text + map + "</body></html>");
     settings->compareCode = false;
     settings->nameChangedWarning = false;
@@ -385,7 +390,8 @@ TEST_F(SaveInto, TheLettersOfAPageWhoseCharsetIsDetectedAreItsOwn)
         EXPECT_TRUE(doc->page.charsetDetected);
         EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromUtf16(kCyrillic.typed));
         const QByteArray written = own ? body + text + map + "</body></html>"
-                                       : body + "\n" + QByteArray(map).replace(word, references) + text + "</body></html>";
+                                       : body + "\n" + QByteArray(map).replace(word, references).replace(city, cityReferences)
+                                             + text + "</body></html>";
         EXPECT_EQ(readBytes(target), written);
         doc->setModified(true);
         ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
@@ -518,6 +524,30 @@ TEST_F(SaveInto, KeepsWhatThePagesMapHoldsBesidesItsAreas)
     const QByteArray inserted = readBytes(other);
     EXPECT_TRUE(inserted.startsWith("<html><body>\n<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\""));
     EXPECT_TRUE(inserted.endsWith(" NOHREF></MAP>\n<p>Other</p>\n</body></html>\n")) << inserted.toStdString();
+    EXPECT_EQ(readBytes(target).toStdString(), saved.toStdString());
+}
+
+// Save Into over a map whose pieces between its areas would join into a
+// comment keeps them apart by a line end, so that the rest of the page
+// stays shown and the map is found again; Save then writes the same bytes.
+TEST_F(SaveInto, PiecesOfTheMapReplacedDoNotJoinIntoNewMarkup)
+{
+    settings->compareCode = false;
+    settings->nameChangedWarning = false;
+    const QByteArray before = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+    const QByteArray after = "\n<p>after the map</p></body></html>\n";
+    const QString target =
+        write(QStringLiteral("target.html"),
+              before + "<map name=\"nav\">x<<area shape=\"rect\" coords=\"10,10,50,50\" href=\"a.html\">!--"
+                       "<area shape=\"rect\" coords=\"60,60,90,90\" href=\"b.html\"></map>" + after);
+    choose(target);
+    ScopedDialogRunner runner([](QDialog &d) { static_cast<replaceIntoWin &>(d).okBtn->click(); });
+    ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+    const QByteArray saved = readBytes(target);
+    EXPECT_TRUE(saved.startsWith(before + "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\""));
+    EXPECT_TRUE(saved.endsWith(" NOHREF>x<\n!--</MAP>" + after)) << saved.toStdString();
+    ASSERT_EQ(htmlModule::getMapsFromFile(target).maps.size(), 1);
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
     EXPECT_EQ(readBytes(target).toStdString(), saved.toStdString());
 }
 

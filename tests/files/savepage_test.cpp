@@ -699,6 +699,56 @@ TEST_F(SavePage, UndeclaredPagesAreSavedInTheCharsetDetected)
     }
 }
 
+// A Greek page that declares no charset, with more than 70 KB of text and
+// then a map whose ALT holds a byte that is no character in ISO-8859-7 nor
+// in windows-1253 (0xFF): detection reads only the start of the page, but
+// the page is read as bytes of no known charset, every byte kept, and Save
+// writes the byte back. A late META in the head, after letters in the
+// TITLE and 2,000 bytes of style, declares the page's charset: it is no
+// page of detected charset, and letters typed are written in it.
+TEST_F(SavePage, ALateByteOrDeclarationDecidesHowAPageIsRead)
+{
+    const Charset greek = Charset::forName(QStringLiteral("ISO-8859-7"));
+    const QByteArray paragraph =
+        "<p>" + greek.encode(QString::fromUtf16(u"\u0397 \u0391\u03b8\u03ae\u03bd\u03b1 \u03b5\u03af\u03bd\u03b1\u03b9 "
+                                                 u"\u03b7 \u03c0\u03c1\u03c9\u03c4\u03b5\u03cd\u03bf\u03c5\u03c3\u03b1.")) + "</p>\n";
+    QByteArray text;
+    while (text.size() < 72 * 1024)
+        text += paragraph;
+    const QByteArray alt = greek.encode(QString::fromUtf16(u"\u0391\u03b8\u03ae\u03bd\u03b1")) + "\xff";
+    const QByteArray head = "<html><body>\n" + text + "<img src=\"pic.png\" usemap=\"#m\">\n";
+    const QByteArray after = "\n</body></html>\n";
+    QString path = write(QStringLiteral("p.html"), head + "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,9,9\" "
+                                                          "href=\"a.html\" alt=\"" + alt + "\"></map>" + after);
+    auto doc = open(path);
+    EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("iso-8859-1"));
+    EXPECT_TRUE(doc->page.charsetUndeclared);
+    EXPECT_FALSE(doc->page.charsetDetected);
+    ASSERT_TRUE(nudgeAllRight(*doc));
+    const QByteArray code = "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"1,0,10,9\" HREF=\"a.html\" ALT=\"" + alt
+                            + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    expectSaved(*doc, path, code);
+    EXPECT_EQ(readBytes(path).toStdString(), (head + code + after).toStdString());
+
+    const Charset cyrillic = Charset::forName(QStringLiteral("windows-1251"));
+    const QByteArray declared = "<html><head><title>" + cyrillic.encode(QString::fromUtf16(u"\u041f\u0440\u0438\u0432\u0435\u0442"))
+                                + "</title><style>" + QByteArray(2000, ' ') + "</style><meta charset=\"windows-1251\">"
+                                "</head><body>\n";
+    path = write(QStringLiteral("p.html"), declared + "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,9,9\" "
+                                                      "href=\"a.html\"></map>" + after);
+    doc = open(path);
+    EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("windows-1251"));
+    EXPECT_FALSE(doc->page.charsetUndeclared);
+    EXPECT_FALSE(doc->page.charsetDetected);
+    typeInto(*doc, 0, QStringLiteral("ALT"), QString::fromUtf16(u"\u041c\u043e\u0441\u043a\u0432\u0430"));
+    ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+    EXPECT_EQ(readBytes(path).toStdString(),
+              (declared + "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"0,0,9,9\" HREF=\"a.html\" ALT=\""
+               + cyrillic.encode(QString::fromUtf16(u"\u041c\u043e\u0441\u043a\u0432\u0430"))
+               + "\"><AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after)
+                  .toStdString());
+}
+
 // Pages that declare no charset, as they come: a short Greek page that is
 // read as windows-1253, as Firefox reads it; a windows-1251 snippet; a
 // short windows-1251 page that uchardet takes for x-mac-cyrillic, which no
@@ -1421,6 +1471,74 @@ TEST_F(SavePage, WhatAMapHoldsIsKeptInThePagesCharset)
     EXPECT_EQ(readBytes(path), saved);
 }
 
+// The pieces a map held between its areas are written after the new areas
+// so that none joins the next into markup the page did not have: where one
+// ends in a "<" or in the start of a character reference, a line end keeps
+// it apart from the next, as the area between them did ("x<" and "!--"
+// make no comment that hides the rest of the page). What browsers show
+// after the map stays, the map is found again, and the second Save writes
+// the same bytes; pieces that join into nothing new stay side by side. So
+// in ISO-2022-JP (the line end in the Roman state the piece ends in) and in
+// UTF-16, and with three blank lines before the map's text.
+TEST_F(SavePage, PiecesAMapHeldDoNotJoinIntoNewMarkup)
+{
+    const QByteArray area1 = "<area shape=\"rect\" coords=\"10,10,50,50\" href=\"a.html\" alt=\"A\">";
+    const QByteArray area2 = "<area shape=\"rect\" coords=\"60,60,90,90\" href=\"b.html\" alt=\"B\">";
+    const QByteArray areas = "<AREA SHAPE=\"rect\" COORDS=\"11,10,51,50\" HREF=\"a.html\" ALT=\"A\">"
+                             "<AREA SHAPE=\"rect\" COORDS=\"61,60,91,90\" HREF=\"b.html\" ALT=\"B\">"
+                             "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>";
+    const struct {
+        const char *what;
+        const char *charset;
+        QByteArray before, between, last;  // what the map holds before, between and after its areas
+        QByteArray content;                // written after the new areas
+    } cases[] = {
+        {"a comment's start", "windows-1252", "", "x<", "!--", "x<\n!--"},
+        {"a SCRIPT's start tag", "windows-1252", "", "<", "script>", "<\nscript>"},
+        {"a TEXTAREA's start tag", "windows-1252", "", "z<", "textarea>", "z<\ntextarea>"},
+        {"the map's end tag", "windows-1252", "", "a<", "/map>b", "a<\n/map>b"},
+        {"a named reference", "windows-1252", "", "AT&", "amp;T", "AT&\namp;T"},
+        {"a numeric reference", "windows-1252", "1 &#", "38;", "", "1 &#\n38;"},
+        {"pieces that join into nothing new", "windows-1252", "Home", " | ", "About", "Home | About"},
+        {"text after three blank lines", "windows-1252", "\r\n\r\n\r\n\r\n<p>Links</p>", "", "", "<p>Links</p>"},
+        {"ISO-2022-JP in its Roman state", "iso-2022-jp", "", "\x1b(Jx<", "!--\x1b(B", "\x1b(Jx<\n!--\x1b(B"},
+    };
+    const QByteArray head = "<html><body>\n<img src=\"pic.png\" usemap=\"#m\">\n";
+    const QByteArray after = "\n<p>after the map</p></body></html>\n";
+    const auto expectSavedTwice = [this](const QString &path, const QByteArray &page) {
+        auto doc = open(path);
+        ASSERT_TRUE(nudgeAllRight(*doc));
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
+        EXPECT_EQ(readBytes(path).toStdString(), page.toStdString());
+        // Found again, with its areas; saved again, through the document
+        // or the page opened anew, in the same bytes.
+        const QList<CaseDict> maps = mapsOf(path);
+        ASSERT_EQ(maps.size(), 1);
+        EXPECT_EQ(maps[0].value(u"name"), QStringLiteral("m"));
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(path).toStdString(), page.toStdString());
+        auto again = open(path);
+        EXPECT_EQ(again->attributes.size(), 2);
+        ASSERT_TRUE(pageSaving::save(*again, *settings, false, nullptr));
+        EXPECT_EQ(readBytes(path).toStdString(), page.toStdString());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray declared =
+            head + "<meta charset=\"" + c.charset + "\">\n";
+        const QString path = write(QStringLiteral("p.html"), declared + "<map name=\"m\">" + c.before + area1
+                                                                 + c.between + area2 + c.last + "</map>" + after);
+        expectSavedTwice(path, declared + "<MAP NAME=\"m\">" + areas + c.content + "</MAP>" + after);
+    }
+
+    // UTF-16: the line end in the page's units and byte order.
+    const Charset utf16 = Charset::forName(QStringLiteral("utf-16le"));
+    const QString page = QString::fromLatin1(head + "<map name=\"m\">x<" + area1 + "!--" + area2 + "</map>" + after);
+    const QString path = write(QStringLiteral("p.html"), utf16.encode(QChar(0xfeff) + page));
+    expectSavedTwice(path, utf16.encode(QChar(0xfeff) + QString::fromLatin1(head + "<MAP NAME=\"m\">" + areas
+                                                                             + "x<\n!--</MAP>" + after)));
+}
+
 // The elements other than SCRIPT and STYLE whose text browsers read as
 // text, each holding map code (as a page offering code to copy does): the
 // map opened is the real one after them, where its bytes are, and Save
@@ -1512,8 +1630,9 @@ TEST_F(SavePage, AreasWithSlashesBetweenTheirAttributesAreSavedWhole)
 // start, with an attribute twice, or with a line end in a link: the map
 // opened is the real one with the link and ALT that browsers take (an "="
 // starts a name of its own, the first of two attributes counts, a link
-// loses its line ends), and after a nudge Save writes those, in place of
-// exactly the old code.
+// loses its TABs, line ends and the blanks at its ends, and keeps those
+// inside it), and after a nudge Save writes those, in place of exactly the
+// old code.
 TEST_F(SavePage, AreasAreSavedWithTheLinksBrowsersFollow)
 {
     const QByteArray img = "<img src=\"pic.png\" usemap=\"#real\">\n";
@@ -1550,10 +1669,64 @@ TEST_F(SavePage, AreasAreSavedWithTheLinksBrowsersFollow)
         {"line ends and a TAB in the link", before,
          "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a\n.ht\tml\r\n\" alt=\"A\"></map>",
          linked},
+        {"a TAB alone in the link", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.\thtml\" alt=\"A\"></map>", linked},
+        {"two blanks inside the link, blanks at its ends", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\" a  b.html \" alt=\"A\"></map>",
+         QByteArray(linked).replace("a.html", "a  b.html")},
+        {"a line end before blanks inside the link", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a\n   b.html\" alt=\"A\"></map>",
+         QByteArray(linked).replace("a.html", "a   b.html")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         expectRealMapNudgedAndSaved(c.before, c.real, c.code);
+    }
+}
+
+// A MAP's ID belongs to the page, whose style sheets and scripts find the
+// map by it: Save keeps it, beside NAME and with the map's name as its
+// value, as graphviz and doxygen write their maps; renaming the map renames
+// both. A map without an ID gets none. (XHTML has one in any case.)
+TEST_F(SavePage, AMapsIdIsKeptWithItsName)
+{
+    const QByteArray area = "<area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\" alt=\"A\">";
+    const QByteArray areas = "<AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ALT=\"A\">"
+                             "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>";
+    const struct {
+        const char *what;
+        QByteArray map;
+        const char *renamed;  // the name typed before the save, if any
+        QByteArray code;
+    } cases[] = {
+        {"graphviz", "<map id=\"G\" name=\"G\">" + area + "</map>", nullptr,
+         "<MAP NAME=\"G\" ID=\"G\">" + areas + "</MAP>"},
+        {"doxygen", "<map name=\"a_class_a_inherit__map\" id=\"a_class_a_inherit__map\">" + area + "</map>", nullptr,
+         "<MAP NAME=\"a_class_a_inherit__map\" ID=\"a_class_a_inherit__map\">" + areas + "</MAP>"},
+        {"an ID alone", "<map id=\"G\">" + area + "</map>", nullptr, "<MAP NAME=\"G\" ID=\"G\">" + areas + "</MAP>"},
+        {"renamed", "<map id=\"G\" name=\"G\">" + area + "</map>", "graph", "<MAP NAME=\"graph\" ID=\"graph\">" + areas + "</MAP>"},
+        {"no ID", "<map name=\"G\">" + area + "</map>", nullptr, "<MAP NAME=\"G\">" + areas + "</MAP>"},
+    };
+    const QByteArray before = "<html><head><style>#G { border: 0 }</style></head><body>\n"
+                              "<img src=\"g.png\" usemap=\"#G\">\n";
+    const QByteArray after = "\n<script>document.getElementById('G');</script>\n</body></html>\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QStringLiteral("p.html"), before + c.map + after);
+        auto doc = open(path);
+        ASSERT_TRUE(nudgeAllRight(*doc));
+        if (c.renamed)
+            paletteedit::setMapName(*doc, QString::fromLatin1(c.renamed));
+        expectSaved(*doc, path, c.code);
+        const QByteArray saved = readBytes(path);
+        EXPECT_EQ(saved.toStdString(), (before + c.code + after).toStdString());
+        // Opened again, the map keeps its ID on the next save.
+        auto again = open(path);
+        ASSERT_TRUE(nudgeAllRight(*again));
+        ASSERT_TRUE(pageSaving::save(*again, *settings, false, nullptr));
+        QByteArray twice = c.code;
+        twice.replace("51,50,251,200", "52,50,252,200");
+        EXPECT_EQ(readBytes(path).toStdString(), (before + twice + after).toStdString());
     }
 }
 

@@ -238,8 +238,9 @@ TEST(DecodeReferences, NumericReferencesGiveExactlyTheirCharacterOrStay)
 // written, whatever the token rule or the white-space steps would do to
 // them; other values are cleaned as typed ones are, once their line ends
 // are read as HTML reads them (a CR LF or a lone CR is one LF, so a blank),
-// but that a link loses its TABs and line ends, as a browser's URL parser
-// drops them.
+// but that a link is taken as a browser's URL parser takes it: it loses its
+// TABs and line ends and the blanks at its ends, and keeps every blank
+// inside it.
 TEST(TrimPageValue, KeepsNamesAsWrittenAndCleansTheRest)
 {
     struct Case {
@@ -268,6 +269,13 @@ TEST(TrimPageValue, KeepsNamesAsWrittenAndCleansTheRest)
         {u"a\nb\t.html\r", "HREF", u"ab.html"},
         {u" c\r\n d.html\r ", "href", u"c d.html"},
         {u"p\r\n.png", "Src", u"p.png"},
+        {u"a  b.html", "HREF", u"a  b.html"},
+        {u"a\n   b.html", "HREF", u"a   b.html"},
+        {u"a\tb.html", "HREF", u"ab.html"},
+        {u"my  pic.png", "SRC", u"my  pic.png"},
+        {u"\f a  b \f", "HREF", u"a  b"},
+        {u"  ", "HREF", u" "},
+        {u"it's \"x\"", "HREF", u"it's ''x''"},
         {u"a\r\nb", "NAME", u"a\r\nb"},
         {u"#a\rb", "USEMAP", u"#a\rb"},
     };

@@ -83,7 +83,7 @@ TEST(GetMapsFromFile, RecordsTable)
     } cases[] = {
         {"ID wins over NAME; other MAP attributes become mapcode in their case",
          "<map class=x name=\"n\" id=\"i\" Title='a \"b\"'></map><img src=p.gif usemap=\"#i\">",
-         {"i| class=\"x\" Title='a \"b\"'||p.gif||"}},
+         {"i| class=\"x\" Title='a \"b\"'||p.gif|| (ID)"}},
         {"no name: no USEMAP names the map, not even \"#\"",
          "<MAP X=1></MAP><IMG SRC=a USEMAP=\"#x\"><IMG SRC=b USEMAP=#>", {"| X=\"1\"||||"}},
         {"areas in lower case, value-less, XHTML close, no blanks between",
@@ -115,12 +115,12 @@ TEST(GetMapsFromFile, RecordsTable)
         {"a name and a USEMAP match by the characters their references stand for",
          "<map name=\"&Uuml;bersicht\"></map><img src=c usemap=\"#\u00dcbersicht\">"
          "<img src=d usemap=\"#&#22320;&#x56f3;\"><map id=\"\u5730\u56f3\"></map>",
-         {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d||"}},
+         {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d|| (ID)"}},
         {"a map that has an ID and a NAME is found by either, by the IMG that comes first",
          "<img src=a usemap=\"#n\"><map id=\"i\" name=\"n\"></map><img src=b usemap=\"#i\">"
          "<map id=\"j\" name=\"k\"></map><img src=c usemap=\"#j\"><img src=d usemap=\"#k\">"
          "<map id=\"x\" name=\"y\"></map><img src=e usemap=\"#y\">",
-         {"i|||a||", "j|||c||", "x|||e||"}},
+         {"i|||a|| (ID)", "j|||c|| (ID)", "x|||e|| (ID)"}},
         {"the name after the \"#\" only is the map's, exactly",
          "<map name=\"\u00dcbersicht!\"></map><map name=\"\u00dcbersicht\"></map><map name=\"\u00dcbersicht \"></map>"
          "<img src=p usemap=\"#\u00dcbersicht\">",
@@ -138,7 +138,7 @@ TEST(GetMapsFromFile, RecordsTable)
         {"a CR LF or a lone CR in a name matches an LF in a USEMAP; a CR by reference none",
          "<map name=\"a\r\nb\"></map><img src=c usemap=\"#a\nb\"><map id=\"d\re\"></map><img src=f usemap=\"#d\r\ne\">"
          "<map name=\"g&#13;h\"></map><img src=i usemap=\"#g\rh\"><img src=j usemap=\"#g\nh\">",
-         {"a\r\nb|||c||", "d\re|||f||", "g&#13;h|||||"}},
+         {"a\r\nb|||c||", "d\re|||f|| (ID)", "g&#13;h|||||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
         {"a map spelled in a script, a style or a comment is no map",
@@ -170,12 +170,18 @@ TEST(GetMapsFromFile, RecordsTable)
         ASSERT_TRUE(r.status.ok());
         QStringList got;
         for (const CaseDict &m : r.maps) {
-            EXPECT_EQ(m.keys(), (QStringList{"name", "start", "encoding", "lang", "mapcode", "code",
-                                             "stop", "src", "height", "width", "undeclared", "detected",
-                                             "content"}));
+            // A map whose MAP tag has an ID says so.
+            QStringList keys{"name", "start", "encoding", "lang", "mapcode", "code", "stop",
+                             "src",  "height", "width", "undeclared", "detected", "content"};
+            if (m.hasKey(u"id")) {
+                keys << QStringLiteral("id");
+                EXPECT_EQ(m.value(u"id"), QStringLiteral("1"));
+            }
+            EXPECT_EQ(m.keys(), keys);
             got << QStringList{m.value(u"name"), m.value(u"mapcode"), m.value(u"code"),
                                m.value(u"src"), m.value(u"width"), m.value(u"height")}
-                       .join(u'|');
+                           .join(u'|')
+                       + (m.hasKey(u"id") ? QStringLiteral(" (ID)") : QString());
         }
         EXPECT_EQ(lines(got), lines(c.expected));
         // The records are built on demand: every way of asking gives the same.

@@ -111,6 +111,7 @@ struct OpenMap {
     QStringList content;  // the runs of bytes between its tags, "first-last"
     qint64 runFrom = 0;   // where the next run starts
     bool cut = false;
+    bool hasId = false;
 
     void runBefore(const TagToken &t)
     {
@@ -167,6 +168,7 @@ public:
                 if (m_open.name != *id && t.find(u"NAME"))
                     m_open.other = m_open.name;
                 m_open.name = *id;
+                m_open.hasId = true;
             }
             m_open.start = t.start;
             m_open.mapcode = attributeText(t.attrs, true);
@@ -272,6 +274,8 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
             rec.setValueAt(kHeight, img->height);
             rec.setValueAt(kWidth, img->width);
         }
+        if (m.hasId)
+            rec.setValue(QStringLiteral("id"), QStringLiteral("1"));
         if (m.cut)
             rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
         if (img != sink.imgs.constEnd() && img->srcCut)
