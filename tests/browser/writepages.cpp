@@ -226,9 +226,10 @@ bool openAndSave(const QString &page, settingsClass &settings, const QString &pi
 // into (or pasted into) and saved: whatever charset the browser guesses for
 // each, it must read the letters put in as they were typed, since they go
 // in as references. A Greek page (read here as windows-1253, as Firefox
-// reads it), a windows-1251 snippet, and a windows-1251 page that uchardet
-// takes for x-mac-cyrillic, which no browser detects. Nor does the browser
-// read the page in another charset than before.
+// reads it), a windows-1251 snippet, a windows-1251 page that uchardet
+// takes for x-mac-cyrillic, which no browser detects, and KOI8-U and
+// windows-1257 pages. Nor does the browser read the page in another
+// charset than before.
 struct TypedPage {
     const char *file;
     QByteArray bytes;
@@ -248,6 +249,21 @@ const TypedPage kTypedPages[] = {
      "usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"a.html\" "
      "alt=\"\xca\xf0\xe5\xec\xeb\xfc\x98\"></map>\n",
      {" \u041a\u0440\u0435\u043c\u043b\u044c"}},  // " Кремль"
+    // A Ukrainian page in KOI8-U (read as KOI8-U, which uchardet calls
+    // KOI8-R), and a Lithuanian one in windows-1257 with its quotes and
+    // dashes in 0x80-0x9F (which uchardet takes for ISO-8859-13).
+    {"typed-koi8-u.html",
+     "<p>\xec\xc1\xd3\xcb\xc1\xd7\xcf \xd0\xd2\xcf\xd3\xc9\xcd\xcf \xc4\xcf \xc2\xa6\xc2\xcc\xa6\xcf\xd4\xc5\xcb\xc9 \xd5 "
+     "\xeb\xc9\xa4\xd7\xa6. \xb7\xc4\xc1\xcc\xd8\xce\xd1 \xa6 \xde\xc9\xd4\xc1\xcc\xd8\xce\xd1 \xd0\xd2\xc1\xc3\xc0\xc0\xd4\xd8 "
+     "\xdd\xcf\xc4\xce\xd1; \xad\xc1\xce\xcf\xcb \xd7\xa6\xc4\xd2\xc5\xcd\xcf\xce\xd4\xcf\xd7\xc1\xce\xcf, \xb4\xd7\xc7\xc5\xce "
+     "\xde\xc5\xcb\xc1\xa4 \xce\xc1 \xd7\xc1\xd3.</p>\n<img src=\"img/pic.png\" usemap=\"#m\"><map name=\"m\"><area "
+     "shape=\"rect\" coords=\"1,1,50,50\" href=\"filia.php\" alt=\"\xeb\xc9\xa7\xd7 \xa6 \xb6\xd2\xd0\xa6\xce\xd8\"></map>\n",
+     {" \u0407\u0436\u0430\u043a"}},  // " Їжак"
+    {"typed-windows-1257.html",
+     "<title>Sodyba \x96 nuotrauk\xf8 galerija</title><p>Kvie\xe8iame apsilankyti \x84Pu\xf0ynas\x93 sodyboje prie "
+     "e\xfe" "ero \x96 visi laukiami\x85</p>\n<img src=\"img/pic.png\" usemap=\"#m\"><map name=\"m\"><area "
+     "shape=\"rect\" coords=\"1,1,50,50\" href=\"pilis.html\" alt=\"Trak\xf8 pilis \x96 vaizdas\"></map>\n",
+     {" \u2013 \u201eSenamiestis\u201c"}},  // " – „Senamiestis“"
 };
 
 // Writes the page, opens its map, puts the edits into the first area's ALT
