@@ -3,6 +3,8 @@
 # line, a rectangle drawn with the real mouse, Ctrl+S, Return in the
 # compare-code sheet; the page then holds the new area in place of its old
 # map and every other byte as before, and Ctrl+Q quits without a question.
+# Then a graphviz map with its ID, a link with blanks inside, and text
+# pieces that must not join into a comment.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -37,4 +39,26 @@ smoke_expect_saved_map "$tmp/site/savepage.html" "$tmp/before.html" \
   '<MAP NAME="savemap"><AREA SHAPE="rect" COORDS="\d+,\d+,\d+,\d+"[^>]*><AREA SHAPE="circle" COORDS="20,20,10" HREF="c.html">.*</MAP>'
 
 smoke_quit "$win"
-echo "1 passed, 0 failed"
+
+# A map as graphviz writes it, found by its ID, with two blanks in a link
+# and a "<" before an area that the text after it would make a comment:
+# Ctrl+A, Right, Left, Ctrl+S and Return keep the ID beside the name, the
+# link as written, and the pieces apart, so the paragraph after the map
+# stays shown.
+printf '<html><head><style>#G { border: 0 }</style></head><body>\n<img src="field.png" usemap="#G">\n<map id="G" name="G">x<<area shape="rect" coords="10,10,100,100" href="a  b.html" alt="A">!--<area shape="rect" coords="110,10,200,100" href="c.html" alt="C"></map>\n<p>after the map</p></body></html>\n' >"$tmp/site/graph.html"
+cp "$tmp/site/graph.html" "$tmp/before.html"
+"$binary" "$tmp/site/graph.html" >"$tmp/out.txt" 2>&1 &
+pid=$!
+win=$(smoke_wait_window "G .graph\.html." 300) || {
+  echo "FAIL: no document window for the graphviz page"; cat "$tmp/out.txt"; exit 1
+}
+sleep 0.3
+smoke_keys "$win" ctrl+a Right Left
+sleep 0.3
+smoke_keys "$win" ctrl+s
+sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
+smoke_keys "$sheet" Return
+smoke_expect_saved_map "$tmp/site/graph.html" "$tmp/before.html" \
+  '<MAP NAME="G" ID="G"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="a  b\.html" ALT="A"><AREA SHAPE="rect" COORDS="110,10,200,100" HREF="c\.html" ALT="C">[^\n]*x<\n!--</MAP>'
+smoke_quit "$win"
+echo "2 passed, 0 failed"
