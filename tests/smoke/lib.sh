@@ -414,6 +414,37 @@ PY
 }
 
 
+# Saves the map of page ($tmp/site/NAME.html) in window win, answers the
+# compare-code sheet and quits; the map written must match code (a regular
+# expression over its bytes).
+smoke_save_and_quit() {
+  local name=$1 win=$2 code=$3 sheet
+  smoke_keys "$win" ctrl+s
+  sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
+  smoke_keys "$sheet" Return
+  smoke_expect_saved_map "$tmp/site/$name.html" "$tmp/before.html" "$code"
+  smoke_quit "$win"
+}
+
+# Opens the map of page ($tmp/site/NAME.html) in the program ($binary),
+# nudges it there and back, saves, answers the compare-code sheet and
+# quits; the map written must match code (a regular expression over its
+# bytes). The window's title starts with the map's name, "m" unless given.
+smoke_save_nudged() {
+  local name=$1 code=$2 map=${3:-m} win
+  cp "$tmp/site/$name.html" "$tmp/before.html"
+  "$binary" "$tmp/site/$name.html" >"$tmp/out.txt" 2>&1 &
+  pid=$!
+  win=$(smoke_wait_window "$map .$name\.html." 300) || {
+    echo "FAIL: no document window for $name.html"; cat "$tmp/out.txt"; exit 1
+  }
+  sleep 0.3
+
+  smoke_keys "$win" ctrl+a Right Left
+  sleep 0.3
+  smoke_save_and_quit "$name" "$win" "$code"
+}
+
 # Quits with Ctrl+Q typed into a window; with "dont-save", the program must
 # ask about unsaved changes first and is answered Don't Save. Fails the test
 # unless the program then ends with status 0.

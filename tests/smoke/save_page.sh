@@ -31,14 +31,8 @@ smoke_keys "$win" 2
 sleep 0.3
 smoke_drag_across "$win"
 
-smoke_keys "$win" ctrl+s
-sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-smoke_keys "$sheet" Return
-
-smoke_expect_saved_map "$tmp/site/savepage.html" "$tmp/before.html" \
+smoke_save_and_quit savepage "$win" \
   '<MAP NAME="savemap"><AREA SHAPE="rect" COORDS="\d+,\d+,\d+,\d+"[^>]*><AREA SHAPE="circle" COORDS="20,20,10" HREF="c.html">.*</MAP>'
-
-smoke_quit "$win"
 
 # A map as graphviz writes it, found by its ID, with two blanks in a link
 # and a "<" before an area that the text after it would make a comment:
@@ -46,19 +40,7 @@ smoke_quit "$win"
 # link as written, and the pieces apart, so the paragraph after the map
 # stays shown.
 printf '<html><head><style>#G { border: 0 }</style></head><body>\n<img src="field.png" usemap="#G">\n<map id="G" name="G">x<<area shape="rect" coords="10,10,100,100" href="a  b.html" alt="A">!--<area shape="rect" coords="110,10,200,100" href="c.html" alt="C"></map>\n<p>after the map</p></body></html>\n' >"$tmp/site/graph.html"
-cp "$tmp/site/graph.html" "$tmp/before.html"
-"$binary" "$tmp/site/graph.html" >"$tmp/out.txt" 2>&1 &
-pid=$!
-win=$(smoke_wait_window "G .graph\.html." 300) || {
-  echo "FAIL: no document window for the graphviz page"; cat "$tmp/out.txt"; exit 1
-}
-sleep 0.3
-smoke_keys "$win" ctrl+a Right Left
-sleep 0.3
-smoke_keys "$win" ctrl+s
-sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-smoke_keys "$sheet" Return
-smoke_expect_saved_map "$tmp/site/graph.html" "$tmp/before.html" \
-  '<MAP NAME="G" ID="G"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="a  b\.html" ALT="A"><AREA SHAPE="rect" COORDS="110,10,200,100" HREF="c\.html" ALT="C">[^\n]*x<\n!--</MAP>'
-smoke_quit "$win"
+smoke_save_nudged graph \
+  '<MAP NAME="G" ID="G"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="a  b\.html" ALT="A"><AREA SHAPE="rect" COORDS="110,10,200,100" HREF="c\.html" ALT="C">[^\n]*x<\n!--</MAP>' \
+  G
 echo "2 passed, 0 failed"

@@ -22,40 +22,9 @@ mkdir -p "$tmp/site"
 
 smoke_png "$tmp/site/pic.png" 200 150 808080
 
-# Saves the map of page in window win, answers the compare-code sheet and
-# quits; the map written must match code (a regular expression over its
-# bytes).
-save_and_quit() {
-  local name=$1 win=$2 code=$3 sheet
-  smoke_keys "$win" ctrl+s
-  sheet=$(smoke_wait_window '^Save$' 100) || { echo "FAIL: no compare-code sheet"; cat "$tmp/out.txt"; exit 1; }
-  smoke_keys "$sheet" Return
-  smoke_expect_saved_map "$tmp/site/$name.html" "$tmp/before.html" "$code"
-  smoke_quit "$win"
-}
-
-# Opens the map of page (its name without ".html"), nudges it there and
-# back, saves, answers the compare-code sheet and quits; the map written
-# must match code (a regular expression over its bytes). The window's
-# title starts with the map's name, "m" unless given.
-save_nudged() {
-  local name=$1 code=$2 map=${3:-m} win
-  cp "$tmp/site/$name.html" "$tmp/before.html"
-  "$binary" "$tmp/site/$name.html" >"$tmp/out.txt" 2>&1 &
-  pid=$!
-  win=$(smoke_wait_window "$map .$name\.html." 300) || {
-    echo "FAIL: no document window for $name.html"; cat "$tmp/out.txt"; exit 1
-  }
-  sleep 0.3
-
-  smoke_keys "$win" ctrl+a Right Left
-  sleep 0.3
-  save_and_quit "$name" "$win" "$code"
-}
-
 # "grüße.html" and "€" in UTF-8 bytes, and no charset named anywhere.
 printf '<html><body><img src="pic.png" usemap="#m"><map name="m"><area shape="rect" coords="10,10,100,100" href="gr\xc3\xbc\xc3\x9fe.html" alt="\xe2\x82\xac"></map>\n<p>Gr\xc3\xbc\xc3\x9fe</p></body></html>\n' >"$tmp/site/page.html"
-save_nudged page \
+smoke_save_nudged page \
   '<MAP NAME="m"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="gr\xc3\xbc\xc3\x9fe\.html" ALT="\xe2\x82\xac">.*</MAP>'
 
 # "Привет", "страница.html" and "Карта" in windows-1251 bytes, and no
@@ -63,7 +32,7 @@ save_nudged page \
 # shows that name in the title, and its letters are written back in the
 # same bytes, not as entities of the Latin-1 letters the bytes stand for.
 printf '<html><body><p>\xcf\xf0\xe8\xe2\xe5\xf2</p><img src="pic.png" usemap="#\xca\xe0\xf0\xf2\xe0"><map name="\xca\xe0\xf0\xf2\xe0"><area shape="rect" coords="10,10,100,100" href="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0.html" alt="\xca\xe0\xf0\xf2\xe0"></map>\n</body></html>\n' >"$tmp/site/cyrillic.html"
-save_nudged cyrillic \
+smoke_save_nudged cyrillic \
   '<MAP NAME="\xca\xe0\xf0\xf2\xe0"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="\xf1\xf2\xf0\xe0\xed\xe8\xf6\xe0\.html" ALT="\xca\xe0\xf0\xf2\xe0">.*</MAP>' \
   'Карта'
 
@@ -71,7 +40,7 @@ save_nudged cyrillic \
 # its map named "Київ" shows that name in the title (KOI8-R would show
 # "Ки╖в"), and its letters are written back in the same bytes.
 printf '<html><head><title>\xe2\xa6\xc2\xcc\xa6\xcf\xd4\xc5\xcb\xc1</title></head><body><p>\xec\xc1\xd3\xcb\xc1\xd7\xcf \xd0\xd2\xcf\xd3\xc9\xcd\xcf \xc4\xcf \xc2\xa6\xc2\xcc\xa6\xcf\xd4\xc5\xcb\xc9 \xd5 \xeb\xc9\xa4\xd7\xa6. \xb7\xc4\xc1\xcc\xd8\xce\xd1 \xa6 \xde\xc9\xd4\xc1\xcc\xd8\xce\xd1 \xd0\xd2\xc1\xc3\xc0\xc0\xd4\xd8 \xdd\xcf\xc4\xce\xd1; \xad\xc1\xce\xcf\xcb \xd7\xa6\xc4\xd2\xc5\xcd\xcf\xce\xd4\xcf\xd7\xc1\xce\xcf, \xb4\xd7\xc7\xc5\xce \xde\xc5\xcb\xc1\xa4 \xce\xc1 \xd7\xc1\xd3.</p><img src="pic.png" usemap="#\xeb\xc9\xa7\xd7"><map name="\xeb\xc9\xa7\xd7"><area shape="rect" coords="10,10,100,100" href="filia.html" alt="\xeb\xc9\xa7\xd7 \xa6 \xb6\xd2\xd0\xa6\xce\xd8"></map>\n</body></html>\n' >"$tmp/site/koi8.html"
-save_nudged koi8 \
+smoke_save_nudged koi8 \
   '<MAP NAME="\xeb\xc9\xa7\xd7"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="filia\.html" ALT="\xeb\xc9\xa7\xd7 \xa6 \xb6\xd2\xd0\xa6\xce\xd8">.*</MAP>' \
   'Київ'
 
@@ -80,7 +49,7 @@ save_nudged koi8 \
 # controls): read as windows-1257, its map named "pilis–vaizdas" shows the
 # dash in the title, and the map is written back in the same bytes.
 printf '<html><head><title>Sodyba \x96 nuotrauk\xf8 galerija</title></head><body><p>Kvie\xe8iame apsilankyti \x84Pu\xf0ynas\x93 sodyboje prie e\xfeero. \xc8ia rasite ramyb\xe6, \xf0ilt\xe0 pirt\xe1 ir gra\xfei\xe0 gamt\xe0 \x96 visi laukiami\x85</p><img src="pic.png" usemap="#pilis\x96vaizdas"><map name="pilis\x96vaizdas"><area shape="rect" coords="10,10,100,100" href="pilis.html" alt="Trak\xf8 pilis \x96 vaizdas"></map>\n</body></html>\n' >"$tmp/site/baltic.html"
-save_nudged baltic \
+smoke_save_nudged baltic \
   '<MAP NAME="pilis\x96vaizdas"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="pilis\.html" ALT="Trak\xf8 pilis \x96 vaizdas">.*</MAP>' \
   'pilis–vaizdas'
 
@@ -112,7 +81,7 @@ type_and_save() {
   xdotool type --window "$palette" --delay 50 "$text"
   sleep 0.3
 
-  save_and_quit "$name" "$win" "$code"
+  smoke_save_and_quit "$name" "$win" "$code"
 }
 
 # A French keyboard has "é" on a key of its own: typed, it needs no key
