@@ -368,7 +368,7 @@ public:
                     width = nullptr;
                 for (const QString *s : {src, height, width})
                     text.putText(s ? QStringView(*s) : QStringView(), !s);
-                putCutMark(src && t.valueCut(u"SRC"));
+                putMark(src && t.valueCut(u"SRC"));
                 m_imgs.add(key, at);
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
@@ -412,7 +412,7 @@ public:
             // An empty mapcode or code has always been a null text.
             text.putText(m_mapcode, m_mapcode.isEmpty());
             text.putText(m_code, m_code.isEmpty());
-            putCutMark(m_cut);
+            putMark(m_cut);
             putMark(m_hasId);
             m_runs.writeTo(text);
             m_data->maps.append(&m, sizeof m);
@@ -466,11 +466,11 @@ private:
         m_runFrom = t.stop + 1;
     }
 
+    // A mark the record reads back: "1" when set, else a null text.
     void putMark(bool set)
     {
         m_data->text.putText(set ? QStringView(u"1") : QStringView(), !set);
     }
-    void putCutMark(bool cut) { putMark(cut); }
 
     std::shared_ptr<MapRecords::Data> m_data;
     ImgTable m_imgs;
