@@ -395,8 +395,19 @@ private:
 } // namespace
 #endif
 
+namespace {
+ManagerWord *g_managerWord = nullptr;
+} // namespace
+
+ManagerWord *setManagerWord(ManagerWord *word)
+{
+    return std::exchange(g_managerWord, word);
+}
+
 onscreen::ManagerView managerView(QWindow *window)
 {
+    if (g_managerWord)
+        return g_managerWord->view(window);
     onscreen::ManagerView view;
 #if QT_CONFIG(xcb)
     xcb_connection_t *c = x11Connection();
@@ -439,6 +450,8 @@ onscreen::ManagerView managerView(QWindow *window)
 
 std::optional<quint32> currentDesktop()
 {
+    if (g_managerWord)
+        return g_managerWord->currentDesktop();
 #if QT_CONFIG(xcb)
     xcb_connection_t *c = x11Connection();
     if (!c)

@@ -68,6 +68,22 @@ onscreen::ManagerView managerView(QWindow *window);
 // where there is no X11 display or the manager names none.
 std::optional<quint32> currentDesktop();
 
+// The window manager's word as managerView and currentDesktop give it. By
+// default they ask the window system; a word set in its place answers
+// instead, so that tests can state what a manager shows (a window
+// minimized, the workspace it is on, the workspace shown) where no window
+// manager runs.
+class ManagerWord {
+public:
+    virtual ~ManagerWord() = default;
+    virtual onscreen::ManagerView view(QWindow *window) const = 0;
+    virtual std::optional<quint32> currentDesktop() const = 0;
+};
+
+// Puts word in the window system's place (nullptr: the window system
+// again); answers the word it replaces.
+ManagerWord *setManagerWord(ManagerWord *word);
+
 // Waits until the window manager has dealt with every request that reached
 // it before this call (a burst of minimizes from a task bar, say), so that
 // what it says of the windows afterwards takes them in: a request the

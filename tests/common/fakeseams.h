@@ -1,11 +1,14 @@
 #pragma once
 // Test replacements for the seams: scripted alerts and file choosers, an
-// in-memory clipboard, a controllable system. Install them with the Scoped*
-// guards; the previous seam comes back when the guard goes.
+// in-memory clipboard, a controllable system, a window manager's word.
+// Install them with the Scoped* guards; the previous seam comes back when
+// the guard goes.
 
 #include "platform/seams.h"
+#include "platform/windowbond.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <deque>
@@ -78,6 +81,17 @@ public:
     bool pick(QColor &colour, const QString &prompt, QWidget *parent) override;
 };
 
+// A window manager as a test states it: what it says of each window (of
+// one it is not told about, what a missing window system says: nothing),
+// and the workspace it shows.
+class FakeWindowManager : public windowbond::ManagerWord {
+public:
+    QHash<const QWindow *, onscreen::ManagerView> views;
+    std::optional<quint32> shownDesktop;
+    onscreen::ManagerView view(QWindow *window) const override { return views.value(window); }
+    std::optional<quint32> currentDesktop() const override { return shownDesktop; }
+};
+
 // Installs a fake for the life of the guard.
 template <typename Fake, auto Setter>
 class ScopedSeam {
@@ -96,3 +110,4 @@ using ScopedFiles = ScopedSeam<FakeFiles, &seams::setFiles>;
 using ScopedClipboard = ScopedSeam<FakeClipboard, &seams::setClipboard>;
 using ScopedSystem = ScopedSeam<FakeSystem, &seams::setSystem>;
 using ScopedColorPicker = ScopedSeam<FakeColorPicker, &seams::setColorPicker>;
+using ScopedWindowManager = ScopedSeam<FakeWindowManager, &windowbond::setManagerWord>;
