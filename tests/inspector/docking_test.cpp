@@ -5,6 +5,8 @@
 
 #include "palette_fixture.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWindow>
 
 #include "dialog_runner.h"
@@ -264,6 +266,12 @@ protected:
     void moveWindow(QWidget *w, QPoint to)
     {
         w->move(to);
+        QApplication::processEvents();
+    }
+    // The platform activates w, as the window manager does on a click.
+    static void activate(QWidget *w)
+    {
+        QApplication::setActiveWindow(w);
         QApplication::processEvents();
     }
 };
@@ -623,10 +631,6 @@ TEST_F(Following, TheNextDocumentComesForwardWithThePaletteWhenTheFrontOneLeaves
     // closes or goes down: the program brings the next one forward itself.
     // "Next" is the order the documents came forward in, not the order
     // they were opened in.
-    const auto activate = [](QWidget *w) {
-        QApplication::setActiveWindow(w);
-        QApplication::processEvents();
-    };
     const std::pair<const char *, std::function<void(mainWin *)>> ways[] = {
         {"Close", [](mainWin *w) { w->close(); }},
         {"Minimize Window", [](mainWin *w) { w->WindowsMinimizewindow_Action(); }},
@@ -763,6 +767,173 @@ TEST_F(Following, NoDocumentComesForwardWhileTheWindowManagerTakesThemDown)
     EXPECT_TRUE(p->isVisible());
 }
 
+TEST_F(Following, AMapBehindGoingDownPutsOffOnlyAHandOverThatWaits)
+{
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    mainWin *third = openPicture(QStringLiteral("third.png"));
+    mainWin *fourth = openPicture(QStringLiteral("fourth.png"));
+    ASSERT_TRUE(second && third && fourth);
+    ASSERT_EQ(application->activeMainWin, fourth);
+
+    // With nothing to hand over, a map behind the one in front going down
+    // leaves the documents alone: the map the user clicks next takes the
+    // palette and the keys at once.
+    third->setWindowState(Qt::WindowMinimized);
+    activate(second);
+    EXPECT_EQ(application->activeMainWin, second);
+    EXPECT_EQ(p->wRef(), second);
+
+    // The map in front goes down, and Qt hears of the next minimize of the
+    // burst, a map behind, only after the moment the hand-over waits for
+    // has passed, before the program has run it: the hand-over waits that
+    // moment again after the last one went down (150 ms; the bound below
+    // leaves room for a timer that fires a little early).
+    second->setWindowState(Qt::WindowMinimized);
+    ASSERT_FALSE(p->isVisible());
+    QThread::msleep(200);
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    fourth->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return application->activeMainWin == doc; }, 2000));
+    EXPECT_GE(sinceLast.elapsed(), 100);
+    EXPECT_EQ(p->wRef(), doc);
+    EXPECT_TRUE(p->isVisible());
+}
+
+TEST_F(Following, TheMapInFrontGoingDownHandsOverWhetherTheKeysOrThePaletteSaySo)
+{
+    {
+        // A new map has the palette as soon as it opens, before the
+        // platform reports its activation and the keys go to it. The
+        // window manager takes it down then: the palette leaves the screen
+        // with it, and the map in front before it comes forward.
+        SCOPED_TRACE("the palette's map");
+        mainWin *fresh = openDocument(*application, writePicture(QStringLiteral("fresh.png")));
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_EQ(p->wRef(), fresh);
+        ASSERT_EQ(application->activeMainWin, doc);
+        fresh->setWindowState(Qt::WindowMinimized);
+        EXPECT_FALSE(p->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p->wRef() == doc; }, 2000));
+        EXPECT_EQ(application->activeMainWin, doc);
+        EXPECT_TRUE(p->isVisible());
+    }
+    {
+        // With the palette closed, the map the keys go to is the one in
+        // front: taken down, it hands the keys to the next.
+        SCOPED_TRACE("the keys' map, no palette");
+        mainWin::menus().dispatch(QStringLiteral("WindowsShowTagswindow"));
+        flushWindows();
+        ASSERT_EQ(application->attributes, nullptr);
+        mainWin *second = openPicture(QStringLiteral("second.png"));
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(application->activeMainWin, second);
+        second->setWindowState(Qt::WindowMinimized);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return application->activeMainWin == doc; }, 2000));
+        EXPECT_EQ(application->attributes, nullptr);
+    }
+}
+
+TEST_F(Following, AMapBackFromMinimizedComesForwardOnlyWhenTheWindowManagerShowsIt)
+{
+    // Qt hears that a map is back from minimized; what the window manager
+    // says of it now decides whether it comes forward with the palette.
+    mainWin *second = openPicture(QStringLiteral("second.png"));
+    ASSERT_NE(second, nullptr);
+    for (mainWin *w : {second, doc}) {
+        w->WindowsMinimizewindow_Action();
+        flushWindows();
+    }
+    ASSERT_FALSE(p->isVisible());
+    QWidget *const front = WindowRegister::instance().frontmost(WindowRegister::Kind::Document, false);
+    // The map that comes back is the one behind, so that the program
+    // bringing it forward (which a window manager takes for a restore of
+    // a map it has down) shows in the documents' order.
+    mainWin *const back = front == doc ? second : doc;
+
+    using State = onscreen::ManagerView::State;
+    struct Case {
+        const char *what;
+        State state;
+        bool hidden;
+        bool minimizeAsked;
+        bool comes;
+    };
+    ScopedWindowManager manager;
+    for (const Case &c : {
+             Case{"still minimized", State::Iconic, false, false, false},
+             Case{"marked hidden", State::Normal, true, false, false},
+             Case{"asked to go down again", State::Normal, false, true, false},
+             Case{"shown", State::Normal, false, false, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        onscreen::ManagerView view;
+        view.state = c.state;
+        view.hidden = c.hidden;
+        view.minimizeAsked = c.minimizeAsked;
+        manager.fake.views[back->windowHandle()] = view;
+        back->setWindowState(Qt::WindowNoState);
+        flushWindows();
+        EXPECT_EQ(application->activeMainWin, c.comes ? back : nullptr);
+        EXPECT_EQ(p->isVisible(), c.comes);
+        EXPECT_EQ(WindowRegister::instance().frontmost(WindowRegister::Kind::Document, false), c.comes ? back : front);
+        // Down again, for Qt and the manager alike.
+        back->WindowsMinimizewindow_Action();
+        manager.fake.views.remove(back->windowHandle());
+        flushWindows();
+        ASSERT_FALSE(p->isVisible());
+    }
+}
+
+TEST_F(Following, AMapOnAWorkspaceNotShownIsPassedOver)
+{
+    // The window manager shows workspace 0 and has a map on workspace 1,
+    // which Qt takes for on view like any other.
+    const std::pair<const char *, std::function<void(mainWin *)>> ways[] = {
+        {"Close", [](mainWin *w) { w->close(); }},
+        {"the window manager's minimize", [](mainWin *w) { w->setWindowState(Qt::WindowMinimized); }},
+    };
+    for (const auto &[way, leave] : ways) {
+        SCOPED_TRACE(way);
+        QPointer<mainWin> front = openPicture(QStringLiteral("front.png"));
+        QPointer<mainWin> away = openPicture(QStringLiteral("away.png"));
+        QPointer<mainWin> next = openPicture(QStringLiteral("next.png"));
+        ASSERT_TRUE(front && away && next);
+        activate(next);
+        activate(away);
+        activate(front);
+        ASSERT_EQ(application->activeMainWin, front);
+
+        ScopedWindowManager manager;
+        manager.fake.shownDesktop = 0;
+        for (mainWin *w : {front.data(), away.data(), next.data()}) {
+            onscreen::ManagerView view;
+            view.state = onscreen::ManagerView::State::Normal;
+            view.desktop = w == away ? 1 : 0;
+            manager.fake.views[w->windowHandle()] = view;
+        }
+        // The manager hands the keys to the map away (Metacity does so as
+        // the user leaves its workspace): it takes neither the palette nor
+        // the keys.
+        activate(away);
+        EXPECT_EQ(application->activeMainWin, front);
+        EXPECT_EQ(p->wRef(), front);
+
+        // The map in front leaves: the next one on the workspace shown
+        // comes forward with the palette, not the one away, just behind it.
+        leave(front);
+        flushWindows();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return application->activeMainWin == next; }, 2000));
+        EXPECT_EQ(p->wRef(), next);
+        EXPECT_TRUE(p->isVisible());
+
+        for (mainWin *w : {front.data(), away.data(), next.data()})
+            if (w)
+                w->close();
+        flushWindows();
+    }
+}
+
 TEST_F(Following, ThePaletteStaysOffTheScreenWhenADialogClosesWhileEveryDocumentIsMinimized)
 {
     // A dialog hides the palette while it is open and shows it again as it
@@ -819,10 +990,6 @@ TEST_F(Following, BringAllToFrontEndsWithThePalettesDocumentOnTopAndKeepsThePale
     mainWin *second = openPicture(QStringLiteral("second.png"));
     mainWin *third = openPicture(QStringLiteral("third.png"));
     ASSERT_TRUE(second && third);
-    const auto activate = [](QWidget *w) {
-        QApplication::setActiveWindow(w);
-        QApplication::processEvents();
-    };
     activate(third);
     activate(second);
     ASSERT_EQ(p->wRef(), second);
