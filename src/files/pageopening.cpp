@@ -88,7 +88,8 @@ void takeOrigin(MapDocument &doc, const ChosenMap &chosen)
     origin.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
     origin.charsetDetected = !map.value(QStringLiteral("detected")).isEmpty();
     origin.isXHTML = map.value(QStringLiteral("lang")).compare(QStringLiteral("xhtml"), Qt::CaseInsensitive) == 0;
-    origin.mapHasId = map.hasKey(u"id");
+    origin.mapNameAttr = map.value(QStringLiteral("nameAttr"));
+    origin.mapIdAttr = map.value(QStringLiteral("idAttr"));
     origin.mapModificationDate = chosen.modified;
     origin.pageSize = chosen.size;
     origin.pageStamp = chosen.stamp;

@@ -112,6 +112,8 @@ public:
         swapText();
         return code;
     }
+    // The map's name as it goes in.
+    const QString &name() const { return m_changed ? m_name : m_doc.mapName; }
     // The page has been written and the document has taken it: where the
     // document holds the text as it went in, it takes that text; where it
     // keeps its own, Revert brings back the map as the document held it.
@@ -548,6 +550,9 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
     PageOrigin origin = target;
     origin.originalCode = code;
     origin.originalMapName = doc.mapName;
+    const mapcode::MapTagNames tag = mapcode::mapTagNames(target, broughtIn.name());
+    origin.mapNameAttr = tag.name;
+    origin.mapIdAttr = tag.id;
     origin.mapModificationDate = now.lastModified();
     origin.pageSize = now.size();
     origin.pageStamp = written;
@@ -598,12 +603,19 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         seams::alert(fileAlerts::cantOpen(target.codeSrc, found.status), seams::AlertIcon::Note, parent);
         return false;
     }
-    // Names match by the characters they stand for, exactly, as browsers
-    // match them: a map named "&#22320;&#22259;" in a page whose charset
-    // lacks those letters is the map "地図".
+    // The map that the page's IMG would find by the document's name: the
+    // first whose NAME or ID is that name. Names match by the characters
+    // they stand for, exactly, as browsers match them: a map named
+    // "&#22320;&#22259;" in a page whose charset lacks those letters is the
+    // map "地図".
     const QString name = htmlModule::decodeAttributeValue(doc.mapName);
+    const auto isName = [&name](const QString &value) {
+        return htmlModule::namesMap(value) && htmlModule::decodeAttributeValue(value) == name;
+    };
     for (const CaseDict &map : found.maps) {
-        if (htmlModule::decodeAttributeValue(map.value(QStringLiteral("name"))) != name)
+        const QString nameAttr = map.value(QStringLiteral("nameAttr"));
+        const QString idAttr = map.value(QStringLiteral("idAttr"));
+        if (!isName(nameAttr) && !isName(idAttr))
             continue;
         replaceIntoWin question(doc, parent);
         question.init(doc.mapName);
@@ -617,9 +629,12 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
         target.charsetUndeclared = !map.value(QStringLiteral("undeclared")).isEmpty();
         target.charsetDetected = !map.value(QStringLiteral("detected")).isEmpty();
         // What that map holds besides its areas is that page's, and stays,
-        // and so does an ID that its MAP tag had.
+        // and so do the NAME and ID of its MAP tag: the page finds it by the
+        // one that is the document's name, as it did.
         target.mapContent = htmlModule::contentRuns(map.value(QStringLiteral("content")));
-        target.mapHasId = target.mapHasId || map.hasKey(u"id");
+        target.mapNameAttr = nameAttr;
+        target.mapIdAttr = idAttr;
+        target.originalMapName = isName(nameAttr) ? nameAttr : idAttr;
         return saveTo(doc, settings, target, false, parent);
     }
 
@@ -638,7 +653,10 @@ bool saveInto(MapDocument &doc, settingsClass &settings, QWidget *parent)
     target.isXHTML = body.lang.compare(QLatin1String("xhtml"), Qt::CaseInsensitive) == 0;
     target.originalStart = body.pos;
     target.originalStop = body.pos - 1;
+    // A new map in that page: named by its name alone.
     target.mapContent.clear();
+    target.mapNameAttr.clear();
+    target.mapIdAttr.clear();
     return saveTo(doc, settings, target, true, parent);
 }
 

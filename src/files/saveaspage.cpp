@@ -205,6 +205,10 @@ bool saveAs(MapDocument &doc, const settingsClass &settings, QWidget *parent)
     PageOrigin next = doc.page;
     next.codeSrc = target;
     next.originalCode = code;
+    // The MAP tag as the code writes it, under the map's name as it is now.
+    const mapcode::MapTagNames tag = mapcode::mapTagNames(doc.page, doc.mapName);
+    next.mapNameAttr = tag.name;
+    next.mapIdAttr = tag.id;
     next.originalMapName = doc.mapName;
     next.isXHTML = settings.newXhtml;
     // What the old page's map held besides its areas stays in that page.

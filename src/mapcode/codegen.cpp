@@ -1,6 +1,7 @@
 #include "codegen.h"
 
 #include "htmltext.h"
+#include "mapsinpage.h"
 #include "relpath.h"
 
 #include "settings/localization.h"
@@ -207,6 +208,19 @@ private:
         out += quote;
     }
 
+    // The MAP tag's NAME or ID (key): a blank, then the name in quotes, or
+    // the bare key where the page wrote it without a value.
+    void writeMapName(const QString &key, const QString &value, QString &out) const
+    {
+        out += u' ';
+        if (isTab(value)) {
+            out += cc(key, AttrName);
+            return;
+        }
+        out += cc(key + u'=', AttrName);
+        appendName(out, value);
+    }
+
     // A value-less attribute: the bare name, or in XHTML the name as its
     // own value.
     void writeValueless(const QString &key, QString &out) const
@@ -231,16 +245,15 @@ private:
 
         out.reserve(qsizetype(m_doc.attributes.size()) * 160 + 256);
         if (includeMapTags) {
-            out += cc(QStringLiteral("<MAP "), TagText);
-            out += cc(QStringLiteral("NAME="), AttrName);
-            appendName(out, name);
-            // XHTML finds a map by its ID; a page's map that had one keeps
-            // it for its style sheets and scripts.
-            if (m_style.xhtml || m_doc.page.mapHasId) {
-                out += u' ';
-                out += cc(QStringLiteral("ID="), AttrName);
-                appendName(out, name);
-            }
+            // The page's IMG, style sheets and scripts find the map by the
+            // NAME and ID its page gave it: they stay, but for the one that
+            // held the name the map had before it was renamed. XHTML finds
+            // a map by its ID: one is written where the page had none.
+            const MapTagNames tag = mapTagNames(m_doc.page, name);
+            out += cc(QStringLiteral("<MAP"), TagText);
+            writeMapName(QStringLiteral("NAME"), tag.name.isNull() ? name : tag.name, out);
+            if (!tag.id.isNull() || m_style.xhtml)
+                writeMapName(QStringLiteral("ID"), tag.id.isNull() ? name : tag.id, out);
             out += m_doc.mapCode;
             out += u'>';
             out += eol;
@@ -419,6 +432,26 @@ QString getHTML(const MapDocument &doc, const settingsClass &settings, bool incl
     bool ok = true;
     return generate(doc, settings, doc.page.isXHTML, includeAreas, includeImg, includeMapTags, strict,
                     selectedOnly, visible, &ok);
+}
+
+MapTagNames mapTagNames(const PageOrigin &page, const QString &name)
+{
+    MapTagNames tag{page.mapNameAttr, page.mapIdAttr};
+    const QString now = htmlModule::decodeAttributeValue(name);
+    const auto holds = [](const QString &value, const QString &decoded) {
+        return htmlModule::namesMap(value) && htmlModule::decodeAttributeValue(value) == decoded;
+    };
+    const QString before = htmlModule::decodeAttributeValue(page.originalMapName);
+    if (now != before) {
+        if (holds(tag.name, before))
+            tag.name = name;
+        if (holds(tag.id, before))
+            tag.id = name;
+    }
+    // The tag carries the map's name: where neither holds it, NAME does.
+    if (!holds(tag.name, now) && !holds(tag.id, now))
+        tag.name = name;
+    return tag;
 }
 
 Charset getMapEncoding(const MapDocument &doc)

@@ -12,6 +12,7 @@
 
 class MapDocument;
 class settingsClass;
+struct PageOrigin;
 
 namespace mapcode {
 
@@ -46,6 +47,18 @@ QString htmlXhtml(const MapDocument &doc, const QString &htmlForm, const QString
 QString getHTML(const MapDocument &doc, const settingsClass &settings, bool includeAreas,
                 bool includeImg, bool includeMapTags, bool strict, bool selectedOnly,
                 bool visible = true);
+
+// The NAME and ID of the map's MAP tag in its page (PageOrigin::mapNameAttr
+// and mapIdAttr) once the map is called name: where name is another name
+// than the one the map had there (originalMapName; names compared as
+// browsers match them), those of the two that held that one hold name,
+// and the other stays as the page wrote it; where then neither holds name
+// (a map that had none), NAME does. A null text where the tag has none.
+struct MapTagNames {
+    QString name;
+    QString id;
+};
+MapTagNames mapTagNames(const PageOrigin &page, const QString &name);
 
 // The charset of the map's page: ISO-8859-1 when the map names none.
 Charset getMapEncoding(const MapDocument &doc);

@@ -292,19 +292,23 @@ std::vector<textpos::ByteRun> readRuns(const char *data, size_t at, qint64 mapSt
 
 } // namespace
 
-// The records: for each map its positions and where its texts lie in the
-// block (name, mapcode, code, the cut mark and the map's content one after
-// the other; src, height, width and the cut mark of its picture one after
-// the other, -1 when no IMG names the map). A cut mark is a null text, or
-// "1" when a name or value of the map's tags, or its picture's SRC, was too
-// long to keep. The content is the runs between the map's tags (see
-// RunWriter), of which a map of thousands of areas has thousands.
+// The records: for each map its positions, where its texts lie in the
+// block (its MAP tag's NAME and ID, each a null text where the tag has
+// none, mapcode, code, the cut mark and the map's content one after the
+// other; src, height, width and the cut mark of its picture one after the
+// other, -1 when no IMG names the map) and which of NAME and ID names it.
+// A cut mark is a null text, or "1" when a name or value of the map's
+// tags, or its picture's SRC, was too long to keep. The content is the
+// runs between the map's tags (see RunWriter), of which a map of thousands
+// of areas has thousands.
 struct MapRecords::Data {
     struct Map {
+        enum Named : int64_t { Unnamed, ByName, ById };
         qint64 start;
         qint64 stop;
         uint64_t texts;
         int64_t img;
+        Named named;
     };
     GrowBuffer maps;
     GrowBuffer text;
@@ -345,7 +349,6 @@ public:
         m_data->text.truncate(0);
         m_imgs.clear();
         m_later.clear();
-        m_laterOther.clear();
         m_inside = false;
     }
 
@@ -373,20 +376,15 @@ public:
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
             m_start = t.start;
-            // ID wins over NAME. A map that has both is also the one that
-            // an IMG names by its NAME, as browsers find maps.
-            const QString *id = t.find(u"ID");
-            const QString *name = id ? id : t.find(u"NAME");
-            m_hasName = name != nullptr;
-            m_hasId = id != nullptr;
-            // Copied, so that the scan's buffer for it stays free.
-            m_name.resize(0);
-            if (name)
-                m_name.append(QStringView(*name));
-            const QString *other = id ? t.find(u"NAME") : nullptr;
-            m_hasOther = other && *other != *id;
-            if (m_hasOther)
-                m_other = *other;
+            // Copied, so that the scan's buffers for them stay free.
+            const auto take = [](const QString *value, QString &into) {
+                into.resize(0);
+                if (value)
+                    into.append(QStringView(*value));
+                return value != nullptr;
+            };
+            m_hasNameAttr = take(t.find(u"NAME"), m_nameAttr);
+            m_hasIdAttr = take(t.find(u"ID"), m_idAttr);
             m_mapcode.resize(0);
             appendAttributeText(m_mapcode, t.attrs, true);
             m_code.resize(0);
@@ -402,18 +400,17 @@ public:
         } else if (m_inside && t.nameIs(QLatin1String("/MAP"))) {
             takeRunBefore(t);
             // The IMG, when it came before the map; else looked for at the end.
-            const MapRecords::Data::Map m{m_start, t.stop, text.size(), pictureOf(m_name, m_hasOther)};
-            if (m.img < 0) {
+            const QStringView name = m_hasNameAttr ? QStringView(m_nameAttr) : QStringView();
+            const QStringView id = m_hasIdAttr ? QStringView(m_idAttr) : QStringView();
+            const MapRecords::Data::Map m = mapOf(m_start, t.stop, text.size(), name, id);
+            if (m.img < 0)
                 m_later.push_back(m_data->count());
-                if (m_hasOther)
-                    m_laterOther.emplace_back(m_data->count(), m_other);
-            }
-            text.putText(m_hasName ? QStringView(m_name) : QStringView(), !m_hasName);
+            text.putText(name, !m_hasNameAttr);
+            text.putText(id, !m_hasIdAttr);
             // An empty mapcode or code has always been a null text.
             text.putText(m_mapcode, m_mapcode.isEmpty());
             text.putText(m_code, m_code.isEmpty());
             putMark(m_cut);
-            putMark(m_hasId);
             m_runs.writeTo(text);
             m_data->maps.append(&m, sizeof m);
             m_inside = false;
@@ -430,14 +427,13 @@ public:
         d.lang = header.value(u"ztr lang");
         d.undeclared = header.value(u"ztr undeclared");
         d.detected = header.value(u"ztr detected");
-        QString scratch;
-        auto other = m_laterOther.cbegin();
+        QString nameScratch, idScratch;
         for (const qsizetype i : m_later) {
-            MapRecords::Data::Map m = d.map(i);
-            const bool hasOther = other != m_laterOther.cend() && other->first == i;
-            if (hasOther)
-                m_other = (other++)->second;
-            m.img = pictureOf(d.text.textView(m.texts, scratch), hasOther);
+            const MapRecords::Data::Map before = d.map(i);
+            size_t next = size_t(before.texts);
+            const QStringView name = d.text.textView(next, nameScratch, &next);
+            const QStringView id = d.text.textView(next, idScratch);
+            const MapRecords::Data::Map m = mapOf(before.start, before.stop, before.texts, name, id);
             std::memcpy(d.maps.data() + size_t(i) * sizeof m, &m, sizeof m);
         }
         MapRecords r;
@@ -446,16 +442,23 @@ public:
     }
 
 private:
-    // The texts of the first IMG that names the map, by name or, when
-    // hasOther, by m_other; -1 when none does (yet).
-    int64_t pictureOf(QStringView name, bool hasOther)
+    // The record of a map whose MAP tag has the NAME and ID given (a null
+    // view for one it lacks), with the first IMG that names it by either
+    // (-1 when none does, yet) and the one of the two that names it: the one
+    // that IMG names it by, else its NAME, else its ID; neither when both
+    // name nothing.
+    MapRecords::Data::Map mapOf(qint64 start, qint64 stop, uint64_t texts, QStringView name, QStringView id)
     {
-        const int64_t img = m_imgs.find(matchedName(name, m_key));
-        if (!hasOther)
-            return img;
+        using Map = MapRecords::Data::Map;
+        const bool hasName = namesMap(name), hasId = namesMap(id);
+        const int64_t byName = hasName ? m_imgs.find(matchedName(name, m_key)) : -1;
+        const int64_t byId = hasId ? m_imgs.find(matchedName(id, m_key)) : -1;
         // Of two, the one that came first: texts lie in page order.
-        const int64_t byOther = m_imgs.find(matchedName(m_other, m_key));
-        return img < 0 || (byOther >= 0 && byOther < img) ? byOther : img;
+        if (byId >= 0 && (byName < 0 || byId < byName))
+            return Map{start, stop, texts, byId, Map::ById};
+        if (byName >= 0)
+            return Map{start, stop, texts, byName, Map::ByName};
+        return Map{start, stop, texts, -1, hasName ? Map::ByName : hasId ? Map::ById : Map::Unnamed};
     }
 
     // The bytes between the last tag of the open map and t, when there are any.
@@ -475,8 +478,6 @@ private:
     std::shared_ptr<MapRecords::Data> m_data;
     ImgTable m_imgs;
     std::vector<qsizetype> m_later;  // the maps whose IMG may come after them
-    // Those of them that have a NAME besides their ID, with the NAME.
-    std::vector<std::pair<qsizetype, QString>> m_laterOther;
     // The map whose </MAP> is still to come.
     bool m_inside = false;
     qint64 m_start = 0;
@@ -484,12 +485,12 @@ private:
     // the ">" of its MAP tag or of its last AREA.
     RunWriter m_runs;
     qint64 m_runFrom = 0;
-    bool m_hasName = false;
-    bool m_hasId = false;
+    // Its MAP tag's NAME and ID, and whether it has them.
+    bool m_hasNameAttr = false;
+    bool m_hasIdAttr = false;
+    QString m_nameAttr;
+    QString m_idAttr;
     bool m_cut = false;
-    bool m_hasOther = false;  // a NAME besides the ID, in m_other
-    QString m_name;
-    QString m_other;
     QString m_key;  // a name with its references decoded
     QString m_mapcode;
     QString m_code;
@@ -541,7 +542,13 @@ qsizetype MapRecords::size() const
 
 QString MapRecords::name(qsizetype i) const
 {
-    return m_data->text.text(m_data->map(i).texts);
+    const Data::Map m = m_data->map(i);
+    size_t at = size_t(m.texts);
+    if (m.named == Data::Map::Unnamed)
+        return QString();
+    if (m.named == Data::Map::ById)
+        m_data->text.text(at, &at);
+    return m_data->text.text(at);
 }
 
 CaseDict MapRecords::at(qsizetype i) const
@@ -563,7 +570,10 @@ CaseDict MapRecords::at(qsizetype i) const
     const Data::Map m = d.map(i);
     CaseDict rec = proto;
     size_t next = size_t(m.texts);
-    rec.setValueAt(kName, d.text.text(next, &next));
+    const QString nameAttr = d.text.text(next, &next);
+    const QString idAttr = d.text.text(next, &next);
+    if (m.named != Data::Map::Unnamed)
+        rec.setValueAt(kName, m.named == Data::Map::ByName ? nameAttr : idAttr);
     rec.setValueAt(kStart, positionText(m.start));
     rec.setValueAt(kEncoding, d.encoding);
     rec.setValueAt(kLang, d.lang);
@@ -573,7 +583,6 @@ CaseDict MapRecords::at(qsizetype i) const
     rec.setValueAt(kCode, d.text.text(next, &next));
     rec.setValueAt(kStop, positionText(m.stop));
     const bool codeCut = !d.text.text(next, &next).isNull();
-    const bool hasId = !d.text.text(next, &next).isNull();
     const std::vector<textpos::ByteRun> content = readRuns(d.text.data(), next, m.start, &next);
     if (!content.empty())
         rec.setValueAt(kContent, contentText(content));
@@ -585,13 +594,20 @@ CaseDict MapRecords::at(qsizetype i) const
         rec.setValueAt(kWidth, d.text.text(next, &next));
         srcCut = !d.text.text(next, &next).isNull();
     }
-    if (hasId)
-        rec.setValue(QStringLiteral("id"), QStringLiteral("1"));
+    if (!nameAttr.isNull())
+        rec.setValue(QStringLiteral("nameAttr"), nameAttr);
+    if (!idAttr.isNull())
+        rec.setValue(QStringLiteral("idAttr"), idAttr);
     if (codeCut) [[unlikely]]
         rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
     if (srcCut) [[unlikely]]
         rec.setValue(QStringLiteral("srcCut"), QStringLiteral("1"));
     return rec;
+}
+
+bool namesMap(QStringView value)
+{
+    return !value.isEmpty() && value != u"\t";
 }
 
 QString contentText(const std::vector<textpos::ByteRun> &runs)

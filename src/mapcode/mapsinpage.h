@@ -25,17 +25,22 @@ namespace htmlModule {
 // its AREA tags and its </MAP> lie (what the map holds besides its areas,
 // white space between tags included): the contentText of those runs that
 // hold a byte, in page order; a null text when there are none. A map whose
-// MAP tag has an ID has one more key, "id", "1" (its value is the record's
-// "name"). Where the scan could not keep a name or value whole (see
-// kMaxTagText), two more keys may follow, each "1": "codeCut" when the
-// map's MAP or AREA tags lost one, so that its code is not all there;
-// "srcCut" when its picture's SRC did, whose "src" is then only the head of
-// the address. (An IMG whose USEMAP is too long to keep names no map.)
+// MAP tag has a NAME has one more key, "nameAttr", its value as the page
+// wrote it, and one whose tag has an ID "idAttr" likewise (a value-less one
+// is a TAB, as in every tag token). Where the scan could not keep a name or
+// value whole (see kMaxTagText), two more keys may follow, each "1":
+// "codeCut" when the map's MAP or AREA tags lost one, so that its code is
+// not all there; "srcCut" when its picture's SRC did, whose "src" is then
+// only the head of the address. (An IMG whose USEMAP is too long to keep
+// names no map.)
 // A map's picture is that of the first IMG whose USEMAP names it as
 // browsers read names: the text after the USEMAP's first "#" equal to the
 // map's ID or NAME, exactly, once the line ends and character references
 // of both are read as HTML reads them (decodeAttributeValue: a CR LF in
-// one matches an LF in the other, a "&#13;" no line end).
+// one matches an LF in the other, a "&#13;" no line end). The map's "name"
+// is the one of the two that this IMG names it by; without a picture it is
+// its NAME, else its ID; an empty or value-less one names nothing (see
+// namesMap), and a map that neither names has a null "name".
 //
 // A page may hold tens of thousands of maps, of which opening it shows the
 // names and takes one. So the texts of all maps are kept in one block, and
@@ -88,6 +93,10 @@ struct BodyRecord {
 };
 
 BodyRecord findBodyTagInFile(const QString &file, const ScanOptions &options = {});
+
+// Whether a MAP tag's NAME or ID, as a record or tag token gives it, names
+// the map: a USEMAP finds no map by an empty or value-less one.
+bool namesMap(QStringView value);
 
 // Runs of a page's bytes as a record's "content" gives them: for each its
 // first and last position, joined by "-", the runs separated by blanks.

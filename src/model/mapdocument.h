@@ -123,10 +123,15 @@ struct PageOrigin {
     // reference. A page made from such a map (Save As) declares the charset.
     bool charsetDetected = false;
     bool isXHTML = false;
-    // The map's MAP tag in the page has an ID, which style sheets and
-    // scripts find it by: its code keeps one, beside NAME and with the
-    // same value, the map's name. (XHTML writes one whatever the page had.)
-    bool mapHasId = false;
+    // The NAME and ID of the map's MAP tag in the page, as the page wrote
+    // them (a value-less one as a TAB); a null text where the tag had none.
+    // The page's IMG, style sheets and scripts find the map by them, so its
+    // code keeps them as they are, but those of them that held the map's
+    // name (originalMapName) take the name the map is given, and NAME takes
+    // it where neither holds it (see mapcode::mapTagNames). (XHTML writes an
+    // ID, the map's name, where the tag had none.)
+    QString mapNameAttr;
+    QString mapIdAttr;
     QDateTime mapModificationDate;     // the page's date and size when it was read or written
     qint64 pageSize = -1;              // -1: unknown
     // The page's file as it was read or written: the file itself (device

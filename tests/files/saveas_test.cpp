@@ -541,6 +541,40 @@ TEST_F(SaveAs, RefusalsLeaveTheDocumentAndEveryFileAsTheyWere)
     }
 }
 
+// The new page's map has the NAME and ID of the old page's, as Save writes
+// them: those that held the map's name take its new name; the other stays.
+// The new page's IMG finds the map by its name, and the next Save writes
+// the tag alike.
+TEST_F(SaveAs, KeepsTheMapsNameAndIdAsSaveWritesThem)
+{
+    settings().compareCode = false;
+    const struct {
+        const char *what;
+        const char *name;  // the old page's NAME and ID, the map's name "nav"
+        const char *id;
+        QByteArray tag;    // the MAP tag written once the map is renamed "graph"
+    } cases[] = {
+        {"both held the name", "nav", "nav", "<MAP NAME=\"graph\" ID=\"graph\">"},
+        {"the NAME held it, beside another ID", "nav", "other", "<MAP NAME=\"graph\" ID=\"other\">"},
+        {"the ID held it, beside another NAME", "x", "nav", "<MAP NAME=\"x\" ID=\"graph\">"},
+        {"no ID", "nav", nullptr, "<MAP NAME=\"graph\">"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(*doc);
+        doc->page.mapNameAttr = QString::fromLatin1(c.name);
+        doc->page.mapIdAttr = c.id ? QString::fromLatin1(c.id) : QString();
+        paletteedit::setMapName(*doc, QStringLiteral("graph"));
+        const QString target = site + QStringLiteral("/new.html");
+        ASSERT_TRUE(saveAs(target));
+        EXPECT_TRUE(mapStretch(readFile(target), doc->page).startsWith(c.tag));
+        EXPECT_TRUE(readFile(target).contains(" USEMAP=\"#graph\""));
+        doc->setModified(true);
+        ASSERT_TRUE(pageSaving::save(*doc, settings(), false, nullptr));
+        EXPECT_TRUE(mapStretch(readFile(target), doc->page).startsWith(c.tag));
+    }
+}
+
 TEST_F(SaveAs, ASaveAsOverItsOwnPageKeepsTheTitle)
 {
     const QString target = site + QStringLiteral("/same.html");

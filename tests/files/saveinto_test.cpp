@@ -113,7 +113,8 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
     EXPECT_EQ(doc->page.codeSrc, QFileInfo(target).absoluteFilePath());
     EXPECT_EQ(doc->page.mapEncoding, QStringLiteral("windows-1252"));
     EXPECT_FALSE(doc->page.isXHTML);
-    EXPECT_TRUE(doc->page.mapHasId);
+    EXPECT_EQ(doc->page.mapNameAttr, QStringLiteral("nav"));
+    EXPECT_EQ(doc->page.mapIdAttr, QStringLiteral("nav"));
     EXPECT_EQ(doc->page.originalStart, start);
     EXPECT_EQ(doc->page.originalStop, start + code.size() - 1);
     EXPECT_EQ(doc->page.mapModificationDate, QFileInfo(target).lastModified());
@@ -128,7 +129,8 @@ TEST_F(SaveInto, ReplacesTheFirstMapOfTheSameNameAfterAsking)
 // (a CR LF is an LF, a CR by reference none) and references are read as
 // HTML reads them. A map named in letters the page's charset
 // lacks is written there as character references; Save Into such a page
-// replaces that map and adds none beside it.
+// replaces that map, keeping its name as that page spells it, and adds
+// none beside it.
 TEST_F(SaveInto, ReplacesTheMapOfTheDocumentsNameAsBrowsersMatchNames)
 {
     settings->compareCode = false;
@@ -137,13 +139,12 @@ TEST_F(SaveInto, ReplacesTheMapOfTheDocumentsNameAsBrowsersMatchNames)
         const char *name;       // the document's
         const char *other;      // a map of the page that is not the one
         const char *replaced;   // the map replaced, as the page writes it
-        const char *written;    // the document's name as Save Into writes it
     } cases[] = {
-        {"\u5730\u56f3", "Karte", "&#22320;&#x56F3;", "&#22320;&#22259;"},
-        {"a\u2013b", "a&#8211;b ", "a&#150;b", "a\x96" "b"},
-        {"Map", "map", "Map", "Map"},
-        {"\u00dcbersicht", "\u00dcbersicht!", "&Uuml;bersicht", "\xdc" "bersicht"},
-        {"a\nb", "a&#13;b", "a\r\nb", "a\nb"},
+        {"\u5730\u56f3", "Karte", "&#22320;&#x56F3;"},
+        {"a\u2013b", "a&#8211;b ", "a&#150;b"},
+        {"Map", "map", "Map"},
+        {"\u00dcbersicht", "\u00dcbersicht!", "&Uuml;bersicht"},
+        {"a\nb", "a&#13;b", "a\r\nb"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,9 +169,68 @@ TEST_F(SaveInto, ReplacesTheMapOfTheDocumentsNameAsBrowsersMatchNames)
                                                     "the file. Do you want to replace that map?")
                                          .arg(QString::fromUtf8(c.name))});
         EXPECT_EQ(readBytes(target),
-                  before + "<MAP NAME=\"" + c.written + "\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
+                  before + "<MAP NAME=\"" + c.replaced + "\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\" HREF=\"new.html\" "
                            "ALT=\"\xe9&#10003;\"><AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xe4\">"
                            "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>" + after);
+    }
+}
+
+// Save Into finds the page's map as the page's IMG does, by its NAME or its
+// ID, and writes them as that page had them: the one that is the
+// document's name, and the other beside it, even where the document's map
+// was renamed to that name (which is no new name to that page: no notice).
+// The ID of the document's own map goes into no map that had none, nor
+// into a map put in after BODY, where another element may hold it.
+TEST_F(SaveInto, KeepsTheNameAndIdOfThePagesMap)
+{
+    settings->compareCode = false;
+    settings->nameChangedWarning = true;
+    const struct {
+        const char *what;
+        QByteArray own;  // the document's MAP tag in its page, renamed "nav" where it is not
+        QByteArray map;  // the page's MAP tag; none: a map put in after BODY
+        QByteArray tag;  // the MAP tag written
+    } cases[] = {
+        {"the document's map renamed to the page map's ID", "<map name=\"a\">", "<map name=\"a\" id=\"nav\">",
+         "<MAP NAME=\"a\" ID=\"nav\">"},
+        {"the document's name as the ID, beside another NAME", "<map name=\"nav\">", "<map name=\"x\" id=\"nav\">",
+         "<MAP NAME=\"x\" ID=\"nav\">"},
+        {"the document's name as the NAME, beside another ID", "<map name=\"nav\">",
+         "<map name=\"nav\" id=\"other\">", "<MAP NAME=\"nav\" ID=\"other\">"},
+        {"the document's map had an ID, the page's none", "<map name=\"nav\" id=\"nav\">", "<map name=\"nav\">",
+         "<MAP NAME=\"nav\">"},
+        {"the document's map had another ID", "<map name=\"nav\" id=\"x\">", "<map name=\"nav\" id=\"nav\">",
+         "<MAP NAME=\"nav\" ID=\"nav\">"},
+        {"a map put in after BODY", "<map id=\"nav\" name=\"nav\">", "", "<MAP NAME=\"nav\">"},
+    };
+    const QByteArray head = "<html><head><meta charset=\"utf-8\"></head><body>";
+    const QByteArray middle = "\n<div id=\"nav\"></div>\n";
+    const QByteArray after = "\n</body></html>\n";
+    const QByteArray areas = "<AREA SHAPE=\"rect\" COORDS=\"1,2,3,4\" HREF=\"a.html\" ALT=\"\xc3\xa4\">"
+                             "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF></MAP>";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = open(write(QStringLiteral("own.html"), "<html><head><meta charset=\"utf-8\"></head><body>\n" + c.own
+                                                         + "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"a.html\" "
+                                                           "alt=\"\xc3\xa4\"></map>\n</body></html>\n"));
+        paletteedit::setMapName(*doc, QStringLiteral("nav"));
+        const bool replaces = !c.map.isEmpty();
+        const QString target = write(QStringLiteral("target.html"),
+                                     head + middle + (replaces ? c.map + "<area coords=\"1,1,2,2\"></map>" : "") + after);
+        choose(target);
+        ScopedDialogRunner runner([](QDialog &d) {
+            auto *r = dynamic_cast<replaceIntoWin *>(&d);
+            ASSERT_NE(r, nullptr) << "unexpected dialog";
+            r->okBtn->click();
+        });
+        ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
+        const QByteArray code = c.tag + areas;
+        EXPECT_EQ(readBytes(target).toStdString(),
+                  (replaces ? head + middle + code + after : head + "\n" + code + middle + after).toStdString());
+        // The next save keeps them so.
+        ASSERT_TRUE(nudgeAllRight(*doc));
+        ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
+        EXPECT_TRUE(readBytes(target).contains(c.tag + "<AREA SHAPE=\"rect\" COORDS=\"2,2,4,4\""));
     }
 }
 

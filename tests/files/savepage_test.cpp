@@ -127,11 +127,13 @@ protected:
         EXPECT_EQ(doc.page.originalMapName, doc.mapName);
         EXPECT_FALSE(doc.winModified);
         EXPECT_FALSE(doc.winUC.enabled);
-        // A scan of the new page finds the map exactly there, under the
-        // name as written, in the page's charset.
+        // A scan of the new page finds the map exactly there, its NAME or
+        // ID the name as written, in the page's charset.
         bool found = false;
+        const QString name = htmlModule::decodeReferences(doc.mapName);
         for (const CaseDict &m : mapsOf(path)) {
-            if (htmlModule::decodeReferences(m.value(u"name")) == htmlModule::decodeReferences(doc.mapName)) {
+            if (htmlModule::decodeReferences(m.value(u"nameAttr")) == name
+                || htmlModule::decodeReferences(m.value(u"idAttr")) == name) {
                 found = true;
                 EXPECT_EQ(m.value(u"start").toLongLong(), doc.page.originalStart);
                 EXPECT_EQ(m.value(u"stop").toLongLong(), doc.page.originalStop);
@@ -1684,11 +1686,14 @@ TEST_F(SavePage, AreasAreSavedWithTheLinksBrowsersFollow)
     }
 }
 
-// A MAP's ID belongs to the page, whose style sheets and scripts find the
-// map by it: Save keeps it, beside NAME and with the map's name as its
-// value, as graphviz and doxygen write their maps; renaming the map renames
-// both. A map without an ID gets none. (XHTML has one in any case.)
-TEST_F(SavePage, AMapsIdIsKeptWithItsName)
+// A MAP's NAME and ID belong to the page, whose IMG, style sheets and
+// scripts find the map by them: the map is named by the one its IMG finds
+// it by, else by its NAME, else by its ID (an empty or value-less one names
+// nothing), and Save writes both as the page had them, so the IMG still
+// finds the map. Renaming the map renames those that held its name: both
+// where both did, as graphviz and doxygen write their maps. A map without an
+// ID gets none. (XHTML has one in any case.)
+TEST_F(SavePage, AMapsNameAndIdAreKeptAsThePageHadThem)
 {
     const QByteArray area = "<area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\" alt=\"A\">";
     const QByteArray areas = "<AREA SHAPE=\"rect\" COORDS=\"51,50,251,200\" HREF=\"a.html\" ALT=\"A\">"
@@ -1696,37 +1701,57 @@ TEST_F(SavePage, AMapsIdIsKeptWithItsName)
     const struct {
         const char *what;
         QByteArray map;
+        const char *name;     // the map's name once opened
         const char *renamed;  // the name typed before the save, if any
-        QByteArray code;
+        QByteArray tag;       // the MAP tag saved
+        const char *again;    // the map's name opened again, when not its new name
     } cases[] = {
-        {"graphviz", "<map id=\"G\" name=\"G\">" + area + "</map>", nullptr,
-         "<MAP NAME=\"G\" ID=\"G\">" + areas + "</MAP>"},
-        {"doxygen", "<map name=\"a_class_a_inherit__map\" id=\"a_class_a_inherit__map\">" + area + "</map>", nullptr,
-         "<MAP NAME=\"a_class_a_inherit__map\" ID=\"a_class_a_inherit__map\">" + areas + "</MAP>"},
-        {"an ID alone", "<map id=\"G\">" + area + "</map>", nullptr, "<MAP NAME=\"G\" ID=\"G\">" + areas + "</MAP>"},
-        {"renamed", "<map id=\"G\" name=\"G\">" + area + "</map>", "graph", "<MAP NAME=\"graph\" ID=\"graph\">" + areas + "</MAP>"},
-        {"no ID", "<map name=\"G\">" + area + "</map>", nullptr, "<MAP NAME=\"G\">" + areas + "</MAP>"},
+        {"graphviz", "<map id=\"G\" name=\"G\">", "G", nullptr, "<MAP NAME=\"G\" ID=\"G\">", nullptr},
+        {"doxygen", "<map name=\"a_class_a_inherit__map\" id=\"a_class_a_inherit__map\">", "a_class_a_inherit__map",
+         nullptr, "<MAP NAME=\"a_class_a_inherit__map\" ID=\"a_class_a_inherit__map\">", nullptr},
+        {"an ID alone", "<map id=\"G\">", "G", nullptr, "<MAP NAME=\"G\" ID=\"G\">", nullptr},
+        {"graphviz renamed", "<map id=\"G\" name=\"G\">", "G", "graph", "<MAP NAME=\"graph\" ID=\"graph\">", nullptr},
+        {"no ID", "<map name=\"G\">", "G", nullptr, "<MAP NAME=\"G\">", nullptr},
+        {"the picture's NAME beside another ID", "<map name=\"G\" id=\"other\">", "G", nullptr,
+         "<MAP NAME=\"G\" ID=\"other\">", nullptr},
+        {"the picture's NAME beside another ID, renamed", "<map name=\"G\" id=\"other\">", "G", "graph",
+         "<MAP NAME=\"graph\" ID=\"other\">", nullptr},
+        {"the picture's ID beside another NAME", "<map name=\"x\" id=\"G\">", "G", nullptr,
+         "<MAP NAME=\"x\" ID=\"G\">", nullptr},
+        {"the picture's ID beside another NAME, renamed", "<map name=\"x\" id=\"G\">", "G", "graph",
+         "<MAP NAME=\"x\" ID=\"graph\">", "x"},
+        {"an ID without a value", "<map name=\"G\" id>", "G", nullptr, "<MAP NAME=\"G\" ID>", nullptr},
+        {"an ID without a value, renamed", "<map name=\"G\" id>", "G", "graph", "<MAP NAME=\"graph\" ID>", nullptr},
+        {"an empty ID", "<map name=\"G\" id=\"\">", "G", nullptr, "<MAP NAME=\"G\" ID=\"\">", nullptr},
     };
     const QByteArray before = "<html><head><style>#G { border: 0 }</style></head><body>\n"
                               "<img src=\"g.png\" usemap=\"#G\">\n";
     const QByteArray after = "\n<script>document.getElementById('G');</script>\n</body></html>\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = write(QStringLiteral("p.html"), before + c.map + after);
+        const QString path = write(QStringLiteral("p.html"), before + c.map + area + "</map>" + after);
         auto doc = open(path);
+        EXPECT_EQ(doc->mapName, QLatin1String(c.name));
         ASSERT_TRUE(nudgeAllRight(*doc));
         if (c.renamed)
             paletteedit::setMapName(*doc, QString::fromLatin1(c.renamed));
-        expectSaved(*doc, path, c.code);
-        const QByteArray saved = readBytes(path);
-        EXPECT_EQ(saved.toStdString(), (before + c.code + after).toStdString());
-        // Opened again, the map keeps its ID on the next save.
-        auto again = open(path);
-        ASSERT_TRUE(nudgeAllRight(*again));
-        ASSERT_TRUE(pageSaving::save(*again, *settings, false, nullptr));
-        QByteArray twice = c.code;
-        twice.replace("51,50,251,200", "52,50,252,200");
-        EXPECT_EQ(readBytes(path).toStdString(), (before + twice + after).toStdString());
+        const QByteArray code = c.tag + areas + "</MAP>";
+        expectSaved(*doc, path, code);
+        EXPECT_EQ(readBytes(path).toStdString(), (before + code + after).toStdString());
+        // The next save writes the tag alike, and so does one after the
+        // map is opened again, with its name, and its picture where the
+        // IMG still finds it.
+        const auto savedAgain = [&](MapDocument &d, const char *coords) {
+            ASSERT_TRUE(nudgeAllRight(d));
+            ASSERT_TRUE(pageSaving::save(d, *settings, false, nullptr));
+            const QByteArray moved = QByteArray(code).replace("51,50,251,200", coords);
+            EXPECT_EQ(readBytes(path).toStdString(), (before + moved + after).toStdString());
+        };
+        savedAgain(*doc, "52,50,252,200");
+        const CaseDict map = mapsOf(path).value(0);
+        EXPECT_EQ(map.value(u"name"), QLatin1String(c.again ? c.again : c.renamed ? c.renamed : c.name));
+        EXPECT_EQ(map.value(u"src"), QLatin1String(c.tag.contains("=\"G\"") ? "g.png" : ""));
+        savedAgain(*open(path), "53,50,253,200");
     }
 }
 

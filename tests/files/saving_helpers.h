@@ -133,6 +133,7 @@ inline bool samePage(const PageOrigin &a, const PageOrigin &b)
            && a.mapEncoding == b.mapEncoding && a.isXHTML == b.isXHTML
            && a.mapModificationDate == b.mapModificationDate && a.pageSize == b.pageSize
            && a.originalCode == b.originalCode && a.originalMapName == b.originalMapName
+           && a.mapNameAttr == b.mapNameAttr && a.mapIdAttr == b.mapIdAttr
            && a.charsetUndeclared == b.charsetUndeclared && a.charsetDetected == b.charsetDetected
            && a.textRead == b.textRead;
 }

@@ -28,7 +28,7 @@ TEST(GetMapsFromFile, SmallestMapGivesByteRangeAndEmptyCode)
 {
     EXPECT_EQ(lines(recordsOf("<MAP NAME=\"a\"></MAP>")),
               lines({"name=\"a\" start=\"1\" encoding=\"\" lang=\"html\" mapcode=\"\" code=\"\" "
-                     "stop=\"20\" src=\"\" height=\"\" width=\"\" undeclared=\"\" detected=\"\" content=\"\""}));
+                     "stop=\"20\" src=\"\" height=\"\" width=\"\" undeclared=\"\" detected=\"\" content=\"\" nameAttr=\"a\""}));
 }
 
 // A record's "content" says where the bytes between its map's tags lie:
@@ -78,12 +78,20 @@ TEST(GetMapsFromFile, RecordsTable)
     struct Case {
         const char *what;
         QByteArray page;
-        // Only the keys of interest: name, mapcode, code, src, width, height.
+        // Only the keys of interest: name, mapcode, code, src, width, height;
+        // then the MAP tag's NAME where it is not the name, and its ID.
         QStringList expected;
     } cases[] = {
-        {"ID wins over NAME; other MAP attributes become mapcode in their case",
+        {"the map is named by what its IMG finds it by; other MAP attributes become mapcode in their case",
          "<map class=x name=\"n\" id=\"i\" Title='a \"b\"'></map><img src=p.gif usemap=\"#i\">",
-         {"i| class=\"x\" Title='a \"b\"'||p.gif|| (ID)"}},
+         {"i| class=\"x\" Title='a \"b\"'||p.gif|| NAME=n ID=i"}},
+        {"without a picture a map is named by its NAME, else by its ID",
+         "<map name=\"x\" id=\"m\"></map><map id=\"only\"></map><img src=p usemap=\"#other\">",
+         {"x||||| ID=m", "only||||| ID=only"}},
+        {"an empty or value-less NAME or ID names nothing, and finds no picture",
+         "<img src=a usemap=\"#\t\"><img src=b usemap=\"#m\"><map name=\"m\" id></map><map name=\"n\" id=\"\"></map>"
+         "<map name id=\"i\"></map><map name=\"\" id=\"j\"></map><map name=\"\" id></map>",
+         {"m|||b|| ID=\t", "n||||| ID=", "i||||| NAME=\t ID=i", "j||||| NAME= ID=j", "||||| ID=\t"}},
         {"no name: no USEMAP names the map, not even \"#\"",
          "<MAP X=1></MAP><IMG SRC=a USEMAP=\"#x\"><IMG SRC=b USEMAP=#>", {"| X=\"1\"||||"}},
         {"areas in lower case, value-less, XHTML close, no blanks between",
@@ -115,12 +123,13 @@ TEST(GetMapsFromFile, RecordsTable)
         {"a name and a USEMAP match by the characters their references stand for",
          "<map name=\"&Uuml;bersicht\"></map><img src=c usemap=\"#\u00dcbersicht\">"
          "<img src=d usemap=\"#&#22320;&#x56f3;\"><map id=\"\u5730\u56f3\"></map>",
-         {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d|| (ID)"}},
-        {"a map that has an ID and a NAME is found by either, by the IMG that comes first",
+         {"&Uuml;bersicht|||c||", "\u5730\u56f3|||d|| ID=\u5730\u56f3"}},
+        {"a map that has an ID and a NAME is found by either, by the IMG that comes first, and named so",
          "<img src=a usemap=\"#n\"><map id=\"i\" name=\"n\"></map><img src=b usemap=\"#i\">"
          "<map id=\"j\" name=\"k\"></map><img src=c usemap=\"#j\"><img src=d usemap=\"#k\">"
-         "<map id=\"x\" name=\"y\"></map><img src=e usemap=\"#y\">",
-         {"i|||a|| (ID)", "j|||c|| (ID)", "x|||e|| (ID)"}},
+         "<map id=\"x\" name=\"y\"></map><img src=e usemap=\"#y\">"
+         "<img src=f usemap=\"#a&amp;b\"><map id=\"a&b\" name=\"a&amp;b\"></map>",
+         {"n|||a|| ID=i", "j|||c|| NAME=k ID=j", "y|||e|| ID=x", "a&amp;b|||f|| ID=a&b"}},
         {"the name after the \"#\" only is the map's, exactly",
          "<map name=\"\u00dcbersicht!\"></map><map name=\"\u00dcbersicht\"></map><map name=\"\u00dcbersicht \"></map>"
          "<img src=p usemap=\"#\u00dcbersicht\">",
@@ -138,7 +147,7 @@ TEST(GetMapsFromFile, RecordsTable)
         {"a CR LF or a lone CR in a name matches an LF in a USEMAP; a CR by reference none",
          "<map name=\"a\r\nb\"></map><img src=c usemap=\"#a\nb\"><map id=\"d\re\"></map><img src=f usemap=\"#d\r\ne\">"
          "<map name=\"g&#13;h\"></map><img src=i usemap=\"#g\rh\"><img src=j usemap=\"#g\nh\">",
-         {"a\r\nb|||c||", "d\re|||f|| (ID)", "g&#13;h|||||"}},
+         {"a\r\nb|||c||", "d\re|||f|| ID=d\re", "g&#13;h|||||"}},
         {"two maps of one name share the first IMG",
          "<MAP NAME=d></MAP><MAP NAME=d></MAP><IMG SRC=x USEMAP=#d>", {"d|||x||", "d|||x||"}},
         {"a map spelled in a script, a style or a comment is no map",
@@ -170,18 +179,23 @@ TEST(GetMapsFromFile, RecordsTable)
         ASSERT_TRUE(r.status.ok());
         QStringList got;
         for (const CaseDict &m : r.maps) {
-            // A map whose MAP tag has an ID says so.
+            // A map whose MAP tag has a NAME or an ID says so.
             QStringList keys{"name", "start", "encoding", "lang", "mapcode", "code", "stop",
                              "src",  "height", "width", "undeclared", "detected", "content"};
-            if (m.hasKey(u"id")) {
-                keys << QStringLiteral("id");
-                EXPECT_EQ(m.value(u"id"), QStringLiteral("1"));
+            QString row = QStringList{m.value(u"name"), m.value(u"mapcode"), m.value(u"code"),
+                                      m.value(u"src"), m.value(u"width"), m.value(u"height")}
+                              .join(u'|');
+            if (m.hasKey(u"nameAttr")) {
+                keys << QStringLiteral("nameAttr");
+                if (m.value(u"nameAttr") != m.value(u"name"))
+                    row += QStringLiteral(" NAME=") + m.value(u"nameAttr");
+            }
+            if (m.hasKey(u"idAttr")) {
+                keys << QStringLiteral("idAttr");
+                row += QStringLiteral(" ID=") + m.value(u"idAttr");
             }
             EXPECT_EQ(m.keys(), keys);
-            got << QStringList{m.value(u"name"), m.value(u"mapcode"), m.value(u"code"),
-                               m.value(u"src"), m.value(u"width"), m.value(u"height")}
-                           .join(u'|')
-                       + (m.hasKey(u"id") ? QStringLiteral(" (ID)") : QString());
+            got << row;
         }
         EXPECT_EQ(lines(got), lines(c.expected));
         // The records are built on demand: every way of asking gives the same.
@@ -411,19 +425,20 @@ TEST(GetMapsFromFile, PagesWithValuesTooLongToKeep)
     } cases[] = {
         {"a picture written into its IMG as a data: address",
          "<img src=\"" + data + over + "\" width=20 height=10 usemap=#m><map name=m>" + area + "</map>",
-         {"m|" + dataHead + "|20|10|<AREA href=\"a\">|srcCut=1"}},
+         {"m|" + dataHead + "|20|10|<AREA href=\"a\">|nameAttr=m srcCut=1"}},
         {"a long description and a long BODY attribute",
          "<meta name=description content=\"" + over + "\"><body onload='" + over
              + "'><img src=p.gif usemap=#m><map name=m>" + area + "</map>",
-         {"m|p.gif|||<AREA href=\"a\">|"}},
+         {"m|p.gif|||<AREA href=\"a\">|nameAttr=m"}},
         {"a long MAP attribute, a long AREA value inside a map and outside any",
          "<area alt=" + over + "><map name=a>" + area + "</map><map name=b title=" + over
              + "></map><map name=c><area alt=\"" + over + "\"></map>",
-         {"a||||<AREA href=\"a\">|", "b|||||codeCut=1", "c||||<AREA alt=\"" + QString(kCutHead, u'v') + u'\u2026'
-                                                       + "\">|codeCut=1"}},
+         {"a||||<AREA href=\"a\">|nameAttr=a", "b|||||nameAttr=b codeCut=1",
+          "c||||<AREA alt=\"" + QString(kCutHead, u'v') + u'\u2026' + "\">|nameAttr=c codeCut=1"}},
         {"an IMG whose USEMAP was cut names no map, not even one whose name was cut alike",
          "<img src=x.gif usemap=\"#" + over + "\"><map name=\"#" + over + "\"></map>",
-         {u'#' + QString(kCutHead - 1, u'v') + u'\u2026' + "|||||codeCut=1"}},
+         {u'#' + QString(kCutHead - 1, u'v') + u'\u2026' + "|||||nameAttr=#" + QString(kCutHead - 1, u'v') + u'\u2026'
+              + " codeCut=1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -102,8 +102,11 @@ struct ImgInfo {
 };
 
 struct OpenMap {
-    QString name;
-    QString other;  // a NAME besides the ID, when it differs
+    // The MAP tag's NAME and ID, and whether it has them.
+    QString nameAttr;
+    QString idAttr;
+    bool hasNameAttr = false;
+    bool hasIdAttr = false;
     qint64 start = 0;
     qint64 stop = 0;
     QString mapcode;
@@ -111,7 +114,6 @@ struct OpenMap {
     QStringList content;  // the runs of bytes between its tags, "first-last"
     qint64 runFrom = 0;   // where the next run starts
     bool cut = false;
-    bool hasId = false;
 
     void runBefore(const TagToken &t)
     {
@@ -162,13 +164,13 @@ public:
             }
         } else if (!m_inside && t.nameIs(QLatin1String("MAP"))) {
             m_open = OpenMap();
-            if (const QString *name = t.find(u"NAME"))
-                m_open.name = *name;
+            if (const QString *name = t.find(u"NAME")) {
+                m_open.nameAttr = *name;
+                m_open.hasNameAttr = true;
+            }
             if (const QString *id = t.find(u"ID")) {
-                if (m_open.name != *id && t.find(u"NAME"))
-                    m_open.other = m_open.name;
-                m_open.name = *id;
-                m_open.hasId = true;
+                m_open.idAttr = *id;
+                m_open.hasIdAttr = true;
             }
             m_open.start = t.start;
             m_open.mapcode = attributeText(t.attrs, true);
@@ -254,7 +256,6 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
     r.maps.reserve(qsizetype(sink.maps.size()));
     for (const OpenMap &m : sink.maps) {
         CaseDict &rec = r.maps.emplace_back(proto);
-        rec.setValueAt(kName, m.name);
         rec.setValueAt(kStart, QString::number(m.start));
         rec.setValueAt(kMapcode, m.mapcode);
         rec.setValueAt(kCode, m.code);
@@ -262,20 +263,35 @@ MapsResult getMapsFromFile(const QString &file, const ScanOptions &options)
         if (!m.content.isEmpty())
             rec.setValueAt(kContent, m.content.join(u' '));
         // The map's picture: the first IMG whose USEMAP names the map by
-        // its ID or NAME, references decoded in both.
-        auto img = sink.imgs.constFind(htmlModule::decodeAttributeValue(m.name));
-        if (!m.other.isNull()) {
-            const auto byOther = sink.imgs.constFind(htmlModule::decodeAttributeValue(m.other));
-            if (img == sink.imgs.constEnd() || (byOther != sink.imgs.constEnd() && byOther->order < img->order))
-                img = byOther;
+        // its ID or NAME, references decoded in both; an empty or
+        // value-less one names nothing. The map is named by the one that
+        // IMG names it by, else by its NAME, else by its ID.
+        const auto names = [](bool has, const QString &value) {
+            return has && !value.isEmpty() && value != QLatin1String("\t");
+        };
+        const bool byName = names(m.hasNameAttr, m.nameAttr), byId = names(m.hasIdAttr, m.idAttr);
+        const auto imgOf = [&sink](bool names, const QString &value) {
+            return names ? sink.imgs.constFind(htmlModule::decodeAttributeValue(value)) : sink.imgs.constEnd();
+        };
+        const auto imgByName = imgOf(byName, m.nameAttr), imgById = imgOf(byId, m.idAttr);
+        auto img = imgByName;
+        if (imgById != sink.imgs.constEnd() && (img == sink.imgs.constEnd() || imgById->order < img->order)) {
+            img = imgById;
+            rec.setValueAt(kName, m.idAttr);
+        } else if (byName) {
+            rec.setValueAt(kName, m.nameAttr);
+        } else if (byId) {
+            rec.setValueAt(kName, m.idAttr);
         }
         if (img != sink.imgs.constEnd()) {
             rec.setValueAt(kSrc, img->src);
             rec.setValueAt(kHeight, img->height);
             rec.setValueAt(kWidth, img->width);
         }
-        if (m.hasId)
-            rec.setValue(QStringLiteral("id"), QStringLiteral("1"));
+        if (m.hasNameAttr)
+            rec.setValue(QStringLiteral("nameAttr"), m.nameAttr);
+        if (m.hasIdAttr)
+            rec.setValue(QStringLiteral("idAttr"), m.idAttr);
         if (m.cut)
             rec.setValue(QStringLiteral("codeCut"), QStringLiteral("1"));
         if (img != sink.imgs.constEnd() && img->srcCut)

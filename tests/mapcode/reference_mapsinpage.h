@@ -18,9 +18,9 @@ struct MapsResult {
     // this order: "name", "start", "encoding", "lang", "mapcode", "code",
     // "stop", "src", "height", "width", "undeclared", "detected", "content";
     // every value is text.
-    // Then "id" ("1") when the MAP tag has an ID, "codeCut" ("1") when a
-    // MAP or AREA of the map lost a name or value, and "srcCut" when its
-    // picture's SRC was cut.
+    // Then "nameAttr" and "idAttr", the MAP tag's NAME and ID as written,
+    // where it has them; "codeCut" ("1") when a MAP or AREA of the map lost
+    // a name or value, and "srcCut" when its picture's SRC was cut.
     QList<CaseDict> maps;
 };
 

@@ -353,7 +353,8 @@ private:
             s += img + newline();
         s += pick({"<map name=\"", "<MAP NAME=\"", "<map id=\"", "<Map class=x name=\"", "<map name = \"",
                    "<MAP\fNAME\t=\n\"", "<map/name=\"", "<map/ id =\"", "<map title/name=\"",
-                   "<map name=\"n\" id=\"", "<map id=m1 name=\""})
+                   "<map name=\"n\" id=\"", "<map id=m1 name=\"", "<map id name=\"", "<map id=\"\" name=\"",
+                   "<map name id=\"", "<map name=\"\" id=\""})
              + name + pick({"\">", "\" title='t'>", "\"\r\n>", "\"/>", "\"/title=t/>"}) + newline();
         const int areas = int(m_rng() % 5);
         for (int a = 0; a < areas; ++a) {
