@@ -256,8 +256,10 @@ private:
     char16_t m_browserLetters[256] = {};
 };
 
-// A link's text: its references decoded, and for each unit whether the
-// link holds it as it is (1) or as (part of) a reference (0).
+// A link's text: its references decoded and cut to the URL a browser
+// takes from it (the controls and blanks around it, and its TABs and line
+// ends, dropped), and for each unit whether the link holds it as it is (1)
+// or as (part of) a reference (0).
 struct LinkText {
     QString text;
     QByteArray asWritten;
@@ -285,19 +287,14 @@ LinkText readLink(const QString &link)
     }
     t.text += QStringView(link).sliced(done);
     t.asWritten.append(link.size() - done, 1);
+    htmlModule::cutToUrl(t.text, &t.asWritten);
     return t;
 }
 
 // The URL of a link's text.
 QString urlOf(const LinkText &link, const QueryForm &form)
 {
-    // Browsers drop the controls and blanks around a link.
-    qsizetype from = 0, to = link.text.size();
-    while (from < to && link.text.at(from).unicode() <= 0x20)
-        ++from;
-    while (to > from && link.text.at(to - 1).unicode() <= 0x20)
-        --to;
-    const QStringView kept = QStringView(link.text).sliced(from, to - from);
+    const QStringView kept(link.text);
     QString url;
     url.reserve(kept.size());
     const Parts parts = partsOf(kept);
@@ -307,7 +304,7 @@ QString urlOf(const LinkText &link, const QueryForm &form)
     }
     appendUtf8(url, kept.first(parts.query));
     appendBytes(url, form.bytes(kept.sliced(parts.query, parts.queryEnd - parts.query),
-                                link.asWritten.constData() + from + parts.query));
+                                link.asWritten.constData() + parts.query));
     appendUtf8(url, kept.sliced(parts.queryEnd));
     return url;
 }

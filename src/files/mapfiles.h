@@ -36,8 +36,10 @@ QByteArray mapFileText(const MapDocument &doc, Format format);
 // A link, which is HTML text, as the URL a map file holds, so that the
 // link is one field of its line, read back whole, and leads a server where
 // the link leads a browser from page: its character references decoded,
-// the ASCII blanks and control characters before and after it dropped (as
-// browsers drop them), and within it every character but printable ASCII,
+// the ASCII blanks and control characters before and after it and the
+// TABs and line ends within it dropped (as browsers drop them:
+// "a&#9;b.html" leads to "ab.html"), and within it every character but
+// printable ASCII,
 // and the comma, parentheses, apostrophe and double quote that readers
 // split coordinates or quote on, written as "%" and two hex digits for
 // each of its bytes. A "%" stays as it is. The bytes are UTF-8's (a

@@ -249,6 +249,31 @@ QString trimPageValue(const QString &value, const QString &attr)
     return value;
 }
 
+void cutToUrl(QString &text, QByteArray *marks)
+{
+    // The C0 controls and the blank at the ends first, then the TABs and
+    // line ends within, in the URL parser's order.
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= 0x20)
+        --to;
+    qsizetype kept = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        text[kept] = QChar(c);
+        if (marks)
+            (*marks)[kept] = marks->at(i);
+        ++kept;
+    }
+    text.truncate(kept);
+    if (marks)
+        marks->truncate(kept);
+}
+
 void MarkupEnd::feed(QStringView text)
 {
     for (const QChar ch : text) {

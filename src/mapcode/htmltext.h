@@ -43,6 +43,14 @@ QString trimPageValue(const QString &value, const QString &attr);
 // Whether trimPageValue keeps the values of attr as written.
 bool keepsValueAsWritten(QStringView attr);
 
+// A link's text, its references decoded, cut to the URL that a browser's
+// URL parser takes from it: the C0 controls and blanks at its ends go
+// (a form feed or a vertical tab as well as a blank), then every TAB, LF
+// and CR within it ("a&#9;b.html" leads to "ab.html"). marks, when given,
+// holds one entry for each unit of text and loses those of the units that
+// go.
+void cutToUrl(QString &text, QByteArray *marks = nullptr);
+
 // Whether a page's text, fed piece by piece, ends where more text written
 // right after it could join it into markup it does not hold: after a "<"
 // (which the next character may make a tag, an end tag or a comment) or

@@ -214,9 +214,12 @@ TEST(MapFileText, LinksAreWrittenAsTheURLsTheyMeanAndComeBack)
         {"a.html?q=&amp;lt;b&amp;gt;", "a.html?q=&lt;b&gt;"},
         // A "%" stays, whether or not it starts an escape.
         {"100%25 sure%.html", "100%25%20sure%.html"},
-        // Blanks and control characters within, written or referred to.
-        {"a\tb\nc\rd\x7f" "e", "a%09b%0Ac%0Dd%7Fe"},
-        {"a&#9;b&#10;c&#32;d&#127;e", "a%09b%0Ac%20d%7Fe"},
+        // Blanks and control characters within, written or referred to:
+        // TABs and line ends go, as browsers drop them from a URL.
+        {"a\tb\nc\rd\x7f" "e", "abcd%7Fe"},
+        {"a&#9;b&#10;c&#32;d&#127;e", "abc%20d%7Fe"},
+        {"a&#13;b.html&#9;?q=1&#10;2", "ab.html?q=12"},
+        {"a\fb&#12;c&#11;d", "a%0Cb%0Cc%0Bd"},
         // A reference to 0x80..0x9F is the windows-1252 letter, as HTML reads it.
         {"a&nbsp;b&#x85;c&#x3000;d", "a%C2%A0b%E2%80%A6c%E3%80%80d"},
         // Around the link they go, as a browser drops them.
