@@ -90,7 +90,11 @@ bool alreadyClean(const QString &value, const QString &attr, bool plain = false)
     }
     if (plain)
         return true;
+    // Blanks at the ends go (one blank alone is what a link of blanks
+    // becomes); a form feed there goes like any blank.
     if (n > 1 && (p[0] == u' ' || p[n - 1] == u' '))
+        return false;
+    if (n > 0 && (p[0] == u'\f' || p[n - 1] == u'\f'))
         return false;
     bool apostrophe = false, quote = false;
     char16_t prev = 0;

@@ -1632,9 +1632,9 @@ TEST_F(SavePage, AreasWithSlashesBetweenTheirAttributesAreSavedWhole)
 // start, with an attribute twice, or with a line end in a link: the map
 // opened is the real one with the link and ALT that browsers take (an "="
 // starts a name of its own, the first of two attributes counts, a link
-// loses its TABs, line ends and the blanks at its ends, and keeps those
-// inside it), and after a nudge Save writes those, in place of exactly the
-// old code.
+// loses its TABs, line ends and the blanks at its ends, a form feed among
+// them, and keeps those inside it), and after a nudge Save writes those, in
+// place of exactly the old code.
 TEST_F(SavePage, AreasAreSavedWithTheLinksBrowsersFollow)
 {
     const QByteArray img = "<img src=\"pic.png\" usemap=\"#real\">\n";
@@ -1676,6 +1676,12 @@ TEST_F(SavePage, AreasAreSavedWithTheLinksBrowsersFollow)
         {"two blanks inside the link, blanks at its ends", before,
          "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\" a  b.html \" alt=\"A\"></map>",
          QByteArray(linked).replace("a.html", "a  b.html")},
+        {"a form feed and a blank before the link", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"\f a.html\" alt=\"A\"></map>",
+         linked},
+        {"a form feed after the link", before,
+         "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a.html\f\" alt=\"A\"></map>",
+         linked},
         {"a line end before blanks inside the link", before,
          "<map name=\"real\"><area shape=\"rect\" coords=\"50,50,250,200\" href=\"a\n   b.html\" alt=\"A\"></map>",
          QByteArray(linked).replace("a.html", "a   b.html")},

@@ -162,6 +162,8 @@ bool alreadyClean(const QString &value, const QString &attr)
     }
     if (n > 1 && (p[0] == u' ' || p[n - 1] == u' '))
         return false;
+    if (n > 0 && (p[0] == u'\f' || p[n - 1] == u'\f'))
+        return false;
     bool apostrophe = false, quote = false;
     char16_t prev = 0;
     for (qsizetype i = 0; i < n; ++i) {
