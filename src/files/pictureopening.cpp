@@ -6,6 +6,8 @@
 #include "files/filealerts.h"
 #include "getnetwin.h"
 #include "imgsizewin.h"
+#include "mapcode/htmltext.h"
+#include "mapcode/relpath.h"
 #include "platform/casedict.h"
 #include "platform/numbers.h"
 #include "platform/regularfile.h"
@@ -57,6 +59,12 @@ QString pictureName(const QString &src)
         return showntext::shortened(QStringView(src).first(comma + 1)) + QChar(0x2026);
     }
     return showntext::shortened(lastField(src));
+}
+
+// The file when something of that name is there; else empty.
+QString existingFile(const QString &file)
+{
+    return !file.isEmpty() && QFileInfo::exists(file) ? file : QString();
 }
 
 int wholeNumber(const QString &s)
@@ -217,10 +225,15 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
         req.title = lookup(QStringLiteral("Choose Image…"));
         req.prompt = lookup(QStringLiteral("Can't find any images in the code that uses the imagemap."));
     } else {
-        if (!cut && src.left(7).compare(QStringLiteral("http://"), Qt::CaseInsensitive) == 0) {
+        // The address a browser takes from the page's text: references
+        // decoded, the blanks and controls around it and the TABs and line
+        // ends within it dropped.
+        const QString address = cut ? QString() : htmlModule::pageUrl(src);
+        if (!cut && address.left(7).compare(QStringLiteral("http://"), Qt::CaseInsensitive) == 0) {
+            // The page's own text, which Save As writes into its IMG again.
             doc.graphicUrl = src;
             getNetWin dialog(parent);
-            dialog.init(src, doc);
+            dialog.init(address, doc);
             dialog.ShowModal();
             if (!doc.getResult)
                 return QString();
@@ -229,7 +242,7 @@ QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent
             req.prompt = lookup(QStringLiteral("Please locate a file to use instead of")) + QStringLiteral(" '")
                          + showntext::shortened(lastField(dialog.url)) + QLatin1Char('\'');
         } else {
-            file = cut ? QString() : getMixedFolderItem(doc.page.codeSrc, src);
+            file = cut ? QString() : existingFile(fileOfUrl(address, doc.page.codeSrc));
             req.title = lookup(QStringLiteral("Can't find image ")) + pictureName(src);
             QString prompt = lookup(QStringLiteral("Where is the file \"%1\"?"));
             const qsizetype at = prompt.indexOf(QStringLiteral("%1"));

@@ -19,22 +19,24 @@ class settingsClass;
 namespace pictureOpening {
 
 // The file that the "/"-separated relative path names, seen from the folder
-// that holds base; ".." steps to the parent folder, every other field is a
+// that holds base (a path, where a page's address is a URL: fileOfUrl); ".." steps to the parent folder, every other field is a
 // name as written (nothing is decoded). Empty when a folder on the way or
 // the file itself does not exist, and for an empty field (a path that begins
 // or ends with "/", or holds "//").
 QString getMixedFolderItem(const QString &base, const QString &path);
 
 // The picture of a map read from a page (the map record's "src", "width",
-// "height"): beside the page (getMixedFolderItem from doc.page.codeSrc), over
-// HTTP for an "http://" address (the download dialog, which may also leave
+// "height"): the file a browser loads for the address from the page
+// (fileOfUrl of the address as htmlModule::pageUrl takes it, from
+// doc.page.codeSrc: "my%20pic.png" is the file "my pic.png"), over HTTP
+// for an "http://" address (the download dialog, which may also leave
 // the choice of a local copy), or asked for in an open dialog (also, as a
 // missing one, when its address was too long to keep: "srcCut"). The dialog
 // starts in the page's folder, also for a map that no IMG uses; a missing
 // picture is named by the last field of its address, a data: address by its
 // head up to its first ",". Sets the coded size doc.imageW, doc.imageH (-1
 // when the record names no picture) and, for an "http://" address,
-// doc.graphicUrl. Answers the file, or an empty text when the user
+// doc.graphicUrl (the address as the page writes it). Answers the file, or an empty text when the user
 // cancelled: the opening then stops without a message.
 QString locatePagePicture(MapDocument &doc, const CaseDict &map, QWidget *parent);
 

@@ -274,6 +274,13 @@ void cutToUrl(QString &text, QByteArray *marks)
         marks->truncate(kept);
 }
 
+QString pageUrl(const QString &value)
+{
+    QString url = decodeAttributeValue(value);
+    cutToUrl(url);
+    return url;
+}
+
 void MarkupEnd::feed(QStringView text)
 {
     for (const QChar ch : text) {

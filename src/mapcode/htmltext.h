@@ -51,6 +51,12 @@ bool keepsValueAsWritten(QStringView attr);
 // go.
 void cutToUrl(QString &text, QByteArray *marks = nullptr);
 
+// The URL that a link or a picture's address written in a page leads a
+// browser to: its references decoded as HTML decodes an attribute's
+// (decodeAttributeValue), then cut as cutToUrl cuts it. Nothing is
+// percent-encoded or decoded.
+QString pageUrl(const QString &value);
+
 // Whether a page's text, fed piece by piece, ends where more text written
 // right after it could join it into markup it does not hold: after a "<"
 // (which the next character may make a tag, an end tag or a comment) or

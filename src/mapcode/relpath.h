@@ -1,5 +1,6 @@
 #pragma once
-// The relative "/" path under which a page refers to a file.
+// The relative "/" path under which a page refers to a file, and the file
+// that a page's address leads to.
 
 #include <QString>
 
@@ -9,3 +10,19 @@
 // dropped, and every further folder of base adds one "../". Folder names
 // compare exactly, as the file system does. It never fails.
 QString getRelPath(const QString &target, const QString &base);
+
+// The path of the local file that a browser loads for url (an address as
+// a browser's URL parser takes it: htmlModule::pageUrl) from the page at
+// base, an absolute path. The address is read as a URL relative to the
+// page's: "\" separates folders as "/" does; "." and ".." (also written
+// "%2e") step as in a URL, never above the top folder; a "?" or "#" ends
+// the path; an address of "/" or of a "file:" URL starts at the top
+// folder ("file://localhost/" too). Each %XX escape is the byte it names,
+// and the bytes of each name, characters beyond ASCII as their UTF-8, are
+// the file's name, read as UTF-8 ("my%20pic.png" is "my pic.png").
+// Empty where the address leads to no local file: another scheme
+// ("http:", "data:"), a host of its own, the page itself (an address of
+// only a query or a fragment), a folder (a path that ends in "/"), or a
+// name no file has (an escape of "/" or of NUL, bytes that are not
+// UTF-8). Whether the file exists is not asked.
+QString fileOfUrl(const QString &url, const QString &base);

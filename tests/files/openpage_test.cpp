@@ -394,6 +394,40 @@ TEST_F(OpenPage, APictureNamedWithBlanksInsideOpensAsNamed)
     EXPECT_EQ(w->doc().attributes[0].value(u"HREF"), QStringLiteral("a  b.html"));
 }
 
+// A page's picture is the file browsers load for its address: escapes and
+// references decoded, TABs dropped, and the blanks and controls at its
+// ends (form feeds and vertical tabs as well) dropped.
+TEST_F(OpenPage, APictureOpensAsTheFileBrowsersLoad)
+{
+    const struct {
+        QByteArray src;
+        const char *file;  // in the site's folder
+    } cases[] = {
+        {"img/my%20pic.png", "img/my pic.png"},
+        {"img/p&#32;q.png", "img/p q.png"},
+        {"img/p&nbsp;q.png", "img/p\u00A0q.png"},
+        {"img/p&#9;q.png", "img/pq.png"},
+        {"&#32;img/pic.png&#32;", "img/pic.png"},
+        {"\f img/pic.png\f", "img/pic.png"},
+        {"\vimg/pic.png\v", "img/pic.png"},
+        {"&#12;img/pic.png&#11;", "img/pic.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.src.toStdString());
+        const QString picture = site + QLatin1Char('/') + QString::fromUtf8(c.file);
+        ASSERT_TRUE(QFile::exists(picture) || savePicture(picture, 200, 100));
+        const QString path = write(QStringLiteral("page.html"), onePage("<area coords=\"1,2,3,4\">", c.src));
+        mainWin *w = open(path);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(files.fake.requests.isEmpty()) << qPrintable(files.fake.requests.value(0).title);
+        EXPECT_EQ(w->doc().graphicSrc, picture);
+        EXPECT_EQ(w->graphicImage.size(), QSize(200, 100));
+        w->close();
+        flush();
+    }
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
 // The picture of a map that no IMG uses is asked for in the page's folder,
 // whether the map is the page's only one or the one chosen in Select Map.
 TEST_F(OpenPage, APictureForAMapWithoutAnImageIsAskedForInThePagesFolder)

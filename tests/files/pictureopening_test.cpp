@@ -112,6 +112,42 @@ TEST_F(PageFolder, PictureBesideThePageIsUsedWithoutAQuestion)
     EXPECT_TRUE(alerts.fake.shown.isEmpty());
 }
 
+// The picture is the file a browser loads for the page's address: its
+// references decoded, TABs and line ends dropped, blanks and controls at its
+// ends dropped, its escapes decoded, its query and fragment left out.
+TEST_F(PageFolder, PictureIsTheFileABrowserLoads)
+{
+    const struct {
+        const char *src;   // as the page writes it, once its TABs and line ends are gone
+        const char *file;  // relative to pages
+    } cases[] = {
+        {"my%20pic.png", "my pic.png"},
+        {"p&#32;q.png", "p q.png"},
+        {"p&nbsp;q.png", "p\u00A0q.png"},
+        {"p&#9;q.png", "pq.png"},
+        {"&#32;pic.png&#32;", "pic.png"},
+        {"&#12;pic.png\v", "pic.png"},
+        {"\vpic.png&#11;", "pic.png"},
+        {"img%5Ca%2Egif?v=2#top", "img\\a.gif"},
+        {"img\\a.gif", "img/a.gif"},
+        {"/ABS/img/a.gif", "img/a.gif"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.src);
+        const QString file = pages + QLatin1Char('/') + QString::fromUtf8(c.file);
+        ASSERT_TRUE(QFile::exists(file) || savePicture(file, 200, 100));
+        const QString src = QString::fromUtf8(c.src).replace(QStringLiteral("/ABS"), pages);
+        MapDocument d;
+        d.page.codeSrc = page;
+        const QImage img = pictureOpening::openPagePicture(d, record(src, "200", "100"), settings, nullptr);
+        EXPECT_EQ(d.graphicSrc, file);
+        EXPECT_EQ(img.size(), QSize(200, 100));
+        EXPECT_TRUE(d.graphicUrl.isEmpty());
+    }
+    EXPECT_TRUE(files.fake.requests.isEmpty()) << qPrintable(files.fake.requests.value(0).title);
+    EXPECT_TRUE(alerts.fake.shown.isEmpty());
+}
+
 TEST_F(PageFolder, MissingPictureIsAskedFor)
 {
     files.fake.answers.push_back(site + QStringLiteral("/a.gif"));
@@ -260,7 +296,7 @@ TEST_F(PageFolder, DownloadedPictureIsOpened)
         b.open(QIODevice::WriteOnly);
         picture.save(&b, "PNG");
     }
-    server.answers["/pics/b.png"] = {LoopbackServer::response("200 OK", png)};
+    server.answers["/pics/b&c.png"] = {LoopbackServer::response("200 OK", png)};
     QTemporaryDir temp;
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
@@ -274,9 +310,12 @@ TEST_F(PageFolder, DownloadedPictureIsOpened)
         g.connectBtn->click();
         EXPECT_TRUE(waitUntil([&] { return !g.isVisible(); }, kHangMs));
     });
-    const QString url = server.url(QStringLiteral("/pics/b.png"));
+    // The address is fetched as a browser reads it from the page: its
+    // references decoded, the blank before it and the TAB in it dropped.
+    const QString url = "&#32;" + server.url(QStringLiteral("/pics/b&amp;c&#9;.png"));
     const QImage img = pictureOpening::openPagePicture(doc, record(url, "30", "20"), settings, nullptr);
     PictureDownload::setConfig(old);
+    EXPECT_EQ(server.paths, QList<QByteArray>{"/pics/b&c.png"});
     EXPECT_EQ(img.size(), QSize(30, 20));
     EXPECT_EQ(img.pixel(5, 5), QColor(Qt::green).rgb());
     EXPECT_EQ(doc.graphicSrc, QDir(temp.path()).filePath(QStringLiteral("ztrTempImage.png")));

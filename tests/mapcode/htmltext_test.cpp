@@ -347,4 +347,79 @@ TEST(GetRelPath, RelativeToThePagesFolder)
             << c.base << " -> " << c.target;
 }
 
+// The file a browser loads for a picture's address written in a page,
+// read as a URL relative to the page's: references decoded, TABs and line
+// ends dropped, blanks and controls at its ends dropped, escapes decoded
+// into the bytes of the file's name, the query and fragment left out.
+TEST(FileOfUrl, IsTheFileABrowserLoadsFromThePage)
+{
+    const QString page = QStringLiteral("/site/pages/page.html");
+    const struct {
+        const char16_t *address;  // as the page writes it
+        const char16_t *file;     // "" for none
+    } cases[] = {
+        {u"pic.png", u"/site/pages/pic.png"},
+        {u"my%20pic.png", u"/site/pages/my pic.png"},
+        {u"my  pic.png", u"/site/pages/my  pic.png"},
+        {u"p&#32;q.png", u"/site/pages/p q.png"},
+        {u"p&nbsp;q.png", u"/site/pages/p\u00A0q.png"},
+        {u"p%C2%A0q.png", u"/site/pages/p\u00A0q.png"},
+        {u"p&#9;q.png", u"/site/pages/pq.png"},
+        {u"p&#10;q&#13;.png", u"/site/pages/pq.png"},
+        {u"&#32;pic.png&#32;", u"/site/pages/pic.png"},
+        {u"\fpic.png\v", u"/site/pages/pic.png"},
+        {u"&#12;&#1;pic.png&#11;", u"/site/pages/pic.png"},
+        {u"p\fq\vr.png", u"/site/pages/p\fq\vr.png"},
+        {u"caf\u00e9.png", u"/site/pages/caf\u00e9.png"},
+        {u"caf%c3%A9.png", u"/site/pages/caf\u00e9.png"},
+        {u"R&amp;D.png", u"/site/pages/R&D.png"},
+        {u"%41%2e.png", u"/site/pages/A..png"},
+        // A "%" of no escape stays.
+        {u"100%.png", u"/site/pages/100%.png"},
+        {u"a%2g.png", u"/site/pages/a%2g.png"},
+        // The query and the fragment are no part of the name.
+        {u"pic.png?v=2#top", u"/site/pages/pic.png"},
+        {u"pic.png#a?b", u"/site/pages/pic.png"},
+        // Folders, as a URL steps through them: "\" as "/", "." and ".."
+        // (also escaped), never above the top.
+        {u"img\\a.gif", u"/site/pages/img/a.gif"},
+        {u"../a.gif", u"/site/a.gif"},
+        {u"%2e%2E/a.gif", u"/site/a.gif"},
+        {u"./img/./a.gif", u"/site/pages/img/a.gif"},
+        {u"img/%2e./a.gif", u"/site/pages/a.gif"},
+        {u"../../../../a.gif", u"/a.gif"},
+        {u"a%5Cb.png", u"/site/pages/a\\b.png"},
+        // From the top, and file: URLs of this machine.
+        {u"/abs/a.gif", u"/abs/a.gif"},
+        {u"\\abs/a.gif", u"/abs/a.gif"},
+        {u"file:///abs/a.gif", u"/abs/a.gif"},
+        {u"FILE://LocalHost/abs/a.gif", u"/abs/a.gif"},
+        {u"file:a.gif", u"/site/pages/a.gif"},
+        // No local file: another host or scheme, the page itself, a folder,
+        // a name no file has.
+        {u"//host/a.gif", u""},
+        {u"file://host/a.gif", u""},
+        {u"http://host/a.gif", u""},
+        {u"data:image/gif;base64,R0lGOD/lh", u""},
+        {u"c:/a.gif", u""},
+        {u"", u""},
+        {u"?v=2", u""},
+        {u"#top", u""},
+        {u"img/", u""},
+        {u"img/..", u""},
+        {u".", u""},
+        {u"/", u""},
+        {u"file://", u""},
+        {u"a%2Fb.png", u""},
+        {u"a%00.png", u""},
+        {u"caf%E9.png", u""},
+    };
+    for (const auto &c : cases) {
+        const QString address = QString::fromUtf16(c.address);
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_EQ(fileOfUrl(pageUrl(address), page), QString::fromUtf16(c.file));
+    }
+    EXPECT_EQ(fileOfUrl(QStringLiteral("pic.png"), QString()), QString());
+}
+
 } // namespace
