@@ -356,9 +356,9 @@ private:
         if (!m_doc.graphicUrl.isEmpty())
             src = m_doc.graphicUrl;
         else if (!m_doc.page.codeSrc.isEmpty())
-            src = getRelPath(m_doc.graphicSrc, m_doc.page.codeSrc);
+            src = pathAsUrl(getRelPath(m_doc.graphicSrc, m_doc.page.codeSrc));
         else
-            src = m_doc.graphicSrc.section(u'/', -1);
+            src = pathAsUrl(m_doc.graphicSrc.section(u'/', -1));
         // A double quote would end the attribute early; in an address it
         // is written in its escaped form.
         src.replace(u'"', QStringLiteral("%22"));

@@ -163,3 +163,23 @@ QString fileOfUrl(const QString &url, const QString &base)
         return QString();
     return file;
 }
+
+QString pathAsUrl(const QString &path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        const bool atEnd = i == 0 || i == path.size() - 1;
+        if (c < 0x20 || c == 0x7F || (c == u' ' && atEnd) || c == u'%' || c == u'?' || c == u'#' || c == u'\\'
+            || c == u'&' || c == u'"') {
+            static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+            out += u'%';
+            out += QChar(kHex[c >> 4]);
+            out += QChar(kHex[c & 0xF]);
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}

@@ -26,3 +26,12 @@ QString getRelPath(const QString &target, const QString &base);
 // name no file has (an escape of "/" or of NUL, bytes that are not
 // UTF-8). Whether the file exists is not asked.
 QString fileOfUrl(const QString &url, const QString &base);
+
+// A relative path (getRelPath's) as the address a page writes for it, so
+// that a browser, and fileOfUrl, load that very file: each character that
+// an address reads otherwise is written as %XX of its byte: "%" (an
+// escape's start), "?" and "#" (which end the path), "\" (which separates
+// folders), "&" (which may start a reference), the double quote, every
+// control character and a blank at either end. Everything else stays as
+// the file system names it, blanks within and letters beyond ASCII too.
+QString pathAsUrl(const QString &path);

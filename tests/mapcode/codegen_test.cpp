@@ -168,7 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
                      d.graphicSrc = QStringLiteral("/p/my \"best\".gif");
                  },
                  kImgOnly,
-                 R"(<IMG SRC="my %22best%22.gif" WIDTH="400" HEIGHT="300" USEMAP="#m" BORDER="0">)"}));
+                 R"(<IMG SRC="my %22best%22.gif" WIDTH="400" HEIGHT="300" USEMAP="#m" BORDER="0">)"},
+        CodeCase{"what an address reads otherwise in the picture's path is escaped",
+                 [](MapDocument &d, settingsClass &) {
+                     d.graphicSrc = QStringLiteral("/site/img/a%20b #1?&amp;.gif");
+                 },
+                 kImgOnly,
+                 R"(<IMG SRC="img/a%2520b %231%3F%26amp;.gif" WIDTH="400" HEIGHT="300" USEMAP="#m" BORDER="0">)"}));
 
 auto scriptArea = [](MapDocument &d, settingsClass &s) {
     s.alwaysCreateDefault = false;

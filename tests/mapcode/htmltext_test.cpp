@@ -422,4 +422,26 @@ TEST(FileOfUrl, IsTheFileABrowserLoadsFromThePage)
     EXPECT_EQ(fileOfUrl(QStringLiteral("pic.png"), QString()), QString());
 }
 
+// A picture's path written into a page leads browsers, and the program,
+// back to that very file, whatever its name holds.
+TEST(PathAsUrl, LeadsBackToTheFile)
+{
+    const QString page = QStringLiteral("/site/pages/page.html");
+    const char16_t *names[] = {
+        u"pic.png", u"my pic.png", u"my  pic.png", u"a%20b.png", u"x.png?v=2", u"a#b.png", u"R&amp;D.png",
+        u"back\\slash.png", u" lead.png", u"trail.png ", u"tab\there.png", u"line\nend.png", u"caf\u00e9 \u20ac.png",
+        u"q\"uote.png", u"%2e%2e",
+    };
+    for (const char16_t *name : names) {
+        const QString file = QStringLiteral("/site/img/") + QString::fromUtf16(name);
+        SCOPED_TRACE(file.toStdString());
+        const QString address = pathAsUrl(getRelPath(file, page));
+        EXPECT_EQ(fileOfUrl(pageUrl(address), page), file) << address.toStdString();
+        EXPECT_FALSE(address.contains(u'"'));
+    }
+    // What reads alike stays as the file system names it.
+    EXPECT_EQ(pathAsUrl(QStringLiteral("../img/my  pic \u00e9.png")), QStringLiteral("../img/my  pic \u00e9.png"));
+    EXPECT_EQ(pathAsUrl(QStringLiteral(" a%b.png ")), QStringLiteral("%20a%25b.png%20"));
+}
+
 } // namespace
