@@ -5,6 +5,7 @@
 #include "files/saveaspage.h"
 #include "mapcode/codereader.h"
 #include "mapcode/htmltext.h"
+#include "mapcode/relpath.h"
 #include "platform/atomicfile.h"
 #include "platform/casedict.h"
 #include "platform/charset.h"
@@ -89,14 +90,6 @@ bool keptInUrl(char16_t u)
     return u > 0x20 && u < 0x7F && u != u',' && u != u'(' && u != u')' && u != u'\'' && u != u'"';
 }
 
-void appendEscaped(QString &url, uchar byte)
-{
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    url += u'%';
-    url += QChar(kHex[byte >> 4]);
-    url += QChar(kHex[byte & 0xF]);
-}
-
 // Bytes as a URL holds them: ASCII that a URL keeps as it is, every other
 // byte escaped.
 void appendBytes(QString &url, QByteArrayView bytes)
@@ -105,7 +98,7 @@ void appendBytes(QString &url, QByteArrayView bytes)
         if (keptInUrl(uchar(b)))
             url += QChar(uchar(b));
         else
-            appendEscaped(url, uchar(b));
+            appendEscape(url, uchar(b));
     }
 }
 
@@ -119,7 +112,7 @@ void appendUtf8(QString &url, QStringView text)
             if (keptInUrl(u))
                 url.append(QChar(u));
             else
-                appendEscaped(url, uchar(u));
+                appendEscape(url, uchar(u));
             continue;
         }
         // The UTF-8 bytes of the whole character; a surrogate without its
@@ -129,7 +122,7 @@ void appendUtf8(QString &url, QStringView text)
         const QByteArray bytes = units == 1 && QChar::isSurrogate(u) ? QByteArrayLiteral("\xEF\xBF\xBD")
                                                                       : text.sliced(i, units).toUtf8();
         for (const char byte : bytes)
-            appendEscaped(url, uchar(byte));
+            appendEscape(url, uchar(byte));
         i += units - 1;
     }
 }
@@ -140,17 +133,10 @@ void appendUtf8(QString &url, QStringView text)
 // scheme (mailto:, ws:, ...) takes UTF-8.
 bool queryInPageCharset(QStringView url)
 {
-    const auto letter = [](char16_t u) { return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'); };
-    if (url.isEmpty() || !letter(url[0].unicode()))
+    const qsizetype length = schemeLength(url);
+    if (length == 0)
         return true;
-    qsizetype i = 1;
-    while (i < url.size()
-           && (letter(url[i].unicode()) || (url[i] >= u'0' && url[i] <= u'9') || url[i] == u'+' || url[i] == u'-'
-               || url[i] == u'.'))
-        ++i;
-    if (i == url.size() || url[i] != u':')
-        return true;
-    const QStringView scheme = url.first(i);
+    const QStringView scheme = url.first(length - 1);
     for (const char16_t *special : {u"http", u"https", u"ftp", u"file"}) {
         if (sameWord(scheme, QStringView(special)))
             return true;
@@ -307,25 +293,6 @@ QString urlOf(const LinkText &link, const QueryForm &form)
                                 link.asWritten.constData() + parts.query));
     appendUtf8(url, kept.sliced(parts.queryEnd));
     return url;
-}
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if ((u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f'))
-        return (u | 0x20) - u'a' + 10;
-    return -1;
-}
-
-// The byte of the escape "%XX" at text[at]; -1 when none is there.
-int escapeAt(QStringView text, qsizetype at)
-{
-    if (at + 2 >= text.size() || text[at] != u'%')
-        return -1;
-    const int high = hexValue(text[at + 1]), low = hexValue(text[at + 2]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
 // The URL with the hexadecimal digits of its escapes in capitals, as

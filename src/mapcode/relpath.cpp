@@ -37,12 +37,13 @@ bool isSlash(QChar c)
     return c == u'/' || c == u'\\';
 }
 
-int hexValue(char c)
+int hexValue(QChar c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
-        return (c | 0x20) - 'a' + 10;
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if ((u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f'))
+        return (u | 0x20) - u'a' + 10;
     return -1;
 }
 
@@ -50,49 +51,60 @@ int hexValue(char c)
 // escape the byte it names; a "%" of anything else stays.
 QByteArray nameBytes(QStringView name)
 {
-    const QByteArray utf8 = name.toUtf8();
     QByteArray out;
-    out.reserve(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '%' && i + 2 < utf8.size()) {
-            const int high = hexValue(utf8[i + 1]), low = hexValue(utf8[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += char(high * 16 + low);
-                i += 2;
-                continue;
-            }
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const int byte = escapeAt(name, i);
+        if (byte < 0) {
+            ++i;
+            continue;
         }
-        out += utf8[i];
+        out += name.sliced(done, i - done).toUtf8();
+        out += char(byte);
+        i += 3;
+        done = i;
     }
+    out += name.sliced(done).toUtf8();
     return out;
 }
 
-// Whether text starts with a URL's scheme and its ":" (a letter, then
-// letters, digits, "+", "-" and "."); its length with the ":" in *length.
-bool schemeAt(QStringView text, qsizetype *length)
+} // namespace
+
+int escapeAt(QStringView text, qsizetype at)
 {
-    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    if (text.isEmpty() || !letter(text[0]))
-        return false;
-    qsizetype i = 1;
-    while (i < text.size()
-           && (letter(text[i]) || (text[i] >= u'0' && text[i] <= u'9') || text[i] == u'+' || text[i] == u'-'
-               || text[i] == u'.'))
-        ++i;
-    if (i == text.size() || text[i] != u':')
-        return false;
-    *length = i + 1;
-    return true;
+    if (at + 2 >= text.size() || text[at] != u'%')
+        return -1;
+    const int high = hexValue(text[at + 1]), low = hexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
-} // namespace
+void appendEscape(QString &url, uchar byte)
+{
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    url += u'%';
+    url += QChar(kHex[byte >> 4]);
+    url += QChar(kHex[byte & 0xF]);
+}
+
+qsizetype schemeLength(QStringView url)
+{
+    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (url.isEmpty() || !letter(url[0]))
+        return 0;
+    qsizetype i = 1;
+    while (i < url.size()
+           && (letter(url[i]) || (url[i] >= u'0' && url[i] <= u'9') || url[i] == u'+' || url[i] == u'-'
+               || url[i] == u'.'))
+        ++i;
+    return i < url.size() && url[i] == u':' ? i + 1 : 0;
+}
 
 QString fileOfUrl(const QString &url, const QString &base)
 {
     if (base.isEmpty())
         return QString();
     QStringView rest(url);
-    if (qsizetype length = 0; schemeAt(rest, &length)) {
+    if (const qsizetype length = schemeLength(rest)) {
         if (rest.first(length - 1).compare(u"file", Qt::CaseInsensitive) != 0)
             return QString();
         rest = rest.sliced(length);
@@ -173,10 +185,7 @@ QString pathAsUrl(const QString &path)
         const bool atEnd = i == 0 || i == path.size() - 1;
         if (c < 0x20 || c == 0x7F || (c == u' ' && atEnd) || c == u'%' || c == u'?' || c == u'#' || c == u'\\'
             || c == u'&' || c == u'"') {
-            static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-            out += u'%';
-            out += QChar(kHex[c >> 4]);
-            out += QChar(kHex[c & 0xF]);
+            appendEscape(out, uchar(c));
         } else {
             out += QChar(c);
         }

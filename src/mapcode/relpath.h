@@ -1,8 +1,22 @@
 #pragma once
-// The relative "/" path under which a page refers to a file, and the file
-// that a page's address leads to.
+// The relative "/" path under which a page refers to a file, the file that
+// a page's address leads to, and the pieces of a URL that both of them and
+// the server map files read: escapes and schemes.
 
 #include <QString>
+#include <QStringView>
+
+// The byte that the escape "%XX" at text[at] names (hexadecimal digits in
+// either letter case); -1 when no escape is there.
+int escapeAt(QStringView text, qsizetype at);
+
+// Appends the escape of byte, "%" and two hexadecimal digits in capitals.
+void appendEscape(QString &url, uchar byte);
+
+// The length of the scheme a URL starts with, its ":" included ("http:"
+// gives 5): a letter, then letters, digits, "+", "-" and ".", then ":".
+// 0 when it starts with none (a relative URL).
+qsizetype schemeLength(QStringView url);
 
 // target is the absolute path of the file referred to, base the absolute
 // path of the page (the file itself, not its folder). The result is target
