@@ -70,10 +70,11 @@ const NamedReference *namedReference(QStringView name)
     return at != end && std::strcmp(at->name, key) == 0 ? at : nullptr;
 }
 
-// The reference at text[amp] (an "&"), read as in an attribute value: its
-// length and what it stands for in out; 0 when the "&" starts none and
-// stands for itself.
-qsizetype readReference(QStringView text, qsizetype amp, QString &out)
+// The reference at text[amp] (an "&"), read as in an attribute value or,
+// when inAttribute is false, as in the text between tags: its length and
+// what it stands for in out; 0 when the "&" starts none and stands for
+// itself.
+qsizetype readReference(QStringView text, qsizetype amp, QString &out, bool inAttribute = true)
 {
     const qsizetype n = text.size();
     qsizetype j = amp + 1;
@@ -123,7 +124,7 @@ qsizetype readReference(QStringView text, qsizetype amp, QString &out)
             continue;
         // In an attribute value, a name without its ";" that a letter, a
         // digit or "=" follows is read as text.
-        if (end < n && (isAsciiAlphanumeric(text.at(end).unicode()) || text.at(end) == u'='))
+        if (inAttribute && end < n && (isAsciiAlphanumeric(text.at(end).unicode()) || text.at(end) == u'='))
             return 0;
         appendCharacter(out, r->first);
         if (r->second)
@@ -143,6 +144,35 @@ qsizetype attributeReferenceLength(QStringView text, qsizetype at, QString *char
     return readReference(text, at, character ? *character : scratch);
 }
 
+namespace {
+
+// text with each of its character references replaced by what it stands
+// for, read from left to right as readReference reads them.
+QString withReferencesDecoded(QStringView text, bool inAttribute)
+{
+    qsizetype amp = text.indexOf(u'&');
+    if (amp < 0)
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    while (amp >= 0) {
+        out.append(text.mid(done, amp - done));
+        const qsizetype n = readReference(text, amp, out, inAttribute);
+        if (n == 0) {
+            out.append(u'&');
+            done = amp + 1;
+        } else {
+            done = amp + n;
+        }
+        amp = text.indexOf(u'&', done);
+    }
+    out.append(text.mid(done));
+    return out;
+}
+
+} // namespace
+
 QString decodeAttributeValue(const QString &value)
 {
     // HTML reads a page's CR LF and lone CR as one LF before anything else;
@@ -153,26 +183,14 @@ QString decodeAttributeValue(const QString &value)
         text.replace(u'\r', u'\n');
         return decodeAttributeValue(text);
     }
-    qsizetype amp = value.indexOf(u'&');
-    if (amp < 0)
+    if (!value.contains(u'&'))
         return value;
-    const QStringView text(value);
-    QString out;
-    out.reserve(value.size());
-    qsizetype done = 0;
-    while (amp >= 0) {
-        out.append(text.mid(done, amp - done));
-        const qsizetype n = readReference(text, amp, out);
-        if (n == 0) {
-            out.append(u'&');
-            done = amp + 1;
-        } else {
-            done = amp + n;
-        }
-        amp = value.indexOf(u'&', done);
-    }
-    out.append(text.mid(done));
-    return out;
+    return withReferencesDecoded(value, true);
+}
+
+QString decodeTextReferences(QStringView text)
+{
+    return withReferencesDecoded(text, false);
 }
 
 } // namespace htmlModule

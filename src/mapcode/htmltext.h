@@ -114,6 +114,12 @@ qsizetype attributeReferenceLength(QStringView text, qsizetype at, QString *char
 // and a map give are matched in this form.
 QString decodeAttributeValue(const QString &value);
 
+// The text that a page's text between tags means to a browser: its
+// character references decoded as decodeAttributeValue decodes them, but
+// for a name without its ";", which counts there whatever follows it
+// ("&notit" is "¬it"). Line ends stay as they are.
+QString decodeTextReferences(QStringView text);
+
 // Map code as a sheet shows it, bounded whatever the code is made of. Each
 // value, name, comment body and text between two tags, read whole as HTML
 // reads it (quotes of the other kind, references and line ends inside a

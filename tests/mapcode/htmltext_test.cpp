@@ -288,12 +288,16 @@ TEST(TrimPageValue, KeepsNamesAsWrittenAndCleansTheRest)
 // An attribute value's references as a browser reads them: every named
 // reference of HTML, legacy ones without ";" unless a letter, a digit or
 // "=" follows, numeric ones with or without ";", U+FFFD for what names no
-// character, and windows-1252's letters for 0x80 to 0x9F.
+// character, and windows-1252's letters for 0x80 to 0x9F. Text between
+// tags reads them alike (decodeTextReferences), but for a legacy name
+// without its ";", which counts there whatever follows it, and for line
+// ends, which it leaves alone (inText, where it differs).
 TEST(DecodeAttributeValue, ReadsReferencesAsBrowsersDo)
 {
     struct Case {
         const char16_t *text;
         const char16_t *expected;
+        const char16_t *inText = nullptr;
     } cases[] = {
         {u"no references", u"no references"},
         {u"R&amp;D", u"R&D"},
@@ -304,22 +308,23 @@ TEST(DecodeAttributeValue, ReadsReferencesAsBrowsersDo)
         {u"&#129;&#x8D;&#143;&#144;&#157;", u""},
         {u"&#0;&#xD800;&#x110000;&#99999999999999999999;", u"����"},
         {u"&#98&#x62x", u"bbx"},
-        {u"&Auml &Auml;&Aumlx&Auml=&Auml", u"Ä Ä&Aumlx&Auml=Ä"},
+        {u"&Auml &Auml;&Aumlx&Auml=&Auml", u"Ä Ä&Aumlx&Auml=Ä", u"Ä ÄÄxÄ=Ä"},
         {u"&ndash;&hellip;&NotEqualTilde;&fjlig;", u"–…≂̸fj"},
         // The longest name: "&notin;" is one, "&notit;" is "&not" and "it;"
         // read as text (a letter follows the legacy name).
-        {u"&notin;&notit;&not;it", u"∉&notit;¬it"},
+        {u"&notin;&notit;&not;it", u"∉&notit;¬it", u"∉¬it;¬it"},
         {u"&&#;&#x;&;&unknown;&AMP;", u"&&#;&#x;&;&unknown;&"},
         {u"&#x1D11E;", u"𝄞"},
         // Line ends as HTML reads a page, before the references: a CR
         // named by one stays.
-        {u"a\r\nb\rc\n\rd", u"a\nb\nc\n\nd"},
-        {u"a&#13;b&#13;&#10;c\r&amp;", u"a\rb\r\nc\n&"},
+        {u"a\r\nb\rc\n\rd", u"a\nb\nc\n\nd", u"a\r\nb\rc\n\rd"},
+        {u"a&#13;b&#13;&#10;c\r&amp;", u"a\rb\r\nc\n&", u"a\rb\r\nc\r&"},
     };
     for (const Case &c : cases) {
         const QString text = QStringView(c.text).toString();
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(decodeAttributeValue(text), QStringView(c.expected).toString());
+        EXPECT_EQ(decodeTextReferences(text), QStringView(c.inText ? c.inText : c.expected).toString());
     }
 }
 
