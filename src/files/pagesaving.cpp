@@ -319,16 +319,24 @@ private:
 
 // What the map holds besides its areas, as Save writes it after them: the
 // page's bytes between the tags of the map's code, in page order, without
-// the white space they start and end with, and in front of each piece the
-// text that keeps it apart from the one before.
+// the white space they start and end with, and which of them must be kept
+// apart from the one before.
 struct MapContent {
     std::vector<QByteArrayView> runs;
-    // A line end in front of a piece that the piece before would otherwise
-    // join into markup the page did not hold ("x<" then "!--" is no
-    // comment, "AT&" then "amp;T" no reference): the area between them kept
-    // them apart, and a line end does as well. Empty for the others.
-    std::vector<QString> joints;
+    // A piece whose text the piece before would otherwise take into
+    // markup the page did not hold ("x<" then "!--" is no comment, "AT&"
+    // then "amp;T" no reference): an area stood between them, and an empty
+    // comment, which browsers do not show, does as well. (Pieces whose
+    // bytes would join into a character or an escape sequence are kept
+    // apart where they are written: Charset::encodeAround.)
+    std::vector<bool> apart;
 };
+
+// What keeps two pieces apart: nothing that browsers show.
+QString separator()
+{
+    return QStringLiteral("<!---->");
+}
 
 // The content of the map (page: the whole page); none when it holds white
 // space alone, or does not lie within the map.
@@ -352,27 +360,38 @@ MapContent mapContent(QByteArrayView page, const PageOrigin &target, const Chars
         --end;
     MapContent content;
     content.runs.assign(runs.begin() + qsizetype(first), runs.begin() + qsizetype(end));
-    content.joints.resize(content.runs.size());
+    content.apart.resize(content.runs.size());
 
-    // The pieces read one after the other, as a browser reads them in the
-    // map (in ISO-2022-JP an escape sequence is no character).
+    // The pieces read one after the other as a browser reads them in the
+    // map, where a tag ended each (in ISO-2022-JP an escape sequence is no
+    // character); the first blocks of a piece until they tell whether the
+    // piece before takes its text into markup.
     constexpr qsizetype kBlock = 4096;
     Charset::Decoder decoder(cs);
+    htmlModule::MarkupEnd markup;
     QString text;
     bool holdsText = false;
     for (size_t i = 0; i < content.runs.size(); ++i) {
         const QByteArrayView run = content.runs[i];
-        htmlModule::MarkupEnd markup;
-        for (qsizetype at = 0; at < run.size(); at += kBlock) {
-            text.clear();
+        bool told = false;
+        text.clear();
+        for (qsizetype at = 0; at < run.size();) {
             const qsizetype n = std::min(kBlock, run.size() - at);
-            const bool last = i + 1 == content.runs.size() && at + n == run.size();
-            decoder.decode(run.data() + at, n, 0, last, text, nullptr);
+            at += n;
+            decoder.decode(run.data() + at - n, n, 0, at == run.size(), text, nullptr);
+            if (!told) {
+                if (text.size() < htmlModule::MarkupEnd::kReach && at < run.size())
+                    continue;
+                told = true;
+                if (i > 0 && markup.joins(text)) {
+                    content.apart[i] = true;
+                    markup.clear();
+                }
+            }
             holdsText = holdsText || !std::all_of(text.cbegin(), text.cend(), htmlModule::isSpace);
             markup.feed(text);
+            text.clear();
         }
-        if (i + 1 < content.runs.size() && markup.open())
-            content.joints[i + 1] = localizationModule::lineEnd();
     }
     if (!holdsText)
         return {};
@@ -491,7 +510,8 @@ bool saveTo(MapDocument &doc, settingsClass &settings, const PageOrigin &target,
         const QString head = code.chopped(endTag);
         const QString tail = (head.endsWith(le) ? le : QString()) + code.right(endTag);
         newBytes = cs.encodeAround(head, content.runs, tail, bytes.first(prefixLen), bytes.sliced(prefixLen, oldLen),
-                                   bytes.sliced(prefixLen + oldLen), &restore, &contentAt, &content.joints);
+                                   bytes.sliced(prefixLen + oldLen), &restore, &contentAt, separator(),
+                                   &content.apart);
     }
 
     if (settings.compareCode && oldLen > 0) {

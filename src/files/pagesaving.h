@@ -16,11 +16,13 @@
 // is the page's too: it goes after the new areas, before the end tag, in
 // the page's own bytes and order (PageOrigin::mapContent), so that a map
 // saved again unchanged keeps the same bytes; where a piece would join the
-// next into markup the page did not have ("x<" then "!--"), a line end
-// keeps them apart, as the area between them did. A map put in after a
-// BODY tag brings none of it. The page is replaced atomically, and only
-// when it is still the file that was read: a save that fails or is
-// cancelled at any point leaves the page whole and the document as it was.
+// next into markup the page did not have ("x<" then "!--") or into a
+// character ("\xe2\x82" then "\xac" in UTF-8), an empty comment, which
+// browsers do not show, keeps them apart, as the area between them did.
+// A map put in after a BODY tag brings none of it. The page is replaced
+// atomically, and only when it is still the file that was read: a save
+// that fails or is cancelled at any point leaves the page whole and the
+// document as it was.
 // After a save the document records the page's new date and size and the
 // positions of the code just written, and is no longer marked modified.
 //

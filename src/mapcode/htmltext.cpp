@@ -5,6 +5,7 @@
 #include "platform/casekey.h"
 #include "platform/seams.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace htmlModule {
@@ -285,10 +286,43 @@ void MarkupEnd::feed(QStringView text)
 {
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        const bool reference = c == u'&' || (m_reference && (isAsciiAlphanumeric(c) || c == u'#'));
         m_lessThan = c == u'<';
-        m_reference = reference;
+        if (c == u'&') {
+            m_reference = QStringLiteral("&");
+            m_inReference = true;
+        } else if (m_inReference && (isAsciiAlphanumeric(c) || c == u'#')) {
+            if (m_reference.size() < kReach)
+                m_reference.append(ch);
+        } else {
+            m_inReference = false;
+        }
     }
+    if (!m_inReference)
+        m_reference.clear();
+}
+
+bool MarkupEnd::joins(QStringView next) const
+{
+    if (next.isEmpty())
+        return false;
+    if (m_lessThan) {
+        // What browsers take for a tag's start, as the scanner does.
+        const char16_t c = next.front().unicode();
+        return isAsciiLetter(c) || c == u'!' || c == u'/' || c == u'?';
+    }
+    if (!m_inReference)
+        return false;
+    const QStringView head = next.first(std::min(next.size(), kReach));
+    QString together = m_reference;
+    together.append(head);
+    return decodeTextReferences(together) != decodeTextReferences(m_reference) + decodeTextReferences(head);
+}
+
+void MarkupEnd::clear()
+{
+    m_lessThan = false;
+    m_inReference = false;
+    m_reference.clear();
 }
 
 QString getNestingChar(QString &value, bool reportConflict)

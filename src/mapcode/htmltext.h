@@ -57,19 +57,36 @@ void cutToUrl(QString &text, QByteArray *marks = nullptr);
 // percent-encoded or decoded.
 QString pageUrl(const QString &value);
 
-// Whether a page's text, fed piece by piece, ends where more text written
-// right after it could join it into markup it does not hold: after a "<"
-// (which the next character may make a tag, an end tag or a comment) or
-// after an "&" and the letters, digits and "#" that may go on into a
-// character reference ("AT&" then "amp;T").
+// A page's text read piece by piece, where a tag stood between each piece
+// and the next (a tag ends whatever markup a piece leaves open): whether
+// the text that follows a piece would be read otherwise right after it,
+// with no tag between. After a "<" it would where its first character
+// makes a tag, an end tag, a comment or a bogus comment of it ("x<" then
+// "!--"); after an "&" and the letters, digits and "#" that followed it
+// where it makes another character reference of them, or takes more
+// characters into one ("AT&" then "amp;T", "&frac1" then "2;", "&#38"
+// then ";"); anywhere else it would not ("x&" then "é", "&not" then "in").
 class MarkupEnd {
 public:
+    // How many characters of the text that follows joins() needs at
+    // least, when it is longer: no reference reaches further.
+    static constexpr qsizetype kReach = 64;
+
+    // Reads the text of a piece, or the next part of it.
     void feed(QStringView text);
-    bool open() const { return m_lessThan || m_reference; }
+    // Whether next, the text that follows what was read (whole, or at
+    // least its first kReach characters), reads otherwise right after it
+    // than it does after a tag.
+    bool joins(QStringView next) const;
+    // What a tag between the pieces does: leaves no markup open.
+    void clear();
 
 private:
     bool m_lessThan = false;
-    bool m_reference = false;
+    // The reference in progress, from its "&", as long as what follows may
+    // still go on with it (kReach characters at most: more never matter).
+    QString m_reference;
+    bool m_inReference = false;
 };
 
 // The quote character to write around value: the double quote unless value

@@ -366,10 +366,36 @@ QByteArray Charset::encodeBetween(const QString &text, QByteArrayView before, QB
     return out;
 }
 
+namespace {
+
+// UTF-8: whether bytes a end inside a character that b, written right
+// after them, goes on with (a tag's "<" there ended it).
+bool utf8GoesOn(QByteArrayView a, QByteArrayView b)
+{
+    if (b.isEmpty())
+        return false;
+    // The character a ends in starts at its last byte that is no
+    // continuation byte, one of its last four.
+    qsizetype lead = a.size();
+    while (lead > 0 && a.size() - lead < 3 && (uchar(a[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0 || uchar(a[--lead]) < 0xC0)
+        return false;
+    Charset::Utf8Check check;
+    const qsizetype n = a.size() - lead;
+    if (check.feed(a.data() + lead, n) != n)
+        return false;
+    if (Charset::Utf8Check whole = check; whole.finish())
+        return false;
+    return check.feed(b.data(), 1) == 1;
+}
+
+} // namespace
+
 QByteArray Charset::encodeAround(const QString &head, const std::vector<QByteArrayView> &kept, const QString &tail,
                                   QByteArrayView before, QByteArrayView old, QByteArrayView after,
                                   QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt,
-                                  const std::vector<QString> *joints) const
+                                  QStringView separator, const std::vector<bool> *apart) const
 {
     if (restore)
         restore->clear();
@@ -377,13 +403,18 @@ QByteArray Charset::encodeAround(const QString &head, const std::vector<QByteArr
     qsizetype from = 0, size = 0;
     if (m_web) {
         out.reserve(head.size() + tail.size() + 16);
-        webencoding::encodeAround(*m_web, head, kept, tail, before, old, after, &out, restore, &from, &size, joints);
+        webencoding::encodeAround(*m_web, head, kept, tail, before, old, after, &out, restore, &from, &size,
+                                  separator, apart);
     } else {
+        // Of ICU's charsets only UTF-8 has characters of more than one
+        // unit that runs of whole units could cut.
+        const bool utf8 = isUtf8();
         out = encode(head);
         from = out.size();
         for (size_t i = 0; i < kept.size(); ++i) {
-            if (joints && i > 0 && i < joints->size() && !(*joints)[i].isEmpty())
-                out.append(encode((*joints)[i]));
+            if (i > 0 && !separator.isEmpty()
+                && ((apart && i < apart->size() && (*apart)[i]) || (utf8 && utf8GoesOn(kept[i - 1], kept[i]))))
+                out.append(encode(separator.toString()));
             out.append(kept[i]);
         }
         size = out.size() - from;

@@ -141,15 +141,19 @@ public:
     // but in ISO-2022-JP, where each run starts in the state it started in
     // within old (an escape sequence to it is written in front of it where
     // needed), and an escape sequence that would stand right before another
-    // is left out of the runs' bytes. kept (when given) receives where the
-    // runs, with the escape sequences written for them, lie in the result:
-    // their offset and size. joints (when given) holds a text to write in
-    // front of each run but the first (empty for none), encoded there; it
-    // counts with the runs.
+    // is left out of the runs' bytes. separator (when not empty) is
+    // written, encoded where it stands, between two runs that must not
+    // meet: in front of each run that apart marks (by its index), and of
+    // each run whose bytes would finish or go on with a character or an
+    // escape sequence that the run before leaves unfinished (a UTF-8 or
+    // Shift_JIS sequence cut short, half a UTF-16 surrogate pair,
+    // ISO-2022-JP's ESC "$"), which in old a tag between them ended. kept
+    // (when given) receives where the runs, with the separators and escape
+    // sequences written for them, lie in the result: their offset and size.
     QByteArray encodeAround(const QString &head, const std::vector<QByteArrayView> &kept, const QString &tail,
                             QByteArrayView before, QByteArrayView old, QByteArrayView after,
                             QByteArray *restore, std::pair<qsizetype, qsizetype> *keptAt = nullptr,
-                            const std::vector<QString> *joints = nullptr) const;
+                            QStringView separator = {}, const std::vector<bool> *apart = nullptr) const;
     // Encodes the whole of a file. As encode(), but in UTF-16 and UTF-32
     // (whatever the name says of a byte order or a mark) the file starts
     // with exactly one byte-order mark, in the byte order of the text that

@@ -512,22 +512,73 @@ bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, Q
     return all;
 }
 
+namespace {
+
+// Whether bytes, read by d right after the bytes it has read, read
+// otherwise than they do after a "<" (a tag's first character, which ends
+// whatever character the bytes before leave unfinished): those bytes end
+// inside a character or an escape sequence that the bytes written after
+// them (then, and next after it) finish or go on with. Compared as both
+// readings go, up to and with the "<" after next.
+bool goesOn(const Encoding &e, const Decoder &d, QByteArrayView then, QByteArrayView next)
+{
+    if (d.betweenCharacters())
+        return false;
+    QByteArray lessThan;
+    encode(e, u"<", &lessThan);
+    Decoder together = d, apart = d;
+    QString t, a;
+    apart.decode(lessThan.constData(), lessThan.size(), 0, false, a, nullptr);
+    // The U+FFFD and the bytes read again that the "<" leaves of them.
+    if (!a.endsWith(u'<'))
+        return true;
+    a.chop(1);
+    const auto read = [&](QByteArrayView bytes) {
+        together.decode(bytes.data(), bytes.size(), 0, false, t, nullptr);
+        apart.decode(bytes.data(), bytes.size(), 0, false, a, nullptr);
+        const qsizetype both = std::min(t.size(), a.size());
+        if (QStringView(t).first(both) != QStringView(a).first(both))
+            return false;
+        t.remove(0, both);
+        a.remove(0, both);
+        return true;
+    };
+    constexpr qsizetype kBlock = 4096;
+    for (const QByteArrayView bytes : {then, next}) {
+        for (qsizetype at = 0; at < bytes.size(); at += kBlock) {
+            if (!read(bytes.sliced(at, std::min(kBlock, bytes.size() - at))))
+                return true;
+        }
+    }
+    return !read(lessThan) || t != a || together.jisState() != apart.jisState();
+}
+
+} // namespace
+
 bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteArrayView> &kept,
                   QStringView tail, QByteArrayView before, QByteArrayView old, QByteArrayView after,
                   QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize,
-                  const std::vector<QString> *joints)
+                  QStringView separator, const std::vector<bool> *apart)
 {
     const qsizetype at = out->size();
-    const auto jointBefore = [joints](size_t i) {
-        return joints && i > 0 && i < joints->size() ? QStringView((*joints)[i]) : QStringView();
-    };
+    const auto marked = [apart](size_t i) { return apart && i < apart->size() && (*apart)[i]; };
     if (e.kind != Kind::Iso2022Jp) {
         bool all = encode(e, head, out);
         *keptFrom = out->size() - at;
+        // The runs as they are written, read on: each starts right after a
+        // tag, between characters.
+        Decoder written(e);
+        const bool reading = !separator.isEmpty() && e.kind != Kind::SingleByte;
         for (size_t i = 0; i < kept.size(); ++i) {
-            if (const QStringView joint = jointBefore(i); !joint.isEmpty())
-                all = encode(e, joint, out) && all;
+            if (i > 0 && !separator.isEmpty() && (marked(i) || (reading && goesOn(e, written, {}, kept[i])))) {
+                const qsizetype from = out->size();
+                all = encode(e, separator, out) && all;
+                if (reading)
+                    readThrough(written, QByteArrayView(*out).sliced(from));
+            }
             out->append(kept[i]);
+            if (reading)
+                readThrough(written, kept[i]);
         }
         *keptSize = out->size() - at - *keptFrom;
         return encode(e, tail, out) && all;
@@ -535,12 +586,14 @@ bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteAr
     static const char *const kEscapes[] = {"\x1B(B", "\x1B(J", "\x1B(I", "\x1B$B"};
     constexpr qsizetype kEscapeSize = 3;
     // The states old is read in where each run starts and ends, and where
-    // it ends.
+    // it ends; and the decoder where a run ends inside an escape sequence
+    // or a character.
     Decoder d(e);
     readThrough(d, before);
     const uint8_t start = d.jisState();
     std::vector<std::pair<uint8_t, uint8_t>> states;
     states.reserve(kept.size());
+    std::vector<std::pair<size_t, Decoder>> cut;
     qsizetype read = 0;
     for (const QByteArrayView run : kept) {
         const qsizetype from = run.data() - old.data();
@@ -548,6 +601,8 @@ bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteAr
         const uint8_t first = d.jisState();
         readThrough(d, run);
         states.emplace_back(first, d.jisState());
+        if (!d.betweenCharacters())
+            cut.emplace_back(states.size() - 1, d);
         read = from + run.size();
     }
     readThrough(d, old.sliced(read));
@@ -574,18 +629,30 @@ bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteAr
     bool all = put(enc, head, out);
     uint8_t state = enc.isoState();
     *keptFrom = out->size() - at;
+    auto nextCut = cut.cbegin();
     for (size_t i = 0; i < kept.size(); ++i) {
         const QByteArrayView run = kept[i];
-        if (const QStringView joint = jointBefore(i); !joint.isEmpty()) {
+        // The escape sequence the run needs in front of it, after the run
+        // before as it ends.
+        const auto escapeFor = [&] {
+            return !startsWithEscape(run) && state != states[i].first ? QByteArrayView(kEscapes[states[i].first])
+                                                                      : QByteArrayView();
+        };
+        // The decoder where the run before ends, when that is inside an
+        // escape sequence or a character.
+        const Decoder *cutBefore = nullptr;
+        if (nextCut != cut.cend() && nextCut->first + 1 == i)
+            cutBefore = &(nextCut++)->second;
+        if (i > 0 && !separator.isEmpty() && (marked(i) || (cutBefore && goesOn(e, *cutBefore, escapeFor(), run)))) {
             // Written in the state the run before left.
             QByteArray bytes;
-            Encoder jointEnc(e, state);
-            all = put(jointEnc, joint, &bytes) && all;
+            Encoder separatorEnc(e, state);
+            all = put(separatorEnc, separator, &bytes) && all;
             putBytes(bytes);
-            state = jointEnc.isoState();
+            state = separatorEnc.isoState();
         }
-        if (!startsWithEscape(run) && state != states[i].first)
-            putEscape(kEscapes[states[i].first]);
+        if (const QByteArrayView escape = escapeFor(); !escape.isEmpty())
+            putEscape(escape);
         putBytes(run);
         state = states[i].second;
     }
@@ -664,6 +731,17 @@ void Decoder::reset()
     m_start = 0;
     m_againCount = 0;
     m_againAt = 0;
+}
+
+bool Decoder::betweenCharacters() const
+{
+    switch (m_enc.kind) {
+    case Kind::SingleByte: return true;
+    case Kind::Iso2022Jp: return idle<Kind::Iso2022Jp>();
+    case Kind::Utf16Be:
+    case Kind::Utf16Le: return idle<Kind::Utf16Le>();
+    default: return idle<Kind::ShiftJis>();  // a leading byte, whatever the kind
+    }
 }
 
 uint8_t Decoder::jisState() const

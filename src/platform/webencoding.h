@@ -79,14 +79,17 @@ bool encodeBetween(const Encoding &e, QStringView text, QByteArrayView before, Q
 // own, and an escape sequence at the end of the bytes before it that
 // another would follow directly (the run's own, or the one written for it)
 // is left out, as it sets a state nothing is read in and two side by side
-// read as U+FFFD. joints (when given) holds a text to write in front of
-// each run but the first, or an empty one; it is encoded where it stands.
-// *keptFrom and *keptSize receive where the runs, their joints and the
+// read as U+FFFD. separator (when not empty) is written, encoded where it
+// stands, in front of each run that apart marks and each run whose bytes
+// (with the escape sequence written for it) would finish or go on with a
+// character or an escape sequence that the run before leaves unfinished:
+// read so, they would not read as they did with old's bytes between them.
+// *keptFrom and *keptSize receive where the runs, their separators and the
 // escape sequences written for them lie in what is appended to out.
 bool encodeAround(const Encoding &e, QStringView head, const std::vector<QByteArrayView> &kept,
                   QStringView tail, QByteArrayView before, QByteArrayView old, QByteArrayView after,
                   QByteArray *out, QByteArray *restore, qsizetype *keptFrom, qsizetype *keptSize,
-                  const std::vector<QString> *joints = nullptr);
+                  QStringView separator = {}, const std::vector<bool> *apart = nullptr);
 
 // The Standard's decoder, fed the bytes of a stream in blocks. Each UTF-16
 // unit it appends comes with the offset where the bytes of its character
@@ -104,6 +107,9 @@ public:
     // 2 half-width katakana, 3 JIS X 0208), the one the decoder goes on in
     // when the bytes so far leave an escape or a character unfinished.
     uint8_t jisState() const;
+    // Whether the bytes so far end between characters: they leave no
+    // character and no escape sequence unfinished.
+    bool betweenCharacters() const;
 
 private:
     struct Step;

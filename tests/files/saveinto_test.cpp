@@ -588,8 +588,9 @@ TEST_F(SaveInto, KeepsWhatThePagesMapHoldsBesidesItsAreas)
 }
 
 // Save Into over a map whose pieces between its areas would join into a
-// comment keeps them apart by a line end, so that the rest of the page
-// stays shown and the map is found again; Save then writes the same bytes.
+// comment keeps them apart by an empty comment, so that the rest of the
+// page stays shown and the map is found again; Save then writes the same
+// bytes.
 TEST_F(SaveInto, PiecesOfTheMapReplacedDoNotJoinIntoNewMarkup)
 {
     settings->compareCode = false;
@@ -605,7 +606,7 @@ TEST_F(SaveInto, PiecesOfTheMapReplacedDoNotJoinIntoNewMarkup)
     ASSERT_TRUE(pageSaving::saveInto(*doc, *settings, nullptr));
     const QByteArray saved = readBytes(target);
     EXPECT_TRUE(saved.startsWith(before + "<MAP NAME=\"nav\"><AREA SHAPE=\"rect\" COORDS=\"5,6,7,8\""));
-    EXPECT_TRUE(saved.endsWith(" NOHREF>x<\n!--</MAP>" + after)) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(" NOHREF>x<<!---->!--</MAP>" + after)) << saved.toStdString();
     ASSERT_EQ(htmlModule::getMapsFromFile(target).maps.size(), 1);
     ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr));
     EXPECT_EQ(readBytes(target).toStdString(), saved.toStdString());

@@ -1474,44 +1474,63 @@ TEST_F(SavePage, WhatAMapHoldsIsKeptInThePagesCharset)
 }
 
 // The pieces a map held between its areas are written after the new areas
-// so that none joins the next into markup the page did not have: where one
-// ends in a "<" or in the start of a character reference, a line end keeps
-// it apart from the next, as the area between them did ("x<" and "!--"
-// make no comment that hides the rest of the page). What browsers show
-// after the map stays, the map is found again, and the second Save writes
-// the same bytes; pieces that join into nothing new stay side by side. So
-// in ISO-2022-JP (the line end in the Roman state the piece ends in) and in
-// UTF-16, and with three blank lines before the map's text.
-TEST_F(SavePage, PiecesAMapHeldDoNotJoinIntoNewMarkup)
+// so that none joins the next where reading them side by side would differ
+// from reading them apart, as the area between them kept them: after a "<"
+// or the start of a character reference that the next piece would make
+// markup the page did not have ("x<" and "!--" make no comment that hides
+// the rest of the page), and inside a character's bytes or an ISO-2022-JP
+// escape sequence that the next piece would finish. There an empty comment
+// keeps them apart, which browsers do not show; nowhere else is anything
+// written. The map's text reads as it read, the separator aside; what
+// follows the map reads as before; the map is found again, and the second
+// Save writes the same bytes, through the document or the page opened
+// anew. So in ISO-2022-JP (the separator in the Roman state the piece ends
+// in) and in UTF-16, and with three blank lines before the map's text.
+TEST_F(SavePage, PiecesAMapHeldDoNotJoinIntoNewMarkupOrCharacters)
 {
     const QByteArray area1 = "<area shape=\"rect\" coords=\"10,10,50,50\" href=\"a.html\" alt=\"A\">";
     const QByteArray area2 = "<area shape=\"rect\" coords=\"60,60,90,90\" href=\"b.html\" alt=\"B\">";
     const QByteArray areas = "<AREA SHAPE=\"rect\" COORDS=\"11,10,51,50\" HREF=\"a.html\" ALT=\"A\">"
                              "<AREA SHAPE=\"rect\" COORDS=\"61,60,91,90\" HREF=\"b.html\" ALT=\"B\">"
                              "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>";
+    const QString separator = QStringLiteral("<!---->");
     const struct {
         const char *what;
         const char *charset;
         QByteArray before, between, last;  // what the map holds before, between and after its areas
         QByteArray content;                // written after the new areas
     } cases[] = {
-        {"a comment's start", "windows-1252", "", "x<", "!--", "x<\n!--"},
-        {"a SCRIPT's start tag", "windows-1252", "", "<", "script>", "<\nscript>"},
-        {"a TEXTAREA's start tag", "windows-1252", "", "z<", "textarea>", "z<\ntextarea>"},
-        {"the map's end tag", "windows-1252", "", "a<", "/map>b", "a<\n/map>b"},
-        {"a named reference", "windows-1252", "", "AT&", "amp;T", "AT&\namp;T"},
-        {"a numeric reference", "windows-1252", "1 &#", "38;", "", "1 &#\n38;"},
+        {"a comment's start", "windows-1252", "", "x<", "!--", "x<<!---->!--"},
+        {"a SCRIPT's start tag", "windows-1252", "", "<", "script>", "<<!---->script>"},
+        {"a TEXTAREA's start tag", "windows-1252", "", "z<", "textarea>", "z<<!---->textarea>"},
+        {"the map's end tag", "windows-1252", "", "a<", "/map>b", "a<<!---->/map>b"},
+        {"a named reference", "windows-1252", "", "AT&", "amp;T", "AT&<!---->amp;T"},
+        {"a numeric reference", "windows-1252", "1 &#", "38;", "", "1 &#<!---->38;"},
+        {"a reference's digits", "windows-1252", "", "&frac1", "2;", "&frac1<!---->2;"},
+        {"an \"&\" that the next piece makes no reference of", "windows-1252", "", "x&", "\xe9", "x&\xe9"},
         {"pieces that join into nothing new", "windows-1252", "Home", " | ", "About", "Home | About"},
         {"text after three blank lines", "windows-1252", "\r\n\r\n\r\n\r\n<p>Links</p>", "", "", "<p>Links</p>"},
-        {"ISO-2022-JP in its Roman state", "iso-2022-jp", "", "\x1b(Jx<", "!--\x1b(B", "\x1b(Jx<\n!--\x1b(B"},
+        {"ISO-2022-JP in its Roman state", "iso-2022-jp", "", "\x1b(Jx<", "!--\x1b(B", "\x1b(Jx<<!---->!--\x1b(B"},
+        {"a UTF-8 character cut short", "utf-8", "", "euro \xe2\x82", "\xac sign", "euro \xe2\x82<!---->\xac sign"},
+        {"a UTF-8 character cut short before ASCII", "utf-8", "", "\xe2\x82", "AB", "\xe2\x82" "AB"},
+        {"a Shift_JIS character cut short", "shift_jis", "", "\x82", "\xa0", "\x82<!---->\xa0"},
+        {"a GBK four-byte sequence cut in two", "gbk", "", "\x81\x30", "\x81\x30", "\x81\x30<!---->\x81\x30"},
+        {"ISO-2022-JP's ESC $ that B would finish", "iso-2022-jp", "", "a\x1b$", "B$\"$$", "a\x1b$<!---->B$\"$$"},
+        {"ISO-2022-JP's ESC alone", "iso-2022-jp", "", "a\x1b", "$B$\"", "a\x1b<!---->$B$\""},
+        {"ISO-2022-JP's ESC (", "iso-2022-jp", "", "a\x1b(", "I1", "a\x1b(<!---->I1"},
+        {"ISO-2022-JP's ESC $ that x makes no escape of", "iso-2022-jp", "", "a\x1b$", "x", "a\x1b$x"},
     };
     const QByteArray head = "<html><body>\n<img src=\"pic.png\" usemap=\"#m\">\n";
     const QByteArray after = "\n<p>after the map</p></body></html>\n";
-    const auto expectSavedTwice = [this](const QString &path, const QByteArray &page) {
+    const auto expectSavedTwice = [&](const QString &path, const Charset &cs, const QByteArray &page) {
+        const QString text = mapText(path, cs);
         auto doc = open(path);
         ASSERT_TRUE(nudgeAllRight(*doc));
         ASSERT_TRUE(pageSaving::save(*doc, *settings, false, nullptr)) << qPrintable(alerts.fake.lastText());
-        EXPECT_EQ(readBytes(path).toStdString(), page.toStdString());
+        const QByteArray saved = readBytes(path);
+        EXPECT_EQ(saved.toStdString(), page.toStdString());
+        EXPECT_EQ(mapText(path, cs).remove(separator), text);
+        EXPECT_TRUE(cs.decode(saved).endsWith(QString::fromLatin1(after)));
         // Found again, with its areas; saved again, through the document
         // or the page opened anew, in the same bytes.
         const QList<CaseDict> maps = mapsOf(path);
@@ -1530,15 +1549,46 @@ TEST_F(SavePage, PiecesAMapHeldDoNotJoinIntoNewMarkup)
             head + "<meta charset=\"" + c.charset + "\">\n";
         const QString path = write(QStringLiteral("p.html"), declared + "<map name=\"m\">" + c.before + area1
                                                                  + c.between + area2 + c.last + "</map>" + after);
-        expectSavedTwice(path, declared + "<MAP NAME=\"m\">" + areas + c.content + "</MAP>" + after);
+        expectSavedTwice(path, Charset::forName(QLatin1String(c.charset)),
+                         declared + "<MAP NAME=\"m\">" + areas + c.content + "</MAP>" + after);
     }
 
-    // UTF-16: the line end in the page's units and byte order.
+    // ISO-2022-JP: an escape sequence cut at a piece's end is ended as well
+    // by the one written in front of the next piece (to the Roman state
+    // that the ALT of the area between left), which the decoder reads after
+    // the "(" it reads again: nothing else goes there.
+    const QByteArray iso = head + "<meta charset=\"iso-2022-jp\">\n";
+    const QString isoPath =
+        write(QStringLiteral("p.html"), iso + "<map name=\"m\">" + area1 + "a\x1b("
+                                            + "<area shape=\"rect\" coords=\"60,60,90,90\" href=\"b.html\" "
+                                              "alt=\"\x1b(J~\">J1</map>" + after);
+    expectSavedTwice(isoPath, Charset::forName(QStringLiteral("iso-2022-jp")),
+                     iso + "<MAP NAME=\"m\"><AREA SHAPE=\"rect\" COORDS=\"11,10,51,50\" HREF=\"a.html\" ALT=\"A\">"
+                           "<AREA SHAPE=\"rect\" COORDS=\"61,60,91,90\" HREF=\"b.html\" ALT=\"\x1b(J~\">"
+                           "<AREA SHAPE=\"default\" COORDS=\"0,0,400,300\" NOHREF>\x1b(Ba\x1b(\x1b(JJ1</MAP>" + after);
+
+    // UTF-16: the separator in the page's units and byte order; the halves
+    // of a surrogate pair (U+1F5FA) make no character side by side.
     const Charset utf16 = Charset::forName(QStringLiteral("utf-16le"));
-    const QString page = QString::fromLatin1(head + "<map name=\"m\">x<" + area1 + "!--" + area2 + "</map>" + after);
-    const QString path = write(QStringLiteral("p.html"), utf16.encode(QChar(0xfeff) + page));
-    expectSavedTwice(path, utf16.encode(QChar(0xfeff) + QString::fromLatin1(head + "<MAP NAME=\"m\">" + areas
-                                                                             + "x<\n!--</MAP>" + after)));
+    const auto units = [&](const QByteArray &latin1) { return utf16.encode(QString::fromLatin1(latin1)); };
+    const QByteArray high("\x3d\xd8", 2), low("\xfa\xdd", 2);
+    const struct {
+        const char *what;
+        QByteArray between, last, content;
+    } pages[] = {
+        {"a comment's start", units("x<"), units("!--"), units("x<<!---->!--")},
+        {"a surrogate pair's halves", high, low, high + units("<!---->") + low},
+        {"a surrogate pair's first half before ASCII", high, units("A"), high + units("A")},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.what);
+        const QByteArray start = utf16.encode(QChar(0xfeff) + QString::fromLatin1(head + "<map name=\"m\">"));
+        const QString path = write(QStringLiteral("p.html"), start + units(area1) + p.between + units(area2) + p.last
+                                                                 + units("</map>" + after));
+        expectSavedTwice(path, utf16,
+                         utf16.encode(QChar(0xfeff) + QString::fromLatin1(head + "<MAP NAME=\"m\">" + areas))
+                             + p.content + units("</MAP>" + after));
+    }
 }
 
 // The elements other than SCRIPT and STYLE whose text browsers read as

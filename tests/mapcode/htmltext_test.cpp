@@ -328,6 +328,63 @@ TEST(DecodeAttributeValue, ReadsReferencesAsBrowsersDo)
     }
 }
 
+// A piece of a page's text and the text that follows it with no tag
+// between: they join where browsers would read them otherwise than with a
+// tag between (a tag, a comment or a bogus comment opened by the "<"; a
+// reference that takes more characters or another one), and nowhere else.
+TEST(MarkupEnd, JoinsWhereTheTextWouldReadOtherwiseAndNowhereElse)
+{
+    struct Case {
+        const char16_t *piece;
+        const char16_t *next;
+        bool joins;
+    } cases[] = {
+        {u"x<", u"!-- About", true},
+        {u"a<", u"/map>b", true},
+        {u"<", u"script>", true},
+        {u"1 <", u"?x ?>", true},
+        {u"x<", u" y", false},
+        {u"x<", u"<b>bold</b>", false},
+        {u"a <", u"= b", false},
+        {u"AT&", u"amp;T", true},
+        {u"&frac1", u"2;", true},
+        {u"&#38", u";", true},
+        {u"1 &#", u"38;", true},
+        {u"&#x", u"41", true},
+        {u"&not", u"in;", true},
+        {u"&", u"#", false},      // "&#" is text either way
+        {u"&not", u"in", false},  // "¬in" either way
+        {u"&amp", u"x", false},   // "&x" either way
+        {u"x&", u"é", false},
+        {u"&zz", u"z", false},
+        {u"&amp;", u"T", false},
+        {u"&a", u"<p>", false},
+        {u"x", u"!--", false},
+        {u"", u"!--", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringView(c.piece).toString().toStdString() + " | " + QStringView(c.next).toString().toStdString());
+        MarkupEnd markup;
+        markup.feed(c.piece);
+        EXPECT_EQ(markup.joins(c.next), c.joins);
+        markup.clear();
+        EXPECT_FALSE(markup.joins(c.next));
+    }
+
+    // A piece read in parts; the longest name; a reference of more digits
+    // than any character needs still takes more.
+    MarkupEnd markup;
+    markup.feed(u"a &fr");
+    markup.feed(u"ac1");
+    EXPECT_TRUE(markup.joins(u"2;"));
+    markup.clear();
+    markup.feed(u"&");
+    EXPECT_TRUE(markup.joins(QStringLiteral("CounterClockwiseContourIntegral;") + QString(200, u'x')));
+    markup.feed(QStringLiteral("#") + QString(200, u'0'));
+    EXPECT_TRUE(markup.joins(u"65"));
+    EXPECT_FALSE(markup.joins(u" 65"));
+}
+
 struct RelCase {
     const char *base;
     const char *target;

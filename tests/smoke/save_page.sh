@@ -41,6 +41,6 @@ smoke_save_and_quit savepage "$win" \
 # stays shown.
 printf '<html><head><style>#G { border: 0 }</style></head><body>\n<img src="field.png" usemap="#G">\n<map id="G" name="G">x<<area shape="rect" coords="10,10,100,100" href="a  b.html" alt="A">!--<area shape="rect" coords="110,10,200,100" href="c.html" alt="C"></map>\n<p>after the map</p></body></html>\n' >"$tmp/site/graph.html"
 smoke_save_nudged graph \
-  '<MAP NAME="G" ID="G"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="a  b\.html" ALT="A"><AREA SHAPE="rect" COORDS="110,10,200,100" HREF="c\.html" ALT="C">[^\n]*x<\n!--</MAP>' \
+  '<MAP NAME="G" ID="G"><AREA SHAPE="rect" COORDS="10,10,100,100" HREF="a  b\.html" ALT="A"><AREA SHAPE="rect" COORDS="110,10,200,100" HREF="c\.html" ALT="C">[^\n]*x<<!---->!--</MAP>' \
   G
 echo "2 passed, 0 failed"
