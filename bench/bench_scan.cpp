@@ -33,10 +33,13 @@
 // charset is detected, and the page checked to read back in it as it is
 // scanned); maps-shift_jis-undeclared-late (the same with one pair at its
 // end that does not read back: read in Shift_JIS to its end, then again as
-// bytes of no known charset); maps-windows-1251 and maps-iso-8859-7 (64 MiB
-// pages of Russian and of Greek text, declaring their charset) and the same
-// with -undeclared (the charset detected, and the Greek page's every byte
-// checked to read back before it is read in it); string
+// bytes of no known charset); maps-windows-1251, maps-iso-8859-7,
+// maps-iso-8859-2 and maps-windows-1257 (64 MiB pages of Russian, Greek,
+// Polish and Lithuanian text, declaring their charset) and the same with
+// -undeclared (the charset detected, and every byte of the Greek, Polish
+// and Lithuanian pages checked before the page is read in it: the Polish
+// page's first block settles the check, the others are checked to their
+// end); string
 // (string mode: renderHtml over the page as decoded text, the text made
 // before the clock starts); string-all and maps-all (the same with every
 // token or record built as a dictionary, which no caller does); file-tokens
@@ -148,8 +151,12 @@ QByteArray itemShiftJis(int i)
 }
 
 // The pages of text in a single-byte charset: Russian in windows-1251, in
-// which every byte reads back, and Greek in ISO-8859-7, in which three do
-// not, so that a page that declares none is checked byte by byte.
+// which every byte reads back; Greek in ISO-8859-7, in which three do not,
+// so that a page that declares none is checked byte by byte; Polish in
+// ISO-8859-2, whose letters at bytes that windows-1250 reads otherwise
+// settle that check in the page's first block; and Lithuanian in
+// windows-1257 with quotes and dashes in 0x80-0x9F, which uchardet takes
+// for ISO-8859-13, checked to its end for a byte the two read otherwise.
 struct Letters {
     const char *charset;
     const char *lang;
@@ -176,6 +183,20 @@ const Letters kGreek = {
     u"\u03ac\u03bb\u03bb\u03b7 \u03c3\u03b5\u03bb\u03af\u03b4\u03b1, \u00ab\u03b1\u03c0\u03cc\u03c3\u03c0"
     u"\u03b1\u03c3\u03bc\u03b1\u00bb \u03ba\u03b1\u03b9 \u03ac\u03bb\u03bb\u03b1. ",
     u"\u03c7\u03ac\u03c1\u03c4\u03b7\u03c2",
+};
+const Letters kPolish = {
+    "ISO-8859-2", "pl",
+    u"To jest d\u0142ugi akapit zwyk\u0142ego tekstu z odno\u015bnikiem do innej strony, wyr\u00f3\u017cnieniem "
+    u"i encjami: kawiarnia, naiwno\u015b\u0107, 'cytat' - wszystko tutaj. \u0179r\u00f3d\u0142a m\u00f3wi\u0105, "
+    u"\u017ce miasto ma bogat\u0105 histori\u0119. ",
+    u"mapa",
+};
+const Letters kLithuanian = {
+    "windows-1257", "lt",
+    u"Tai ilgas \u012fprasto teksto paragrafas su nuoroda \u012f kit\u0105 puslap\u012f, pary\u0161kinimu ir "
+    u"esyb\u0117mis: kavin\u0117, naivumas, \u201ecitata\u201c \u2013 viskas \u010dia. \u0160altiniai sako, kad "
+    u"miestas turi turting\u0105 istorij\u0105. ",
+    u"\u017eem\u0117lapis",
 };
 
 // An item of a page of such text: paragraphs, mostly letters of one byte
@@ -213,7 +234,33 @@ enum class PageKind {
     RussianUndeclared,
     Greek,
     GreekUndeclared,
+    Polish,
+    PolishUndeclared,
+    Lithuanian,
+    LithuanianUndeclared,
 };
+
+// The letters of a page of text in a single-byte charset; nullptr for the
+// other kinds.
+const Letters *lettersOf(PageKind kind)
+{
+    switch (kind) {
+    case PageKind::Russian:
+    case PageKind::RussianUndeclared:
+        return &kRussian;
+    case PageKind::Greek:
+    case PageKind::GreekUndeclared:
+        return &kGreek;
+    case PageKind::Polish:
+    case PageKind::PolishUndeclared:
+        return &kPolish;
+    case PageKind::Lithuanian:
+    case PageKind::LithuanianUndeclared:
+        return &kLithuanian;
+    default:
+        return nullptr;
+    }
+}
 
 // Writes a page of about bytes bytes of ordinary markup to path, in pieces
 // (the largest page is never held in memory whole). Returns its size.
@@ -225,11 +272,9 @@ qint64 writePage(const QString &path, qint64 bytes, PageKind kind)
     qint64 size = 0;
     const bool japanese = kind == PageKind::ShiftJis || kind == PageKind::ShiftJisUndeclared
                           || kind == PageKind::ShiftJisUndeclaredLate;
-    const Letters *letters = kind == PageKind::Russian || kind == PageKind::RussianUndeclared ? &kRussian
-                             : kind == PageKind::Greek || kind == PageKind::GreekUndeclared   ? &kGreek
-                                                                                              : nullptr;
+    const Letters *letters = lettersOf(kind);
     const bool declared = kind == PageKind::Utf8 || kind == PageKind::ShiftJis || kind == PageKind::Russian
-                          || kind == PageKind::Greek;
+                          || kind == PageKind::Greek || kind == PageKind::Polish || kind == PageKind::Lithuanian;
     const char *charset = japanese ? "shift_jis" : letters ? letters->charset : "utf-8";
     const QByteArray title =
         japanese  ? QByteArray("\x91\xe5\x82\xab\x82\xc8\x92n\x90}\x82\xcc\x88\xea\x97\x97")
@@ -327,6 +372,10 @@ const Job kJobs[] = {
     {"maps-windows-1251-undeclared", Kind::Maps, kLettersPage, PageKind::RussianUndeclared},
     {"maps-iso-8859-7", Kind::Maps, kLettersPage, PageKind::Greek},
     {"maps-iso-8859-7-undeclared", Kind::Maps, kLettersPage, PageKind::GreekUndeclared},
+    {"maps-iso-8859-2", Kind::Maps, kLettersPage, PageKind::Polish},
+    {"maps-iso-8859-2-undeclared", Kind::Maps, kLettersPage, PageKind::PolishUndeclared},
+    {"maps-windows-1257", Kind::Maps, kLettersPage, PageKind::Lithuanian},
+    {"maps-windows-1257-undeclared", Kind::Maps, kLettersPage, PageKind::LithuanianUndeclared},
     {"string", Kind::String, kMainPage},
     {"string-all", Kind::EveryToken, kMainPage},
     {"file-tokens", Kind::FileTokens, kMainPage},
@@ -627,7 +676,11 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
                  russian = at(Kind::Maps, kLettersPage, PageKind::Russian),
                  russianUndeclared = at(Kind::Maps, kLettersPage, PageKind::RussianUndeclared),
                  greek = at(Kind::Maps, kLettersPage, PageKind::Greek),
-                 greekUndeclared = at(Kind::Maps, kLettersPage, PageKind::GreekUndeclared);
+                 greekUndeclared = at(Kind::Maps, kLettersPage, PageKind::GreekUndeclared),
+                 polish = at(Kind::Maps, kLettersPage, PageKind::Polish),
+                 polishUndeclared = at(Kind::Maps, kLettersPage, PageKind::PolishUndeclared),
+                 lithuanian = at(Kind::Maps, kLettersPage, PageKind::Lithuanian),
+                 lithuanianUndeclared = at(Kind::Maps, kLettersPage, PageKind::LithuanianUndeclared);
     std::printf("\n");
     const auto ratio = [&](const char *what, size_t j, double aim) {
         if (med[peer] <= 0 || med[j] <= 0)
@@ -663,6 +716,12 @@ int runInterleaved(const std::vector<std::string> &args, Pages &pages)
     undeclaredRatio("finding the maps, 64 MiB ISO-8859-7 page declaring no charset (detected, every byte checked "
                     "to read back)",
                     greekUndeclared, greek, 2);
+    undeclaredRatio("finding the maps, 64 MiB ISO-8859-2 page declaring no charset (detected, its check settled "
+                    "in the first block)",
+                    polishUndeclared, polish, 2);
+    undeclaredRatio("finding the maps, 64 MiB windows-1257 page declaring no charset (detected as ISO-8859-13, "
+                    "every byte checked to read alike in windows-1257)",
+                    lithuanianUndeclared, lithuanian, 2);
     if (med[maps] > 0 && med[large] > 0) {
         const double perMib = med[maps] / double(pages.size(kMainPage, PageKind::Utf8));
         const double perMibLarge = med[large] / double(pages.size(kLargePage, PageKind::Utf8));

@@ -444,20 +444,26 @@ namespace {
 
 // The windows charset that browsers name for pages of the script of an
 // ISO charset, where it reads the bytes 0x80-0x9F (controls in the ISO
-// charset) as characters: quotes, dashes, ellipses, letters.
-const char *windowsCounterpart(const QString &charset)
+// charset) as characters: quotes, dashes, ellipses, letters. Greek pages
+// go by the windows charset's name also without such bytes, as browsers
+// name them.
+struct WindowsCounterpart {
+    const char *iso;
+    const char *windows;
+    bool alsoWithoutControls;
+};
+
+const WindowsCounterpart *windowsCounterpart(const QString &charset)
 {
-    static const struct {
-        const char *iso;
-        const char *windows;
-    } kPairs[] = {
-        {"ISO-8859-2", "windows-1250"},  {"ISO-8859-4", "windows-1257"}, {"ISO-8859-5", "windows-1251"},
-        {"ISO-8859-6", "windows-1256"},  {"ISO-8859-7", "windows-1253"}, {"ISO-8859-8", "windows-1255"},
-        {"ISO-8859-13", "windows-1257"},
+    static const WindowsCounterpart kPairs[] = {
+        {"ISO-8859-2", "windows-1250", false}, {"ISO-8859-4", "windows-1257", false},
+        {"ISO-8859-5", "windows-1251", false}, {"ISO-8859-6", "windows-1256", false},
+        {"ISO-8859-7", "windows-1253", true},  {"ISO-8859-8", "windows-1255", false},
+        {"ISO-8859-13", "windows-1257", false},
     };
     for (const auto &p : kPairs) {
         if (charset == QLatin1String(p.iso))
-            return p.windows;
+            return &p;
     }
     return nullptr;
 }
@@ -486,9 +492,9 @@ SingleByteCheck::SingleByteCheck(const QString &charset) : m_charset(charset)
         if (!back[b])
             m_class[b] |= kNotBack;
     }
-    if (const char *windows = windowsCounterpart(charset)) {
-        m_windows = QString::fromLatin1(windows);
-        m_greek = charset == QLatin1String("ISO-8859-7");
+    if (const WindowsCounterpart *pair = windowsCounterpart(charset)) {
+        m_windows = QString::fromLatin1(pair->windows);
+        m_alsoWithoutControls = pair->alsoWithoutControls;
         char16_t theirs[256];
         bool theirsBack[256];
         readingBack(Charset::forName(m_windows), theirs, theirsBack);
@@ -537,16 +543,42 @@ void SingleByteCheck::feed(const char *p, qsizetype n)
     m_found |= found;
 }
 
-QString SingleByteCheck::reading() const
+SingleByteCheck::Reading SingleByteCheck::readingFor(uchar found) const
 {
-    if (m_found & kNotBack)
-        return QString();
+    if (found & kNotBack)
+        return Reading::None;
     // The windows charset reads every byte of the page as this one does,
     // and reads the controls this one would show as the characters they
     // are. Greek pages go to it also without such bytes.
-    if (!m_windows.isEmpty() && !(m_found & kNotAlike) && ((m_found & kWindowsOnly) || m_greek))
+    if (!m_windows.isEmpty() && !(found & kNotAlike) && ((found & kWindowsOnly) || m_alsoWithoutControls))
+        return Reading::Windows;
+    return Reading::Detected;
+}
+
+QString SingleByteCheck::reading() const
+{
+    switch (readingFor(m_found)) {
+    case Reading::None:
+        return QString();
+    case Reading::Windows:
         return m_windows;
+    case Reading::Detected:
+        break;
+    }
     return m_charset;
+}
+
+bool SingleByteCheck::settled() const
+{
+    // Whatever kinds of byte not found so far the rest of the page holds,
+    // the answer stays.
+    const uchar open = m_possible & ~m_found;
+    const Reading now = readingFor(m_found);
+    for (uchar more = open; more; more = uchar((more - 1) & open)) {
+        if (readingFor(m_found | more) != now)
+            return false;
+    }
+    return true;
 }
 
 RoundTrip::RoundTrip(const Charset &cs) : m_cs(cs), m_codes(new uint64_t[0x10000]()) {}
@@ -820,9 +852,10 @@ bool PageCharset::detect()
     if (!f.open(QIODevice::ReadOnly))
         return false;
     // The page is read once from its first byte: detection takes what it
-    // reads of it, and a single-byte charset detected is checked on every
-    // byte of the page, so that the page is read in it only when it reads
-    // back. The blocks read for detection are taken by their byte values,
+    // reads of it, and a single-byte charset detected is checked on the
+    // page's bytes, so that the page is read in it only when it reads back,
+    // up to where no byte more could change the answer (often in the first
+    // block). The blocks read for detection are taken by their byte values,
     // the rest of the page (once the charset is known) byte by byte.
     DetectionSample sample;
     ByteValues values;

@@ -17,17 +17,18 @@
 // and EUC-KR (uchardet's UHC)), and when the whole page, decoded in it and
 // encoded back, gives every byte it holds: then nothing of the page changes
 // by being read and written in it. A single-byte charset is checked on the
-// byte values the page holds, before the page is read in it; any other as
-// the page is read. Any other guess (ISO-2022-JP, UTF-16, x-mac-cyrillic,
-// ISO-8859-15, ...), none, or a page that does not read back has the page
-// read as ISO-8859-1, every byte kept, as a page whose charset nobody
-// knows. A guess names what browsers name for the page's letters: KOI8-R
-// is KOI8-U (Russian letters read alike in both, Ukrainian and Belarusian
-// ones only in KOI8-U); an ISO charset is the windows charset of its
-// script (ISO-8859-13 windows-1257, ISO-8859-2 windows-1250, ...) where the
-// page holds bytes 0x80-0x9F, which the ISO charset reads as invisible
-// controls and the windows one as the quotes, dashes and letters they are,
-// and every other byte of the page reads as the same character in both;
+// byte values the page holds, before the page is read in it, and read no
+// further than its answer may change; any other as the page is read. Any
+// other guess (ISO-2022-JP, UTF-16, x-mac-cyrillic, ISO-8859-15, ...),
+// none, or a page that does not read back has the page read as
+// ISO-8859-1, every byte kept, as a page whose charset nobody knows. A
+// guess names what browsers name for the page's letters: KOI8-R is KOI8-U
+// (Russian letters read alike in both, Ukrainian and Belarusian ones only
+// in KOI8-U); an ISO charset is the windows charset of its script
+// (ISO-8859-13 windows-1257, ISO-8859-2 windows-1250, ...) where the page
+// holds bytes 0x80-0x9F, which the ISO charset reads as invisible controls
+// and the windows one as the quotes, dashes and letters they are, and
+// every other byte of the page reads as the same character in both;
 // ISO-8859-7 is windows-1253, the name browsers give Greek pages, also for
 // a page without such bytes (uchardet tells the two apart only by the
 // bytes on which they differ). A page read in a detected charset is read
@@ -111,8 +112,9 @@ public:
     explicit SingleByteCheck(const QString &charset);
     void feed(const ByteValues &values);
     void feed(const char *p, qsizetype n);
-    // Whether no byte more can change what reading() answers.
-    bool settled() const { return m_found == m_possible; }
+    // Whether no byte more can change what reading() answers: the page need
+    // not be read further.
+    bool settled() const;
     // The charset the page is read in: the one detected, or the windows
     // charset of its script where that reads the page's controls as
     // characters and every other byte alike (for ISO-8859-7 also without
@@ -121,9 +123,15 @@ public:
 
 private:
     enum : uchar { kNotBack = 1, kNotAlike = 2, kWindowsOnly = 4 };
+    enum class Reading { None, Detected, Windows };
+    // What reading() answers once these kinds of byte are found.
+    Reading readingFor(uchar found) const;
+
     QString m_charset;
     QString m_windows;  // the windows charset of an ISO charset's script
-    bool m_greek = false;
+    // Pages of the script are read in the windows charset also without
+    // controls that it reads as characters (Greek pages).
+    bool m_alsoWithoutControls = false;
     // What each byte value is found to be.
     uchar m_class[256] = {};
     uchar m_possible = 0;

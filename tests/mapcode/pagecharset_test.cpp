@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -334,52 +335,98 @@ TEST(DetectedCharset, Koi8PagesAreReadAsKoi8U)
 // script reads them as the quotes, dashes and letters they are and reads
 // every other byte of the page as the ISO charset does: Lithuanian and
 // Latvian pages in windows-1257, which uchardet takes for ISO-8859-13,
-// with their „“, – and …. Where another byte reads otherwise in the
-// windows charset, or there is no such control, the ISO charset stays.
+// with their „“, – and …; a Lithuanian page whose only such byte is the
+// euro sign (0x80, the first of them); a Polish page in windows-1250
+// whose only one is "ź" (0x9F, the last), taken for ISO-8859-2. Where
+// another byte reads otherwise in the windows charset, or there is no such
+// control, the ISO charset stays; Greek pages are read in the windows
+// charset also without one.
 TEST(DetectedCharset, ControlsOfAnIsoCharsetAreReadInItsWindowsCharset)
 {
-    const Charset baltic = Charset::forName(QStringLiteral("windows-1257"));
-    const auto page = [&baltic](const char16_t *title, const char16_t *text, const char16_t *alt) {
-        return baltic.encode(QStringLiteral("<html><head><title>%1</title></head><body>\n<p>%2</p>\n<img "
-                                            "src=\"p.png\" usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" "
-                                            "coords=\"1,1,50,50\" href=\"a.html\" alt=\"%3\"></map>\n</body></html>\n")
-                                 .arg(QString::fromUtf16(title), QString::fromUtf16(text), QString::fromUtf16(alt)));
+    const auto page = [](const char *charset, const char16_t *title, const char16_t *text, const char16_t *alt) {
+        return Charset::forName(QString::fromLatin1(charset))
+            .encode(QStringLiteral("<html><head><title>%1</title></head><body>\n<p>%2</p>\n<img "
+                                   "src=\"p.png\" usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" "
+                                   "coords=\"1,1,50,50\" href=\"a.html\" alt=\"%3\"></map>\n</body></html>\n")
+                        .arg(QString::fromUtf16(title), QString::fromUtf16(text), QString::fromUtf16(alt)));
     };
     const char16_t *lithuanianAlt = u"Trakų pilis – vaizdas";
     const QByteArray lithuanian =
-        page(u"Sodyba – nuotraukų galerija",
+        page("windows-1257", u"Sodyba – nuotraukų galerija",
              u"Kviečiame apsilankyti „Pušynas“ sodyboje prie ežero. Čia rasite "
              u"ramybę, šiltą pirtį ir gražią gamtą – visi laukiami…",
              lithuanianAlt);
     const char16_t *latvianAlt = u"Rīgas pils – skats";
     const QByteArray latvian =
-        page(u"Viesnīca – attēlu galerija",
+        page("windows-1257", u"Viesnīca – attēlu galerija",
              u"Laipni lūdzam viesnīcā „Jūrmala“ pie jūras. Šeit "
              u"atradīsiet mieru, siltu pirti un skaistu dabu – gaidām jūs…",
              latvianAlt);
+    const char16_t *euroAlt = u"Bilietas 5 €";
+    const QByteArray euro = page("windows-1257", u"Trakų pilis",
+                                 u"Trakų salos pilis atvira kasdien. Bilietas suaugusiems kainuoja 5 €, "
+                                 u"moksleiviams ir studentams pigiau; ekskursijos vyksta lietuvių ir anglų "
+                                 u"kalbomis, o vaikų grupėms siūlomos edukacinės programos.",
+                                 euroAlt);
     ASSERT_TRUE(lithuanian.contains('\x96') && lithuanian.contains('\x84') && latvian.contains('\x93'));
     expectReadings({
         {"Lithuanian", lithuanian, "windows-1257", false, true, QString::fromUtf16(lithuanianAlt)},
         {"Latvian", latvian, "windows-1257", false, true, QString::fromUtf16(latvianAlt)},
+        {"Lithuanian with a euro sign", euro, "windows-1257", false, true, QString::fromUtf16(euroAlt)},
     });
+    // uchardet names windows-1250 for this page; a detector may take it for
+    // ISO-8859-2, whose letters it holds but for "ź".
+    const char16_t *polishAlt = u"Łódź, Piotrkowska";
+    const QByteArray polish = page("windows-1250", u"Łódź, mapa",
+                                   u"Miasto Łódź leży w centrum Polski; to miejsce pełne fabryk, "
+                                   u"teatrów i muzeów.",
+                                   polishAlt);
+    ASSERT_EQ(std::count_if(polish.begin(), polish.end(), [](char c) { return uchar(c) >= 0x80 && uchar(c) < 0xA0; }),
+              3);
+    const Detector old = setDetector([](QByteArrayView) { return QStringLiteral("ISO-8859-2"); });
+    expectReadings({{"Polish, taken for ISO-8859-2", polish, "windows-1250", false, true,
+                     QString::fromUtf16(polishAlt)}});
+    setDetector(old);
 
-    // The rule on the bytes a page holds.
+    // The rule on the bytes a page holds, for each ISO charset with a
+    // windows charset of its script: the charset read, and whether any
+    // byte more could change it (then the page is read on).
     const struct {
         const char *detected;
         QByteArray bytes;
         const char *reading;
+        bool settled;
     } cases[] = {
-        {"ISO-8859-13", "\xe0\xeb", "ISO-8859-13"},             // letters alike in both, no control
-        {"ISO-8859-13", "\xe0\x96\x84\x93", "windows-1257"},    // with a dash and quotes
-        {"ISO-8859-13", "\xe0\x96\xff", "ISO-8859-13"},          // 0xFF: "\u2019", in windows-1257 "\u02d9"
-        {"ISO-8859-13", "\xe0\x81", "ISO-8859-13"},              // a control in both
-        {"ISO-8859-2", "\xe8\x9a", "windows-1250"},              // "\u010d" alike, "\u0161" in windows-1250
-        {"ISO-8859-2", "\x9a\xb9", "ISO-8859-2"},                // 0xB9: "\u0161", in windows-1250 "\u0105"
-        {"ISO-8859-7", "\xe1\x96", "windows-1253"},
-        {"ISO-8859-7", "\xe1", "windows-1253"},                  // Greek pages also without a control
-        {"ISO-8859-7", "\xb6\x96", "ISO-8859-7"},                // 0xB6: "\u0386", in windows-1253 "\u00b6"
-        {"windows-1257", "\x96", "windows-1257"},
-        {"ISO-8859-5", "\xd0\x96", "ISO-8859-5"},                // Cyrillic of another place in windows-1251
+        {"ISO-8859-2", "\xb3\xe6", "ISO-8859-2", false},           // "łć" alike in both, no control
+        {"ISO-8859-2", "\xb3\x9f", "windows-1250", false},         // "ź" in windows-1250
+        {"ISO-8859-2", "\xb3\x80", "windows-1250", false},         // the euro sign in windows-1250
+        {"ISO-8859-2", "\xb3\x81", "ISO-8859-2", false},           // a control in both
+        {"ISO-8859-2", "\xb3\xb1", "ISO-8859-2", true},            // 0xB1: "ą", in windows-1250 "±"
+        {"ISO-8859-2", "\x9f\xb1", "ISO-8859-2", true},
+        {"ISO-8859-4", "\xe8\x96", "windows-1257", false},         // "č" alike, a dash
+        {"ISO-8859-4", "\xe8", "ISO-8859-4", false},
+        {"ISO-8859-4", "\xe8\x96\xb1", "ISO-8859-4", true},       // 0xB1: "ą", in windows-1257 "±"
+        {"ISO-8859-5", "\xd0\x96", "ISO-8859-5", true},            // Cyrillic of another place in windows-1251
+        {"ISO-8859-6", "\xc1\xc7\x81", "windows-1256", false},    // "ءا" alike, "پ" in windows-1256
+        {"ISO-8859-6", "\xc1\xc7", "ISO-8859-6", false},
+        {"ISO-8859-6", "\xc7\xe4\x81", "ISO-8859-6", false},      // 0xE4: "ل", in windows-1256 "ن"
+        {"ISO-8859-6", "\xc7\xa1", "", true},                      // 0xA1: no character in ISO-8859-6
+        {"ISO-8859-7", "\xe1\x96", "windows-1253", false},
+        {"ISO-8859-7", "\xe1", "windows-1253", false},              // Greek pages also without a control
+        {"ISO-8859-7", "\xb6\x96", "ISO-8859-7", false},           // 0xB6: "Ά", in windows-1253 "¶"
+        {"ISO-8859-7", "\xb6\xd2", "", true},                      // 0xD2: no character in either
+        {"ISO-8859-8", "\xe0\xe1\x96", "windows-1255", false},    // "אב" alike, a dash
+        {"ISO-8859-8", "\xe0\xe1", "ISO-8859-8", false},
+        {"ISO-8859-8", "\xe0\xa4\x96", "ISO-8859-8", false},      // 0xA4: "¤", in windows-1255 "₪"
+        {"ISO-8859-13", "\xe0\xeb", "ISO-8859-13", false},         // letters alike in both, no control
+        {"ISO-8859-13", "\xe0\x96\x84\x93", "windows-1257", false},
+        {"ISO-8859-13", "\xe0\x80", "windows-1257", false},        // the euro sign in windows-1257
+        {"ISO-8859-13", "\xe0\x81", "ISO-8859-13", false},         // a control in both
+        {"ISO-8859-13", "\xe0\xff", "ISO-8859-13", true},          // 0xFF: "’", in windows-1257 "˙"
+        {"ISO-8859-13", "\xe0\x96\xff", "ISO-8859-13", true},
+        {"windows-1257", "\x96", "windows-1257", false},
+        {"windows-1257", "\x96\xa1", "", true},                    // 0xA1: no character in windows-1257
+        {"windows-1250", "\xba\xfe\x9f", "windows-1250", true},   // every byte reads back
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.detected) + " " + c.bytes.toHex(' ').toStdString());
@@ -390,7 +437,44 @@ TEST(DetectedCharset, ControlsOfAnIsoCharsetAreReadInItsWindowsCharset)
         byByte.feed(c.bytes.constData(), c.bytes.size());
         EXPECT_EQ(byValue.reading().toStdString(), c.reading);
         EXPECT_EQ(byByte.reading().toStdString(), c.reading);
+        EXPECT_EQ(byValue.settled(), c.settled);
+        EXPECT_EQ(byByte.settled(), c.settled);
     }
+}
+
+// A page detected in a single-byte charset is checked on its bytes as far
+// as a byte more could change what it is read in: a Lithuanian page of
+// 1.2 MB in windows-1257, which uchardet takes for ISO-8859-13, whose only
+// dash stands past the first block the check reads, is read in
+// windows-1257; with a byte there that windows-1257 reads otherwise (0xFF,
+// "˙", in ISO-8859-13 "’") it is read in ISO-8859-13, the dash a control.
+TEST(DetectedCharset, TheCheckReadsOnWhileItsAnswerMayChange)
+{
+    const Charset baltic = Charset::forName(QStringLiteral("windows-1257"));
+    const QByteArray paragraph =
+        "<p>" + baltic.encode(QString::fromUtf16(u"Vilnius yra Lietuvos sostinė ir didžiausias šalies miestas; "
+                                                 u"senamiestyje gausu bažnyčių ir kiemelių.")) + "</p>\n";
+    QByteArray head = "<html><head><title>Vilnius</title></head><body>\n";
+    while (head.size() < 1100 * 1024)
+        head += paragraph;
+    const QByteArray map = "<img src=\"p.png\" usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" "
+                           "coords=\"1,1,50,50\" href=\"a.html\" alt=\""
+                           + baltic.encode(QString::fromUtf16(u"Trakų pilis – vaizdas")) + "\"></map>\n";
+    QByteArray tail;
+    while (tail.size() < 100 * 1024)
+        tail += paragraph;
+    tail += "</body></html>\n";
+    const QByteArray page = head + map + tail;
+    ASSERT_EQ(page.count('\x96'), 1);
+    ASSERT_GT(page.indexOf('\x96'), 1024 * 1024);
+    ASSERT_GT(page.size(), 1200 * 1024);
+    const QByteArray withDot = head + map + "<p>\xff</p>\n" + tail;
+    expectReadings({
+        {"the dash past the first block", page, "windows-1257", false, true,
+         QString::fromUtf16(u"Trakų pilis – vaizdas")},
+        {"and a byte read otherwise", withDot, "ISO-8859-13", false, true,
+         QString::fromUtf16(u"Trakų pilis \u0096 vaizdas")},
+    });
 }
 
 // A page detected in a single-byte charset is checked on every byte it
