@@ -276,7 +276,7 @@ QString detectableCharset(const QString &detectorName)
 {
     // uchardet's names that are not the Standard's labels of what they stand
     // for, ISO-8859-1, which browsers read as windows-1252 (as a label it
-    // keeps every byte here, see Charset), and KOI8-R.
+    // keeps every byte here, see Charset), KOI8-R and ISO-8859-16.
     static const struct {
         const char *detector;
         const char *standard;
@@ -289,6 +289,11 @@ QString detectableCharset(const QString &detectorName)
         // letters as KOI8-R does and Ukrainian and Belarusian ones where
         // KOI8-R has box-drawing characters.
         {"KOI8-R", "KOI8-U"},
+        // uchardet names ISO-8859-16 for Romanian pages, which are written
+        // in windows-1250: ISO-8859-16 has the s and t with a comma below
+        // where windows-1250 has them with a cedilla, and browsers read
+        // such pages as windows-1250.
+        {"ISO-8859-16", "windows-1250"},
     };
     QString name = detectorName.trimmed();
     for (const auto &n : kNames) {
@@ -444,9 +449,9 @@ namespace {
 
 // The windows charset that browsers name for pages of the script of an
 // ISO charset, where it reads the bytes 0x80-0x9F (controls in the ISO
-// charset) as characters: quotes, dashes, ellipses, letters. Greek pages
-// go by the windows charset's name also without such bytes, as browsers
-// name them.
+// charset) as characters: quotes, dashes, ellipses, letters. Greek and
+// Baltic pages go by the windows charset's name also without such bytes,
+// as browsers name them.
 struct WindowsCounterpart {
     const char *iso;
     const char *windows;
@@ -459,7 +464,7 @@ const WindowsCounterpart *windowsCounterpart(const QString &charset)
         {"ISO-8859-2", "windows-1250", false}, {"ISO-8859-4", "windows-1257", false},
         {"ISO-8859-5", "windows-1251", false}, {"ISO-8859-6", "windows-1256", false},
         {"ISO-8859-7", "windows-1253", true},  {"ISO-8859-8", "windows-1255", false},
-        {"ISO-8859-13", "windows-1257", false},
+        {"ISO-8859-13", "windows-1257", true},
     };
     for (const auto &p : kPairs) {
         if (charset == QLatin1String(p.iso))
@@ -549,7 +554,7 @@ SingleByteCheck::Reading SingleByteCheck::readingFor(uchar found) const
         return Reading::None;
     // The windows charset reads every byte of the page as this one does,
     // and reads the controls this one would show as the characters they
-    // are. Greek pages go to it also without such bytes.
+    // are. Greek and Baltic pages go to it also without such bytes.
     if (!m_windows.isEmpty() && !(found & kNotAlike) && ((found & kWindowsOnly) || m_alsoWithoutControls))
         return Reading::Windows;
     return Reading::Detected;

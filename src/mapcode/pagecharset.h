@@ -24,15 +24,18 @@
 // ISO-8859-1, every byte kept, as a page whose charset nobody knows. A
 // guess names what browsers name for the page's letters: KOI8-R is KOI8-U
 // (Russian letters read alike in both, Ukrainian and Belarusian ones only
-// in KOI8-U); an ISO charset is the windows charset of its script
-// (ISO-8859-13 windows-1257, ISO-8859-2 windows-1250, ...) where the page
-// holds bytes 0x80-0x9F, which the ISO charset reads as invisible controls
-// and the windows one as the quotes, dashes and letters they are, and
-// every other byte of the page reads as the same character in both;
-// ISO-8859-7 is windows-1253, the name browsers give Greek pages, also for
-// a page without such bytes (uchardet tells the two apart only by the
-// bytes on which they differ). A page read in a detected charset is read
-// and written as if it declared that charset.
+// in KOI8-U); ISO-8859-16, which uchardet names for Romanian pages, is
+// windows-1250 (which has their s and t with a cedilla where ISO-8859-16
+// has them with a comma below); an ISO charset is the windows charset of
+// its script (ISO-8859-2 windows-1250, ISO-8859-13 windows-1257, ...)
+// where the page holds bytes 0x80-0x9F, which the ISO charset reads as
+// invisible controls and the windows one as the quotes, dashes and letters
+// they are, and every other byte of the page reads as the same character
+// in both; ISO-8859-7 is windows-1253 and ISO-8859-13 windows-1257, the
+// names browsers give Greek and Baltic pages, also for a page without such
+// bytes (uchardet tells the two apart only by the bytes on which they
+// differ). A page read in a detected charset is read and written as if it
+// declared that charset.
 //
 // Only a page that declares nothing at all is detected: an XML declaration
 // of ISO-8859-1 and a META tag naming UTF-16 (read as a page that declares
@@ -117,8 +120,9 @@ public:
     bool settled() const;
     // The charset the page is read in: the one detected, or the windows
     // charset of its script where that reads the page's controls as
-    // characters and every other byte alike (for ISO-8859-7 also without
-    // such controls); empty when the page does not read back in it.
+    // characters and every other byte alike (for ISO-8859-7 and
+    // ISO-8859-13 also without such controls); empty when the page does
+    // not read back in it.
     QString reading() const;
 
 private:
@@ -130,7 +134,7 @@ private:
     QString m_charset;
     QString m_windows;  // the windows charset of an ISO charset's script
     // Pages of the script are read in the windows charset also without
-    // controls that it reads as characters (Greek pages).
+    // controls that it reads as characters (Greek and Baltic pages).
     bool m_alsoWithoutControls = false;
     // What each byte value is found to be.
     uchar m_class[256] = {};

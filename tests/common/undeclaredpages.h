@@ -21,7 +21,10 @@ struct Sample {
     const char16_t *link;  // the link's name, before ".html"
     const char16_t *typed; // a word of the same script typed into the map
     // Two bytes that read as a character this charset writes otherwise, or
-    // as none (empty for windows-1251, whose every byte reads back).
+    // as none; empty where every byte reads back in the charset the page is
+    // read in: windows-1251, windows-1250, and windows-1257 (a page with a
+    // byte that windows-1257 reads as none is read in ISO-8859-13, which
+    // has a character for every byte).
     QByteArray astray;
 };
 
@@ -70,6 +73,20 @@ inline const Sample kSamples[] = {
      u"\u6545\u5bae", u"\u7167\u7247", u"\u5730\u5716",
      // Two code points, U+00CA U+0304, which Big5 writes otherwise.
      QByteArray("\x88\x62")},
+    // Romanian, which uchardet takes for ISO-8859-16: its s and t with a
+    // cedilla (0xBA, 0xFE) stand where ISO-8859-16 has them with a comma.
+    {"windows-1250, Romanian", "windows-1250", "windows-1250",
+     u"Bucure\u015fti este capitala \u015fi cel mai mare ora\u015f al Rom\u00e2niei. \u0162ara are o istorie "
+     u"bogat\u0103, iar \u00een fiecare an mul\u0163i turi\u015fti viziteaz\u0103 Palatul Parlamentului \u015fi "
+     u"str\u0103zile vechi ale ora\u015fului.",
+     u"Bucure\u015fti", u"hart\u0103", u"\u0162ar\u0103", QByteArray()},
+    // Lithuanian without a byte in 0x80-0x9F, which uchardet takes for
+    // ISO-8859-13; typed: quotes that the two charsets write otherwise.
+    {"windows-1257, Lithuanian", "windows-1257", "windows-1257",
+     u"Vilnius yra Lietuvos sostin\u0117 ir did\u017eiausias \u0161alies miestas. Senamiestis \u012ftrauktas "
+     u"\u012f UNESCO pasaulio paveldo s\u0105ra\u0161\u0105, \u010dia gausu ba\u017eny\u010di\u0173, "
+     u"kiemeli\u0173 ir jauki\u0173 kavini\u0173.",
+     u"Trak\u0173 pilis", u"\u017eem\u0117lapis", u"\u201e\u017dalgiris\u201c", QByteArray()},
 };
 
 // The text in the sample's charset.

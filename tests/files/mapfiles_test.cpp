@@ -7,13 +7,17 @@
 #include "app/app.h"
 #include "common/fakeseams.h"
 #include "common/testapp.h"
+#include "common/undeclaredpages.h"
 #include "model/mapdocument.h"
 #include "files/docdialog.h"
 #include "files/mapfiles.h"
+#include "files/pageopening.h"
 #include "files/saveaspage.h"
 #include "files_helpers.h"
 #include "mapcode/codereader.h"
+#include "mapcode/mapsinpage.h"
 #include "mapcode/scanner.h"
+#include "model/paletteedit.h"
 #include "platform/atomicfile.h"
 #include "platform/numbers.h"
 #include "settings/settingsclass.h"
@@ -898,6 +902,51 @@ TEST_F(MapFiles, QueriesGoAsBrowsersSendThemAndComeBackAsWritten)
         }
         // Whatever the link's form, it leads where the file does.
         EXPECT_EQ(mapFiles::linkUrl(back, &doc->page), QString::fromLatin1(c.url)) << back.toStdString();
+    }
+}
+
+// A Romanian page in windows-1250 and a Lithuanian one in windows-1257
+// that declare no charset, which uchardet takes for ISO-8859-16 and
+// ISO-8859-13, are read in the charset browsers name for them: their
+// letters show as they are, and letters typed into a link's query go into
+// the exported file as browsers send them from the page, %XX of that
+// charset's bytes ("„" and "“" in windows-1257's, not ISO-8859-13's A5 and
+// B4).
+TEST_F(MapFiles, TypedQueriesOfRomanianAndBalticPagesGoAsBrowsersSendThem)
+{
+    const struct {
+        const undeclaredpages::Sample &sample;
+        const char *url;
+    } cases[] = {
+        {undeclaredpages::kSamples[5], "hart%C4%83.html?q=%DEar%E3"},
+        {undeclaredpages::kSamples[6], "%C5%BEem%C4%97lapis.html?q=%84%DEalgiris%93"},
+    };
+    for (const auto &c : cases) {
+        const undeclaredpages::Sample &s = c.sample;
+        SCOPED_TRACE(s.what);
+        const QString page = sitePath("page.html");
+        ASSERT_TRUE(writeFile(page, undeclaredpages::page(s).replace("pic.png", "img/pic.png")));
+        pageOpening::ChosenMap chosen;
+        chosen.page = page;
+        chosen.map = htmlModule::getMapsFromFile(page).maps.first();
+        pageOpening::takeOrigin(*doc, chosen);
+        ASSERT_TRUE(pageOpening::readAreas(*doc, settings(), chosen, false, nullptr));
+        EXPECT_EQ(doc->page.mapEncoding, QString::fromLatin1(s.detected));
+        EXPECT_TRUE(doc->page.charsetDetected);
+        ASSERT_EQ(doc->attributes.size(), 1);
+        EXPECT_EQ(doc->attributes[0].value(u"ALT"), QString::fromUtf16(s.alt));
+
+        // Typed at the end of the link, as the palette's field takes it.
+        doc->selectedItems = {0};
+        const QString href = doc->attributes[0].value(u"HREF");
+        paletteedit::setValue(*doc, paletteedit::targetsOf(*doc), QStringLiteral("HREF"),
+                              paletteedit::typedText(*doc, QStringLiteral("HREF"), href,
+                                                     href + QStringLiteral("?q=") + QString::fromUtf16(s.typed)));
+        const QString cern = sitePath("typed.conf"), ncsa = sitePath("typed.map");
+        ASSERT_TRUE(exportAs(Format::CERN, cern));
+        ASSERT_TRUE(exportAs(Format::NCSA, ncsa));
+        EXPECT_EQ(readFile(cern), header(Format::CERN) + "rectangle (50,50) (250,200) " + c.url + "\n");
+        EXPECT_EQ(readFile(ncsa), header(Format::NCSA) + "rect " + c.url + " 50,50 250,200\n");
     }
 }
 

@@ -685,7 +685,7 @@ TEST_F(SavePage, UndeclaredPagesAreSavedInTheCharsetDetected)
         typeInto(*doc, 0, QStringLiteral("ALT"), typed);
         QByteArray references = " ";
         for (const char32_t c : QString::fromUtf16(s.typed).toUcs4())
-            references += "&#" + QByteArray::number(uint(c)) + ';';
+            references += c < 0x80 ? QByteArray(1, char(c)) : "&#" + QByteArray::number(uint(c)) + ';';
         const QByteArray map = undeclaredpages::map(s, "51,50,251,200", references);
         expectSaved(*doc, path, map);
         EXPECT_EQ(readBytes(path), before + map + undeclaredpages::kAfter);

@@ -339,8 +339,8 @@ TEST(DetectedCharset, Koi8PagesAreReadAsKoi8U)
 // euro sign (0x80, the first of them); a Polish page in windows-1250
 // whose only one is "ź" (0x9F, the last), taken for ISO-8859-2. Where
 // another byte reads otherwise in the windows charset, or there is no such
-// control, the ISO charset stays; Greek pages are read in the windows
-// charset also without one.
+// control, the ISO charset stays; Greek and Baltic pages are read in the
+// windows charset also without one.
 TEST(DetectedCharset, ControlsOfAnIsoCharsetAreReadInItsWindowsCharset)
 {
     const auto page = [](const char *charset, const char16_t *title, const char16_t *text, const char16_t *alt) {
@@ -418,10 +418,10 @@ TEST(DetectedCharset, ControlsOfAnIsoCharsetAreReadInItsWindowsCharset)
         {"ISO-8859-8", "\xe0\xe1\x96", "windows-1255", false},    // "אב" alike, a dash
         {"ISO-8859-8", "\xe0\xe1", "ISO-8859-8", false},
         {"ISO-8859-8", "\xe0\xa4\x96", "ISO-8859-8", false},      // 0xA4: "¤", in windows-1255 "₪"
-        {"ISO-8859-13", "\xe0\xeb", "ISO-8859-13", false},         // letters alike in both, no control
+        {"ISO-8859-13", "\xe0\xeb", "windows-1257", false},        // Baltic pages also without a control
         {"ISO-8859-13", "\xe0\x96\x84\x93", "windows-1257", false},
         {"ISO-8859-13", "\xe0\x80", "windows-1257", false},        // the euro sign in windows-1257
-        {"ISO-8859-13", "\xe0\x81", "ISO-8859-13", false},         // a control in both
+        {"ISO-8859-13", "\xe0\x81", "windows-1257", false},        // a control in both
         {"ISO-8859-13", "\xe0\xff", "ISO-8859-13", true},          // 0xFF: "’", in windows-1257 "˙"
         {"ISO-8859-13", "\xe0\x96\xff", "ISO-8859-13", true},
         {"windows-1257", "\x96", "windows-1257", false},
@@ -614,8 +614,9 @@ TEST(DetectedCharset, LongPagesAreCheckedToTheirEnd)
 
 // uchardet's names, as the charsets a page is read in: the Encoding
 // Standard's encodings that browsers' detectors name too, by the
-// Standard's names (KOI8-R as KOI8-U, as browsers read every KOI8 page);
-// none for any other, the Standard's single-byte encodings that no browser
+// Standard's names (KOI8-R as KOI8-U, as browsers read every KOI8 page,
+// and ISO-8859-16 as windows-1250, as they read Romanian pages); none for
+// any other, the Standard's single-byte encodings that no browser
 // detects among them.
 TEST(DetectedCharset, TheDetectorsNames)
 {
@@ -628,14 +629,16 @@ TEST(DetectedCharset, TheDetectorsNames)
         {"WINDOWS-1251", "windows-1251"}, {"KOI8-R", "KOI8-U"},    {"IBM866", "IBM866"},
         {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-7", "ISO-8859-7"}, {"WINDOWS-1253", "windows-1253"},
         {"ISO-8859-2", "ISO-8859-2"}, {"ISO-8859-13", "ISO-8859-13"}, {"KOI8-U", "KOI8-U"},
-        // Browsers read ISO-8859-1 as windows-1252, TIS-620 as windows-874.
+        // Browsers read ISO-8859-1 as windows-1252, TIS-620 as windows-874,
+        // the Romanian pages uchardet takes for ISO-8859-16 as windows-1250.
         {"ISO-8859-1", "windows-1252"}, {"WINDOWS-1252", "windows-1252"}, {"TIS-620", "windows-874"},
+        {"ISO-8859-16", "windows-1250"},
         {"ISO-8859-9", "windows-1254"}, {"ISO-8859-8", "ISO-8859-8"},
         // Not ASCII's bytes, other encodings, or none.
         {"ISO-2022-JP", ""}, {"ISO-2022-KR", ""}, {"ISO-2022-CN", ""}, {"HZ-GB-2312", ""}, {"UTF-16", ""},
         {"UTF-32", ""}, {"UTF-8", ""}, {"EUC-TW", ""}, {"IBM852", ""}, {"IBM855", ""},
         {"MAC-CENTRALEUROPE", ""}, {"VISCII", ""}, {"", ""},
-        {"MAC-CYRILLIC", ""}, {"ISO-8859-3", ""}, {"ISO-8859-10", ""}, {"ISO-8859-15", ""}, {"ISO-8859-16", ""},
+        {"MAC-CYRILLIC", ""}, {"ISO-8859-3", ""}, {"ISO-8859-10", ""}, {"ISO-8859-15", ""},
         // What uchardet says of bytes whose only ones beyond ASCII are
         // no-break spaces (A0), as browsers read them.
         {"ASCII", "windows-1252"},

@@ -1686,8 +1686,8 @@ QByteArray fileBytes(const QString &file)
 // in so. A single-byte charset only when the whole page decoded in it and
 // encoded again gives its bytes; an ISO charset as the windows charset of
 // its script when the page reads back in that and reads the same in both
-// but for controls that the windows charset reads as characters (Greek
-// pages also without those).
+// but for controls that the windows charset reads as characters (Greek and
+// Baltic pages also without those).
 QString detectedIn(const QString &file)
 {
     const QByteArray all = fileBytes(file);
@@ -1741,7 +1741,8 @@ QString detectedIn(const QString &file)
                 return guess;
             controls = true;
         }
-        return controls || guess == QLatin1String("ISO-8859-7") ? QString::fromLatin1(windows) : guess;
+        const bool byName = guess == QLatin1String("ISO-8859-7") || guess == QLatin1String("ISO-8859-13");
+        return controls || byName ? QString::fromLatin1(windows) : guess;
     }
     return guess;
 }
